@@ -1,0 +1,305 @@
+// Scattering-factor file reader: see xenfile.h.
+#include "lists/xenfile.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "lists/dataline.h"
+
+namespace zix {
+
+namespace {
+
+constexpr int kXenUnit = 41;
+constexpr double kMoKalpha = 0.71069;
+constexpr double kCuKalpha = 1.54178;
+
+// --- file and message glue -------------------------------------------
+int xenopen(const std::string& fname, int& iostat) {
+    (void)fname;
+    iostat = 2;
+    return -1;
+}
+void xenclose() {}
+int xenrewind() { return -1; }
+void report(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
+void listing(const std::string& text) { (void)text; }
+// ----------------------------------------------------------------------
+
+std::string trimmed(const std::string& s) {
+    size_t n = s.find_last_not_of(' ');
+    return n == std::string::npos ? std::string() : s.substr(0, n + 1);
+}
+
+std::string sym2(const std::string& s) {
+    std::string r = s.substr(0, std::min<size_t>(2, s.size()));
+    r.resize(2, ' ');
+    return r;
+}
+
+bool samesym(const std::string& a, const std::string& b) {
+    std::string x = sym2(a), y = sym2(b);
+    for (int i = 0; i < 2; ++i)
+        if (std::tolower(static_cast<unsigned char>(x[i])) !=
+            std::tolower(static_cast<unsigned char>(y[i])))
+            return false;
+    return true;
+}
+
+std::string corrupted(const std::string& fname) {
+    return " Possible file corrupted. File is " + trimmed(fname);
+}
+
+// Rewinds and reads the release line and the entry length; 0 or -1.
+int header(int unit, int& lines, const std::string& fname) {
+    if (xenrewind() != 0 || rdline(unit) != 0) {
+        report(corrupted(fname));
+        return -1;
+    }
+    if (rdline(unit) != 0) {
+        report(corrupted(fname));
+        return -1;
+    }
+    lines = rdint();
+    if (lines != 9) {
+        report("Possible form factor file corrupted!!!");
+        return -1;
+    }
+    return 0;
+}
+
+// Reads over the remaining lines of an entry; 0, or -1 at end of file.
+int skipentry(int unit, int lines) {
+    for (int k = 2; k <= lines; ++k)
+        if (rdline(unit) != 0) return -1;
+    return 0;
+}
+
+}  // namespace
+
+void spcwords(const XenSpecies& s, Word* rec) {
+    for (int k = 0; k < 22; ++k) rec[k] = Word::ofInt(0);
+    rec[0] = Word::ofText(sym2(s.symbol));
+    rec[1].setr(s.wave1);
+    rec[2].setr(s.c);
+    for (int i = 0; i < 4; ++i) {
+        rec[3 + 2 * i].setr(s.a[i]);
+        rec[4 + 2 * i].setr(s.b[i]);
+    }
+    rec[11].setr(s.wave2);
+    rec[12].setr(s.ncell);
+    rec[13].setr(s.atnum);
+    rec[14].setr(s.weight);
+    rec[15].setr(s.covrad);
+    rec[16].setr(s.wave3);
+    rec[17].setr(s.vdwrad);
+    std::string nm = s.name;
+    nm.resize(12, ' ');
+    for (int w = 0; w < 3; ++w) rec[18 + w] = Word::ofText(nm.substr(4 * w, 4));
+    rec[21].setr(s.order);
+}
+
+void spcread(const Word* rec, XenSpecies& s) {
+    s.symbol = rec[0].text().substr(0, 2);
+    s.wave1 = rec[1].r();
+    s.c = rec[2].r();
+    for (int i = 0; i < 4; ++i) {
+        s.a[i] = rec[3 + 2 * i].r();
+        s.b[i] = rec[4 + 2 * i].r();
+    }
+    s.wave2 = rec[11].r();
+    s.ncell = rec[12].r();
+    s.atnum = rec[13].r();
+    s.weight = rec[14].r();
+    s.covrad = rec[15].r();
+    s.wave3 = rec[16].r();
+    s.vdwrad = rec[17].r();
+    s.name = rec[18].text() + rec[19].text() + rec[20].text();
+    s.order = rec[21].r();
+}
+
+int xenlin(double wavelength) {
+    return std::fabs(wavelength - kMoKalpha) <= std::fabs(wavelength - kCuKalpha) ? 1 : 2;
+}
+
+void xenchk(int unit, int& lines, const std::vector<std::string>& symbols,
+            const std::string& fname, int& status) {
+    status = 0;
+    for (const std::string& want : symbols) {
+        if (header(unit, lines, fname) != 0) {
+            status = -1;
+            return;
+        }
+        for (;;) {
+            if (rdline(unit) != 0) {
+                report("Required form factor: " + sym2(want) + " not found");
+                status = -1;
+                return;
+            }
+            std::string field;
+            int len = 0;
+            if (nxtfld(field, len) != 0) {
+                report(corrupted(fname));
+                status = -1;
+                return;
+            }
+            if (field.substr(0, 2) != "# " && field[0] != '#' && samesym(field, want)) break;
+            if (skipentry(unit, lines) != 0) {
+                // The file ends inside an entry: the file is damaged.
+                report(corrupted(fname));
+                status = -1;
+                return;
+            }
+        }
+    }
+}
+
+int chksym(int unit, const XenSpecies& rec) {
+    if (rdline(unit) != 0) return -1;
+    std::string field;
+    int len = 0;
+    if (nxtfld(field, len) != 0 || !samesym(field, rec.symbol)) {
+        report("Required form factor not found");
+        return -1;
+    }
+    return 0;
+}
+
+int rdxen(XenSpecies& rec, double count, int lines, int wave, int radiation, int unit) {
+    std::string field;
+    int len = 0;
+    if (nxtfld(field, len) != 0) return -1;
+    rec.symbol = sym2(field);
+    rec.ncell = count;
+    double v[6];
+    if (rdrls(v, 4) < 0) return -1;
+    rec.atnum = v[0];
+    rec.weight = v[1];
+    rec.covrad = v[2];
+    rec.vdwrad = v[3];
+
+    // Reads line k of the entry (2..9) and, when n > 0, n numbers of it.
+    int line = 1;
+    auto next = [&](int n) -> int {
+        ++line;
+        if (chksym(unit, rec) != 0) return 1;
+        if (n > 0 && rdrls(v, n) != 0) return -1;
+        return 0;
+    };
+    auto over = [&](int upto) -> int {
+        while (line < upto) {
+            int st = next(0);
+            if (st != 0) return st;
+        }
+        return 0;
+    };
+    int st = 0;
+    if (radiation == XenNeutron) {
+        if ((st = over(7)) != 0 || (st = next(1)) != 0) return st;
+        rec.wave1 = v[0];
+    } else if (radiation == XenElectron) {
+        if ((st = over(5)) != 0 || (st = next(6)) != 0) return st;
+        for (int i = 0; i < 3; ++i) rec.a[i] = v[2 * i], rec.b[i] = v[2 * i + 1];
+        if ((st = next(3)) != 0) return st;
+        rec.a[3] = v[0], rec.b[3] = v[1], rec.c = v[2];
+        if ((st = over(8)) != 0) return st;
+    } else {
+        if ((st = next(6)) != 0) return st;
+        for (int i = 0; i < 3; ++i) rec.a[i] = v[2 * i], rec.b[i] = v[2 * i + 1];
+        if ((st = next(3)) != 0) return st;
+        rec.a[3] = v[0], rec.b[3] = v[1], rec.c = v[2];
+        if (wave == 1 || wave == 2) {
+            if ((st = over(2 + wave)) != 0 || (st = next(3)) != 0) return st;
+            rec.wave1 = v[0], rec.wave2 = v[1], rec.wave3 = v[2];
+        }
+        if ((st = over(8)) != 0) return st;
+    }
+    if ((st = over(lines - 1)) != 0) return st;
+    if (next(0) != 0) return 1;
+    if (nxtfld(field, len) != 0) return -1;
+    std::string nm = field.substr(0, std::min(len, 12));
+    nm.resize(12, ' ');
+    rec.name = nm;
+    return 0;
+}
+
+void xenget(const std::string& fname, const std::vector<std::string>& symbols,
+            const std::vector<double>& counts, int wave, int radiation,
+            std::vector<XenSpecies>& records, bool clear, int& status) {
+    status = -1;
+    const size_t ns = symbols.size();
+    struct KeepLength {
+        int saved = tokchr.linlen;
+        KeepLength() { tokchr.linlen = 80; }
+        ~KeepLength() { tokchr.linlen = saved; }
+    } keep;
+    int iostat = 0;
+    if (xenopen(fname, iostat) != 0) {
+        report(" File not found, file is " + trimmed(fname));
+        return;
+    }
+    int lines = 0;
+    xenchk(kXenUnit, lines, symbols, fname, status);
+    if (status != 0) {
+        xenclose();
+        return;
+    }
+    status = -1;
+    if (clear || records.size() != ns) records.assign(ns, XenSpecies{});
+    std::vector<bool> done(ns, false);
+    size_t left = ns;
+    if (header(kXenUnit, lines, fname) != 0) {
+        xenclose();
+        return;
+    }
+    auto fail = [&]() {
+        report(corrupted(fname));
+        listing(corrupted(fname));
+        xenclose();
+    };
+    while (left > 0) {
+        if (rdline(kXenUnit) != 0) {
+            // xenchk found every species, so an end here means a damaged file.
+            fail();
+            return;
+        }
+        std::string field;
+        int len = 0;
+        if (nxtfld(field, len) != 0) {
+            fail();
+            return;
+        }
+        size_t k = ns;
+        if (field[0] != '#')
+            for (size_t i = 0; i < ns; ++i)
+                if (!done[i] && samesym(field, symbols[i])) {
+                    k = i;
+                    break;
+                }
+        if (k == ns) {
+            if (skipentry(kXenUnit, lines) != 0) {
+                fail();
+                return;
+            }
+            continue;
+        }
+        tokchr.cursor = 1;
+        int st = rdxen(records[k], k < counts.size() ? counts[k] : 0.0, lines, wave, radiation,
+                       kXenUnit);
+        if (st != 0) {
+            fail();
+            return;
+        }
+        done[k] = true;
+        --left;
+    }
+    xenclose();
+    std::stable_sort(records.begin(), records.end(),
+                     [](const XenSpecies& x, const XenSpecies& y) { return x.atnum < y.atnum; });
+    status = 0;
+}
+
+}  // namespace zix
