@@ -1,0 +1,39 @@
+// Directive-line reader: the small text routines every section's directive
+// reader is built from.
+//
+// Texts are fixed-length and blank-padded; each routine takes the text with
+// its length L and works on the first L characters (the string is padded
+// with blanks to L first when it is shorter).
+#pragma once
+
+#include <array>
+#include <string>
+
+namespace zix {
+
+// Tabs become blanks and the text is moved to column 1, the rest blanked.
+// n := the significant length (position of the last non-blank), -1 for a
+// text that is blank.
+void lnorm(std::string& text, int len, int& n);
+
+// Moves the first word of a normalised text (at most 40 characters and at
+// most wlen) into word (blank-padded to wlen) and blanks it in the text,
+// which is normalised again. rem := lnorm's result for the rest, nw := the
+// number of characters moved.
+void nxword(std::string& text, int len, int& rem, std::string& word, int wlen, int& nw);
+
+// Numbers of a directive line, up to 40. reals[k] and ints[k] (k from 0) are
+// the value and its integer part of number k+1. status in: how many numbers
+// to read (0 all); out: -1 a character that is not part of a number, 1 the
+// line was used up after the last number, N the N numbers asked for were
+// read, unchanged when the line held no further word. The text is not changed.
+using DirReals = std::array<double, 40>;
+using DirInts = std::array<int, 40>;
+void dirnum(const std::string& text, int len, DirReals& reals, DirInts& ints, int& count,
+            int& status);
+
+// Letters a-z/A-Z only; every other character stays.
+void locase(std::string& text, int len);
+void upcase(std::string& text, int len);
+
+}  // namespace zix

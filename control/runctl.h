@@ -1,0 +1,125 @@
+// Run-wide storage of run control: the run words, the job, the keyword
+// table, the file names and the constants that every section reads.
+//
+// Each block is one struct with one instance defined in control/runctl.cpp.
+// Arrays that the program indexes from 1 keep an unused element 0, so that
+// jobq.code[i] is the code of command i.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace zix {
+
+// Unit numbers by role.
+constexpr int kUnitInput = 5;       // instruction file
+constexpr int kUnitListing = 6;     // listing
+constexpr int kUnitStruct = 30;     // binary structure file
+constexpr int kUnitDirScratch = 31; // direct-access scratch
+constexpr int kUnitScratch1 = 32;   // sequential scratch ("jrel")
+constexpr int kUnitScratch2 = 33;   // sequential scratch ("ifour")
+constexpr int kUnitRefl = 34;       // reflection input
+constexpr int kUnitPeaks = 35;      // peak and atom files
+constexpr int kUnitPlot = 36;       // plot files
+constexpr int kUnitCif = 37;        // CIF and structure-factor tables
+constexpr int kUnitAux = 41;        // configuration, "use" files, support files
+constexpr int kUnitHelp = 44;       // help text
+
+// Blank-padded copy of a text at a fixed length (cut when longer).
+std::string padded(std::string_view s, std::size_t len);
+// Length without trailing blanks (and NULs).
+int trimlen(std::string_view s);
+
+struct RunCtl {
+    int progid = 11;       // program-identity word: this program, windowed build
+    int platform = 1;      // 1 normal start, -1 command-line start before the window opens
+    int ifmode = 0;        // interface mode: 0 none, 1 MolEN, 2 TeXan
+    std::string title;     // job title, 80 characters (20 four-character words)
+    std::string ccc = "0"; // carriage-control code of section banners
+    std::string home;      // home directory (support files), 80 characters
+    std::string cfgpath;   // path of the configuration file, 80 characters
+    std::string strname;   // structure name
+    int lstunit = kUnitListing;
+    int reflunit = kUnitRefl;       // unit the data section reads reflections from
+    std::array<int, 100> hdrblk{};  // header words 1..99 (command history at 20..99)
+    int onefl = 0;          // "one": automatic re-runs off
+    double lastr = 0.0;     // last residual word
+    int radiation = 0;      // 0 X-ray, 1 neutron, 2 electron data
+    int recblk = 85;        // records per block of the data section's reflection input
+    int dlgmode = 0;        // 1 while a form or text-edit dialog takes input
+    int xhperm = 1;         // crosshair permission of the event fetch
+    int testmode = 0;       // listing on standard output ("%test")
+};
+extern RunCtl runctl;
+
+// The job: the queued commands with their directive lines and result lines.
+struct JobQ {
+    static constexpr int maxcmd = 200;
+    static constexpr int maxdir = 100;
+    static constexpr int linelen = 80;
+    int ncmd = 0;                          // number of queued commands
+    std::array<int, maxcmd + 1> code{};    // command codes 1..ncmd, 0 after the last
+    std::array<int, maxcmd + 1> ndir{};    // directive lines of each command
+    std::array<std::string, maxdir + 1> dir;  // directive lines 1..100, 80 characters
+    int dirptr = 0;  // reading: lines stored; running: lines consumed
+    int curpos = 0;  // position of the running command
+    // Result line of each command; element 0 is the caption line of the plan.
+    std::array<std::string, maxcmd + 1> result;
+};
+extern JobQ jobq;
+
+// Command keywords; the position is the command code.
+constexpr int kNumKeys = 35;
+constexpr char kCmdMark = '%';
+constexpr char kCommentMark = '>';
+extern const std::array<std::string, kNumKeys + 1> keytab;  // 14 characters each, [0] unused
+
+// Command codes used by name.
+enum CmdCode : int {
+    cmdNormal = 1, cmdSeminv = 2, cmdInvar = 3, cmdPhase = 4, cmdFourier = 5, cmdMenu = 6,
+    cmdEnd = 7, cmdContinue = 8, cmdJob = 9, cmdCancel = 11, cmdInit = 12, cmdOne = 13,
+    cmdHistory = 14, cmdPercent = 15, cmdPatterson = 16, cmdQuartets = 17, cmdZubo = 18,
+    cmdUse = 19, cmdReturn = 20, cmdStructure = 22, cmdData = 23, cmdNowindow = 24,
+    cmdWindow = 25, cmdSave = 26, cmdLsq = 27, cmdUpdate = 28, cmdHydrogen = 29,
+    cmdGeometry = 30, cmdAgreement = 31, cmdWeight = 32, cmdBlank = 35,
+};
+
+// Per-structure file names (80 characters each, blank-padded).
+struct Fnames {
+    std::string bin, hkl, ins, plt, name, bmp;  // derived from the structure name
+    std::string inp;   // instruction file
+    std::string lst;   // listing file
+    std::string ext = ".bin.hkl.ins.plt    ";
+    std::string extbmp = ".bmp";
+};
+extern Fnames fnames;
+
+// Support files (home directory in front once checked).
+struct Supfil {
+    std::string xen, hlp, pal, spg, cif;
+    int palwrt = 1;         // palette file writable
+    int hlpunit = kUnitHelp;
+};
+extern Supfil supfil;
+
+// Start-up and configuration words.
+struct Cfgnam {
+    int bstore = 2;        // backing-store request passed to the window
+    std::string cfgfile;   // path of Korvane.cfg
+    std::string startdir;  // directory the program was started in
+};
+extern Cfgnam cfgnam;
+
+// Constants set by the job reader.
+struct Consts {
+    double pi = 0.0, twopi = 0.0, rad = 0.0, deg = 0.0;  // rad: radians per degree
+};
+extern Consts consts;
+// Sines of 0..449 whole degrees (cos d = sintab[d + 90]).
+extern std::array<float, 450> sintab;
+
+// Keyword of a command code, 14 characters ("" outside 1..35).
+const std::string& keyword(int code);
+
+}  // namespace zix

@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "control/dirline.h"
+
+namespace zix {
+namespace {
+
+TEST(Lnorm, MovesTextToColumnOneAndMeasures) {
+    struct Case {
+        std::string in;
+        std::string out;
+        int n;
+    };
+    const Case cases[] = {
+        {"   abc  def   ", "abc  def      ", 8},
+        {"              ", "              ", -1},
+        {"abc\tdef       ", "abc def       ", 7},
+        {"\t\t            ", "              ", -1},
+        {"x             ", "x             ", 1},
+    };
+    for (const auto& c : cases) {
+        std::string t = c.in;
+        int n = 0;
+        lnorm(t, 14, n);
+        EXPECT_EQ(t, c.out) << c.in;
+        EXPECT_EQ(n, c.n) << c.in;
+    }
+}
+
+TEST(Nxword, TakesFirstWordAndNormalisesRest) {
+    std::string t = "refl  name.hkl";
+    t.resize(80, ' ');
+    std::string w;
+    int rem = 0, nw = 0;
+    nxword(t, 80, rem, w, 20, nw);
+    EXPECT_EQ(w, "refl                ");
+    EXPECT_EQ(nw, 4);
+    EXPECT_EQ(rem, 8);
+    EXPECT_EQ(t.substr(0, 9), "name.hkl ");
+
+    nxword(t, 80, rem, w, 20, nw);
+    EXPECT_EQ(nw, 8);
+    EXPECT_EQ(rem, -1);
+    EXPECT_EQ(t, std::string(80, ' '));
+    // Nothing left: an empty word.
+    nxword(t, 80, rem, w, 20, nw);
+    EXPECT_EQ(nw, 0);
+    EXPECT_EQ(w, std::string(20, ' '));
+}
+
+TEST(Nxword, LongWordsAreSplit) {
+    const std::string word45(45, 'q');
+    struct Case {
+        int wlen;
+        int taken;
+        int left;
+    };
+    for (const Case c : {Case{80, 40, 5}, Case{8, 8, 37}}) {
+        std::string t = word45;
+        t.resize(80, ' ');
+        std::string w;
+        int rem = 0, nw = 0;
+        nxword(t, 80, rem, w, c.wlen, nw);
+        EXPECT_EQ(nw, c.taken);
+        EXPECT_EQ(static_cast<int>(w.size()), c.wlen);
+        EXPECT_EQ(rem, c.left);
+        EXPECT_EQ(t.substr(0, c.left), std::string(c.left, 'q'));
+    }
+}
+
+TEST(Dirnum, ReadsNumbersAndReportsStatus) {
+    struct Case {
+        std::string text;
+        int statusIn;
+        int statusOut;
+        std::vector<double> reals;
+        std::vector<int> ints;
+    };
+    const Case cases[] = {
+        {"12.5 -3 0.25", 0, 1, {12.5, -3.0, 0.25}, {12, -3, 0}},
+        {"1e3", 0, -1, {}, {}},
+        {"+5", 0, -1, {}, {}},
+        {"5-", 0, -1, {}, {}},
+        {"4 5-", 0, -1, {4.0}, {4}},
+        {"1.2.3", 0, 1, {1.23}, {1}},
+        {"1 2 3", 2, 2, {1.0, 2.0}, {1, 2}},
+        {"", 0, 0, {}, {}},
+        {"", 5, 5, {}, {}},
+        {"-0.5 .75 100.", 0, 1, {-0.5, 0.75, 100.0}, {0, 0, 100}},
+        {"  7  ", 0, 1, {7.0}, {7}},
+    };
+    for (const auto& c : cases) {
+        std::string t = c.text;
+        t.resize(80, ' ');
+        const std::string before = t;
+        DirReals r{};
+        DirInts iv{};
+        int count = -9, st = c.statusIn;
+        dirnum(t, 80, r, iv, count, st);
+        EXPECT_EQ(t, before) << "text changed: " << c.text;
+        EXPECT_EQ(st, c.statusOut) << c.text;
+        ASSERT_EQ(count, static_cast<int>(c.reals.size())) << c.text;
+        for (int k = 0; k < count; ++k) {
+            EXPECT_DOUBLE_EQ(r[k], c.reals[k]) << c.text << " #" << k;
+            EXPECT_EQ(iv[k], c.ints[k]) << c.text << " #" << k;
+        }
+    }
+}
+
+TEST(Dirnum, ClearsRealsButNotIntegers) {
+    DirReals r;
+    r.fill(9.0);
+    DirInts iv;
+    iv.fill(9);
+    std::string t(80, ' ');
+    t.replace(0, 1, "3");
+    int count = 0, st = 0;
+    dirnum(t, 80, r, iv, count, st);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(r[1], 0.0);
+    EXPECT_EQ(iv[1], 9);
+}
+
+TEST(Case, OnlyAsciiLettersChange) {
+    std::string t = "AbC%9\xc3\x89z";
+    std::string u = t;
+    locase(t, static_cast<int>(t.size()));
+    EXPECT_EQ(t, "abc%9\xc3\x89z");
+    upcase(u, static_cast<int>(u.size()));
+    EXPECT_EQ(u, "ABC%9\xc3\x89Z");
+    // Only the given length changes.
+    std::string p = "abcd";
+    upcase(p, 1);
+    EXPECT_EQ(p, "Abcd");
+}
+
+}  // namespace
+}  // namespace zix
