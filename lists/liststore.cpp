@@ -1,0 +1,186 @@
+// The list store (see liststore.h).
+#include "lists/liststore.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <string_view>
+
+#include "platform/units.h"
+
+namespace zix {
+
+// Message reporter of run control.
+void msgout(int status, std::string_view text, int length, int kind);
+
+ListStore store;
+ListTable lsttab;
+
+namespace {
+
+constexpr int kFatal = 1111;
+constexpr int kError = 1;
+constexpr int kListing = 6;
+
+void fatal(const std::string& text) { msgout(kFatal, text, static_cast<int>(text.size()), kError); }
+
+void progerr(const char* routine) { fatal(std::string("Programming error in subroutine ") + routine); }
+
+// An integer written right-aligned in w columns, or w stars when it does not fit.
+std::string iw(int v, int w) {
+    std::string s = std::to_string(v);
+    if (static_cast<int>(s.size()) > w) return std::string(static_cast<size_t>(w), '*');
+    return std::string(static_cast<size_t>(w) - s.size(), ' ') + s;
+}
+
+// The words [index, index + n) lie inside the store.
+bool instore(int index, int n) { return index >= 1 && n >= 0 && index <= kStoreWords - n + 1; }
+
+void overflow(int t) { fatal(" ** store overflow ** (list type" + iw(t, 5) + ")"); }
+
+}  // namespace
+
+std::string lstnam(int t) {
+    switch (t) {
+        case 1: return "cell parameters";
+        case 2: return "symmetry";
+        case 3: return "cell content";
+        case 4: return "weighting scheme";
+        case 5: return "atomic parameters";
+        case 6: return "reflections";
+        case 7: return "normalized reflections";
+        case 8: return "positive triplets";
+        case 9: return "psi-zero";
+        case 10: return "negative triplets";
+        case 11: return "enantiomorphous triplets";
+        case 15: return "peak coordinates";
+        case 20: return "negative quartets";
+        case 21: return "enantiomorphous quartets";
+        case 24: return "psi-e triplets";
+        case 26: return "one-phase seminvariants";
+        case 27: return "two-phases seminvariants";
+        default: return "";
+    }
+}
+
+void lsthdr(int t) {
+    int i = lstctl.strnxt;
+    if (!instore(i, kListHeaderLen)) {
+        overflow(t);
+        return;
+    }
+    store(i).setr(static_cast<double>(kListMarker));
+    store(i + 1).setr(static_cast<double>(t));
+    store(i + 2).setr(1.0);
+    store(i + 3).setr(0.0);
+    store(i + 4).setr(t == 3 || t == 5 ? 1.0 : -1.0);
+}
+
+void lstall(int n, int t, int& times, int& first, int& last, int& hdrlen, int& length) {
+    times = 0;
+    int oldlen = 0;
+    dirget(t, times, first, last, hdrlen, oldlen);
+    if (first <= 0 || n > oldlen) {
+        int fre = 0;
+        getfre(fre);
+        if (fre < kSfFirstList || fre > INT_MAX - n) {
+            fatal(" The binary structure file has been corrupted");
+            return;
+        }
+        first = fre;
+        last = first + n - 1;
+        putfre(first + n);
+        hdrlen = 0;
+    }
+    times = times + 1;
+    length = n;
+}
+
+void lststo(int t, int n) {
+    if (t <= 0) {
+        wrline(kListing, "");
+        wrline(kListing, iw(t, 7) + " is not a valid list type");
+        return;
+    }
+    if (t > kSfMaxType) {
+        // Refused before any file space is taken.
+        fatal(iw(t, 7) + " is not a valid list type");
+        return;
+    }
+    int i = lstctl.strnxt;
+    if (n < kListHeaderLen || !instore(i, n)) {
+        progerr("lststo");
+        return;
+    }
+    int times = 0, first = 0, last = 0, hdrlen = 0, length = 0;
+    lstall(n, t, times, first, last, hdrlen, length);
+    if (first < kSfFirstList) return;
+    store(i + 2).setr(static_cast<double>(times));
+    dskwrt(first, store.from(i), n);
+    dirput(t, times, first, last, hdrlen, n);
+    dskfls();
+}
+
+void lstreg(int t, int times, int first, int last) {
+    int k = 0;
+    while (k < lsttab.count && lsttab.e[static_cast<size_t>(k)][0] != t) ++k;
+    if (k == lsttab.count) {
+        if (lsttab.count >= kLstTabSize) {
+            progerr("lstreg");
+            return;
+        }
+        ++lsttab.count;
+    }
+    lsttab.e[static_cast<size_t>(k)] = {t, times, first, last};
+    if (lstctl.strnxt + 5 > lstctl.strlim) overflow(t);
+}
+
+void lstclr() { lsttab.count = 0; }
+
+void lstrd(int t, int& times, int index, int& count) {
+    int first = -1, last = 0, hdrlen = 0, length = 0;
+    dirget(t, times, first, last, hdrlen, length);
+    if (first > 0) {
+        int n = hdrlen > 0 ? hdrlen : length;
+        if (!instore(index, n)) {
+            overflow(t);
+            return;
+        }
+        dskrd(first, store.from(index), n);
+        bool same = false;
+        if (n >= 2) {
+            float w2 = store(index + 1).r();
+            same = std::isfinite(w2) && std::fabs(w2) < 1.0e9f && static_cast<int>(w2) == t;
+        }
+        if (same) {
+            count = hdrlen > 0 ? -n : n;
+            return;
+        }
+        wrline(kListing, "");
+        wrline(kListing, "");
+        wrline(kListing, " requested list" + iw(t, 4) + " has been corrupted");
+    }
+    std::string name = lstnam(t);
+    std::string text = (name.empty() ? std::string("Garbage") : "No " + name) +
+                       " stored in direct access file. (list " + iw(t, 2) + ")";
+    fatal(text);
+}
+
+void lstget(int t, int& times, int& first, int& last) {
+    int f = -1, l = 0, hdrlen = 0, length = 0;
+    dirget(t, times, f, l, hdrlen, length);
+    // The words a fetch puts into the store: the header part alone for the
+    // lists whose records are read piecewise.
+    int n = f > 0 ? (hdrlen > 0 ? hdrlen : length) : 0;
+    first = lstctl.strnxt;
+    if (!instore(first, n)) {
+        overflow(t);
+        return;
+    }
+    last = first + n - 1;
+    lstreg(t, times, first, last);
+    int count = 0;
+    lstrd(t, times, first, count);
+}
+
+}  // namespace zix
