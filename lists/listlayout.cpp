@@ -1,0 +1,155 @@
+#include "lists/listlayout.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace zix {
+
+namespace {
+
+// Word w of the list as a count stored as a real, or -1 when the list is
+// too short or the value is not a sane count.
+int realCount(std::span<const Word> list, int w) {
+    if (w < 1 || w > static_cast<int>(list.size())) return -1;
+    float v = list[w - 1].r();
+    if (!(v >= 0.0f) || v > 1.0e7f) return -1;
+    return static_cast<int>(v);
+}
+
+bool isRelationList(int t, int hdrlen) {
+    switch (t) {
+        case 8: case 9: case 10: case 11: case 20: case 21: case 24: case 26: case 27:
+            return true;
+        case 12:
+            return hdrlen == 19;  // type 12 stored by the relationship writer
+        default:
+            return false;
+    }
+}
+
+// Lists 5 and 35: header, overall values, 38-word atom records, then the
+// optional bond table (a count and entries of integers).
+WordKind atomListKind(int w, std::span<const Word> list) {
+    if (w <= 36) return WordKind::Real;
+    int off = realCount(list, 9);
+    int len = realCount(list, 10);
+    int n = realCount(list, 11);
+    if (off < 0 || len <= 0 || n < 0) return WordKind::Real;
+    int r = w - off - 1;  // 0-based position behind the header
+    if (r < 0) return WordKind::Real;
+    if (r < n * len) {
+        int f = r % len + 1;
+        if (f == 1 || (f >= 14 && f <= 17)) return WordKind::Text;
+        return WordKind::Real;
+    }
+    float flag = list.size() >= 12 ? list[11].r() : 0.0f;
+    return flag == 1.0f ? WordKind::Int : WordKind::Real;
+}
+
+// Lists 15, 30 and 32.
+WordKind peakListKind(int w, std::span<const Word> list) {
+    if (w <= 11 || w == 14 || (w >= 19 && w <= 30)) return WordKind::Real;
+    if (w == 12 || w == 13 || w == 15 || (w >= 16 && w <= 18)) return WordKind::Int;
+    int n = realCount(list, 8);
+    if (n < 0) return WordKind::Real;
+    int r = w - 31;
+    if (r < 11 * n) {
+        int f = r % 11 + 1;
+        if (f <= 3) return WordKind::Int;
+        if (f <= 9) return WordKind::Real;
+        return WordKind::Text;
+    }
+    float flag = list.size() >= 10 ? list[9].r() : 0.0f;
+    if (flag != 1.0f) return WordKind::Real;
+    // Bond table: a count and that many triples.
+    int base = 31 + 11 * n;
+    if (base - 1 >= static_cast<int>(list.size())) return WordKind::Int;
+    int c = list[base - 1].i();
+    if (c >= 0 && w <= base + 3 * c) return WordKind::Int;
+    return WordKind::Real;
+}
+
+WordKind symmetryKind(int w, std::span<const Word> list) {
+    if (w <= 13) return WordKind::Real;
+    int n = realCount(list, 8);
+    if (n < 0) return WordKind::Real;
+    int p = w - 13 - 12 * n;  // position behind the operators
+    if (p <= 0) return WordKind::Real;
+    if (p <= 16) return WordKind::Text;   // space-group symbol
+    if (p <= 26) return WordKind::Int;    // seminvariant matrix block
+    if (p <= 34) return WordKind::Text;   // seminvariant condition text
+    return WordKind::Int;                 // moduli, inverse index, product table
+}
+
+}  // namespace
+
+WordKind lstkind(int t, int w, std::span<const Word> list, int hdrlen) {
+    if (w <= 5) return WordKind::Real;
+    if (isRelationList(t, hdrlen)) return w <= 19 ? WordKind::Real : WordKind::Int;
+    switch (t) {
+        case 2:
+            return symmetryKind(w, list);
+        case 3: {
+            if (w <= 12) return WordKind::Real;
+            int f = (w - 13) % 22 + 1;
+            return (f == 1 || (f >= 19 && f <= 21)) ? WordKind::Text : WordKind::Real;
+        }
+        case 5:
+        case 35:
+            return atomListKind(w, list);
+        case 6: {
+            int len = realCount(list, 7);
+            if (hdrlen <= 0 || w <= hdrlen || len <= 0) return WordKind::Real;
+            return (w - hdrlen - 1) % len == 0 ? WordKind::Int : WordKind::Real;
+        }
+        case 7: {
+            if (w <= 25 || w == 27) return WordKind::Real;
+            if (w <= 30) return WordKind::Int;
+            int f = (w - 31) % 6 + 1;
+            return (f == 1 || f == 4 || f == 5) ? WordKind::Int : WordKind::Real;
+        }
+        case 15:
+        case 30:
+        case 32:
+            return peakListKind(w, list);
+        case 16:
+        case 17: {
+            int sets = realCount(list, 11);
+            int m = realCount(list, 8);
+            if (w <= 15 || sets < 0 || m < 0) return WordKind::Real;
+            int hl = 2 * sets + 15;
+            if (w <= hl) return WordKind::Real;
+            int f = (w - hl - 1) % (m + 11) + 1;
+            return f <= 11 ? WordKind::Real : WordKind::Int;
+        }
+        default:
+            return WordKind::Real;
+    }
+}
+
+const char* kindtag(WordKind k) {
+    switch (k) {
+        case WordKind::Int: return "I";
+        case WordKind::Text: return "T";
+        default: return "R";
+    }
+}
+
+std::string kindtext(Word v, WordKind k) {
+    char buf[64];
+    switch (k) {
+        case WordKind::Int:
+            std::snprintf(buf, sizeof buf, "%d", v.i());
+            return buf;
+        case WordKind::Text: {
+            std::string s = "'";
+            for (char c : v.text()) s += (c >= 32 && c < 127) ? c : '?';
+            return s + "'";
+        }
+        default:
+            std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(v.r()));
+            return buf;
+    }
+}
+
+}  // namespace zix

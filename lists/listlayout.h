@@ -1,0 +1,32 @@
+// Word kinds of the stored lists.
+//
+// A structure-file word carries no tag: whether its 32 bits are an integer,
+// a single real or four characters is fixed by the layout of the list that
+// owns it. This table knows those layouts, so that a dump of a list can show
+// every word in its own kind. The header words of a list (its counts and
+// offsets) are read from the list itself to find where records, operators or
+// bond tables begin.
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "platform/word.h"
+
+namespace zix {
+
+enum class WordKind { Int, Real, Text };
+
+// Kind of word w (1-based, word 1 = the list marker) of a list of type t
+// whose words are `list` (list[0] = word 1). hdrlen is the header length of
+// the list's directory entry (0 when the whole list is fetched at once).
+WordKind lstkind(int t, int w, std::span<const Word> list, int hdrlen);
+
+// One-letter tag of a kind: "I", "R" or "T".
+const char* kindtag(WordKind k);
+
+// The value of a word printed in its kind: an integer in decimal, a real with
+// nine significant digits, text as four characters between quotes.
+std::string kindtext(Word v, WordKind k);
+
+}  // namespace zix

@@ -1,0 +1,129 @@
+// Reflection and relationship lists, read and written record by record.
+//
+// Lists 6 (reflections of the refinement), 7 (normalized reflections), 16
+// and 17 (sets of phases) and the relationship lists are far larger than the
+// 30000-word list store. Their directory entries carry a header length, so a
+// fetch through the list store reads only the header; the routines here move
+// the records straight between the file and a one-record slot in `store`
+// just past the header.
+//
+// Packed reflection code (word 1 of every record of lists 6 and 7):
+//   n*2097152 + (h+64)*16384 + (k+64)*128 + (l+64),  -64 <= h, k, l <= 63,
+// n a flag field (1 for a normal record). A sequential list ends with a
+// record whose first word is the integer 11111 (-11111 is accepted too).
+//
+// List 7 (6n + 36 words reserved): a 30-word header
+//   6 7.0 work words a reader reserves, 7 6.0 record length, 8 n records,
+//   9 0, 10 30.0 header length, 11-13 largest |h|, |k|, |l| (reals), 14-15 0,
+//   16 partial-structure flag, 17 reference-phases flag, 18 overall B,
+//   19 scale, 20 nref, 21 nzro, 22-23 the space group's normalisation
+//   words, 24 a run flag word, 25 pseudotranslation flag (reals),
+//   26 seed word (integer), 27 weak-F threshold (real), 28 sigma flag,
+//   29 radiation word, 30 projection code (integers);
+// then 6-word records: 1 packed code (integer), 2 E (real), 3 F (real),
+// 4 int(1000u)*32768 + int(1000v) (integer, so that no bit is lost),
+// 5 32*phase + phase-restriction code (integer), 6 sigma(F) (real).
+//
+// Relationship lists 8, 9, 10, 11, 20, 21, 24, 26, 27 (and 12 in the same
+// layout as 8): a 19-word header (6 words per item w, 7 spacing s in the
+// caller's array, 8 19.0, 9 items, 10-13 four writer's values, 14-19 0, all
+// reals), then the items of w integer words; (items+1)*w + 19 words reserved.
+//
+// Lists 16 and 17 (N sets of m reflections): header 6 11.0, 7 1.0, 8 m,
+// 9 15.0, 10 2N+15 (the header length), 11 the number of sets, 12-15 0,
+// 16.. two per-set arrays of N words; then set k at word 2N+16+(k-1)(m+11):
+// 11 figure-of-merit words, then per reflection the integer
+// round(min(weight,1)*1000000)*512 + phase.
+#pragma once
+
+#include <array>
+#include <span>
+
+#include "platform/word.h"
+
+namespace zix {
+
+inline constexpr int kEndRecord = 11111;
+
+// Packed reflection code.
+int hklcode(int n, int h, int k, int l);
+void hkldecode(int code, int& n, int& h, int& k, int& l);
+
+// The 9-character text of a phase-restriction code (1..13).
+const char* phrtxt(int c);
+
+// Run words kept in the list-7 header: the data, normalization and phase
+// sections set them; `newl7` writes them and `opnl7` restores them, so that a
+// later run sees the state of the run that wrote the list.
+struct ReflRun {
+    int hmax = 0, kmax = 0, lmax = 0;  // largest |h|, |k|, |l|
+    float partial = 0.0f;              // partial-structure flag
+    float known = 0.0f;                // reference-phases flag ("know")
+    float bover = 0.0f;                // overall B
+    float scale = 0.0f;                // scale word
+    int nref = 0;                      // reflections to phase
+    int nzro = 0;                      // weakest reflections kept
+    float snorm = 0.0f;                // normalisation factor of the space group
+    float snorm2 = 0.0f;               // the space-group word that follows it
+    float runflag = 0.0f;              // run flag word (0 from the data and normalization)
+    float weakf = 0.0f;                // weak-F threshold
+    int sigflag = 0;                   // sigma flag
+    int projection = 0;                // 0 three-dimensional, 1..3 projection along x, y, z
+};
+extern ReflRun rflrun;
+
+// Reader state of a record-by-record list.
+struct RecReader {
+    int next = 0;     // file word address of the next record
+    int wradr = 0;    // file word address of the next record written
+    int slot = 0;     // store index of the record slot
+    int reclen = 0;   // record length
+    int hdrlen = 0;   // header length
+    int count = 0;    // number of records (sets)
+    int first = 0;    // file address of the list's first word
+    int last = 0;     // file address of the last reserved word
+    int nalloc = 0;   // sets the header was laid out for (lists 16, 17)
+    int m = 0;        // reflections per set (lists 16, 17)
+};
+struct ReflReaders {
+    RecReader l6, l7, l16, l17;
+};
+extern ReflReaders rflrd;
+
+// List 6.
+void opnl6(int rewind, int& count);
+int rdl6(std::span<Word> record, int& flag);  // record: 12 words
+int nxtl6(std::span<Word> record);
+
+// List 7.
+void newl7(int n, int p25, int p26);
+void opnl7(int& count, int& nref, int& nzro, int& p25, int& p26);
+int wrl7(std::span<const Word> record);  // six words; -1 when the reserved space is full
+int nxtl7(std::span<Word> record);       // nine words out; -1 past the reserved space
+void updl7(int v);
+
+// List 19.
+void putl19(std::span<const int> values, Word a, Word b);
+bool getl19(std::span<int> values, Word& a, Word& b);
+
+// Relationship lists. Items are taken from and put into the caller's array
+// at spacing s; the array's size is checked against the item count.
+void putinv(int& status, int t, int n, int c1, int c2, int c3, int c4, std::span<const Word> items);
+int getinv(int flag, int t, int& n, int& c1, int& c2, int& c3, int& c4, std::span<Word> items);
+// Words per item and spacing of a relationship list type; false for a type
+// outside the table.
+bool invdim(int t, int& w, int& s);
+
+// Lists 16 and 17. weights and phases are indexed from 0 for reflection 1.
+int newl16(int nsets);
+int opnl16(std::span<Word> array1, std::span<Word> array2, int& nsets);
+int rdset(int k, std::span<Word> fom, std::span<float> weights, std::span<int> phases);
+int wrset(int k, std::span<const Word> fom, std::span<float> weights, std::span<const int> phases);
+int updl16(std::span<const Word> array1, std::span<const Word> array2, int nsets);
+int newl17(int nsets);
+int opnl17(std::span<Word> array1, std::span<Word> array2, int& nsets);
+int rdset2(int k, std::span<Word> fom, std::span<float> weights, std::span<int> phases);
+int wrset2(int k, std::span<const Word> fom, std::span<float> weights, std::span<const int> phases);
+int updl17(std::span<const Word> array1, std::span<const Word> array2, int nsets);
+
+}  // namespace zix
