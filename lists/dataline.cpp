@@ -1,15 +1,25 @@
 // Free-format line reader: see dataline.h.
 #include "lists/dataline.h"
 
+#include <cstdio>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstddef>
+
+#include "platform/units.h"
 
 namespace zix {
 
 TokChr tokchr;
 
 namespace {
+
+// Message glue: bound to the message reporter once it is available.
+void dlreport(int status, const std::string& text) {
+    (void)status;
+    std::fprintf(stderr, "%s\n", text.c_str());
+}
 
 bool inset(char c, const char* set, int n) {
     for (int i = 0; i < n; ++i)
@@ -164,9 +174,18 @@ int fndnam(int n, const Word* name, const Word* table, int count, int stride) {
 }
 
 int rdline(int unit) {
-    // Bound to the file-unit layer once it is available.
-    (void)unit;
-    return -1;
+    tokchr.line.fill(' ');
+    std::string rec;
+    int st = rdline(unit, rec);
+    if (st > 0) {
+        char text[64];
+        std::snprintf(text, sizeof text, " Read error %5d on channel %2d", st, unit);
+        dlreport(st, text);
+        return -1;
+    }
+    if (st != 0) return -1;
+    setlin(rec);
+    return 0;
 }
 
 }  // namespace zix

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "lists/dataline.h"
+#include "platform/units.h"
 
 namespace zix {
 
@@ -19,12 +20,10 @@ constexpr double kCuKalpha = 1.54178;
 
 // --- file and message glue -------------------------------------------
 int xenopen(const std::string& fname, int& iostat) {
-    (void)fname;
-    iostat = 2;
-    return -1;
+    return opnseq(kXenUnit, fname, 80, 0, 2, 1, iostat);
 }
-void xenclose() {}
-int xenrewind() { return -1; }
+void xenclose() { ioclose(kXenUnit); }
+int xenrewind() { return iorewind(kXenUnit); }
 void report(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
 void listing(const std::string& text) { (void)text; }
 // ----------------------------------------------------------------------
