@@ -1,0 +1,89 @@
+// The crystal lists: 1 cell parameters, 2 symmetry, 3 cell content.
+//
+// List 1 (55 reals): 6-8 a, b, c (angstrom); 9-11 alpha, beta, gamma
+// (radians); 12 V; 13-15 a*, b*, c*; 16-18 alpha*, beta*, gamma* (radians);
+// 19 V*; 20-28 G = O O^T and 29-37 G* = F F^T, column by column; 38-46 O,
+// element (i,k) at 38 + (i-1) + 3(k-1) the Cartesian component k of direct
+// axis i (X along a*, Z along c); 47-55 F, the reciprocal axes in the same
+// frame and order.
+//
+// List 2: 6 lattice code (1 P, 2 I, 3 R, 4 F, 5 A, 6 B, 7 C), 7 1 or 2
+// (centrosymmetric), 8 n operators, 9 crystal family, 10 seminvariant
+// count, 11 13.0, 12 0, 13 12n+13 (reals); n operators of 12 reals (rotation
+// row by row, then the translations as fractions); the space-group symbol,
+// 16 text words of one character; the 10-word seminvariant matrix block
+// (integers); the 8 condition text words; the 6 moduli words (integers);
+// the inverse index (n integers); the operator product table, N x N integers
+// row by row, N = (word 7) x n.
+//
+// List 3: 6 species count s, 7 12.0, 8 22.0, 9 wavelength line, 10 radiation
+// (1 X-rays, 2 electrons, 3 neutrons), 11 wavelength, 12 unused, then s
+// species records of 22 words: 1 symbol (text, two characters), 2-18 reals
+// (13 number in cell, 14 atomic number, 16 covalent radius), 19-21 the
+// element name (text), 22 the ordering value.
+#pragma once
+
+#include <array>
+#include <string>
+
+namespace zix {
+
+// `celcon`: the cell content in core, species 1..8.
+struct CellContent {
+    static constexpr int kMaxSpecies = 8;
+    int nsp = 0;   // species count
+    int ntot = 0;  // atoms in the cell (hydrogen only for electron or neutron data)
+    std::array<std::string, kMaxSpecies + 1> sym;   // two characters
+    std::array<int, kMaxSpecies + 1> ncell{};       // number in the cell
+    std::array<int, kMaxSpecies + 1> atnum{};       // atomic number
+    std::array<std::array<float, 4>, kMaxSpecies + 1> a{}, b{};  // a1..a4, b1..b4
+    std::array<float, kMaxSpecies + 1> c{};         // constant term
+    std::array<float, kMaxSpecies + 1> rad{};       // covalent radius
+    std::array<std::string, kMaxSpecies + 1> name;  // 12 characters
+    std::array<float, kMaxSpecies + 1> order{};     // ordering value of the species
+};
+extern CellContent celcon;
+
+// `lstdsc`: where the parts of the fetched lists stand (store indices after
+// `getl1`/`getl3`, work-store indices after the loaders of the work store).
+struct ListDesc {
+    // List 1: words 6, 13, 20, 29, 38 and 47, and the three groups of
+    // derived words (temperature-factor coefficients, reciprocal cosines,
+    // s-squared coefficients).
+    int cell = 0, rcell = 0, g = 0, gs = 0, o = 0, f = 0;
+    int tfac = 0, rcos = 0, s2 = 0;
+    // List 3: species count, first species record, record length, the
+    // list's first index and length, and the two per-species arrays
+    // reserved after it.
+    int nsp = 0, sprec = 0, splen = 0, l3first = 0, l3len = 0, sparr1 = 0, sparr2 = 0;
+    // List 5: first atom record, current record, record length, atom count,
+    // overall values, view matrix, and header words 6, 7 and 8.
+    int atrec = 0, atcur = 0, atlen = 0, natom = 0, ovr = 0, mat = 0;
+    int l5w6 = 0, l5w7 = 0, l5w8 = 0;
+};
+extern ListDesc lstdsc;
+
+// The cell words of the map sections: s-squared coefficients (11, 22, 33,
+// 12, 13, 23), a, b, c, the angles in degrees and their sines.
+struct FourierCell {
+    std::array<double, 6> s2c{};
+    std::array<double, 3> cell{};
+    std::array<double, 3> angdeg{};
+    std::array<double, 3> sinang{};
+};
+extern FourierCell fouprm;
+
+// List 1. cell: a, b, c and three angles in degrees, or (when the first
+// angle value is below 1.5) the cosines of the angles.
+void putl1(const double cell[6]);
+void getl1();
+
+// List 3 into `celcon`: 0, or -1 when the list holds more species than
+// `celcon` can take (reported; `celcon` unchanged).
+int getl3();
+
+// Integer inverse of a 3x3 matrix m[i][j] (row i, column j): the adjugate
+// divided by the determinant, truncated towards zero.
+void cofac3(const float m[3][3], int r[3][3]);
+
+}  // namespace zix
