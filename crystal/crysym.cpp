@@ -1,0 +1,8 @@
+#include "crystal/crysym.h"
+
+namespace zix {
+
+CrySym crysym;
+SgTab sgtab;
+
+}  // namespace zix

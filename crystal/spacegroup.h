@@ -1,0 +1,75 @@
+// Space-group symbol interpretation.
+//
+// A Hermann-Mauguin symbol is held as 16 characters, lower case, words
+// separated by single blanks: the lattice letter, a blank, then up to three
+// groups ("p 21/c", "p 21 21 21", "f m 3 m"). The interpreter turns it into
+// integer rotation matrices and translations in twenty-fourths of the cell
+// edges, the product table, family, centric flag, lattice and the
+// seminvariant condition, all kept in `crysym` (crystal/crysym.h).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zix {
+
+// Compacts text in place (runs of blanks become one blank). With mode 0 the
+// trimmed length of the compacted text comes back in mode; with a non-zero
+// mode at most 16 characters are produced and their syntax is tested:
+// status -1 for a bad symbol, 0 otherwise. `length` is the number of
+// characters of text to consider (the text is kept at least that long).
+void spgchk(std::string& text, int length, int& mode, int& status);
+
+// Syntax test of 16 compacted symbol characters (the test of spgchk).
+bool spgsyntax(const char symbol[16]);
+
+// Normalises 16 symbol characters (one per word): lower case, and a cubic
+// "-3" in the second group read as "3".
+void spgnrm(char words[16]);
+
+// Everything one interpretation yields, independent of the shared blocks.
+struct SpgResult {
+    int status = 0;         // 0 interpreted, -1 refused (bad syntax or no such symbol type)
+    int type = 0;           // symbol type t, 1..45
+    int code = 0;           // symbol code K
+    int family = 0;         // crystal family 1..6
+    int lattice = 0;        // L in the order p a b c f i r (1..7)
+    int acentric = 0;       // 1 noncentrosymmetric
+    int nops = 0;           // all operators (both halves of a centrosymmetric group)
+    int rot[48][3][3] = {};
+    int trn[48][3] = {};    // twenty-fourths 0..23
+    int mult[48][48] = {};  // product table, 1-based operator numbers
+    int special = 0;        // the special code X of the origin table
+    int shift[3] = {};      // the origin shift S applied (twenty-fourths)
+    char origintext[34] = {};  // 33-character origin-shift text
+    int semcode = 0;        // seminvariant code sc
+    int semsel = 0;         // v = 10 q + r
+};
+
+// The pure interpretation of a 16-character symbol (already normalised),
+// stages A to G and the seminvariant code; no listing, no shared state.
+SpgResult spgdecode(const char symbol[16], int shiftFlag, const int shift[3]);
+
+// The printed space-group block, one string per listing line.
+std::vector<std::string> spgblock(const char symbol[16], const SpgResult& r);
+
+// Interprets the symbol held in sgtab.symbol: fills crysym and sgtab and
+// prints the block on the listing unit. status -1 when the symbol has no
+// interpretation (nothing in crysym is changed then).
+void spgint(int unit, int shiftFlag, const int shift[3], int& status);
+
+// spgint, then the lattice index and the number of lattice points.
+void spglat(int shiftFlag, const int shift[3], int& status);
+
+// Seminvariant moduli block from the table of code sc, into crysym
+// (semcnt, semmod, semsum).
+void smvmod(int type, int lattice, int acentric, const int table[3][3], int code);
+
+// Centric flag, operator count, lattice word and packed form in crysym.
+void spgset(const SpgResult& r, const char symbol[16]);
+
+// sin(theta)/lambda from the six s-squared coefficients (11, 22, 33, 12, 13,
+// 23); s squared stays in crysym.ssq.
+double sthl(const double c[6], int h, int k, int l);
+
+}  // namespace zix
