@@ -149,10 +149,15 @@ int bufget() {
     return 0;
 }
 
-void dskwrt(int address, std::span<const Word> values, int n) {
+namespace {
+
+// Moves n words through the pool from `address` on: `copy(first, last)` is
+// called for each run of resident pool words, in order.
+template <class Copy>
+void dskxfr(const char* routine, int address, size_t room, int n, bool modify, Copy copy) {
     if (n <= 0) return;
-    if (!rangeok(address, n) || static_cast<size_t>(n) > values.size()) {
-        progerr("dskwrt");
+    if (!rangeok(address, n) || static_cast<size_t>(n) > room) {
+        progerr(routine);
         return;
     }
     lstctl.xadr = address;
@@ -160,24 +165,23 @@ void dskwrt(int address, std::span<const Word> values, int n) {
     lstctl.xpos = 1;
     while (lstctl.xcnt > 0) {
         if (bufget() != 0) return;
-        dskbuf(bufhed() + kBufMod).seti(-1);
-        for (int i = lstctl.xfst; i <= lstctl.xlst; ++i) dskbuf(i) = values[static_cast<size_t>(lstctl.xpos++ - 1)];
+        if (modify) dskbuf(bufhed() + kBufMod).seti(-1);
+        copy(lstctl.xfst, lstctl.xlst);
     }
 }
 
+}  // namespace
+
+void dskwrt(int address, std::span<const Word> values, int n) {
+    dskxfr("dskwrt", address, values.size(), n, true, [&](int first, int last) {
+        for (int i = first; i <= last; ++i) dskbuf(i) = values[static_cast<size_t>(lstctl.xpos++ - 1)];
+    });
+}
+
 void dskrd(int address, std::span<Word> values, int n) {
-    if (n <= 0) return;
-    if (!rangeok(address, n) || static_cast<size_t>(n) > values.size()) {
-        progerr("dskrd");
-        return;
-    }
-    lstctl.xadr = address;
-    lstctl.xcnt = n;
-    lstctl.xpos = 1;
-    while (lstctl.xcnt > 0) {
-        if (bufget() != 0) return;
-        for (int i = lstctl.xfst; i <= lstctl.xlst; ++i) values[static_cast<size_t>(lstctl.xpos++ - 1)] = dskbuf(i);
-    }
+    dskxfr("dskrd", address, values.size(), n, false, [&](int first, int last) {
+        for (int i = first; i <= last; ++i) values[static_cast<size_t>(lstctl.xpos++ - 1)] = dskbuf(i);
+    });
 }
 
 void dskfls() {
@@ -310,7 +314,9 @@ int sfchk(std::string* title) {
 }
 
 void dirld() {
-    if (lstctl.dirlod != -1) return;
+    // Without a pool (no file open) there is nothing to load: every list
+    // reads as absent.
+    if (lstctl.dirlod != -1 || lstctl.poolst != 1) return;
     if (sfchk(nullptr) == 0) lstctl.dirlod = 1;
 }
 
@@ -431,6 +437,12 @@ void sfopen(const std::string& path, bool initialise, std::string& title, int& i
     if (existed) {
         auto sz = std::filesystem::file_size(name, ec);
         bytes = ec ? -1 : static_cast<long>(sz);
+    }
+    if (initialise && bytes > 0) {
+        // Starting anew: the old lists are lost anyway, and cutting the file
+        // leaves nothing behind that a later check would take for damage.
+        std::filesystem::resize_file(name, 0, ec);
+        if (ec) bytes = -1;
     }
     dskini();
     int iostat = 0;

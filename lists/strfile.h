@@ -138,8 +138,9 @@ void dirget(int t, int& times, int& first, int& last, int& hdrlen, int& length);
 // Opening and closing the structure file for a run.
 //
 // `sfopen` opens `path` on unit 30, lays out the pool and decides about
-// initialisation: a new or empty file, or any file when `initialise` is set,
-// is initialised with `title`; an existing file is otherwise checked in full
+// initialisation: a new or empty file, or any file when `initialise` is set
+// (cut to nothing first), is initialised with `title`, which makes it four
+// records long; an existing file is otherwise checked in full
 // (header, directory, every entry against the file size) and refused with a
 // message, untouched, when it is not a structure file or is damaged. On
 // success the directory is loaded, the stored title replaces `title`, and
