@@ -171,10 +171,15 @@ SpgResult spgdecode(const char sym[16], int shiftFlag, const int shiftIn[3]) {
         if (M[i][3] >= -7 && M[i][3] <= -2) {
             int letter = M[i][3] + 7;  // 0 m, 1 a, 2 b, 3 c, 4 n, 5 d
             codes[nc++] = spg::lettercode(letter, i + 1, F >= 4);
+            // Code 0 marks a glide the symbol position cannot carry (an a
+            // glide normal to a, a b glide across the tetragonal diagonal...):
+            // the letter would be read as a plain mirror, so refuse it.
+            if (codes[nc - 1] == 0) return r;
             if (t == 30 && letter == 5 && i == 2) codes[nc - 1] = 13;
         }
     }
-    if (nc < 2) {
+    const bool fromAxes = nc < 2;
+    if (fromAxes) {
         for (int i = 0; i < 3; ++i)
             if (M[i][0] == 2) {
                 int c = F <= 3 ? (i + 1) * M[i][1] + 1 : (F <= 5 ? M[i][1] + 1 : 5 * M[i][1] + 1);
@@ -210,7 +215,7 @@ SpgResult spgdecode(const char sym[16], int shiftFlag, const int shiftIn[3]) {
             const auto& ve = spg::vec24(e);
             if (F == 6) {
                 for (int a = 0; a < 3; ++a) r.trn[g][a] += ve[a];
-            } else if (screw42) {
+            } else if (screw42 || fromAxes) {
                 for (int a = 0; a < 3; ++a) r.trn[g][a] -= ve[a];
             }
         }
