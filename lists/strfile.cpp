@@ -364,6 +364,15 @@ void dirget(int t, int& times, int& first, int& last, int& hdrlen, int& length) 
     first = -1;
 }
 
+void dirdel(int t) {
+    int times = 0, first = -1, last = 0, hdrlen = 0, length = 0;
+    dirget(t, times, first, last, hdrlen, length);
+    if (first <= 0) return;
+    sfdir(kSfEntryLen * t + 1).seti(0);
+    dskwrt(kSfDirAddr, sfdir.w, kSfDirLen);
+    dskfls();
+}
+
 void sfeach(const std::function<void(const SfEntry&)>& fn) {
     for (int t = 1; t <= kSfMaxType; ++t) {
         SfEntry e;

@@ -134,6 +134,10 @@ void getfre(int& address);
 void putfre(int address);
 void dirput(int t, int times, int first, int last, int hdrlen, int length);
 void dirget(int t, int& times, int& first, int& last, int& hdrlen, int& length);
+// Deletes list t from the directory: a present list's type word becomes 0,
+// the directory is written back and flushed. Its space is not reclaimed.
+// Types outside 1..39 and absent lists are left alone.
+void dirdel(int t);
 
 // Opening and closing the structure file for a run.
 //
