@@ -1,0 +1,245 @@
+// The interpretation put to use: the printed space-group block, the shared
+// blocks crysym and sgtab, the lattice, the seminvariant moduli and
+// sin(theta)/lambda.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "control/numeric.h"
+#include "crystal/crysym.h"
+#include "crystal/spacegroup.h"
+#include "crystal/spgtab.h"
+#include "platform/units.h"
+
+namespace zix {
+
+namespace {
+
+const char* const kFamilyName[6] = {"triclinic   ", "monoclinic  ", "orthorhombic",
+                                    "tetragonal  ", "hexagonal   ", "cubic       "};
+
+// The 8 printed characters of one row of an operator: its term and its
+// translation.
+std::string rowText(const int row[3], int t24) {
+    const int idx = row[0] + 3 * row[1] + 4 * row[2] + 5;
+    return std::string(spg::termText(idx)) + spg::translationText(t24);
+}
+
+// One operator as printed: " nnn) " then the three rows separated by commas.
+std::string opText(int number, const int rot[3][3], const int trn[3]) {
+    char head[16];
+    std::snprintf(head, sizeof head, " %3d) ", number);
+    return std::string(head) + rowText(rot[0], trn[0]) + "," + rowText(rot[1], trn[1]) + "," +
+           rowText(rot[2], trn[2]);
+}
+
+}  // namespace
+
+std::vector<std::string> spgblock(const char symbol[16], const SpgResult& r) {
+    std::vector<std::string> out;
+    out.push_back("");
+    out.push_back(std::string(" Crystal family") + std::string(29, ' ') + ":  " + kFamilyName[r.family - 1]);
+    std::string sym(symbol, 16);
+    sym[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(sym[0])));
+    out.push_back("");
+    if (r.acentric == 0)
+        out.push_back(" Space group (centrosymmetric)" + std::string(14, ' ') + ":  " + sym + r.origintext);
+    else
+        out.push_back(" Space group (noncentrosymmetric)" + std::string(11, ' ') + ":  " + sym + r.origintext);
+    out.push_back("");
+    out.push_back(" Symmetry-operations");
+    out.push_back("");
+    // Two operators to a line, each followed by four blanks; the line is
+    // printed 78 characters wide.
+    for (int op = 0; op < r.nops; op += 2) {
+        std::string line = opText(op + 1, r.rot[op], r.trn[op]) + "    ";
+        if (op + 1 < r.nops) line += opText(op + 2, r.rot[op + 1], r.trn[op + 1]) + "    ";
+        line.resize(78, ' ');
+        out.push_back(line);
+    }
+    const int q = r.semsel / 10, rr = r.semsel % 10;
+    out.push_back("");
+    out.push_back("");
+    out.push_back(std::string(" Seminvariant condition : ") + spg::semvectorText(q) + "    " +
+                  spg::semconditionText(rr));
+    return out;
+}
+
+void smvmod(int type, int lattice, int acentric, const int table[3][3], int code) {
+    (void)code;
+    int d[3][3];
+    int mod[3];
+    for (int i = 0; i < 3; ++i) {
+        int m = 256;
+        for (int j = 0; j < 3; ++j)
+            if (table[i][j] > 1 && table[i][j] < m) m = table[i][j];
+        for (int j = 0; j < 3; ++j) d[i][j] = table[i][j] / m;
+        mod[i] = m == 256 ? 0 : 192 / m;
+    }
+    int count = 0;
+    for (int i = 0; i < 3; ++i)
+        if (table[i][0] + table[i][1] + table[i][2] > 0) count = i + 1;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            if (table[i][j] == 1) d[i][j] = 1;
+    int S[3];
+    for (int j = 0; j < 3; ++j) S[j] = d[0][j] + d[1][j] + d[2][j];
+
+    // Lattice numbers in the interpreter's order p a b c f i r.
+    switch (lattice) {
+        case 1:  // P
+            if (acentric == 1 && (type == 22 || type == 23 || type == 26)) {
+                count = 1;
+                S[1] = 4;
+                S[2] = 3;
+                mod[0] = 6;
+                mod[1] = 0;
+            }
+            break;
+        case 2:  // A
+        case 4:  // C
+        case 6:  // I
+            --count;
+            if (count <= 0) {
+                count = 0;
+                mod[0] = mod[1] = mod[2] = 1;
+                break;
+            }
+            for (int k = 1; k <= 2; ++k) {
+                int j = 3 - k;
+                if (lattice == 6 && count == 2) j = k;
+                if (mod[j - 1] != 0) {
+                    S[j - 1] = 0;
+                    mod[3 - k - 1] = 0;
+                    break;
+                }
+            }
+            if (lattice == 6 && (type == 12 || type == 16)) {
+                count = 1;
+                S[0] = 0;
+                S[1] = 2;
+                S[2] = -1;
+                mod[0] = 4;
+                mod[1] = mod[2] = 0;
+                break;
+            }
+            if (lattice == 4 || lattice == 6) {
+                if (count == 1) {
+                    S[0] = S[1] = 0;
+                } else {
+                    mod[1] = mod[2];
+                    mod[2] = 0;
+                }
+            }
+            break;
+        case 5:  // F
+            mod[1] = mod[2] = 0;
+            count = 1;
+            if (type == 10) {
+                S[0] = S[1] = 0;
+                mod[0] = 0;
+            } else {
+                S[0] = S[1] = 1;
+                mod[0] = acentric == 1 ? 4 : 2;
+            }
+            break;
+        case 7:  // R
+            if (acentric == 1 && (type == 18 || type == 19)) {
+                count = 1;
+                S[2] = 0;
+            }
+            break;
+        default:  // B: nothing further
+            break;
+    }
+    crysym.semcnt = count;
+    for (int i = 0; i < 3; ++i) {
+        crysym.semmod[i] = mod[i];
+        crysym.semsum[i] = S[i];
+    }
+}
+
+void spgset(const SpgResult& r, const char symbol[16]) {
+    crysym.centric = 1 - r.acentric;
+    crysym.nsym = r.acentric == 1 ? r.nops : r.nops / 2;
+    crysym.lattLetter = symbol[0];
+    sympak(crysym.rot, crysym.trn, crysym.nsym, crysym.pakrot, crysym.paktrn);
+    const spg::Mat3& t = spg::semtable(r.semcode);
+    int table[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) table[i][j] = t[i][j];
+    smvmod(r.type, r.lattice, r.acentric, table, r.semcode);
+}
+
+void spgint(int unit, int shiftFlag, const int shift[3], int& status) {
+    char symbol[16];
+    std::memcpy(symbol, sgtab.symbol, 16);
+    const SpgResult r = spgdecode(symbol, shiftFlag, shift);
+    if (r.status != 0) {
+        status = -1;
+        return;
+    }
+    status = 0;
+    for (const std::string& line : spgblock(symbol, r)) wrline(unit, line);
+
+    crysym = CrySym{.snorm = crysym.snorm, .snext = crysym.snext};
+    crysym.nopall = r.nops;
+    crysym.family = r.family;
+    for (int op = 0; op < r.nops; ++op)
+        for (int a = 0; a < 3; ++a) {
+            for (int b = 0; b < 3; ++b) crysym.rot[op][a][b] = r.rot[op][a][b];
+            crysym.trn24[op][a] = r.trn[op][a];
+            crysym.trn[op][a] = r.trn[op][a] / 24.0;
+        }
+    std::memcpy(crysym.mult, r.mult, sizeof crysym.mult);
+
+    sgtab = SgTab{};
+    std::memcpy(sgtab.symbol, symbol, 16);
+    sgtab.family = r.family;
+    for (int op = 0; op < r.nops; ++op)
+        for (int a = 0; a < 3; ++a) {
+            for (int b = 0; b < 3; ++b) sgtab.rot[a][b][op] = r.rot[op][a][b];
+            sgtab.trn[a][op] = crysym.trn[op][a];
+        }
+
+    // The seminvariant condition: code, texts and the transposed table.
+    crysym.semcode = r.semcode;
+    const int q = r.semsel / 10, rr = r.semsel % 10;
+    std::memcpy(crysym.semtxt, spg::semvectorText(q), 6);
+    std::memcpy(crysym.semtxt + 6, spg::semconditionText(rr), 10);
+    const spg::Mat3& t = spg::semtable(r.semcode);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) crysym.semtab[3 * i + j] = t[j][i];
+    crysym.semtab[9] = 3;
+
+    spgset(r, symbol);
+}
+
+void spglat(int shiftFlag, const int shift[3], int& status) {
+    spgint(6, shiftFlag, shift, status);
+    if (status != 0) return;
+    const char* p = std::strchr("pabcifr", crysym.lattLetter);
+    crysym.latt = static_cast<int>(p - "pabcifr") + 1;  // spgchk admits no other letter
+    crysym.nlatt = 1.0;
+    if (crysym.latt == 7) {
+        bool zInFirstRow = false;
+        for (int op = 0; op < crysym.nopall; ++op)
+            if (crysym.rot[op][0][2] != 0) zInFirstRow = true;
+        if (zInFirstRow)
+            crysym.latt = 1;
+        else
+            crysym.nlatt = 3.0;
+    } else if (crysym.latt != 1) {
+        crysym.nlatt = crysym.latt == 6 ? 4.0 : 2.0;
+    }
+}
+
+double sthl(const double c[6], int h, int k, int l) {
+    const double s2 = c[0] * h * h + c[1] * k * k + c[2] * l * l + c[3] * h * k + c[4] * h * l + c[5] * k * l;
+    crysym.ssq = s2;
+    return std::sqrt(s2);
+}
+
+}  // namespace zix

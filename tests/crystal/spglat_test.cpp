@@ -1,0 +1,172 @@
+// The interpretation put into the shared blocks, the printed block, the
+// lattice, the seminvariant moduli and sin(theta)/lambda.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "crystal/crysym.h"
+#include "crystal/spacegroup.h"
+#include "platform/units.h"
+
+namespace zix {
+namespace {
+
+// Interprets a symbol the way the data section does, with the listing on a
+// scratch unit 6; returns the printed lines.
+std::vector<std::string> interpret(const char* text, int& status, int flag = 0, int sx = 0, int sy = 0, int sz = 0) {
+    std::string w = text;
+    w.resize(16, ' ');
+    spgnrm(w.data());
+    std::memcpy(sgtab.symbol, w.data(), 16);
+    int ios = 0;
+    EXPECT_EQ(opnseq(6, "", 0, 0, 1, 1, ios), 0);
+    const int shift[3] = {sx, sy, sz};
+    spglat(flag, shift, status);
+    iorewind(6);
+    std::vector<std::string> lines;
+    std::string line;
+    while (rdline(6, line) == 0) lines.push_back(line);
+    ioclose(6);
+    return lines;
+}
+
+TEST(Spglat, CubicFaceCentredCentrosymmetric) {
+    int status = 9;
+    interpret("f m -3 m", status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(crysym.family, 6);
+    EXPECT_EQ(crysym.nopall, 48);
+    EXPECT_EQ(crysym.nsym, 24);
+    EXPECT_EQ(crysym.centric, 1);
+    EXPECT_EQ(crysym.latt, 6);
+    EXPECT_EQ(crysym.nlatt, 4.0);
+    EXPECT_EQ(std::string(sgtab.symbol, 16), "f m 3 m         ");
+    // The second half is the first half times -1.
+    for (int op = 0; op < 24; ++op)
+        for (int a = 0; a < 3; ++a)
+            for (int b = 0; b < 3; ++b) EXPECT_EQ(crysym.rot[op + 24][a][b], -crysym.rot[op][a][b]);
+    // Seminvariants: code 8 (g g g), then the face-centred moduli.
+    EXPECT_EQ(crysym.semcode, 8);
+    EXPECT_EQ(crysym.semcnt, 1);
+    EXPECT_EQ(crysym.semmod[0], 2);
+    EXPECT_EQ(crysym.semmod[1], 0);
+    EXPECT_EQ(crysym.semmod[2], 0);
+}
+
+TEST(Spglat, TriclinicCentrosymmetric) {
+    int status = 9;
+    interpret("p -1", status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(crysym.nsym, 1);
+    EXPECT_EQ(crysym.centric, 1);
+    EXPECT_EQ(crysym.latt, 1);
+    EXPECT_EQ(crysym.nlatt, 1.0);
+    EXPECT_EQ(crysym.family, 1);
+    EXPECT_EQ(crysym.mult[1][1], 1);
+}
+
+TEST(Spglat, LatticeIndexAndPoints) {
+    struct Case { const char* sym; int latt; double nlatt; };
+    const Case cases[] = {{"c 2/c", 4, 2.0}, {"i 41/a", 5, 2.0}, {"r -3", 7, 3.0}, {"a b a 2", 2, 2.0},
+                          {"p 21 21 21", 1, 1.0}, {"f d d 2", 6, 4.0}};
+    for (const Case& c : cases) {
+        int status = 9;
+        interpret(c.sym, status);
+        ASSERT_EQ(status, 0) << c.sym;
+        EXPECT_EQ(crysym.latt, c.latt) << c.sym;
+        EXPECT_EQ(crysym.nlatt, c.nlatt) << c.sym;
+    }
+}
+
+TEST(Spglat, RefusedSymbolLeavesTheBlockAlone) {
+    int status = 0;
+    interpret("p 21/c", status);
+    ASSERT_EQ(status, 0);
+    auto lines = interpret("p 4 2 m", status);
+    EXPECT_EQ(status, -1);
+    EXPECT_TRUE(lines.empty());
+    EXPECT_EQ(crysym.family, 2);
+    EXPECT_EQ(crysym.nsym, 4 / 2);
+}
+
+TEST(Spglat, PrintedBlock) {
+    int status = 9;
+    auto lines = interpret("p 21/c", status);
+    ASSERT_EQ(status, 0);
+    const std::vector<std::string> expect = {
+        "",
+        " Crystal family                             :  monoclinic  ",
+        "",
+        " Space group (centrosymmetric)              :  P 21/c          " + std::string(33, ' '),
+        "",
+        " Symmetry-operations",
+        "",
+        "   1)    x    ,   y    ,   z           2)   -x    ,   y+1/2,  -z+1/2          ",
+        "   3)   -x    ,  -y    ,  -z           4)    x    ,  -y+1/2,   z+1/2          ",
+        "",
+        "",
+        " Seminvariant condition :  g g g              ",
+    };
+    EXPECT_EQ(lines, expect);
+    auto shifted = interpret("p 21 21 21", status, 1, 6, 0, 0);
+    ASSERT_GE(shifted.size(), 4u);
+    EXPECT_EQ(shifted[3], " Space group (noncentrosymmetric)           :  P 21 21 21      ( origin shift = 1/4    0    0  )");
+}
+
+TEST(Smvmod, ModuliBlockByLattice) {
+    struct Case { const char* sym; int cnt, m1, m2, m3, s1, s2, s3; };
+    const Case cases[] = {
+        {"p 21/c", 3, 2, 2, 2, 1, 1, 1},   // code 8, nothing further for P
+        {"c 2/c", 2, 2, 2, 0, 1, 0, 1},    // C: count less one, modulus 3 moves to 2
+        {"f m -3 m", 1, 2, 0, 0, 1, 1, 1}, // F centrosymmetric
+        {"f d d 2", 1, 0, 0, 0, 0, 0, 1},  // F with type 10
+        {"p -6", 1, 6, 0, 0, 2, 4, 3},     // P, type 23
+    };
+    for (const Case& c : cases) {
+        int status = 9;
+        interpret(c.sym, status);
+        ASSERT_EQ(status, 0) << c.sym;
+        EXPECT_EQ(crysym.semcnt, c.cnt) << c.sym;
+        EXPECT_EQ(crysym.semmod[0], c.m1) << c.sym;
+        EXPECT_EQ(crysym.semmod[1], c.m2) << c.sym;
+        EXPECT_EQ(crysym.semmod[2], c.m3) << c.sym;
+        EXPECT_EQ(crysym.semsum[0], c.s1) << c.sym;
+        EXPECT_EQ(crysym.semsum[1], c.s2) << c.sym;
+        EXPECT_EQ(crysym.semsum[2], c.s3) << c.sym;
+    }
+}
+
+TEST(Spglat, SeminvariantWordsAndPackedForm) {
+    int status = 9;
+    interpret("p 21/c", status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(std::string(crysym.semtxt, 16), " g g g          ");
+    const int semtab[10] = {96, 0, 0, 0, 96, 0, 0, 0, 96, 3};
+    EXPECT_EQ(std::memcmp(crysym.semtab, semtab, sizeof semtab), 0);
+    // Operator 2 is -x, y+1/2, -z+1/2: rows packed as signed column numbers.
+    const int pak[6] = {-1, 0, 2, 0, -3, 0};
+    EXPECT_EQ(std::memcmp(crysym.pakrot[1], pak, sizeof pak), 0);
+    EXPECT_DOUBLE_EQ(crysym.paktrn[1][1], 0.5);
+    EXPECT_DOUBLE_EQ(crysym.trn[1][2], 0.5);
+    EXPECT_EQ(crysym.trn24[1][2], 12);
+    // The flattened table.
+    EXPECT_EQ(sgtab.rot[0][0][1], -1);
+    EXPECT_EQ(sgtab.rot[1][1][3], -1);
+    EXPECT_DOUBLE_EQ(sgtab.trn[1][3], 0.5);
+    EXPECT_EQ(sgtab.family, 2);
+}
+
+TEST(Sthl, SinThetaOverLambda) {
+    // Cubic cell a = 10: s squared = (h^2 + k^2 + l^2) / 400.
+    const double c[6] = {0.0025, 0.0025, 0.0025, 0.0, 0.0, 0.0};
+    EXPECT_DOUBLE_EQ(sthl(c, 2, 0, 0), 0.1);
+    EXPECT_DOUBLE_EQ(crysym.ssq, 0.01);
+    const double m[6] = {0.01, 0.02, 0.03, 0.004, 0.005, 0.006};
+    EXPECT_NEAR(sthl(m, 1, -2, 3), std::sqrt(0.01 + 0.08 + 0.27 - 0.008 + 0.015 - 0.036), 1e-15);
+}
+
+}  // namespace
+}  // namespace zix
