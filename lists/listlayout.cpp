@@ -114,10 +114,11 @@ WordKind lstkind(int t, int w, std::span<const Word> list, int hdrlen) {
             return peakListKind(w, list);
         case 16:
         case 17: {
-            int sets = realCount(list, 11);
+            // The header length of the directory entry stays that of the
+            // sets laid out, also when the count of word 11 shrank.
             int m = realCount(list, 8);
-            if (w <= 15 || sets < 0 || m < 0) return WordKind::Real;
-            int hl = 2 * sets + 15;
+            int hl = hdrlen > 0 ? hdrlen : realCount(list, 10);
+            if (w <= 15 || hl < 15 || m < 0) return WordKind::Real;
             if (w <= hl) return WordKind::Real;
             int f = (w - hl - 1) % (m + 11) + 1;
             return f <= 11 ? WordKind::Real : WordKind::Int;

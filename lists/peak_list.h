@@ -1,0 +1,83 @@
+// The peak table and its stored form, list 15 "peak coordinates".
+//
+// List 15 is always stored as the whole 30000-word list store, so that every
+// rewrite fits in place:
+//   6 30.0 offset of the first record, 7 11.0 record length, 8 n records,
+//   9 the map's phase-set choice, 10 bond-table flag (reals);
+//   11 the last R value (real), 12 and 13 recycling state words (integers),
+//   14 the overall B (real), 15 recycling state word, 16-18 the map grid
+//   counts (integers), 19-27 the view matrix row by row (reals), 28-30 0;
+//   31.. n records of 11 words: 1 species number, 2 serial number,
+//   3 secondary code (integers), 4-8 x, y, z, height, occupancy, 9 the
+//   isotropic B (reals), 10-11 the 8-character label (text);
+//   then, with the bond flag, a count c and c triples (atom, atom, code).
+// Lists 30 and 32 are copies of list 15 under their own type.
+//
+// The species code of a table entry is 100 x species + a secondary code
+// below 100, 0 for a peak without species; a negative code marks an atom
+// whose secondary code is 0. A positive multiple of 100 therefore comes back
+// from the list negated.
+#pragma once
+
+#include <array>
+#include <string>
+
+namespace zix {
+
+inline constexpr int kMaxPeaks = 500;
+
+// `pktab` (with the per-peak B values; element 0 of b is the overall B) and
+// the second table `pksav` filled from list 30.
+struct PeakTable {
+    int npk = 0;  // entries in use
+    std::array<float, kMaxPeaks + 1> x{}, y{}, z{}, height{}, occ{};
+    std::array<int, kMaxPeaks + 1> code{};
+    std::array<float, kMaxPeaks + 1> b{};
+};
+// `pklab`: 8-character labels of the table entries.
+struct PeakLabels {
+    std::array<std::string, kMaxPeaks + 1> lab;
+};
+extern PeakTable pktab;
+extern PeakLabels pklab;
+extern PeakTable pksav;
+extern PeakLabels pksavl;
+
+// Run words kept in the list-15 header besides the last R (runctl) and the
+// overall B (pktab.b[0]).
+struct PeakRun {
+    int setch = 0;                      // phase-set choice of the map section
+    std::array<int, 3> recyc{};         // recycling state words (header words 12, 13, 15)
+    std::array<int, 3> grid{};          // map grid counts nx, ny, nz
+};
+extern PeakRun pkrun;
+
+// The view orientation matrix of the model display (row by row; a first
+// element of 100 or more means unset) and its connectivity list.
+struct ViewMatrix {
+    std::array<float, 9> m{100.0f, 0, 0, 0, 1, 0, 0, 0, 1};
+};
+extern ViewMatrix vorient;
+
+struct Connectivity {
+    static constexpr int kMaxBonds = 9999;
+    int count = 0;
+    std::array<std::array<int, 3>, kMaxBonds + 1> e{};  // 1..count: atom, atom, code
+};
+extern Connectivity connls;
+
+// Called by getl15 after it restored a bond table, to apply the view matrix
+// to the model; set by the model display.
+extern void (*viewsetHook)();
+
+// All return 0, or -1 after a reported error (a table or list capacity that
+// would be exceeded); nothing is stored or filled then.
+int putl15(int n, int bonds);
+int getl15(int& n, int& p, int& bonds);
+int getl30(int& n, int& p, int& set, int& bonds);
+int sav15();
+int rst15();
+int sav32();
+int rst32();
+
+}  // namespace zix
