@@ -4,13 +4,19 @@
 #include <cstdio>
 #include <numbers>
 
+#include "control/numeric.h"
 #include "control/runctl.h"
+#include "crystal/crysym.h"
 #include "lists/liststore.h"
 #include "lists/matrix.h"
 #include "lists/strfile.h"
 #include "lists/tlmsg.h"
+#include "lists/workstore.h"
 
 namespace zix {
+
+// Numeric stop of run control.
+[[noreturn]] void stopcode(int code);
 
 CellContent celcon;
 ListDesc lstdsc;
@@ -90,10 +96,8 @@ void putl1(const double cell[6]) {
     lststo(1, 55);
 }
 
-// Appends the 15 derived words of list 1 behind its last word l (l is an
-// index of `words`, which holds word 1 of the list at index f).
-template <class Words>
-void l1derived(Words&& words, int f, int l) {
+void l1derive(std::span<Word> ws, int f, int l) {
+    auto words = [&](int i) -> Word& { return ws[static_cast<size_t>(i - 1)]; };
     auto r = [&](int w) { return static_cast<double>(words(f + w - 1).r()); };
     double g11 = r(29), g22 = r(33), g33 = r(37), g12 = r(32), g13 = r(35), g23 = r(36);
     double as = r(13), bs = r(14), cs = r(15);
@@ -131,7 +135,7 @@ void getl1() {
     if (first <= 0) return;
     int f = 0, l = 0;
     lstget(1, times, f, l);
-    l1derived(store, f, l);
+    l1derive(store.w, f, l);
     lstctl.strnxt = l + 16;
     lstreg(1, times, f, l + 15);
     auto r = [&](int w) { return static_cast<double>(store(f + w - 1).r()); };
@@ -142,6 +146,150 @@ void getl1() {
         fouprm.angdeg[static_cast<size_t>(i)] = r(9 + i) * 180.0 / kPi;
         fouprm.sinang[static_cast<size_t>(i)] = std::sin(r(9 + i));
     }
+}
+
+// ---------------------------------------------------------------- list 2
+
+namespace {
+
+// List lattice code of each interpretation lattice index (1 P, 2 A, 3 B,
+// 4 C, 5 I, 6 F, 7 R), and back.
+constexpr int kListLatt[8] = {0, 1, 5, 6, 7, 2, 4, 3};
+constexpr int kInterpLatt[8] = {0, 1, 5, 7, 6, 2, 3, 4};
+constexpr char kLattLetter[8] = {'p', 'p', 'a', 'b', 'c', 'i', 'f', 'r'};
+
+char blankNul(char c) { return c == '\0' ? ' ' : c; }
+
+}  // namespace
+
+void putl2() {
+    lstctl.strnxt = lstctl.strbas;
+    lsthdr(2);
+    int n = crysym.nsym;
+    int w7 = crysym.centric != 0 ? 2 : 1;
+    int nn = w7 * n;
+    if (n < 1 || nn > kMaxOps) {
+        char buf[120];
+        std::snprintf(buf, sizeof buf, "symmetry: %d operators cannot be stored (at most %d)", nn, kMaxOps);
+        tlfatal(buf);
+    }
+    int latt = crysym.latt >= 1 && crysym.latt <= 7 ? crysym.latt : 1;
+    store(6).setr(kListLatt[latt]);
+    store(7).setr(w7);
+    store(8).setr(n);
+    store(9).setr(sgtab.family);
+    store(10).setr(crysym.semcnt);
+    store(11).setr(13.0);
+    store(12).setr(0.0);
+    sgtab.word12 = 0;
+    store(13).setr(12 * n + 13);
+    int p = 14;
+    for (int m = 0; m < n; ++m) {
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) store(p++).setr(sgtab.rot[i][j][m]);
+        for (int k = 0; k < 3; ++k) store(p++).setr(sgtab.trn[k][m]);
+    }
+    for (char c : sgtab.symbol) store(p++).sett(std::string(1, blankNul(c)));
+    for (int v : crysym.semtab) store(p++).seti(v);
+    for (int i = 0; i < 8; ++i) store(p++).sett(std::string{blankNul(crysym.semtxt[2 * i]), blankNul(crysym.semtxt[2 * i + 1])});
+    for (int v : crysym.semmod) store(p++).seti(v);
+    for (int v : crysym.semsum) store(p++).seti(v);
+    // Inverse index: the first operator whose rotation equals the inverse.
+    store(p++).seti(1);
+    for (int m = 1; m < n; ++m) {
+        float r[3][3];
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) r[i][j] = store(14 + 12 * m + 3 * i + j).r();
+        int inv[3][3];
+        cofac3(r, inv);
+        int found = 0;
+        for (int q = 0; q < n && found == 0; ++q) {
+            bool same = true;
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j) same = same && store(14 + 12 * q + 3 * i + j).r() == static_cast<float>(inv[i][j]);
+            if (same) found = q + 1;
+        }
+        if (found == 0) stopcode(333);
+        store(p++).seti(found);
+    }
+    for (int a = 0; a < nn; ++a)
+        for (int b = 0; b < nn; ++b) store(p++).seti(crysym.mult[a][b]);
+    lststo(2, p - 1);
+}
+
+int getl2() {
+    lstctl.strnxt = lstctl.strbas;
+    int times = 0, first = 0, last = 0, hdrlen = 0, length = 0;
+    dirget(2, times, first, last, hdrlen, length);
+    if (first <= 0) return 0;
+    int f = 0, l = 0;
+    lstget(2, times, f, l);
+    auto r = [&](int w) { return store(f + w - 1).r(); };
+    auto iv = [&](int w) { return static_cast<int>(r(w)); };
+    int code = iv(6), w7 = iv(7), n = iv(8);
+    int nn = w7 * n;
+    if (n < 1 || w7 < 1 || w7 > 2 || nn > kMaxOps || code < 1 || code > 7 ||
+        13 + 12 * n + 40 + n + nn * nn > l - f + 1 || l + 10 * n > lstctl.strlim) {
+        char buf[120];
+        std::snprintf(buf, sizeof buf, "symmetry: list 2 with %d operators does not fit the space-group tables", n);
+        tlfail(buf);
+        return -1;
+    }
+    crysym.nsym = n;
+    crysym.nopall = nn;
+    crysym.centric = w7 - 1;
+    crysym.latt = kInterpLatt[code];
+    crysym.lattLetter = kLattLetter[crysym.latt];
+    crysym.nlatt = code <= 4 ? code : 2.0;
+    crysym.family = sgtab.family = iv(9);
+    crysym.semcnt = iv(10);
+    sgtab.word12 = iv(12);
+    int p = f + 13;
+    for (int m = 0; m < n; ++m) {
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) {
+                int e = static_cast<int>(std::lround(store(p++).r()));
+                sgtab.rot[i][j][m] = e;
+                crysym.rot[m][i][j] = e;
+            }
+        for (int k = 0; k < 3; ++k) {
+            double t = store(p++).r();
+            sgtab.trn[k][m] = t;
+            crysym.trn[m][k] = t;
+            int t24 = static_cast<int>(std::lround(t * 24.0)) % 24;
+            crysym.trn24[m][k] = t24 < 0 ? t24 + 24 : t24;
+        }
+    }
+    for (char& c : sgtab.symbol) c = store(p++).text()[0];
+    for (int& v : crysym.semtab) v = store(p++).i();
+    for (int i = 0; i < 8; ++i) {
+        std::string t = store(p++).text();
+        crysym.semtxt[2 * i] = t[0];
+        crysym.semtxt[2 * i + 1] = t[1];
+    }
+    for (int& v : crysym.semmod) v = store(p++).i();
+    for (int& v : crysym.semsum) v = store(p++).i();
+    p += n;  // inverse index
+    for (int a = 0; a < nn; ++a)
+        for (int b = 0; b < nn; ++b) crysym.mult[a][b] = store(p++).i();
+
+    lsqctl.nops = lsqctl.nops2 = n;
+    lsqctl.family = crysym.family;
+    lsqctl.opfirst = lsqctl.opfirst2 = f + 13;
+    lsqctl.opend = lsqctl.opend2 = f + 13 + 12 * n;
+    lsqctl.oplen = 12;
+    lsqctl.c10 = 10;
+    lsqctl.c3 = 3;
+    lsqctl.pastlist = l + 1;
+    lsqctl.prodtab = l - nn * nn + 1;
+    lsqctl.centw = w7;
+    lsqctl.latcode = code;
+    lsqctl.latmul = code <= 4 ? code : 2;
+    lsqctl.totmul = static_cast<float>(lsqctl.latmul * w7);
+    lstctl.strnxt = l + 10 * n + 1;
+    lstreg(2, times, f, l + 10 * n);
+    sympak(crysym.rot, crysym.trn, n, crysym.pakrot, crysym.paktrn);
+    return 0;
 }
 
 // ---------------------------------------------------------------- list 3

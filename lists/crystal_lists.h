@@ -24,7 +24,10 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <string>
+
+#include "platform/word.h"
 
 namespace zix {
 
@@ -60,6 +63,8 @@ struct ListDesc {
     // overall values, view matrix, and header words 6, 7 and 8.
     int atrec = 0, atcur = 0, atlen = 0, natom = 0, ovr = 0, mat = 0;
     int l5w6 = 0, l5w7 = 0, l5w8 = 0;
+    // Where the loaded lists 5 and 12 stand, for their saved copies.
+    int l5first = 0, l5len = 0, l12first = 0, l12len = 0;
 };
 extern ListDesc lstdsc;
 
@@ -77,6 +82,17 @@ extern FourierCell fouprm;
 // angle value is below 1.5) the cosines of the angles.
 void putl1(const double cell[6]);
 void getl1();
+// Appends the 15 derived words of list 1 behind its last word: ws holds
+// index i at ws[i-1], list word 1 at index f, the last word at index l.
+// Sets the list-1 descriptors.
+void l1derive(std::span<Word> ws, int f, int l);
+
+// List 2 from the space group in `crysym`/`sgtab`, and back. putl2 stops
+// the run with stop code 333 when an operator's inverse is not in the set.
+void putl2();
+// Does nothing when list 2 is absent; returns -1 (reported, nothing set)
+// when the stored operator count does not fit the in-core tables.
+int getl2();
 
 // List 3 into `celcon`: 0, or -1 when the list holds more species than
 // `celcon` can take (reported; `celcon` unchanged).

@@ -1,0 +1,114 @@
+// The work store and the loaders that copy lists into it.
+//
+// `lsqstore` holds 350000 words indexed from 1 (its next-free index is
+// lstctl.lsqnxt). The refinement set-up resets the next-free index to 1 and
+// loads its lists one after another; each loader reads the whole list
+// through the list store at index 1, appends it at the next-free index and
+// moves the index past what it loaded. Other units lay their own work
+// arrays over the store between steps.
+//
+// List 4, weighting scheme (reals): header, 6 scheme number, 7 parameter
+// count p, 8.. the parameters.
+//
+// List 5, atomic parameters (reals unless noted): header with 1.0 in word 5,
+// 6 27.0, 7 1.0, 8 2.0, 9 36.0 (offset of the first atom record), 10 38.0
+// (record length), 11 n atoms, 12 bond-table flag, 13-14 0, 15 width of a
+// bond-table entry, 16 0, 17-25 the view matrix row by row, 26 16.0,
+// 27 3.0, 28 overall scale, 29 overall B, 30-36 0, then n atom records of
+// 38 words: 1 element symbol (text, two characters), 2 serial number,
+// 3-12 x, y, z, B or U11, U12, U13, U22, U23, U33, occupancy, 14-17 the
+// label as four two-character text words, 31 selection flag, 34 peak
+// height; with the bond flag: a count c and c entries (atom, atom, code) of
+// integers. Lists 35 and 36 are copies of lists 5 and 12.
+#pragma once
+
+#include <array>
+#include <span>
+
+#include "platform/word.h"
+
+namespace zix {
+
+inline constexpr int kWorkWords = 350000;
+
+// `lsqstore`, indexed from 1.
+struct WorkStore {
+    std::array<Word, kWorkWords> w{};
+    Word& operator()(int i) { return w.at(static_cast<size_t>(i - 1)); }
+    std::span<Word> from(int i) { return std::span<Word>(w).subspan(static_cast<size_t>(i - 1)); }
+};
+extern WorkStore lsqstore;
+
+// `lsqctl`: the control words that the list loaders fill for the refinement.
+struct LsqCtl {
+    // Space group (`getl2` with store indices, `lsql2` with work-store indices).
+    int nops = 0, nops2 = 0;        // operators stored (twice)
+    int family = 0;                 // crystal family
+    int opfirst = 0, opend = 0;     // first operator, first word after the operators
+    int opfirst2 = 0, opend2 = 0;   // the same again
+    int oplen = 12;                 // operator record length
+    int c10 = 10, c3 = 3;           // constants
+    int pastlist = 0;               // index just past the list
+    int prodtab = 0;                // index of the product table
+    int centw = 0;                  // list word 7 (getl2) or word 7 - 1 (lsql2)
+    int latcode = 0;                // lattice code of the list
+    int latmul = 0;                 // integer lattice multiplicity
+    float totmul = 0.0f;            // lattice multiplicity x word 7
+    // Kept by lsql2 only.
+    int semcnt = 0, word12 = 0;     // list words 10 and 12
+    int semblk = 0, semtxt = 0, modblk = 0, modblk2 = 0, invtab = 0;  // block indices
+    // Header words 6.. of lists 12, 22 and 36 (as integers).
+    std::array<int, 6> l12{};
+    std::array<int, 8> l22{};
+    std::array<int, 6> l36{};
+};
+extern LsqCtl lsqctl;
+
+// `savatm`: header words 6 to 11 of the saved atom list 35.
+struct SavedAtoms {
+    std::array<int, 6> w{};
+};
+extern SavedAtoms savatm;
+
+// Loaders. Each returns 0, or -1 after a reported error (the list or what
+// the loader reserves behind it does not fit the list store or the work
+// store); a missing list ends the run.
+int lsql1();
+int lsql2();
+int lsql3();
+int lsql5();
+int lsql12();
+int lsql22();
+int lsql35();
+int lsql36();
+
+// Saved copies: 35 of list 5 (as loaded by lsql5), 36 of list 12 (as loaded
+// by lsql12), and back.
+int sav35();
+int rst35();
+int sav36();
+int rst36();
+
+void lsqhdr(int t);
+// Stores the n words from the work store's next-free index as list t; 0, or
+// -1 when the list is longer than the list store (reported, nothing stored).
+int lsqsto(int t, int n);
+
+// Weighting scheme list 4. `putl4` takes its parameters from `values`
+// (the weighting directive's numbers).
+int putl4(int scheme, int p, std::span<const float> values);
+int defl4(int scheme, int keep);
+
+// Atom list 5.
+int newl5();
+int mkl5();
+
+// (sin(theta)/lambda)^2 of a reflection with the s-squared coefficients of
+// the cell loaded by lsql1.
+double s2refl(int h, int k, int l);
+
+void clrsel();
+int issel(int r);
+void lowa2(std::span<Word> words, int index, int n);
+
+}  // namespace zix
