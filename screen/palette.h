@@ -1,0 +1,58 @@
+// The four colour schemes of the window and the palette file Korvane.pal.
+//
+// Korvane.pal is a text file of right-justified three-column integers in two
+// blocks of 89 lines (681 integers) each: this program's block, then the
+// block of another program of the family that shares the file, carried
+// through unchanged. Block layout: the current palette number; then for each
+// of the four palettes 22 lines: the 15 default drawing colours, the 15
+// drawing colours, the 11 default role colours of the main and of the
+// dialog window, the 11 role colours of the main and of the dialog window,
+// and 16 lines "default r g b, displayed r g b" (components 0..63) for the
+// base colours 0..15.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace zix {
+
+struct Palette {
+    int cur = 1;                 // palette in use, 1..4
+    int disp[5][257] = {};       // [palette][1..256] displayed colours (packed)
+    int defc[5][257] = {};       // default colours
+    int draw[5][16] = {};        // [palette][1..15] drawing colours
+    int defdraw[5][16] = {};
+    int roles[9][12] = {};       // rows 1..4 main window, 5..8 dialog window; [row][1..11]
+    int defroles[9][12] = {};
+    int drawuse[16] = {};        // drawing colours in use [1..15]
+    int load[256] = {};          // array handed to palbld (entries 1..256 at 0..255)
+    std::vector<int> foreign;    // the second block of the file, as read (681 integers)
+    int damaged = 0;             // 1 when the file could not be understood: never written
+};
+extern Palette palette;
+
+// Loads Korvane.pal; status negative when the file cannot be opened. A file
+// that cannot be understood gives a message and the built-in palettes.
+void palread(int& status);
+// Writes Korvane.pal; status negative on an open error, 1 when the file is
+// read-only or damaged (nothing written, warning shown), else 0.
+void palsave(int& status);
+
+// Puts the built-in palettes into the palette block.
+void paldefault();
+// Sets the colour roles of window kinds 1 and 2 and the drawing colours in
+// use from the current palette.
+void palroles();
+
+// The palette block as the text of Korvane.pal (this program's block and
+// the foreign block; a missing foreign block is written as a copy of ours).
+std::string paltext();
+// Reads the text of Korvane.pal into the palette block; false (and the block
+// unchanged) when the text is not a palette file.
+bool palparse(const std::string& text);
+
+// Name of the palette file.
+std::string palname();
+
+}  // namespace zix

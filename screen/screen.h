@@ -1,0 +1,133 @@
+// Screen services used throughout the program.
+//
+// Every routine that draws acts only in window mode with the window open
+// (grfgeom.wmode == 1 and grfgeom.open == 1) and returns at once otherwise,
+// so that a batch run draws nothing and never waits. The text routines work
+// in every mode.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "screen/window.h"
+#include "screen/xwevent.h"
+#include "screen/xwin.h"
+
+namespace zix {
+
+class Display;
+
+// The display the window goes to. Without one, grfopen asks for a real
+// window (SDL) and makes the run a batch run when there is none. Tests
+// install an off-screen display first.
+void xwsetdisplay(std::unique_ptr<Display> display);
+Display* xwdisplay();
+
+// --- Graphics window life -------------------------------------------------
+void grfopen();            // open or re-open the window; sets wmode 0 when no window can be had
+void grftitle();           // frame title, run line and the job plan box
+void grfclose();           // back to text mode; the window-open flag is cleared
+void busycur(int b);       // 1 busy cursor, 0 arrow
+void statline();           // draw the status text at the window foot
+void clrwin();             // clear the drawing area
+void gflush();             // show what was drawn
+void palbld(const int* load);      // load[0..255] = entries 1..256: build shades 17..224, hand all to the display
+void palone(int index, int colour);  // one display entry (index 0..255) := packed colour
+int rgbpak(int r, int g, int b);   // b*65536 + g*256 + r, components 0..63
+void rgbunp(int colour, int& r, int& g, int& b);
+
+// --- Dialog helpers -------------------------------------------------------
+void setcolor(int index);
+void setclip(int x1, int y1, int x2, int y2);
+void fillrect(int x1, int y1, int x2, int y2, int c1, int c2);  // outline c1, inside c2
+void beep(int freq, int ms);
+void focmark(int n);
+// Raised (mode 0) or sunken (mode > 0) box; face 0 "Normal", else "Body Background".
+void sunkbox(int x1, int y1, int x2, int y2, int mode, int face = 0);
+// mode 1 saves the rectangle on the picture stack; any other mode puts the
+// last saved picture back with its top left at (x1, y1).
+void scrsave(int x1, int y1, int x2, int y2, int mode);
+
+// Waits for the next event of the current dialog level: returns in k the
+// control number relative to the level, 0, or a negative event code.
+void evwait(int& x, int& y, int& k);
+
+// Frame of the current level with its title bar (style: hundreds, tens and
+// units digits ask for the three title-bar buttons; negative: bare frame).
+// n is the control counter, in and out.
+void dlgframe(int x1, int y1, int x2, int y2, std::string_view title, int titlelen, int style, int& n);
+// Button face of control n (mode 1 normal, 2 default button) with its caption.
+void button(int n, int mode, std::string_view caption, int caplen);
+void bevel(int x1, int y1, int x2, int y2, int mode, int depth, int pressed);
+void bevedge(int x1, int y1, int x2, int y2, int d, int pressed);
+
+// Event-wait state cells.
+struct EvState {
+    int released = 1;    // 1 between presses
+    int held = 0;        // 1 while a press is held
+    int fresh = 0;       // a fresh press is in progress
+    int relpend = 0;     // a release is pending
+    int looked = 0;      // control with the pressed look
+    long long ptime = 0; // time of the press or the last repeat (hundredths, monotonic)
+    int pressed = 0;     // control pressed
+    int lasthit = 0;     // control last hit
+    int interval = 20;   // repeat interval, hundredths
+    int downmark = 0;    // a button-down event reached the hit test
+};
+extern EvState evstate;
+
+// Drag cells shared with the model display.
+struct EvDrag {
+    int enabled = 0;
+    int drag = 0;
+    int moved = 0;
+    int px = 0, py = 0;      // press point
+    int lx = 0, ly = 0;      // last reported drag point
+    int savedstyle = 0;
+};
+extern EvDrag evdrag;
+
+// Crosshair cells of the model window.
+struct XhState {
+    int sw = 0;          // crosshair switch
+    int mode = 0;        // 0 off, 1 on, -1 drawn
+    int px = 0, py = 0;  // pointer position written by the event fetch
+    int lx = 0, ly = 0;  // last crosshair position
+};
+extern XhState xhstate;
+
+void evreset();          // the event-wait state of a freshly opened window
+void xhair(int& kind);
+void xhoff();
+
+// Message box centred in the window; answer = button number (1 leftmost).
+// Without a window it returns at once with answer 1.
+void msgbox(std::string_view title, int titlelen, std::string_view text, int textlen, int style,
+            int& answer);
+// Message without icon in the drawing area (closes after the time-out).
+void msgboxnote(std::string_view title, int titlelen, std::string_view text, int textlen, int& style,
+                int& answer);
+void msgboxat(int x1, int y1, int x2, int& lines, std::string_view title, int titlelen,
+              std::string_view text, int textlen, int& style, int& answer);
+
+// Centres text(1:lentrim) in out(1:width) (out is blank-padded to outlen) and,
+// unless status is 2222, writes "  *" + out(1:width) + "*" on the listing.
+void ctrtext(int status, int width, std::string& out, int outlen, std::string_view text,
+             int textlen);
+
+// --- Text routines (any mode) ---------------------------------------------
+int lentrim(std::string_view text, int len);     // position of the last non-blank, 0 if none
+void ladjust(std::string& text, int len);        // move left to the first non-blank
+void wrapbk(std::string_view text, int len, int& pos);  // word-wrap step back
+double rdreal(std::string& text, int len);       // simple signed decimal reader
+
+// --- Clock ------------------------------------------------------------------
+int hsecs();          // time of day within the hour, hundredths (0..359999)
+long long hsmono();   // monotonic clock in hundredths of a second (for deadlines)
+
+// --- Pictures ---------------------------------------------------------------
+void savbmp(std::string_view name, int namelen, int x1, int y1, int x2, int y2);
+void lodbmp(std::string_view name, int namelen, int x, int y);
+
+}  // namespace zix

@@ -1,0 +1,30 @@
+#include "screen/window.h"
+
+namespace zix {
+
+GrfGeom grfgeom;
+FontMet fontmet;
+ColRole colrole;
+StatText stattext;
+PlanBox planbox;
+DlgLev dlglev;
+CtlTab ctltab;
+WaitTime waittime;
+MenuAct menuact;
+
+bool ctlset(int n, int x1, int y1, int x2, int y2, int active, int pressed, int repeat,
+            int tabstop) {
+    if (n < 1 || n > kMaxControls) return false;
+    ctltab.x1[n] = x1;
+    ctltab.y1[n] = y1;
+    ctltab.x2[n] = x2;
+    ctltab.y2[n] = y2;
+    ctltab.active[n] = active;
+    ctltab.pressed[n] = pressed;
+    ctltab.repeat[n] = repeat;
+    ctltab.tabstop[n] = tabstop;
+    ctltab.id[n] = n;
+    return true;
+}
+
+}  // namespace zix

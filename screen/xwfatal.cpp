@@ -1,0 +1,16 @@
+#include <cstdio>
+
+#include "screen/runlinks.h"
+#include "screen/xwstate.h"
+
+namespace zix {
+
+void xwfatal(const std::string& out, const std::string& stopText) {
+    if (!out.empty()) {
+        std::printf("%s\n", out.c_str());
+        std::fflush(stdout);
+    }
+    zixstop(3, stopText);  // fatal stop of the window layer
+}
+
+}  // namespace zix
