@@ -362,7 +362,7 @@ private:
 std::shared_ptr<const FmtProgram> compile(std::string_view fmt, std::string* why) {
     {
         std::lock_guard<std::mutex> g(fmtcache.lock);
-        auto it = fmtcache.byText.find(std::string(fmt));
+        auto it = fmtcache.byText.find(fmt);
         if (it != fmtcache.byText.end()) return it->second;
     }
     auto prog = std::make_shared<FmtProgram>();

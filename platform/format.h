@@ -139,10 +139,15 @@ private:
 // The parsed form of a format text (opaque; see format.cpp).
 struct FmtProgram;
 
-// Cache of parsed format texts, shared by all threads that format.
+// Cache of parsed format texts, shared by all threads that format. Looked up
+// by the text itself, without copying it.
+struct FmtTextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
 struct FormatCache {
     std::mutex lock;
-    std::unordered_map<std::string, std::shared_ptr<const FmtProgram>> byText;
+    std::unordered_map<std::string, std::shared_ptr<const FmtProgram>, FmtTextHash, std::equal_to<>> byText;
 };
 extern FormatCache fmtcache;
 
