@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "control/runctl.h"
+#include "crystal/crysym.h"
 #include "lists/liststore.h"
 #include "lists/strfile.h"
 #include "lists/tlmsg.h"
@@ -139,8 +140,8 @@ void newl7(int n, int p25, int p26) {
     store(19).setr(rflrun.scale);
     store(20).setr(rflrun.nref);
     store(21).setr(rflrun.nzro);
-    store(22).setr(rflrun.snorm);
-    store(23).setr(rflrun.snorm2);
+    store(22).setr(crysym.snorm);
+    store(23).setr(crysym.snext);
     store(24).setr(rflrun.runflag);
     store(25).setr(p25);
     store(26).seti(p26);
@@ -174,8 +175,8 @@ void opnl7(int& count, int& nref, int& nzro, int& p25, int& p26) {
     rflrun.scale = store(19).r();
     rflrun.nref = nref;
     rflrun.nzro = nzro;
-    rflrun.snorm = store(22).r();
-    rflrun.snorm2 = store(23).r();
+    crysym.snorm = store(22).r();
+    crysym.snext = store(23).r();
     rflrun.runflag = store(24).r();
     rflrun.weakf = store(27).r();
     rflrun.sigflag = store(28).i();

@@ -17,7 +17,7 @@
 //   9 0, 10 30.0 header length, 11-13 largest |h|, |k|, |l| (reals), 14-15 0,
 //   16 partial-structure flag, 17 reference-phases flag, 18 overall B,
 //   19 scale, 20 nref, 21 nzro, 22-23 the space group's normalisation
-//   words, 24 a run flag word, 25 pseudotranslation flag (reals),
+//   words (crysym), 24 a run flag word, 25 pseudotranslation flag (reals),
 //   26 seed word (integer), 27 weak-F threshold (real), 28 sigma flag,
 //   29 radiation word, 30 projection code (integers);
 // then 6-word records: 1 packed code (integer), 2 E (real), 3 F (real),
@@ -63,8 +63,6 @@ struct ReflRun {
     float scale = 0.0f;                // scale word
     int nref = 0;                      // reflections to phase
     int nzro = 0;                      // weakest reflections kept
-    float snorm = 0.0f;                // normalisation factor of the space group
-    float snorm2 = 0.0f;               // the space-group word that follows it
     float runflag = 0.0f;              // run flag word (0 from the data and normalization)
     float weakf = 0.0f;                // weak-F threshold
     int sigflag = 0;                   // sigma flag
