@@ -9,6 +9,7 @@
 // first record holding words 0..511). Words beyond the end of the file read
 // as zero. Every list word is printed with its kind (I integer, R real,
 // T text) as the list's layout gives it.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -40,15 +41,15 @@ public:
 
     std::vector<Word> read(long long addr, long long n) {
         std::vector<Word> out(static_cast<size_t>(n));
-        for (long long k = 0; k < n; ++k) {
-            long long off = 4 * (addr + k);
-            if (off < 0 || off + 4 > size_) continue;
-            unsigned char b[4];
-            in_.clear();
-            in_.seekg(off);
-            in_.read(reinterpret_cast<char*>(b), 4);
-            if (in_) out[static_cast<size_t>(k)] = zix::wordFromBytes(b);
-        }
+        long long words = size_ / 4;
+        if (addr < 0 || addr >= words || n <= 0) return out;
+        long long avail = std::min(n, words - addr);
+        std::vector<unsigned char> bytes(static_cast<size_t>(4 * avail));
+        in_.clear();
+        in_.seekg(4 * addr);
+        in_.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        long long got = static_cast<long long>(in_.gcount()) / 4;
+        for (long long k = 0; k < got; ++k) out[static_cast<size_t>(k)] = zix::wordFromBytes(&bytes[static_cast<size_t>(4 * k)]);
         return out;
     }
 
