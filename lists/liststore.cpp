@@ -3,10 +3,10 @@
 
 #include <climits>
 #include <cmath>
-#include <cstdio>
 #include <string_view>
 
-#include "platform/units.h"
+#include "control/runctl.h"
+#include "platform/format.h"
 
 namespace zix {
 
@@ -20,23 +20,15 @@ namespace {
 
 constexpr int kFatal = 1111;
 constexpr int kError = 1;
-constexpr int kListing = 6;
 
 void fatal(const std::string& text) { msgout(kFatal, text, static_cast<int>(text.size()), kError); }
 
 void progerr(const char* routine) { fatal(std::string("Programming error in subroutine ") + routine); }
 
-// An integer written right-aligned in w columns, or w stars when it does not fit.
-std::string iw(int v, int w) {
-    std::string s = std::to_string(v);
-    if (static_cast<int>(s.size()) > w) return std::string(static_cast<size_t>(w), '*');
-    return std::string(static_cast<size_t>(w) - s.size(), ' ') + s;
-}
-
 // The words [index, index + n) lie inside the store.
 bool instore(int index, int n) { return index >= 1 && n >= 0 && index <= kStoreWords - n + 1; }
 
-void overflow(int t) { fatal(" ** store overflow ** (list type" + iw(t, 5) + ")"); }
+void overflow(int t) { fatal(fmtstr("(' ** store overflow ** (list type',I5,')')", {t})); }
 
 }  // namespace
 
@@ -98,13 +90,12 @@ void lstall(int n, int t, int& times, int& first, int& last, int& hdrlen, int& l
 
 void lststo(int t, int n) {
     if (t <= 0) {
-        wrline(kListing, "");
-        wrline(kListing, iw(t, 7) + " is not a valid list type");
+        wfmt(runctl.lstunit, "(/,I7,' is not a valid list type')", {t});
         return;
     }
     if (t > kSfMaxType) {
         // Refused before any file space is taken.
-        fatal(iw(t, 7) + " is not a valid list type");
+        fatal(fmtstr("(I7,' is not a valid list type')", {t}));
         return;
     }
     int i = lstctl.strnxt;
@@ -156,13 +147,11 @@ void lstrd(int t, int& times, int index, int& count) {
             count = hdrlen > 0 ? -n : n;
             return;
         }
-        wrline(kListing, "");
-        wrline(kListing, "");
-        wrline(kListing, " requested list" + iw(t, 4) + " has been corrupted");
+        wfmt(runctl.lstunit, "(/,/,' requested list',I4,' has been corrupted')", {t});
     }
     std::string name = lstnam(t);
     std::string text = (name.empty() ? std::string("Garbage") : "No " + name) +
-                       " stored in direct access file. (list " + iw(t, 2) + ")";
+                       " stored in direct access file. (list " + fmtstr("(i2)", {t}) + ")";
     fatal(text);
 }
 

@@ -3,10 +3,10 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
+#include "platform/format.h"
 #include "platform/units.h"
 
 namespace zix {
@@ -23,14 +23,9 @@ namespace {
 constexpr int kFatal = 1111;
 constexpr int kError = 1;
 constexpr int kEmpty = -10000;  // empty block number / end of the buffer chain
+constexpr const char* kXftchFmt = "(' xftch: ',I5,' error - unit =',I5,'. File protected or disk full.')";
 
 void fatal(const std::string& text) { msgout(kFatal, text, static_cast<int>(text.size()), kError); }
-
-std::string fmtint(const char* fmt, int v) {
-    char b[128];
-    std::snprintf(b, sizeof b, fmt, v);
-    return b;
-}
 
 // A word range [address, address + n) that stays addressable.
 bool rangeok(int address, int n) { return address >= 0 && n >= 0 && address <= INT_MAX - n; }
@@ -212,9 +207,7 @@ int xftch(int block, std::span<Word> buffer, int n) {
     if (st != ioNoRecord) {
         // A block inside the file that cannot be read is never replaced by
         // zeros: that would wipe stored lists.
-        char b[160];
-        std::snprintf(b, sizeof b, " xftch: %5d error - unit =%5d. File protected or disk full.", st, kSfUnit);
-        fatal(b);
+        fatal(fmtstr(kXftchFmt, {st, kSfUnit}));
         return -1;
     }
     // A block that was never written: create it as zeros.
@@ -224,9 +217,7 @@ int xftch(int block, std::span<Word> buffer, int n) {
     std::fill(rec, rec + kSfRecBytes, 0);
     int ws = writerec(kSfUnit, static_cast<long>(block) + 1, rec);
     if (ws != 0) {
-        char b[160];
-        std::snprintf(b, sizeof b, " xftch: %5d error - unit =%5d. File protected or disk full.", ws, kSfUnit);
-        fatal(b);
+        fatal(fmtstr(kXftchFmt, {ws, kSfUnit}));
         return -1;
     }
     return 0;
@@ -243,9 +234,7 @@ int xstor(int block, std::span<const Word> buffer, int n) {
     for (int i = 0; i < m; ++i) wordToBytes(buffer[static_cast<size_t>(i)], rec + 4 * i);
     int st = writerec(kSfUnit, static_cast<long>(block) + 1, rec);
     if (st != 0) {
-        char b[160];
-        std::snprintf(b, sizeof b, " xstor: %5d error. File protected or disk full.", st);
-        fatal(b);
+        fatal(fmtstr("(' xstor: ',I5,' error.',' File protected or disk full.')", {st}));
         return -1;
     }
     return 0;
@@ -335,7 +324,7 @@ void putfre(int address) {
 void dirput(int t, int times, int first, int last, int hdrlen, int length) {
     dirld();
     if (t < 1 || t > kSfMaxType) {
-        fatal(fmtint("%7d is not a valid list type", t));
+        fatal(fmtstr("(I7,' is not a valid list type')", {t}));
         return;
     }
     int e = kSfEntryLen * t;
@@ -419,7 +408,7 @@ SfVerdict sfexamine(long bytes) {
         int first = e[2].i(), last = e[3].i(), hl = e[4].i(), len = e[5].i();
         bool ok = e[0].i() == t && e[1].i() >= 1 && first >= kSfFirstList && len >= 0 && hl >= 0 &&
                   hl <= len && last >= first - 1 && last < nfree && len <= last - first + 1;
-        if (!ok) return {2, fmtint("the entry of list %d lies outside the file or is inconsistent", t)};
+        if (!ok) return {2, "the entry of list " + std::to_string(t) + " lies outside the file or is inconsistent"};
     }
     return {0, ""};
 }
@@ -457,9 +446,7 @@ void sfopen(const std::string& path, bool initialise, std::string& title, int& i
     int iostat = 0;
     if (bytes < 0 || opndir(kSfUnit, name, static_cast<int>(name.size()), kSfRecBytes, 0, iostat) != 0) {
         status = -2;
-        char b[40];
-        std::snprintf(b, sizeof b, " Error %5d  opening file ", bytes < 0 ? ec.value() : iostat);
-        std::string text = std::string(b) + name;
+        std::string text = fmtstr("(' Error ',I5,'  opening file ',A)", {bytes < 0 ? ec.value() : iostat, name});
         msgout(status, text, static_cast<int>(text.size()), kError);
         lstctl.poolst = -1;
         return;
