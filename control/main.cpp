@@ -1,7 +1,21 @@
-// Process entry point of zix97.
-#include <cstdio>
+// Process entry point of zix97: the computation runs on its own thread
+// (mainprg); this thread serves the window, or just waits in a batch run.
+#include <csignal>
+#include <string>
+
+#include "control/mainprg.h"
+#include "control/runctl.h"
+#include "control/stop.h"
+#include "platform/display.h"
+
+namespace {
+
+int computation(void*) { return zix::runguarded(&zix::mainprg); }
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    std::fprintf(stderr, "zix97: run control is not built yet\n");
-    return 1;
+    for (int i = 1; i < argc; ++i) zix::cfgnam.args.emplace_back(argv[i]);
+    zix::installinterrupt();
+    return zix::runInterface(&computation, nullptr);
 }

@@ -29,9 +29,31 @@ const std::string& keyword(int code) {
     return keytab[static_cast<std::size_t>(code)];
 }
 
+void setnames(const std::string& name) {
+    std::string base;
+    for (char c : name)
+        if (c != ' ') base += c;
+    if (base.size() > 30) base.resize(30);
+    runctl.strname = base;
+    // The files of a structure are kept beside its instruction file.
+    const std::string path = runctl.wdir + base;
+    fnames.bin = namefield(path + ".bin");
+    fnames.hkl = namefield(path + ".hkl");
+    fnames.ins = namefield(path + ".ins");
+    fnames.plt = namefield(path + ".plt");
+    fnames.name = namefield(base);
+    fnames.bmp = namefield(path + ".bmp");
+}
+
 std::string padded(std::string_view s, std::size_t len) {
     std::string r(s.substr(0, std::min(s.size(), len)));
     r.resize(len, ' ');
+    return r;
+}
+
+std::string namefield(std::string_view s) {
+    std::string r(s);
+    if (r.size() < 80) r.resize(80, ' ');
     return r;
 }
 

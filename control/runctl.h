@@ -9,6 +9,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zix {
 
@@ -28,6 +29,9 @@ constexpr int kUnitHelp = 44;       // help text
 
 // Blank-padded copy of a text at a fixed length (cut when longer).
 std::string padded(std::string_view s, std::size_t len);
+// A file name in its 80-character field: blank-padded, never cut (a path
+// beside the instruction file may be longer than 80 characters).
+std::string namefield(std::string_view s);
 // Length without trailing blanks (and NULs).
 int trimlen(std::string_view s);
 
@@ -50,6 +54,7 @@ struct RunCtl {
     int dlgmode = 0;        // 1 while a form or text-edit dialog takes input
     int xhperm = 1;         // crosshair permission of the event fetch
     int testmode = 0;       // listing on standard output ("%test")
+    std::string wdir;       // directory of the instruction file ("" or ending in "/")
 };
 extern RunCtl runctl;
 
@@ -105,7 +110,8 @@ extern Supfil supfil;
 
 // Start-up and configuration words.
 struct Cfgnam {
-    int bstore = 2;        // backing-store request passed to the window
+    std::vector<std::string> args;  // command-line arguments after the program name
+    int bstore = 2;        // backing-store request passed to the window ("save": 0)
     std::string cfgfile;   // path of Korvane.cfg
     std::string startdir;  // directory the program was started in
 };
@@ -118,6 +124,10 @@ struct Consts {
 extern Consts consts;
 // Sines of 0..449 whole degrees (cos d = sintab[d + 90]).
 extern std::array<float, 450> sintab;
+
+// Sets the structure name and the six names derived from it (blanks
+// removed, at most 30 characters of the name), beside the instruction file.
+void setnames(const std::string& name);
 
 // Keyword of a command code, 14 characters ("" outside 1..35).
 const std::string& keyword(int code);

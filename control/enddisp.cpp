@@ -1,0 +1,162 @@
+#include "control/enddisp.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "control/msgout.h"
+#include "control/plat.h"
+#include "control/runctl.h"
+#include "platform/format.h"
+#include "screen/screen.h"
+
+namespace zix {
+
+namespace {
+
+constexpr int kColDone = 10;  // commands run or running
+constexpr int kColTodo = 14;  // commands to come, "Click to finish !"
+
+bool windowopen() { return grfgeom.wmode == 1 && grfgeom.open == 1; }
+
+void drawtext(int x, int y, const std::string& text, int n, int colour) {
+    int xs[2] = {x, 0};
+    int ys[2] = {y, 0};
+    int op = 9;
+    grcmd(xs, ys, n, op, text, n, colour, 0);
+}
+
+void square(int i, bool fill) {
+    const int cx = planbox.cx, cy = planbox.cy, dx = planbox.stepx, dy = planbox.stepy;
+    int xs[5] = {cx - i * dx, cx + i * dx, cx + i * dx, cx - i * dx, cx - i * dx};
+    int ys[5] = {cy - i * dy, cy - i * dy, cy + i * dy, cy + i * dy, cy - i * dy};
+    int op;
+    if (fill) {
+        op = 14;
+        grcmd(xs, ys, 5, op, "", 0, 0, 0);
+    }
+    op = 13;
+    grcmd(xs, ys, 5, op, "", 0, kColDone, 0);
+}
+
+// Lines of the plan; highlight < 0 draws every command as done.
+void commandlines(int highlight) {
+    const int n = planbox.nsteps;
+    planbox.textx = static_cast<int>(1.5 * (planbox.cx - n * planbox.stepx));
+    const int step = std::max(1, planbox.linestep);
+    int y = planbox.liney;
+    int firstshown = 1;
+    if (planbox.bottom > 0) {
+        const int fit = (planbox.bottom - y) / step;
+        if (fit >= 0 && jobq.ncmd > fit) firstshown = jobq.ncmd - fit + 1;
+    }
+    for (int i = firstshown; i <= jobq.ncmd; ++i) {
+        std::string line = keyword(jobq.code[i]);
+        const bool done = highlight < 0 || i <= highlight;
+        if (done && trimlen(jobq.result[i]) > 0)
+            line += jobq.result[i].substr(0, static_cast<std::size_t>(trimlen(jobq.result[i])));
+        y += step;
+        const int nl = trimlen(line) > 0 ? trimlen(line) : 1;
+        if (i == highlight) {
+            drawtext(-planbox.textx, y, line, nl, kColDone);
+            planbox.liney = y;
+        } else {
+            drawtext(planbox.textx, y, line, nl, done ? kColDone : kColTodo);
+        }
+    }
+    if (highlight < 0) planbox.liney = y;
+}
+
+void planhead(int captioncolour) {
+    const int n = planbox.nsteps;
+    planbox.textx = static_cast<int>(1.5 * (planbox.cx - n * planbox.stepx));
+    planbox.liney = planbox.cy - n * planbox.stepy + planbox.linestep;
+    const std::string& cap = jobq.result[0];
+    const int nc = trimlen(cap);
+    if (nc > 0) drawtext(static_cast<int>(0.5 * dlglev.side), planbox.liney, cap, nc, captioncolour);
+}
+
+}  // namespace
+
+void jobplan() {
+    if (!windowopen()) return;
+    drwend();
+    fillrect(dlglev.ix1[dlglev.level] - dlglev.side, 0, dlglev.ix1[dlglev.level],
+             grfgeom.height - dlglev.foot - 1, 0, 0);
+    const int n = planbox.nsteps;
+    const int pos = jobq.curpos;
+    const bool all = pos > 1 && pos <= jobq.ncmd && jobq.code[pos] == cmdMenu;
+    for (int i = all ? 1 : n; i <= n; ++i) square(i, true);
+    planhead(kColTodo);
+    const int save = planbox.liney;
+    planbox.liney = save;
+    commandlines(pos);
+    square(n, false);
+    gflush();
+    drwbeg();
+}
+
+void trialln(int trial, int ntrials, double cfom, double cfmax, int set, int nsets) {
+    if (grfgeom.wmode != 1) return;
+    if (cfmax < 0.0) cfmax = 0.0;
+    const int pos = jobq.curpos;
+    std::string line = keyword(pos >= 1 && pos <= jobq.ncmd ? jobq.code[pos] : 0);
+    line = padded(line, 14);
+    std::string tail;
+    if (set != 0) {
+        tail = fmtstr("('Set ',I4,' / ',I4,' Trial ',I4,' / ',I4,'  CFom = ',F5.3,'  (max = ',F5.3,') ')",
+                        {set, nsets, trial, ntrials, cfom, cfmax});
+    } else {
+        tail = fmtstr("('Trial ',I4,' / ',I4,'  CFom = ',F5.3,'  (max = ',F5.3,') ')",
+                        {trial, ntrials, cfom, cfmax});
+    }
+    line += tail;
+    if (pos >= 1 && pos <= JobQ::maxcmd) jobq.result[pos] = padded(tail, 80);
+    if (!windowopen()) return;
+    drawtext(planbox.textx, planbox.liney, line, static_cast<int>(line.size()), kColDone);
+}
+
+void finwait(std::string& text, int len, int& n) {
+    std::string t(12, ' ');
+    int tl = 0;
+    timestr(t, 12, tl);
+    const std::string head = text.substr(0, std::min<std::size_t>(text.size(), static_cast<std::size_t>(std::max(n, 0))));
+    std::string status = padded(t + head, 80);
+    stattext.text = status;
+    n += 12;
+    stattext.len = std::min(n, 80);
+    if (static_cast<int>(text.size()) < len) text.resize(static_cast<std::size_t>(len), ' ');
+    text.replace(0, std::min<std::size_t>(static_cast<std::size_t>(n), text.size()),
+                 status.substr(0, std::min<std::size_t>(static_cast<std::size_t>(n), text.size())));
+    if (grfgeom.wmode != 1) return;
+    if (!windowopen()) return;
+
+    drwend();
+    square(planbox.nsteps, true);
+    planhead(kColDone);
+    commandlines(-1);
+    square(planbox.nsteps, false);
+    gflush();
+    int xs[2] = {0, 0}, ys[2] = {0, 0};
+    int op = 30;
+    grcmd(xs, ys, n, op, text, n, 0, 0);
+    const int w = xs[0];
+    planbox.liney += planbox.linestep;
+    const int x = static_cast<int>(0.5 * dlglev.side);
+    drawtext(x, planbox.liney, text, n, kColDone);
+    drawtext(x + static_cast<int>(std::lround(w * 1.1)), planbox.liney, "Click to finish !", 17, kColTodo);
+
+    std::string line;
+    if (100.0 * runctl.lastr > 0.0)
+        line = fmtstr("(' Final R =',F7.2,'%      Click to finish !              ')", {100.0 * runctl.lastr});
+    else
+        line = fmtstr("(' Click to finish !              ')", {});
+    stprog(line, static_cast<int>(line.size()), 0, -1);
+    gflush();
+    drwbeg();
+    busycur(0);
+    int ex = 0, ey = 0, ek = 0;
+    evwait(ex, ey, ek);
+    grfclose();
+}
+
+}  // namespace zix

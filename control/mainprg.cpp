@@ -1,0 +1,76 @@
+#include "control/mainprg.h"
+
+#include <cerrno>
+#include <string>
+
+#include "control/enddisp.h"
+#include "control/plat.h"
+#include "control/rdjob.h"
+#include "control/runctl.h"
+#include "control/stop.h"
+#include "lists/strfile.h"
+#include "platform/format.h"
+#include "platform/units.h"
+#include "screen/screen.h"
+
+namespace zix {
+
+bool samefile(const std::string& a, const std::string& b);
+
+void mainprg() {
+    runctl.progid = 11;
+    int shown = 0;
+    int status = 0;
+    bool firstpass = true;
+    while (true) {
+        supfil.xen = namefield("Korvane.xen");
+        supfil.hlp = namefield("Korvane.hlp");
+        supfil.pal = namefield("Korvane.pal");
+        supfil.spg = namefield("Korvane.spg");
+        supfil.cif = namefield("Korvane.cif");
+        grfgeom.startw = grfgeom.width;
+        grfgeom.starth = grfgeom.height;
+        cfgnam.bstore = 2;
+        menuact.hint = menuact.help = menuact.third = 1;
+        runctl.dlgmode = 0;
+
+        inpproc(status, shown);
+        if (status < 0) break;
+
+        int endfl = -1;
+        setnames(firstpass ? std::string("struct") : trimname(fnames.name));
+        firstpass = false;
+        runctl.recblk = 512 / 6;
+
+        std::string line(80, ' ');
+        int linelen = 0, initd = 0, menufl = 0;
+        rdjob(line, linelen, initd, endfl, menufl, status);
+        if (status < 0) {
+            // Only an interactive start can ask for other files; a start
+            // from the command line would read the same files again.
+            if (grfgeom.wmode == 1 && grfgeom.open == 1 && runctl.platform == 1) continue;
+            break;
+        }
+        if (grfgeom.wmode == 1 && grfgeom.open == 0) {
+            grfopen();
+            if (runctl.platform < 0) runctl.platform = 1;
+            drwend();
+            busycur(1);
+        }
+        status = 0;
+        grftitle();
+        runjob(endfl, status);
+        break;
+    }
+
+    // Run end.
+    std::string text = padded(status < 0 ? " ZIX97 ends in error" : " ZIX97 ends ok      ", 80);
+    int n = 20;
+    if (status != -2) finwait(text, 80, n);
+    sfclose();
+    wfmt(runctl.lstunit, "(/,/,' ',A)", {text.substr(0, static_cast<std::size_t>(n))});
+    if (status < 0) zixstop(exitError, "ERROR");
+    zixstop(exitOk, "OK");
+}
+
+}  // namespace zix

@@ -1,0 +1,144 @@
+#include "control/msgout.h"
+
+#include <algorithm>
+#include <string>
+
+#include "control/dirline.h"
+#include "control/enddisp.h"
+#include "control/plat.h"
+#include "control/runctl.h"
+#include "control/stop.h"
+#include "platform/format.h"
+#include "screen/screen.h"
+
+namespace zix {
+
+namespace {
+
+constexpr int kBoxWidth = 50;
+constexpr int kMaxMessage = 320;
+
+const char* msgtitle(int kind) {
+    if (kind == 1) return " >>>>>>> ERROR <<<<<<< ";
+    if (kind == 9) return " INFO....";
+    return " >>>>>> WARNING <<<<<< ";
+}
+
+void boxline(int status, std::string_view piece) {
+    std::string out;
+    ctrtext(status, kBoxWidth, out, 80, piece, static_cast<int>(piece.size()));
+}
+
+}  // namespace
+
+std::string msghead() {
+    std::string head;
+    const int pos = jobq.curpos;
+    if (pos >= 1 && pos <= jobq.ncmd && keyword(jobq.code[pos]).size() > 0 &&
+        trimlen(keyword(jobq.code[pos])) > 0) {
+        head = keyword(jobq.code[pos]);
+    } else {
+        head = "main program";
+    }
+    head.resize(static_cast<std::size_t>(trimlen(head)));
+    locase(head, static_cast<int>(head.size()));
+    std::string first = head.substr(0, 1);
+    upcase(first, 1);
+    head[0] = first[0];
+    return head + " module: ";
+}
+
+void msgout(int status, std::string_view text, int len, int kind) {
+    // No crosshair over the message.
+    const int savedperm = runctl.xhperm;
+    runctl.xhperm = 0;
+
+    std::string head = msghead();
+    head.resize(static_cast<std::size_t>(trimlen(head)));
+    const std::size_t tl = std::min<std::size_t>(text.size(), len > 0 ? static_cast<std::size_t>(len) : 0);
+    std::string full = head + std::string(text.substr(0, tl));
+    if (full.size() > kMaxMessage) full.resize(kMaxMessage);
+    const std::string title = msgtitle(kind);
+
+    if (status != kMsgScreenOnly) {
+        const std::string stars(kBoxWidth, '*');
+        wfmt(runctl.lstunit, "(a)", {std::string(80, ' ')});
+        wfmt(runctl.lstunit, "(2X,'*',A,'*')", {stars});
+        boxline(status, title);
+        // Word-wrap the message into centred pieces of at most 50 columns;
+        // a piece after the first begins with the blank it was cut at.
+        const int last = trimlen(full);
+        int i = 0;
+        while (i < last) {
+            if (last - i <= kBoxWidth) {
+                boxline(status, std::string_view(full).substr(i, last - i));
+                break;
+            }
+            int cut = -1;
+            for (int j = i + kBoxWidth - 1; j > i; --j)
+                if (full[j] == ' ') {
+                    cut = j;
+                    break;
+                }
+            if (cut < 0) break;  // no blank to cut at: the box ends here
+            boxline(status, std::string_view(full).substr(i, cut - i));
+            i = cut;
+        }
+        wfmt(runctl.lstunit, "(2X,'*',A,'*')", {stars});
+    }
+
+    if (grfgeom.wmode == 1 && grfgeom.open == 1) {
+        drwbeg();
+        busycur(0);
+        int answer = 0;
+        std::string box = padded(full, kMaxMessage);
+        msgbox(padded(title, 80), 80, box, kMaxMessage, kind == 9 ? 9 : 0, answer);
+        drwend();
+    }
+
+    if (status == kMsgFatal) {
+        std::string endtext = padded(" ZIX97 ends in error", 80);
+        int shown = 20;
+        finwait(endtext, 80, shown);
+        wfmt(runctl.lstunit, "(//,1h ,a)", {endtext.substr(0, static_cast<std::size_t>(shown))});
+        runctl.xhperm = savedperm;
+        zixstop(exitFatal, " Error");
+    }
+    runctl.xhperm = savedperm;
+}
+
+void stprog(std::string_view text, int len, int done, int total) {
+    if (grfgeom.wmode != 1 || grfgeom.open != 1) return;
+    const int w = grfgeom.width;
+    const int h = dlglev.foot;
+    const int top = grfgeom.height - h;
+    const int bord = dlglev.border[1];
+    if (done == 0) {
+        sunkbox(0, top, w - 1, grfgeom.height - 1, 1);
+        sunkbox(2, top + 2, w - 3, grfgeom.height - 3, 1);
+    }
+    const int n = lentrim(text, std::min<int>(len, static_cast<int>(text.size())));
+    if (n > 0) {
+        stattext.text = padded(text.substr(0, std::min<std::size_t>(static_cast<std::size_t>(n), 80)), 80);
+        stattext.len = std::min(n, 80);
+        statline();
+    }
+    const int bx1 = (2 * w - 8) / 3;
+    const int bx2 = w - 12;
+    const int bh = h / 3 + 1;
+    const int by1 = top + (h - bh) / 2 - bord;
+    const int by2 = by1 + bh;
+    if (done == 0 && total != 0) sunkbox(bx1 - 1, by1 - 1, bx2 + 1, by2 + 1, 1);
+    if (done != 0 && total != 0) {
+        long long xr = bx1 + static_cast<long long>(static_cast<double>(done) *
+                                                    (static_cast<double>(bx2 - bx1) / total));
+        if (xr > bx2) xr = bx2;
+        if (xr > bx1) {
+            const int c = colrole.c[2][kTitleBack];
+            fillrect(bx1, by1, static_cast<int>(xr), by2, c, c);
+        }
+    }
+    gflush();
+}
+
+}  // namespace zix

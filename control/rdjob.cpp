@@ -1,0 +1,337 @@
+// The job reader.
+//
+// The instruction file is read line by line (unit 5, or unit 41 inside a
+// "use" file). Read-time commands act at once; every other command is
+// queued in jobq with the directive lines that follow it.
+#include "control/rdjob.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "control/dirline.h"
+#include "control/jobhdr.h"
+#include "control/msgout.h"
+#include "control/runctl.h"
+#include "lists/liststore.h"
+#include "lists/strfile.h"
+#include "platform/format.h"
+#include "platform/units.h"
+#include "screen/screen.h"
+
+namespace zix {
+
+bool samefile(const std::string& a, const std::string& b);
+
+namespace {
+
+constexpr int kLen = 80;
+
+// Reader state kept between lines of one job.
+struct ReaderState {
+    int unit = kUnitInput;
+    int lastcode = 2;
+    int reflfl = 0;
+    int scatfl = 0;
+    int initfl = 0;
+    std::vector<int> cancel;
+    std::string reflname;
+};
+
+void setconstants() {
+    consts.pi = 4.0 * std::atan(1.0);
+    consts.twopi = 2.0 * consts.pi;
+    consts.deg = 180.0 / consts.pi;
+    consts.rad = 1.0 / consts.deg;
+    for (int d = 0; d < 450; ++d) sintab[static_cast<std::size_t>(d)] = static_cast<float>(std::sin(d * consts.rad));
+}
+
+void report(int& status, std::string text) {
+    status = -2;
+    // A message of two records is reported as one text.
+    for (char& c : text)
+        if (c == '\n') c = ' ';
+    msgout(status, text, static_cast<int>(text.size()), 1);
+}
+
+// The rest of a command line after its keyword word, normalised.
+std::string argument(const std::string& line, int& n) {
+    std::string rest = padded(std::string_view(line).substr(1), kLen);
+    std::string word;
+    int nw = 0;
+    lnorm(rest, kLen, n);
+    nxword(rest, kLen, n, word, 40, nw);
+    return rest;
+}
+
+}  // namespace
+
+int cmdcode(const std::string& line) {
+    std::string key = padded(std::string_view(line).substr(std::min<std::size_t>(1, line.size())), 4);
+    locase(key, 4);
+    if (key == "umro") key = "menu";
+    int code = 0;
+    for (int i = 1; i <= kNumKeys; ++i)
+        if (keytab[static_cast<std::size_t>(i)].compare(0, 4, key) == 0) code = i;
+    return code;
+}
+
+void rdjob(std::string& line, int& linelen, int& initd, int& endfl, int& menufl, int& status) {
+    initd = 0;
+    ReaderState rs;
+
+    // Set-up.
+    setconstants();
+    runctl.title.clear();
+    for (int i = 0; i < 10; ++i) runctl.title += " Zix 97 ";
+    menufl = 0;
+    status = 0;
+    jobq.ncmd = 0;
+    jobq.dirptr = 0;
+    jobq.curpos = 0;
+    jobq.code.fill(0);
+    jobq.ndir.fill(0);
+    for (auto& r : jobq.result) r = std::string(kLen, ' ');
+    for (auto& d : jobq.dir) d = std::string(kLen, ' ');
+
+    auto fail = [&](int unitToClose) {
+        status = -2;
+        if (unitToClose != 0) ioclose(unitToClose);
+    };
+
+    bool ended = false;
+    while (!ended) {
+        std::string raw;
+        const int ios = rdline(rs.unit, raw);
+        if (ios != 0) {
+            wfmt(runctl.lstunit, "(' no   %end or %continue   command specified')", {});
+            fail(rs.unit);
+            if (rs.unit != kUnitInput) ioclose(kUnitInput);
+            return;
+        }
+        line = padded(raw, kLen);
+        const std::size_t bang = line.find('!');
+        if (bang != std::string::npos) std::fill(line.begin() + static_cast<long>(bang), line.end(), ' ');
+        int n = 0;
+        lnorm(line, kLen, n);
+        linelen = n;
+        if (n < 0) continue;
+        if (line[0] == kCommentMark) continue;
+
+        if (line[0] == kCmdMark) {
+            if (line[1] == kCmdMark) {
+                endfl += 1;
+                break;
+            }
+            int code = cmdcode(line);
+            if (rs.lastcode == cmdPatterson) code = cmdEnd;
+            if (code == 0) {
+                std::string text = fmtstr("(' Error in command ',A)", {line.substr(0, static_cast<std::size_t>(n))});
+                report(status, text);
+                fail(rs.unit);
+                return;
+            }
+            int an = 0;
+            std::string arg = argument(line, an);
+            switch (code) {
+                case cmdCancel: {
+                    DirReals r{};
+                    DirInts iv{};
+                    int cnt = 0, st = 1;
+                    dirnum(arg, kLen, r, iv, cnt, st);
+                    if (cnt > 0) rs.cancel.push_back(iv[0]);
+                    continue;
+                }
+                case cmdUse: {
+                    const std::string name = trimname(arg);
+                    int ios2 = 0;
+                    // A file that is not there is reported without touching
+                    // the "use" file being read, so reading goes on in it.
+                    if (name.empty() || !fileexists(name)) {
+                        ios2 = 2;  // no such file
+                    } else if (opnseq(kUnitAux, name, kLen, 0, 2, 1, ios2) == 0) {
+                        rs.unit = kUnitAux;
+                        continue;
+                    }
+                    report(status, fmtstr("(' Open error, code =',I5,' file is ',A)", {ios2, name}));
+                    continue;
+                }
+                case cmdReturn:
+                    if (rs.unit == kUnitInput) {
+                        report(status, fmtstr("(' %RETURN command out of sequence')", {}));
+                        fail(rs.unit);
+                        return;
+                    }
+                    ioclose(kUnitAux);
+                    rs.unit = kUnitInput;
+                    continue;
+                case cmdNowindow:
+                    continue;
+                case cmdWindow: {
+                    DirReals r{};
+                    DirInts iv{};
+                    int cnt = 0, st = 0;
+                    dirnum(arg, kLen, r, iv, cnt, st);
+                    if (cnt == 2) {
+                        int w = std::max(iv[0], grfgeom.width);
+                        int h = std::max(iv[1], grfgeom.height);
+                        if (grfgeom.open == 1) {
+                            w = std::clamp(w, grfgeom.startw, std::max(grfgeom.startw, grfgeom.scrw));
+                            h = std::clamp(h, grfgeom.starth, std::max(grfgeom.starth, grfgeom.scrh));
+                            grfgeom.width = w;
+                            grfgeom.height = h;
+                            busycur(1);
+                            grfopen();
+                        } else {
+                            grfgeom.width = w;
+                            grfgeom.height = h;
+                        }
+                    }
+                    grfgeom.wmode = 1;
+                    continue;
+                }
+                case cmdSave:
+                    cfgnam.bstore = 0;
+                    continue;
+                case cmdContinue: {
+                    int c = rs.lastcode + 1;
+                    if (c == 2) c = 3;
+                    if (c == 24) c = 1;
+                    for (int k = c; k <= cmdEnd; ++k) {
+                        if (k == cmdSeminv) continue;
+                        if (jobq.ncmd >= JobQ::maxcmd) {
+                            report(status, fmtstr("(' More than ',I5,' commands used.',' Check input file or submit two jobs.')",
+                                                    {JobQ::maxcmd}));
+                            fail(rs.unit);
+                            return;
+                        }
+                        jobq.code[static_cast<std::size_t>(++jobq.ncmd)] = k;
+                        rs.lastcode = k;
+                        if (k == cmdMenu) menufl = 1;
+                    }
+                    ended = true;
+                    continue;
+                }
+                case cmdJob: {
+                    std::string t(kLen, ' ');
+                    const int start = std::max(1, (80 - an) / 2);
+                    if (an > 0) t.replace(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(an), arg.substr(0, static_cast<std::size_t>(an)));
+                    runctl.title = padded(t, kLen);
+                    continue;
+                }
+                case cmdOne:
+                    runctl.onefl = 1;
+                    continue;
+                case cmdStructure: {
+                    if (an < 0) {
+                        wfmt(runctl.lstunit, "(' No structure name specified ')", {});
+                        fail(rs.unit);
+                        return;
+                    }
+                    std::string work = arg, word;
+                    int rem = 0, nw = 0;
+                    nxword(work, kLen, rem, word, 40, nw);
+                    setnames(word.substr(0, static_cast<std::size_t>(nw)));
+                    continue;
+                }
+                case cmdInit:
+                    rs.initfl = 1;
+                    continue;
+                default:
+                    break;
+            }
+            // Queued command.
+            if (jobq.ncmd >= JobQ::maxcmd) {
+                report(status, fmtstr("(' More than ',I5,' commands used.',' Check input file or submit two jobs.')",
+                                        {JobQ::maxcmd}));
+                fail(rs.unit);
+                return;
+            }
+            jobq.code[static_cast<std::size_t>(++jobq.ncmd)] = code;
+            rs.lastcode = code;
+            if (code == cmdMenu) menufl = 1;
+            if (code == cmdEnd) ended = true;
+            continue;
+        }
+
+        // Directive line.
+        if (jobq.ncmd == 0) {
+            report(status, fmtstr("(' No command specified for directive ',A)", {line.substr(0, static_cast<std::size_t>(n))}));
+            fail(rs.unit);
+            return;
+        }
+        if (jobq.dirptr >= JobQ::maxdir) {
+            report(status, fmtstr("(' more than 100 directives used ',/,' check for missing  %end or %continue')", {}));
+            fail(rs.unit);
+            return;
+        }
+        jobq.dir[static_cast<std::size_t>(++jobq.dirptr)] = line;
+        jobq.ndir[static_cast<std::size_t>(jobq.ncmd)] += 1;
+        std::string key = line.substr(0, 4);
+        locase(key, 4);
+        if (key == "scha" || key == "mold" || key == "molp") {
+            std::string rest = line;
+            std::string word;
+            int rem = 0, nw = 0;
+            nxword(rest, kLen, rem, word, 40, nw);
+            if (rem > 0) fnames.plt = padded(rest.substr(0, static_cast<std::size_t>(rem)), kLen);
+        } else if (key == "refl") {
+            rs.reflfl = 1;
+            std::string rest = line;
+            std::string word;
+            int rem = 0, nw = 0;
+            nxword(rest, kLen, rem, word, 40, nw);
+            nxword(rest, kLen, rem, word, 40, nw);
+            rs.reflname = word.substr(0, static_cast<std::size_t>(nw));
+            std::string lw = padded(rs.reflname, 4);
+            locase(lw, 4);
+            if (lw == "foll") {
+                runctl.reflunit = kUnitInput;
+                rs.reflname = "card reader";
+            }
+        } else if (key == "cont") {
+            rs.scatfl = 1;
+        }
+    }
+
+    // End of the reading.
+    endfl += 1;
+    if (runctl.ifmode == 0) runctl.hdrblk.fill(0);
+
+    // The structure file: opened, initialised when asked or new, directory loaded.
+    {
+        int st = 0;
+        if (runctl.testmode == 0 && samefile(trimname(fnames.bin), trimname(fnames.lst))) {
+            // The listing would overwrite the structure file.
+            report(status, fmtstr("(' Error ',I5,'  opening file ',A)", {EEXIST, trimname(fnames.bin)}));
+            return;
+        }
+        std::string title = runctl.title;
+        sfopen(fnames.bin, rs.initfl != 0, title, initd, st);
+        if (st < 0) {
+            status = -2;
+            return;
+        }
+        runctl.title = padded(title, kLen);
+        lstclr();
+    }
+
+    for (int t : rs.cancel)
+        if (t > 0) dellst(t);
+
+    JobHeaderInput hin;
+    hin.reflfl = rs.reflfl;
+    hin.scatfl = rs.scatfl;
+    hin.reflname = rs.reflname;
+    hin.menufl = menufl;
+    hin.initd = initd;
+    jobheader(hin, status);
+    if (status < 0) {
+        ioclose(rs.unit);
+        return;
+    }
+}
+
+}  // namespace zix

@@ -1,0 +1,151 @@
+// The dispatcher: runs the queued commands one after the other and keeps
+// the command history of the run in hdrblk (word 20 the count, words 21 to
+// 99 the codes of the first 79 commands).
+#include <string>
+
+#include "control/enddisp.h"
+#include "control/msgout.h"
+#include "control/rdjob.h"
+#include "control/runctl.h"
+#include "control/sections.h"
+#include "control/stop.h"
+#include "lists/strfile.h"
+#include "platform/format.h"
+#include "platform/units.h"
+
+namespace zix {
+
+void runjob(int& endfl, int& status) {
+    jobq.dirptr = 0;
+    jobq.curpos = 0;
+    status = 0;
+    while (true) {
+        checkinterrupt();
+        lstctl.strbas = 1;
+        if (jobq.curpos >= JobQ::maxcmd) return;
+        const int pos = ++jobq.curpos;
+        const int code = jobq.code[static_cast<std::size_t>(pos)];
+        if (code == 0) return;
+
+        int& count = runctl.hdrblk[20];
+        count += 1;
+        if (count <= 79) runctl.hdrblk[static_cast<std::size_t>(20 + count)] = code;
+
+        jobplan();
+
+        switch (code) {
+            case cmdSeminv: seminv(status); break;
+            case cmdInvar: invar(status); break;
+            case cmdPhase: phase(status); break;
+            case cmdFourier: fourier(status); break;
+            case cmdMenu: menu(status); break;
+            case cmdEnd:
+            case cmdPercent:
+                endfl = -1;
+                return;
+            case cmdHistory: history(); break;
+            case cmdPatterson: patterson(status); break;
+            case cmdQuartets: break;
+            case cmdZubo: lnksec(status); break;
+            case cmdData: datsec(status); break;
+            case cmdLsq:
+                lsq(status);
+                if (status >= 0)
+                    jobq.result[static_cast<std::size_t>(pos)] =
+                        padded(fmtstr("(4hR = ,f7.2,1h%)", {runctl.lastr * 0.01}), 80);
+                break;
+            case cmdUpdate: update(status); break;
+            case cmdHydrogen: hydrogen(status); break;
+            case cmdGeometry: geometry(status); break;
+            case cmdAgreement: agreement(status); break;
+            case cmdWeight:
+                weight(status);
+                endfl = -1;
+                return;
+            case 8: case 9: case 10: case 11: case 12: case 13: case 19: case 20: case 21:
+            case 22: case 24: case 25: case 26: {
+                status = -1;
+                const std::string& key = keyword(code);
+                const std::string text = fmtstr("(' Wrong command code = ',I5,' for ',A,' command')",
+                                                  {code, key.substr(0, static_cast<std::size_t>(trimlen(key)))});
+                msgout(status, text, static_cast<int>(text.size()), 1);
+                return;
+            }
+            default:
+                normal(status);
+                break;
+        }
+        if (status < 0) return;
+    }
+}
+
+void history() {
+    const int lu = runctl.lstunit;
+    wfmt(lu,
+         "(/,/,/,A1,120('+'),/,/,' ZIX97 : History of the structure      ',68X,'Release  97.01',/,/,20X,20A4,/,' ',120('+'),/)",
+         {std::string("0"), runctl.title});
+    int& count = runctl.hdrblk[20];
+    count -= 1;
+    if (count <= 0) {
+        wfmt(lu, "(/,10X,' The structure has no story',/)", {});
+        return;
+    }
+    wfmt(lu, "(/,10X,' List of commands issued in the past',/)", {});
+    const int n = count < 79 ? count : 79;
+    for (int i = 1; i <= n; ++i)
+        wfmt(lu, "(11X,A1,A14)", {std::string(1, kCmdMark), keyword(runctl.hdrblk[static_cast<std::size_t>(20 + i)])});
+}
+
+void dellst(int t) {
+    if (t < 1 || t > kSfMaxType) return;
+    int times = 0, first = 0, last = 0, hdrlen = 0, length = 0;
+    dirget(t, times, first, last, hdrlen, length);
+    if (first <= 0) return;
+    sfdir(kSfEntryLen * t + 1).seti(0);
+    dskwrt(kSfDirAddr, std::span<const Word>(sfdir.w), kSfDirLen);
+    dskfls();
+}
+
+void sethdr(int n, int value, int& status) {
+    if (n < 1 || n > 99) return;
+    if (runctl.ifmode == 0 || runctl.ifmode == 2) {
+        runctl.hdrblk[static_cast<std::size_t>(n)] = value;
+        return;
+    }
+    if (runctl.ifmode != 1) return;
+    // Interface mode: header words 1..16 mirrored in record 170 of "struc.nme".
+    constexpr int kUnitNme = 42;
+    constexpr int kRec = 170;
+    const std::string name = "struc.nme";
+    int ios = 0;
+    if (opndir(kUnitNme, name, 9, 64, 0, ios) != 0) {
+        status = -1;
+        const std::string text = fmtstr("(' Error ',I5,'  opening file ',A)", {ios, name});
+        msgout(status, text, static_cast<int>(text.size()), 1);
+        return;
+    }
+    unsigned char rec[64] = {};
+    ios = readrec(kUnitNme, kRec, rec);
+    if (ios != 0 && ios != ioNoRecord) {
+        status = -1;
+        const std::string text =
+            fmtstr("(' Error ',I5,' reading record #',I3,' in file ',A)", {ios, kRec, name});
+        msgout(status, text, static_cast<int>(text.size()), 1);
+        ioclose(kUnitNme);
+        return;
+    }
+    if (ios == 0)
+        for (int k = 0; k < 16; ++k) runctl.hdrblk[static_cast<std::size_t>(k + 1)] = wordFromBytes(rec + 4 * k).i();
+    if (n <= 99) runctl.hdrblk[static_cast<std::size_t>(n)] = value;
+    for (int k = 0; k < 16; ++k) wordToBytes(Word::ofInt(runctl.hdrblk[static_cast<std::size_t>(k + 1)]), rec + 4 * k);
+    ios = writerec(kUnitNme, kRec, rec);
+    if (ios != 0) {
+        status = -1;
+        const std::string text =
+            fmtstr("(' Error ',I5,' writing record #',I3,' in file ',A)", {ios, kRec, name});
+        msgout(status, text, static_cast<int>(text.size()), 1);
+    }
+    ioclose(kUnitNme);
+}
+
+}  // namespace zix

@@ -1,0 +1,16 @@
+#include "control/sections.h"
+
+#include <string>
+
+#include "control/msgout.h"
+
+namespace zix {
+
+void notbuilt(const char* command, int& status) {
+    status = -1;
+    const std::string text =
+        std::string(" The command %") + command + " is not available in this build of the program";
+    msgout(status, text, static_cast<int>(text.size()), 1);
+}
+
+}  // namespace zix
