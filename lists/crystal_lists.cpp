@@ -6,6 +6,7 @@
 
 #include "control/numeric.h"
 #include "control/runctl.h"
+#include "control/stop.h"
 #include "crystal/crysym.h"
 #include "lists/liststore.h"
 #include "lists/matrix.h"
@@ -14,9 +15,6 @@
 #include "lists/workstore.h"
 
 namespace zix {
-
-// Numeric stop of run control.
-[[noreturn]] void stopcode(int code);
 
 CellContent celcon;
 ListDesc lstdsc;

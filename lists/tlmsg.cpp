@@ -2,13 +2,10 @@
 
 #include <cstdio>
 #include <stdexcept>
-#include <string_view>
+
+#include "control/msgout.h"
 
 namespace zix {
-
-// The message reporter of run control: boxed on the listing, status 1111
-// ends the run.
-void msgout(int status, std::string_view text, int length, int kind);
 
 namespace {
 constexpr int kFatal = 1111;

@@ -1,0 +1,136 @@
+// A fresh structure file in a temporary folder for each test, and a way to
+// read it back through the dump tool in a separate process.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "lists/liststore.h"
+#include "lists/strfile.h"
+
+namespace zix::test {
+
+// Stores a reflection list 6 as the refinement writes it: a 13-word header
+// (4 work words, record length 7, the record count, largest indices 5, 6,
+// 7), the 7-word records and a last record whose first word is endword.
+inline void storeRefl6(const std::vector<std::array<Word, 7>>& recs, int endword) {
+    const int hl = 13, rl = 7;
+    std::vector<Word> w(static_cast<size_t>(hl + rl * (recs.size() + 1)));
+    w[0].setr(11111.0);
+    w[1].setr(6.0);
+    w[2].setr(1.0);
+    w[4].setr(-1.0);
+    w[5].setr(4.0);
+    w[6].setr(rl);
+    w[7].setr(static_cast<double>(recs.size()));
+    w[10].setr(5.0);
+    w[11].setr(6.0);
+    w[12].setr(7.0);
+    size_t p = hl;
+    for (const auto& r : recs) {
+        for (size_t j = 0; j < 7; ++j) w[p + j] = r[j];
+        p += rl;
+    }
+    w[p].seti(endword);
+    int times, first, last, hdrlen, length;
+    lstall(static_cast<int>(w.size()), 6, times, first, last, hdrlen, length);
+    dskwrt(first, w, static_cast<int>(w.size()));
+    dirput(6, times, first, last, hl, length);
+    dskfls();
+}
+
+class StructureFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        namespace fs = std::filesystem;
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = fs::temp_directory_path() / ("zixtl_" + std::string(info->test_suite_name()) + "_" + info->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        path_ = (dir_ / "t.bin").string();
+        reopen();
+    }
+    void TearDown() override {
+        sfclose();
+        std::filesystem::remove_all(dir_);
+    }
+    void reopen() {
+        std::string title(80, ' ');
+        int initialised = 0, status = 0;
+        sfopen(path_, false, title, initialised, status);
+        ASSERT_EQ(status, 0);
+        lstclr();
+    }
+    // Runs the dump tool on the closed file; returns its output lines.
+    std::vector<std::string> dump(const std::string& args) {
+        sfclose();
+        std::string cmd = std::string(ZIX_BIN_DIR) + "/zixdump " + path_ + " " + args + " 2>&1";
+        std::vector<std::string> lines;
+        if (FILE* p = popen(cmd.c_str(), "r")) {
+            char buf[512];
+            while (std::fgets(buf, sizeof buf, p)) {
+                std::string s(buf);
+                if (!s.empty() && s.back() == '\n') s.pop_back();
+                lines.push_back(s);
+            }
+            pclose(p);
+        }
+        reopen();
+        return lines;
+    }
+    // Word number -> "KIND VALUE" from a list dump.
+    std::map<int, std::string> dumpWords(int type) {
+        std::map<int, std::string> out;
+        for (const std::string& s : dump(std::to_string(type))) {
+            std::istringstream in(s);
+            int w = 0;
+            long long addr = 0;
+            std::string kind, value;
+            if (!(in >> w >> addr >> kind)) continue;
+            std::getline(in, value);
+            value.erase(0, value.find_first_not_of(' '));
+            out[w] = kind + " " + value;
+        }
+        return out;
+    }
+    // Directory entries from the dump of the header: type -> (type word,
+    // times, first, last, header length, length).
+    std::map<int, std::array<int, 6>> dumpDirectory() {
+        std::map<int, std::array<int, 6>> out;
+        bool in = false;
+        for (const std::string& s : dump("")) {
+            if (s.find("type  word  times") != std::string::npos) {
+                in = true;
+                continue;
+            }
+            if (!in) continue;
+            std::istringstream is(s);
+            int t;
+            std::array<int, 6> e{};
+            if (!(is >> t >> e[0] >> e[1] >> e[2] >> e[3] >> e[4] >> e[5])) continue;
+            out[t] = e;
+        }
+        return out;
+    }
+    // Header word n of the file (from the dump).
+    int dumpHeaderWord(int n) {
+        for (const std::string& s : dump("")) {
+            std::istringstream is(s);
+            int w = 0, addr = 0, v = 0;
+            std::string kind;
+            if (is >> w >> addr >> kind >> v && w == n && addr == 1599 + n && kind == "I") return v;
+        }
+        return -99999;
+    }
+    std::filesystem::path dir_;
+    std::string path_;
+};
+
+}  // namespace zix::test
