@@ -124,6 +124,10 @@ int nxtl6(std::span<Word> record) {
 // ---------------------------------------------------------------- list 7
 
 void newl7(int n, int p25, int p26) {
+    if (n < 0) {
+        tlfail("normalized reflections: " + std::to_string(n) + " records cannot be stored");
+        return;
+    }
     lstctl.strnxt = lstctl.strbas;
     lsthdr(7);
     for (int i = 6; i <= 30; ++i) store(i) = Word{};

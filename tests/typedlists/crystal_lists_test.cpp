@@ -147,6 +147,15 @@ TEST_F(CrystalLists, CellContentFillsCelconAndCountsHydrogenOnlyForElectronsOrNe
     EXPECT_EQ(celcon.name[1], "Hydrogen    ");
     EXPECT_FLOAT_EQ(celcon.order[5], 5.0f);
     EXPECT_EQ(lstdsc.sprec, 13);
+
+    auto w = dumpWords(3);
+    EXPECT_EQ(w.size(), 12u + 8 * 22);
+    EXPECT_EQ(w[5], "R 1");
+    EXPECT_EQ(w[13], "T 'H   '");
+    EXPECT_EQ(w[25], "R 32");
+    EXPECT_EQ(w[31], "T 'Hydr'");
+    EXPECT_EQ(w[35], "T 'C   '");
+    EXPECT_EQ(w[34], "R 1");
 }
 
 TEST_F(CrystalLists, NineSpeciesAreRefusedWithoutTouchingCelcon) {
