@@ -45,6 +45,13 @@ TEST_F(CrystalLists, CubicCellAndItsDerivedWords) {
     EXPECT_EQ(lstctl.strnxt, 71);
     EXPECT_NEAR(fouprm.angdeg[1], 90.0, 1e-4);
     EXPECT_NEAR(fouprm.s2c[0], 0.0025, 1e-9);
+
+    auto w = dumpWords(1);
+    EXPECT_EQ(w.size(), 55u);
+    EXPECT_EQ(w[1], "R 11111");
+    EXPECT_EQ(w[12], "R 1000");
+    EXPECT_EQ(w[46], "R 10");
+    EXPECT_EQ(w[55], "R 0.100000001");
 }
 
 TEST_F(CrystalLists, CosinesGiveTheSameListAsDegrees) {

@@ -355,6 +355,10 @@ TEST_F(ReflLists, MixedSetsKeepTheirOwnReaderBesideList16) {
     EXPECT_EQ(back[1], 16);
     ASSERT_EQ(rdset2(2, fom, w, back), 0);
     EXPECT_EQ(back[1], 17);
+    auto words = dumpWords(17);
+    EXPECT_EQ(words.size(), 19u + 2 * 13);
+    EXPECT_EQ(words[10], "R 19");
+    EXPECT_EQ(words[19 + 13 + 12], "I " + std::to_string(500000 * 512 + 17));
 }
 
 TEST_F(ReflLists, PseudotranslationListIsOptional) {
@@ -363,11 +367,17 @@ TEST_F(ReflLists, PseudotranslationListIsOptional) {
     EXPECT_FALSE(getl19(v, a, b));
     EXPECT_FLOAT_EQ(a.r(), -1.0f);
     std::array<int, 12> put = {1, 0, 0, 2, 1, 0, 0, 0, 1, -1, 12, 24};
-    putl19(put, Word::ofReal(0.42), Word::ofInt(3));
+    putl19(put, Word::ofReal(0.42), Word::ofReal(3));
     ASSERT_TRUE(getl19(v, a, b));
     EXPECT_EQ(v, put);
     EXPECT_FLOAT_EQ(a.r(), 0.42f);
-    EXPECT_EQ(b.i(), 3);
+    EXPECT_FLOAT_EQ(b.r(), 3.0f);
+    auto w = dumpWords(19);
+    EXPECT_EQ(w.size(), 20u);
+    EXPECT_EQ(w[6], "R 0.419999987");
+    EXPECT_EQ(w[11], "R 2");
+    EXPECT_EQ(w[19], "R 24");
+    EXPECT_EQ(w[20], "R 0");
 }
 
 }  // namespace

@@ -98,6 +98,13 @@ TEST_F(WorkStoreLists, GivenWeightingParameters) {
     EXPECT_EQ(fetchL4(), (std::vector<float>{5, 0, 0, 0, 0, 0}));
     lstctl.lsqnxt = 1;
     EXPECT_EQ(putl4(7, 4, values), -1);  // four parameters were not given
+    lstctl.lsqnxt = 1;
+    ASSERT_EQ(putl4(12, 3, values), 0);
+    auto w = dumpWords(4);
+    EXPECT_EQ(w.size(), 10u);
+    EXPECT_EQ(w[6], "R 12");
+    EXPECT_EQ(w[7], "R 3");
+    EXPECT_EQ(w[10], "R 7");
 }
 
 void peak(int i, int code, const std::string& lab) {
