@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "crystal/crysym.h"
+#include "crystal/spacegroup.h"
 #include "lists/crystal_lists.h"
 #include "lists/liststore.h"
 #include "lists/workstore.h"
@@ -178,6 +179,59 @@ TEST_F(SymmetryList, WorkStoreCopyKeepsItsOwnIndices) {
     EXPECT_EQ(lsqstore(1014 + 24).text(), "c   ");
     EXPECT_EQ(lstctl.lsqnxt, 1001 + 95 + 20);
     EXPECT_EQ(lsqctl.semcnt, 1);
+}
+
+}  // namespace
+}  // namespace zix
+
+namespace zix {
+namespace {
+
+// Interpreted space groups survive list 2 unchanged.
+TEST_F(SymmetryList, InterpretedGroupsRoundTrip) {
+    const char* symbols[] = {"p -1", "p 21/c", "c 2/c", "p 21 21 21", "f m 3 m", "r -3", "i 41/a", "p 63/m m c",
+                             "p 1", "f d d 2"};
+    for (const char* s : symbols) {
+        crysym = CrySym{};
+        sgtab = SgTab{};
+        setSymbol(s);
+        int status = 0;
+        const int shift[3] = {0, 0, 0};
+        spglat(0, shift, status);
+        ASSERT_EQ(status, 0) << s;
+        const CrySym want = crysym;
+        const SgTab wantTab = sgtab;
+        putl2();
+        crysym = CrySym{};
+        sgtab = SgTab{};
+        ASSERT_EQ(getl2(), 0) << s;
+        int n = want.nsym, nn = want.nopall;
+        EXPECT_EQ(crysym.nsym, n) << s;
+        EXPECT_EQ(crysym.nopall, nn) << s;
+        EXPECT_EQ(crysym.centric, want.centric) << s;
+        EXPECT_EQ(crysym.latt, want.latt) << s;
+        EXPECT_EQ(crysym.nlatt, want.nlatt) << s;
+        EXPECT_EQ(crysym.family, want.family) << s;
+        EXPECT_EQ(std::string(sgtab.symbol, 16), std::string(wantTab.symbol, 16)) << s;
+        for (int m = 0; m < n; ++m) {
+            for (int i = 0; i < 3; ++i) {
+                for (int j = 0; j < 3; ++j) EXPECT_EQ(crysym.rot[m][i][j], want.rot[m][i][j]) << s << m;
+                EXPECT_EQ(crysym.trn24[m][i], want.trn24[m][i]) << s << m;
+                EXPECT_DOUBLE_EQ(crysym.trn[m][i], want.trn[m][i]) << s << m;
+            }
+            for (int k = 0; k < 6; ++k) EXPECT_EQ(crysym.pakrot[m][k], want.pakrot[m][k]) << s << m;
+        }
+        for (int a = 0; a < nn; ++a)
+            for (int b = 0; b < nn; ++b) EXPECT_EQ(crysym.mult[a][b], want.mult[a][b]) << s;
+        for (int k = 0; k < 10; ++k) EXPECT_EQ(crysym.semtab[k], want.semtab[k]) << s;
+        for (int k = 0; k < 16; ++k)
+            EXPECT_EQ(crysym.semtxt[k], want.semtxt[k] == '\0' ? ' ' : want.semtxt[k]) << s;
+        EXPECT_EQ(crysym.semcnt, want.semcnt) << s;
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(crysym.semmod[k], want.semmod[k]) << s;
+            EXPECT_EQ(crysym.semsum[k], want.semsum[k]) << s;
+        }
+    }
 }
 
 }  // namespace
