@@ -282,6 +282,18 @@ SpgResult spgdecode(const char sym[16], int shiftFlag, const int shiftIn[3]) {
             r.trn[op][c] = mod24(v);
         }
     for (int a = 0; a < 3; ++a) r.shift[a] = S[a];
+    // A centrosymmetric group is kept as its first half, the second half
+    // being the first times -1, which needs the inversion at the origin: an
+    // origin shift that moves it away would describe another group.
+    if (centro) {
+        const int* ti = r.trn[n / 2];
+        int cv0[4][3];
+        const int nc0 = centring(sym[0], cv0);
+        bool onLattice = false;
+        for (int c = 0; c < nc0; ++c)
+            if (ti[0] == cv0[c][0] && ti[1] == cv0[c][1] && ti[2] == cv0[c][2]) onLattice = true;
+        if (!onLattice) return r;
+    }
 
     // Stage G: reduction by the centring vectors.
     int cv[4][3];

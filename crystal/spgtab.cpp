@@ -18,7 +18,8 @@ const char* const kMatText[kNumMatrices] = {
     "x-y,-y,-z", "-y,-x,-z", "-x,-x+y,-z", "-x+y,y,-z",
 };
 
-// Parses one image text into matrix rows.
+}  // namespace
+
 Mat3 parseImage(const char* s) {
     Mat3 m{};
     int row = 0, sign = 1;
@@ -35,6 +36,8 @@ Mat3 parseImage(const char* s) {
     }
     return m;
 }
+
+namespace {
 
 struct MatTable {
     Mat3 m[kNumMatrices];

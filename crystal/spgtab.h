@@ -13,6 +13,9 @@ namespace zix::spg {
 // One rotation matrix, rows of the image (x', y', z') in terms of x, y, z.
 using Mat3 = std::array<std::array<int, 3>, 3>;
 
+// Matrix rows from an image text such as "x-y,x,z".
+Mat3 parseImage(const char* text);
+
 inline constexpr int kNumMatrices = 36;
 // Matrix number m (1..36).
 const Mat3& rotmat(int m);

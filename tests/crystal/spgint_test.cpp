@@ -127,11 +127,23 @@ TEST(Spgdecode, RefusesWhatItCannotInterpret) {
 }
 
 TEST(Spgdecode, OriginShiftText) {
-    SpgResult r = decode("p -1", 1, 6, 0, 0);
+    SpgResult r = decode("p 21 21 21", 1, 6, 0, 0);
     ASSERT_EQ(r.status, 0);
     EXPECT_EQ(std::string(r.origintext), "( origin shift = 1/4    0    0  )");
-    // The inversion moves with the origin: -x + 1/2.
-    EXPECT_EQ(r.trn[1][0], 12);
+    SpgResult q = decode("p 1", 1, 8, 3, 12);
+    EXPECT_EQ(std::string(q.origintext), "( origin shift = 1/3  1/8  1/2  )");
+    // The shift replaces the interpreter's own origin. A centrosymmetric
+    // group must keep its inversion at the origin (its operators are stored
+    // as a first half and that half times -1): shifts that move it away are
+    // refused, shifts that keep it there accepted.
+    EXPECT_EQ(decode("p 21/c", 1, 0, 6, 6).status, 0);
+    EXPECT_EQ(decode("p 21/c", 1, 0, 18, 6).status, 0);
+    EXPECT_EQ(decode("p 21/c", 1, 12, 0, 0).status, -1);
+    EXPECT_EQ(decode("p 21/c", 1, 6, 6, 6).status, -1);
+    EXPECT_EQ(decode("c 2/c", 1, 0, 0, 6).status, 0);
+    EXPECT_EQ(decode("c 2/c", 1, 12, 12, 6).status, 0);
+    EXPECT_EQ(decode("c 2/c", 1, 0, 0, 0).status, -1);
+    EXPECT_EQ(decode("p 21 21 21", 1, 6, 0, 0).status, 0);
     SpgResult r0 = decode("p -1");
     EXPECT_EQ(std::string(r0.origintext), std::string(33, ' '));
 }

@@ -81,6 +81,24 @@ TEST(Spglat, LatticeIndexAndPoints) {
     }
 }
 
+TEST(Spglat, SuccessiveSymbolsAreIndependent) {
+    int status = 9;
+    interpret("f m -3 m", status);
+    ASSERT_EQ(status, 0);
+    interpret("p 1", status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(crysym.nopall, 1);
+    EXPECT_EQ(crysym.nsym, 1);
+    EXPECT_EQ(crysym.centric, 0);
+    EXPECT_EQ(crysym.latt, 1);
+    EXPECT_EQ(crysym.nlatt, 1.0);
+    EXPECT_EQ(crysym.family, 1);
+    EXPECT_EQ(crysym.mult[1][1], 0);
+    EXPECT_EQ(crysym.rot[1][0][0], 0);
+    EXPECT_EQ(sgtab.rot[0][0][1], 0);
+    EXPECT_EQ(crysym.semcode, 1);
+}
+
 TEST(Spglat, RefusedSymbolLeavesTheBlockAlone) {
     int status = 0;
     interpret("p 21/c", status);

@@ -1,0 +1,69 @@
+// Special positions: the site group of an atom, its multiplicity, the
+// restrictions of its coordinates and displacement parameters and the
+// oriented site-symmetry symbol; the polar axes of the space group.
+//
+// The library keeps its own copy of the cell and the operators in `spcdat`,
+// filled by spcini from the shared cell words (fouprm) and the space group
+// (crysym, sgtab). Positions are fractional; distances in angstrom.
+//
+// Records passed by the callers (0-based C++ arrays, the word numbers in the
+// comments are 1-based):
+// - site record, 144 integers: words 1-48 the signed order of each site
+//   operator (negative when improper: -1 inversion, -2 mirror), words 49-96
+//   its rotation type 1-64, words 97-144 the operator number times the sign
+//   (-1 when taken times -1 in a centrosymmetric group);
+// - atom and result records, 11 reals: words 1-3 the position, word 11 1/m
+//   in the result, the rest carried through;
+// - restriction codes, 10 integers: x, y, z, U11, U22, U33, U23, U13, U12
+//   and the site-group order m. Code 0 fixed; k the free parameter named
+//   after component k; -k minus it; 10 + k one half of it; 20 + k twice it.
+#pragma once
+
+#include <string>
+
+namespace zix {
+
+struct SpcDat {
+    double metric[6] = {};     // a^2, b^2, c^2, 2ab cos(gamma), 2ac cos(beta), 2bc cos(alpha)
+    int nsym = 0;              // stored operators (first half of a centrosymmetric group)
+    int nlat = 1;              // lattice points: 1 P, 2 A B C I, 4 F, 3 R
+    int centric = 0;
+    int polar = 0;             // 100 fx + 10 fy + fz
+    int family = 1;
+    int latt = 1;              // 1 P, 2 A, 3 B, 4 C, 5 I, 6 F, 7 R
+    int rotord[32] = {};       // order of the proper rotation types 1-32
+    int rotcod[64] = {};       // matcod of the rotation types 1-64
+    int init = -1;             // -1: load at the next spcini; 2: loaded
+    double tol = 0.6;          // distance tolerance (angstrom)
+    int lunit[2] = {6, 6};     // listing units
+    double op[24][12] = {};    // rotation (row by row) and translation of each operator
+    double cen[7][4][3] = {};  // centring vector of lattice point p, per lattice type
+};
+extern SpcDat spcdat;
+
+// The shared 80-character restriction line: columns 20-61 the restriction
+// text, 65-70 the site-symmetry symbol.
+struct RstLin {
+    char text[80];
+    RstLin();
+};
+extern RstLin rstlin;
+
+void spcini();
+int sitsym(int site[144], const double atom[11], double result[11], int codes[10], const std::string& name,
+           int serial, int hdrflag, int mode);
+void sitops(const double atom[11], double result[11], int codes[10], int& count, int site[144]);
+void symop(const double pos[3], int k, int sign, double image[3], int lp);
+void mindst(const double pos[3], const double image[3], double& dist, double shift[3]);
+void xdepac(const int mat[3][3], int& type, int& order);
+int matcod(const int mat[3][3]);
+void crdrst(const int site[144], int count, int codes[10]);
+void uijrst(const int site[144], int count, int codes[10]);
+void prtrst(const int codes[10], const std::string& name, int serial, int hdrflag);
+// Returns the 6-character symbol; key receives the site key (-1 when unknown).
+std::string sitnam(const int site[144], const int codes[10], int flag, int& key);
+void polax();
+void fltorg();
+void noblnk(std::string& text, int length, int& newlen);
+
+}  // namespace zix
