@@ -5,15 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
-#include <regex>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "crystal/crysym.h"
 #include "crystal/spltab.h"
 #include "lists/crystal_lists.h"
+#include "platform/format.h"
 #include "platform/units.h"
 
 namespace zix {
@@ -114,9 +112,7 @@ void fltorg() {
     if (spcdat.polar / 100 % 10 == 1) t[0] = 'x';
     if (spcdat.polar / 10 % 10 == 1) t[1] = 'y';
     if (spcdat.polar % 10 == 1) t[2] = 'z';
-    wrline(spcdat.lunit[0], "");
-    wrline(spcdat.lunit[0], std::string(" *** warning *** freely floating origin along ") + t);
-    wrline(spcdat.lunit[0], "");
+    wfmt(spcdat.lunit[0], "(/,' *** warning *** freely floating origin along ',A3,/)", {std::string_view(t, 3)});
 }
 
 void symop(const double pos[3], int k, int sign, double image[3], int lp) {
@@ -173,14 +169,9 @@ void xdepac(const int mat[3][3], int& type, int& order) {
     if (type == 0) {
         const int u = spcdat.lunit[0];
         wrline(u, "stop speclib - xdepac ");
-        for (int i = 0; i < 3; ++i) {
-            char line[32];
-            std::snprintf(line, sizeof line, "%4d%4d%4d", mat[i][0], mat[i][1], mat[i][2]);
-            wrline(u, line);
-        }
-        char line[32];
-        std::snprintf(line, sizeof line, "%10d", code);
-        wrline(u, line);
+        wfmt(u, "(3i4)", {mat[0][0], mat[0][1], mat[0][2], mat[1][0], mat[1][1], mat[1][2], mat[2][0], mat[2][1],
+                          mat[2][2]});
+        wfmt(u, "(i10)", {code});
         spl::stop17();
     }
     order = type > 32 ? -spcdat.rotord[type - 33] : spcdat.rotord[type - 1];
@@ -415,20 +406,21 @@ void prtrst(const int codes[10], const std::string& name, int serial, int hdrfla
     std::memset(text, ' ', sizeof text);
     for (int i = 1; i <= 9; ++i) {
         const int c = codes[i - 1];
+        // Each field is an internal write of six characters.
         std::string f;
         if (c == 0) {
-            f = "  0  ";
+            f = fmtstr("(5h  0  )", {});
         } else if (c > 0 && c <= i) {
-            f = std::string(" ") + kLabel[c - 1] + "   ";
+            f = fmtstr("(1h ,a2,3h   )", {kLabel[c - 1]});
         } else if (c < 0 && c >= -9) {
             if (i <= 3)
-                f = std::string(" -") + kLabel[-c - 1][1] + "  ";
+                f = fmtstr("(2h -,a1,2h  )", {kLabel[-c - 1][1]});
             else
-                f = std::string("-") + kLabel[-c - 1] + "  ";
-        } else if (c > 10 && c <= 20 && c - 10 <= 9) {
-            f = std::string(kLabel[c - 11]) + "/2 ";
-        } else if (c > 20 && c - 20 <= 9) {
-            f = std::string(kLabel[c - 21]) + "*2 ";
+                f = fmtstr("(1h-,a2,2h  )", {kLabel[-c - 1]});
+        } else if (c > 10 && c <= 19) {
+            f = fmtstr("(a2,3h/2 )", {kLabel[c - 11]});
+        } else if (c > 20 && c <= 29) {
+            f = fmtstr("(a2,3h*2 )", {kLabel[c - 21]});
         } else {
             f = "  ?  ";  // a code no rule describes
         }
@@ -448,11 +440,8 @@ std::string sitnam(const int site[144], const int codes[10], int flag, int& key)
     const int u = spl::adpClass(dkey, okey);
     std::string err;
     if (c == 0 || u == 0) {
-        char line[128];
-        std::snprintf(line, sizeof line, " errore %3d%3d%3d%3d%3d%3d%3d%3d%3d%3d%8d%8d%8d     %4d%4d", codes[0],
-                      codes[1], codes[2], codes[3], codes[4], codes[5], codes[6], codes[7], codes[8], codes[9], ckey,
-                      dkey, okey, c, u);
-        err = line;
+        err = fmtstr("(' errore ',10I3,3I8,5X,2I4)", {codes[0], codes[1], codes[2], codes[3], codes[4], codes[5],
+                                                         codes[6], codes[7], codes[8], codes[9], ckey, dkey, okey, c, u});
         err.resize(80, ' ');
     }
     key = 10000 * m + 100 * c + u;
@@ -478,8 +467,8 @@ std::string sitnam(const int site[144], const int codes[10], int flag, int& key)
     if (flag != 0) {
         std::memcpy(rstlin.text + 64, sym.data(), 6);
         if (!err.empty()) {
-            wrline(spcdat.lunit[0], err);
-            wrline(spcdat.lunit[0], " ");
+            wfmt(spcdat.lunit[0], "(a)", {err});
+            wfmt(spcdat.lunit[0], "(1h )", {});
         }
     }
     return sym;

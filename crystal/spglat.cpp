@@ -1,6 +1,8 @@
 // The interpretation put to use: the printed space-group block, the shared
 // blocks crysym and sgtab, the lattice, the seminvariant moduli and
 // sin(theta)/lambda.
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +13,7 @@
 #include "crystal/crysym.h"
 #include "crystal/spacegroup.h"
 #include "crystal/spgtab.h"
+#include "platform/format.h"
 #include "platform/units.h"
 
 namespace zix {
@@ -20,50 +23,57 @@ namespace {
 const char* const kFamilyName[6] = {"triclinic   ", "monoclinic  ", "orthorhombic",
                                     "tetragonal  ", "hexagonal   ", "cubic       "};
 
-// The 8 printed characters of one row of an operator: its term and its
-// translation.
-std::string rowText(const int row[3], int t24) {
-    const int idx = row[0] + 3 * row[1] + 4 * row[2] + 5;
-    return std::string(spg::termText(idx)) + spg::translationText(t24);
-}
-
-// One operator as printed: " nnn) " then the three rows separated by commas.
-std::string opText(int number, const int rot[3][3], const int trn[3]) {
-    char head[16];
-    std::snprintf(head, sizeof head, " %3d) ", number);
-    return std::string(head) + rowText(rot[0], trn[0]) + "," + rowText(rot[1], trn[1]) + "," +
-           rowText(rot[2], trn[2]);
+void append(std::vector<std::string>& out, const std::vector<std::string>& recs) {
+    out.insert(out.end(), recs.begin(), recs.end());
 }
 
 }  // namespace
 
 std::vector<std::string> spgblock(const char symbol[16], const SpgResult& r) {
     std::vector<std::string> out;
-    out.push_back("");
-    out.push_back(std::string(" Crystal family") + std::string(29, ' ') + ":  " + kFamilyName[r.family - 1]);
+    append(out, fmtwrite("(/,' Crystal family',29X,':  ',A12)", {kFamilyName[r.family - 1]}));
     std::string sym(symbol, 16);
     sym[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(sym[0])));
-    out.push_back("");
+    const std::string_view shift(r.origintext, 33);
     if (r.acentric == 0)
-        out.push_back(" Space group (centrosymmetric)" + std::string(14, ' ') + ":  " + sym + r.origintext);
+        append(out, fmtwrite("(/,' Space group (centrosymmetric)',14X,':  ',A16,A33)", {sym, shift}));
     else
-        out.push_back(" Space group (noncentrosymmetric)" + std::string(11, ' ') + ":  " + sym + r.origintext);
-    out.push_back("");
-    out.push_back(" Symmetry-operations");
-    out.push_back("");
-    // Two operators to a line, each followed by four blanks; the line is
-    // printed 78 characters wide.
+        append(out, fmtwrite("(/,' Space group (noncentrosymmetric)',11X,':  ',A16,A33)", {sym, shift}));
+    append(out, fmtwrite("(/,' Symmetry-operations',/) ", {}));
+    // Two operators to a line: per row of an operator its term and its
+    // translation, four characters each, as two-character words.
+    std::vector<std::string> words;
+    std::vector<FVal> items;
     for (int op = 0; op < r.nops; op += 2) {
-        std::string line = opText(op + 1, r.rot[op], r.trn[op]) + "    ";
-        if (op + 1 < r.nops) line += opText(op + 2, r.rot[op + 1], r.trn[op + 1]) + "    ";
-        line.resize(78, ' ');
-        out.push_back(line);
+        words.clear();
+        const int last = std::min(op + 2, r.nops);
+        for (int k = op; k < last; ++k)
+            for (int row = 0; row < 3; ++row) {
+                const int idx = r.rot[k][row][0] + 3 * r.rot[k][row][1] + 4 * r.rot[k][row][2] + 5;
+                const std::string text = std::string(spg::termText(idx)) + spg::translationText(r.trn[k][row]);
+                for (int w = 0; w < 4; ++w) words.push_back(text.substr(2 * w, 2));
+            }
+        items.clear();
+        for (int k = op; k < last; ++k) {
+            items.emplace_back(k + 1);
+            for (int w = 0; w < 12; ++w) items.emplace_back(std::string_view(words[12 * (k - op) + w]));
+        }
+        // Written into a 78-character line, then printed with "(A78)".
+        std::vector<std::string> line;
+        fmtwrite("(2(' ',I3,') ',2(4A2,','),4A2,4X))", items, line);
+        std::string text78 = line.empty() ? std::string() : line[0];
+        text78.resize(78, ' ');
+        append(out, fmtwrite("(A78)", {text78}));
     }
-    const int q = r.semsel / 10, rr = r.semsel % 10;
-    out.push_back("");
-    out.push_back("");
-    out.push_back(std::string(" Seminvariant condition : ") + spg::semvectorText(q) + "    " +
-                  spg::semconditionText(rr));
+    const std::string sv = spg::semvectorText(r.semsel / 10), sc = spg::semconditionText(r.semsel % 10);
+    const std::string txt = sv + sc;
+    std::vector<FVal> sem;
+    std::vector<std::string> semw;
+    for (int w = 0; w < 8; ++w) semw.push_back(txt.substr(2 * w, 2));
+    for (const std::string& w : semw) sem.emplace_back(std::string_view(w));
+    std::vector<std::string> recs;
+    fmtwrite("(/,/,' Seminvariant condition : ',3A2,4X,5A2)", sem, recs);
+    append(out, recs);
     return out;
 }
 

@@ -361,3 +361,26 @@ TEST(Speclib, AgreesWithReferencePositions) {
 
 }  // namespace
 }  // namespace zix
+
+namespace zix {
+namespace {
+
+TEST(Speclib, UnknownRestrictionsGiveNoSymbol) {
+    setup("p 2", 10, 11, 12, 90, 95, 90);
+    int ios = 0;
+    opnseq(6, "", 0, 0, 1, 1, ios);
+    int site[144] = {};
+    site[0] = 2;
+    const int codes[10] = {1, 21, 21, 4, 5, 6, 7, 8, 9, 2};  // x, 2x, 2x is no coordinate pattern
+    int key = 0;
+    EXPECT_EQ(sitnam(site, codes, 1, key), "h.y.s.");
+    EXPECT_EQ(key, -1);
+    EXPECT_EQ(std::string(rstlin.text + 64, 6), "h.y.s.");
+    iorewind(6);
+    std::string line;
+    ASSERT_EQ(rdline(6, line), 0);
+    EXPECT_EQ(line, " errore   1 21 21  4  5  6  7  8  9  2  113131  141516  171819       0  19");
+}
+
+}  // namespace
+}  // namespace zix
