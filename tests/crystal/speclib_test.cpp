@@ -379,7 +379,10 @@ TEST(Speclib, UnknownRestrictionsGiveNoSymbol) {
     iorewind(6);
     std::string line;
     ASSERT_EQ(rdline(6, line), 0);
-    EXPECT_EQ(line, " errore   1 21 21  4  5  6  7  8  9  2  113131  141516  171819       0  19");
+    // The error text is an 80-character line.
+    std::string expect = " errore   1 21 21  4  5  6  7  8  9  2  113131  141516  171819        0  19";
+    expect.resize(80, ' ');
+    EXPECT_EQ(line, expect);
 }
 
 }  // namespace
