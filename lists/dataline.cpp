@@ -1,12 +1,14 @@
 // Free-format line reader: see dataline.h.
 #include "lists/dataline.h"
 
-#include <cstdio>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstddef>
+#include <span>
 
+#include "control/msgout.h"
+#include "platform/format.h"
 #include "platform/units.h"
 
 namespace zix {
@@ -15,11 +17,6 @@ TokChr tokchr;
 
 namespace {
 
-// Message glue: bound to the message reporter once it is available.
-void dlreport(int status, const std::string& text) {
-    (void)status;
-    std::fprintf(stderr, "%s\n", text.c_str());
-}
 
 bool inset(char c, const char* set, int n) {
     for (int i = 0; i < n; ++i)
@@ -174,17 +171,19 @@ int fndnam(int n, const Word* name, const Word* table, int count, int stride) {
 }
 
 int rdline(int unit) {
+    std::array<std::string, 80> chars;
+    chars.fill(" ");
+    int st = rfmt(unit, "(80A1)", {FRef(std::span<std::string>(chars))});
     tokchr.line.fill(' ');
-    std::string rec;
-    int st = rdline(unit, rec);
     if (st > 0) {
-        char text[64];
-        std::snprintf(text, sizeof text, " Read error %5d on channel %2d", st, unit);
-        dlreport(st, text);
+        // Not fatal: the error code is the message status.
+        std::string text = fmtstr("(' Read error ',I5,' on channel ',I2)", {st, unit});
+        msgout(st, text, static_cast<int>(text.size()), 1);
         return -1;
     }
     if (st != 0) return -1;
-    setlin(rec);
+    for (size_t k = 0; k < 80; ++k) tokchr.line[k] = chars[k].empty() ? ' ' : chars[k][0];
+    tokchr.cursor = 1;
     return 0;
 }
 

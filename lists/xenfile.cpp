@@ -2,12 +2,16 @@
 #include "lists/xenfile.h"
 
 #include <algorithm>
+#include <array>
+#include <span>
 #include <cctype>
 #include <cmath>
-#include <cstdio>
 #include <string>
 
+#include "control/msgout.h"
+#include "control/runctl.h"
 #include "lists/dataline.h"
+#include "platform/format.h"
 #include "platform/units.h"
 
 namespace zix {
@@ -18,20 +22,16 @@ constexpr int kXenUnit = 41;
 constexpr double kMoKalpha = 0.71069;
 constexpr double kCuKalpha = 1.54178;
 
-// --- file and message glue -------------------------------------------
 int xenopen(const std::string& fname, int& iostat) {
     return opnseq(kXenUnit, fname, 80, 0, 2, 1, iostat);
 }
 void xenclose() { ioclose(kXenUnit); }
-int xenrewind() { return iorewind(kXenUnit); }
-void report(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
-void listing(const std::string& text) { (void)text; }
-// ----------------------------------------------------------------------
 
-std::string trimmed(const std::string& s) {
-    size_t n = s.find_last_not_of(' ');
-    return n == std::string::npos ? std::string() : s.substr(0, n + 1);
-}
+// Every failure of this file is an error message that the caller answers
+// with a negative status; it never ends the run by itself.
+void report(const std::string& text) { msgout(0, text, static_cast<int>(text.size()), 1); }
+
+std::string trimmed(const std::string& s) { return trimname(s); }
 
 std::string sym2(const std::string& s) {
     std::string r = s.substr(0, std::min<size_t>(2, s.size()));
@@ -49,19 +49,21 @@ bool samesym(const std::string& a, const std::string& b) {
 }
 
 std::string corrupted(const std::string& fname) {
-    return " Possible file corrupted. File is " + trimmed(fname);
+    return fmtstr("(' Possible file corrupted. File is ',A)", {trimmed(fname)});
 }
 
 // Rewinds and reads the release line and the entry length; 0 or -1.
 int header(int unit, int& lines, const std::string& fname) {
-    if (xenrewind() != 0 || rdline(unit) != 0) {
-        report(corrupted(fname));
+    std::array<std::string, 40> release;
+    release.fill("  ");
+    int st = iorewind(unit);
+    if (st == 0) st = rfmt(unit, "(40A2)", {FRef(std::span<std::string>(release))});
+    if (st > 0) {
+        report(fmtstr("(' Read error, code =',I5,' File is ',A)", {st, trimmed(fname)}));
         return -1;
     }
-    if (rdline(unit) != 0) {
-        report(corrupted(fname));
-        return -1;
-    }
+    // A missing line 2 reads as a blank line, whose entry length 0 is refused.
+    if (rdline(unit) != 0) setlin("");
     lines = rdint();
     if (lines != 9) {
         report("Possible form factor file corrupted!!!");
@@ -134,7 +136,7 @@ void xenchk(int unit, int& lines, const std::vector<std::string>& symbols,
         }
         for (;;) {
             if (rdline(unit) != 0) {
-                report("Required form factor: " + sym2(want) + " not found");
+                report(fmtstr("('Required form factor: ',A2,' not found')", {sym2(want)}));
                 status = -1;
                 return;
             }
@@ -237,7 +239,7 @@ void xenget(const std::string& fname, const std::vector<std::string>& symbols,
     } keep;
     int iostat = 0;
     if (xenopen(fname, iostat) != 0) {
-        report(" File not found, file is " + trimmed(fname));
+        report(fmtstr("(' File not found, file is ',A)", {trimmed(fname)}));
         return;
     }
     int lines = 0;
@@ -256,7 +258,7 @@ void xenget(const std::string& fname, const std::vector<std::string>& symbols,
     }
     auto fail = [&]() {
         report(corrupted(fname));
-        listing(corrupted(fname));
+        wfmt(runctl.lstunit, "(' Possible file corrupted. File is ',A)", {trimmed(fname)});
         xenclose();
     };
     while (left > 0) {

@@ -77,3 +77,20 @@ void xenget(const std::string& fname, const std::vector<std::string>& symbols,
             std::vector<XenSpecies>& records, bool clear, int& status);
 
 }  // namespace zix
+
+namespace zix {
+
+// Builds the cell-content list 3 for the species of `celcon` from the
+// scattering-factor file (`supfil.xen`) for the run's radiation, with the
+// wavelength line that matches the wavelength, and stores it: species in
+// ascending order of atomic number. status 0, or -1 after a reported error
+// (nothing is stored then).
+void putl3(double wavelength, int& status);
+
+// Re-reads the scattering-factor file for every species of list 3, loaded
+// into the work store (`lsql3`), keeping the words that the radiation does
+// not read, and stores list 3 again sorted by atomic number. The wavelength
+// line follows the wavelength kept in list 3. status 0, or -1 (reported).
+void lsqxen(int& status);
+
+}  // namespace zix
