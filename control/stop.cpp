@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "control/runctl.h"
+#include "lists/strfile.h"
 #include "platform/units.h"
 
 namespace zix {
@@ -48,7 +49,13 @@ void closeall() {
     bool expected = false;
     if (!g_closing.compare_exchange_strong(expected, true)) return;
     // The structure file first, then everything else; the listing is closed
-    // by iocloseall with the other units after its final flush.
+    // by iocloseall with the other units after its final flush. The block
+    // buffers of the structure file are written back before its unit closes;
+    // a write that fails then cannot stop the closing.
+    try {
+        sfclose();
+    } catch (...) {
+    }
     if (isopen(kUnitStruct)) {
         ioflush(kUnitStruct);
         ioclose(kUnitStruct);

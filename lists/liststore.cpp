@@ -6,22 +6,19 @@
 #include <string_view>
 
 #include "control/runctl.h"
+#include "control/msgout.h"
 #include "platform/format.h"
 
 namespace zix {
-
-// Message reporter of run control.
-void msgout(int status, std::string_view text, int length, int kind);
 
 ListStore store;
 ListTable lsttab;
 
 namespace {
 
-constexpr int kFatal = 1111;
 constexpr int kError = 1;
 
-void fatal(const std::string& text) { msgout(kFatal, text, static_cast<int>(text.size()), kError); }
+void fatal(const std::string& text) { msgout(kMsgFatal, text, static_cast<int>(text.size()), kError); }
 
 void progerr(const char* routine) { fatal(std::string("Programming error in subroutine ") + routine); }
 

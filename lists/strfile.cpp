@@ -6,13 +6,11 @@
 #include <filesystem>
 #include <system_error>
 
+#include "control/msgout.h"
 #include "platform/format.h"
 #include "platform/units.h"
 
 namespace zix {
-
-// Message reporter of run control.
-void msgout(int status, std::string_view text, int length, int kind);
 
 ListControl lstctl;
 DiskPool dskbuf;
@@ -20,12 +18,11 @@ SfDirectory sfdir;
 
 namespace {
 
-constexpr int kFatal = 1111;
 constexpr int kError = 1;
 constexpr int kEmpty = -10000;  // empty block number / end of the buffer chain
 constexpr const char* kXftchFmt = "(' xftch: ',I5,' error - unit =',I5,'. File protected or disk full.')";
 
-void fatal(const std::string& text) { msgout(kFatal, text, static_cast<int>(text.size()), kError); }
+void fatal(const std::string& text) { msgout(kMsgFatal, text, static_cast<int>(text.size()), kError); }
 
 // A word range [address, address + n) that stays addressable.
 bool rangeok(int address, int n) { return address >= 0 && n >= 0 && address <= INT_MAX - n; }

@@ -1,0 +1,163 @@
+// Shared set-up of the structure-file tests: a fresh directory per test, the
+// listing on a file, clean list-layer state, and raw access to the bytes of
+// the structure file that bypasses the block layer.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "control/runctl.h"
+#include "control/stop.h"
+#include "lists/liststore.h"
+#include "lists/strfile.h"
+#include "platform/units.h"
+#include "platform/word.h"
+
+namespace zixtest {
+
+namespace fs = std::filesystem;
+using zix::Word;
+
+inline std::vector<unsigned char> slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void spit(const fs::path& p, const std::vector<unsigned char>& b) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+// Word w of a file image (little-endian), or a marker when past the end.
+inline Word rawword(const std::vector<unsigned char>& b, int w) {
+    size_t at = static_cast<size_t>(w) * 4;
+    if (at + 4 > b.size()) return Word{0xDEADBEEFu};
+    return zix::wordFromBytes(b.data() + at);
+}
+
+inline void setraw(std::vector<unsigned char>& b, int w, Word v) {
+    zix::wordToBytes(v, b.data() + static_cast<size_t>(w) * 4);
+}
+
+// The text of the boxed messages on a listing, each box joined back into one
+// line (the pieces of a box are cut at blanks and centred).
+inline std::string boxed(const std::string& listing) {
+    std::istringstream in(listing);
+    std::string line, out, cur;
+    bool inbox = false;
+    int rows = 0;
+    while (std::getline(in, line)) {
+        bool stars = line.find(std::string(50, '*')) != std::string::npos;
+        if (stars) {
+            if (inbox) out += cur + "\n";
+            inbox = !inbox;
+            cur.clear();
+            rows = 0;
+            continue;
+        }
+        if (!inbox) continue;
+        auto a = line.find('*'), z = line.rfind('*');
+        if (a == std::string::npos || z <= a) continue;
+        std::string piece = line.substr(a + 1, z - a - 1);
+        piece.erase(0, piece.find_first_not_of(' '));
+        piece.erase(piece.find_last_not_of(' ') + 1);
+        if (rows++ == 0) continue;  // the title
+        cur += (cur.empty() ? "" : " ") + piece;
+    }
+    return out;
+}
+
+class ListsTest : public ::testing::Test {
+protected:
+    fs::path dir;
+    fs::path bin;
+    fs::path lis;
+
+    void SetUp() override {
+        static std::atomic<int> serial{0};
+        dir = fs::path(::testing::TempDir()) /
+              ("zixlists_" + std::to_string(::getpid()) + "_" + std::to_string(serial++));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        bin = dir / "t1.bin";
+        lis = dir / "t1.out";
+        resetstate();
+        int iostat = 0;
+        ASSERT_EQ(zix::opnseq(zix::kUnitListing, lis.string(), 0, 0, 0, 1, iostat), 0);
+        zix::runctl.lstunit = zix::kUnitListing;
+    }
+
+    void TearDown() override {
+        zix::sfclose();
+        zix::ioclose(zix::kUnitListing);
+        fs::remove_all(dir);
+    }
+
+    static void resetstate() {
+        zix::sfclose();
+        zix::lstctl = zix::ListControl{};
+        zix::lsttab = zix::ListTable{};
+        zix::store.w.fill(Word{});
+        zix::sfdir.w.fill(Word{});
+        zix::dskbuf.w.fill(Word{});
+    }
+
+    std::string listing() {
+        zix::ioflush(zix::kUnitListing);
+        std::ifstream in(lis);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    // Opens the structure file as a job does; returns the status.
+    int open(bool initialise, std::string title = std::string(80, ' '), int* init = nullptr) {
+        int initialised = 0, status = 0;
+        zix::sfopen(bin.string(), initialise, title, initialised, status);
+        if (init) *init = initialised;
+        lasttitle = title;
+        return status;
+    }
+    std::string lasttitle;
+
+    // Closes and reopens the file with all in-core state cleared.
+    void reopen() {
+        zix::sfclose();
+        resetstate();
+        ASSERT_EQ(open(false), 0);
+    }
+
+    // Builds a list of n words in the store (header, then words 6..n made by
+    // fill(k)) and stores it as type t.
+    template <class F>
+    void storelist(int t, int n, F fill) {
+        zix::lstctl.strnxt = 1;
+        zix::lsthdr(t);
+        for (int k = 6; k <= n; ++k) zix::store(k) = fill(k);
+        zix::lststo(t, n);
+    }
+    void storelist(int t, int n) {
+        storelist(t, n, [t](int k) { return Word::ofInt(1000 * t + k); });
+    }
+
+    struct Entry {
+        int times = 0, first = -1, last = 0, hdrlen = 0, length = 0;
+    };
+    static Entry entry(int t) {
+        Entry e;
+        zix::dirget(t, e.times, e.first, e.last, e.hdrlen, e.length);
+        return e;
+    }
+    static int nextfree() {
+        int a = 0;
+        zix::getfre(a);
+        return a;
+    }
+};
+
+}  // namespace zixtest

@@ -1,0 +1,314 @@
+// Lists: header, allocation and versions, fetch with its checks, the table
+// of fetched lists and the store limits.
+#include <cmath>
+#include <limits>
+
+#include "lists_fixture.h"
+
+namespace zixtest {
+namespace {
+
+using zix::lstctl;
+using zix::store;
+
+TEST_F(ListsTest, HeaderWords) {
+    struct Case {
+        int t;
+        float fifth;
+    } cases[] = {{1, -1.0f}, {3, 1.0f}, {5, 1.0f}, {7, -1.0f}, {39, -1.0f}};
+    for (auto c : cases) {
+        lstctl.strnxt = 101;
+        zix::lsthdr(c.t);
+        EXPECT_EQ(store(101).r(), 11111.0f);
+        EXPECT_EQ(store(102).r(), static_cast<float>(c.t));
+        EXPECT_EQ(store(103).r(), 1.0f);
+        EXPECT_EQ(store(104).r(), 0.0f);
+        EXPECT_EQ(store(105).r(), c.fifth) << c.t;
+    }
+}
+
+// Integers, reals and text are kept bit for bit, also patterns that are not
+// ordinary floats, across a close and reopen of the file.
+TEST_F(ListsTest, ListsRoundTripBitForBitAcrossReopen) {
+    ASSERT_EQ(open(false), 0);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    auto pattern = [nan](int t) {
+        return [t, nan](int k) {
+            switch (k % 5) {
+                case 0: return Word::ofInt(-7 * k * t);
+                case 1: return Word::ofReal(0.001 * k + t);
+                case 2: return Word::ofText(k % 2 ? "C(1)" : "o  ");
+                case 3: return Word{0x7FC00001u + static_cast<uint32_t>(k)};  // NaN payloads
+                default: return k % 2 ? Word::ofReal(nan) : Word{0x80000000u};
+            }
+        };
+    };
+    struct Case {
+        int t, n;
+    } lists[] = {{1, 21}, {2, 700}, {3, 5}, {15, 1500}, {39, 513}};
+    for (auto c : lists) storelist(c.t, c.n, pattern(c.t));
+    reopen();
+    auto b = slurp(bin);
+    for (auto c : lists) {
+        SCOPED_TRACE(c.t);
+        lstctl.strnxt = 1;
+        int times = 0, first = 0, last = 0;
+        zix::lstget(c.t, times, first, last);
+        EXPECT_EQ(times, 1);
+        EXPECT_EQ(first, 1);
+        EXPECT_EQ(last, c.n);
+        EXPECT_EQ(store(3).r(), 1.0f) << "version in header word 3";
+        auto f = pattern(c.t);
+        Entry e = entry(c.t);
+        for (int k = 6; k <= c.n; ++k) {
+            ASSERT_EQ(store(k).bits, f(k).bits) << "word " << k;
+            ASSERT_EQ(rawword(b, e.first + k - 1).bits, f(k).bits) << "file word " << k;
+        }
+    }
+}
+
+TEST_F(ListsTest, RewriteInPlaceWhenNotLongerElseAppend) {
+    ASSERT_EQ(open(false), 0);
+    struct Step {
+        int n;
+        bool moves;
+    } steps[] = {{100, true}, {80, false}, {90, true}, {90, false}, {5, false}, {89, true}};
+    int place = -1;
+    int version = 0;
+    int lastlen = 0;
+    for (auto s : steps) {
+        SCOPED_TRACE(s.n);
+        const int fre = nextfree();
+        storelist(8, s.n, [&](int k) { return Word::ofInt(s.n * 10000 + k); });
+        Entry e = entry(8);
+        ++version;
+        EXPECT_EQ(e.times, version);
+        EXPECT_EQ(e.length, s.n);
+        if (s.moves) {
+            EXPECT_EQ(e.first, fre);
+            EXPECT_EQ(e.last, fre + s.n - 1);
+            EXPECT_EQ(nextfree(), fre + s.n);
+            place = e.first;
+        } else {
+            EXPECT_EQ(e.first, place);
+            EXPECT_EQ(nextfree(), fre);
+            EXPECT_LE(s.n, lastlen);
+        }
+        lastlen = s.n;
+        auto b = slurp(bin);
+        EXPECT_EQ(rawword(b, e.first + 2).r(), static_cast<float>(version)) << "header word 3 on file";
+        if (s.n > 5) {
+            EXPECT_EQ(rawword(b, e.first + s.n - 1).i(), s.n * 10000 + s.n);
+        }
+    }
+    // Versions and places survive a reopen.
+    reopen();
+    lstctl.strnxt = 1;
+    int times = 0, first = 0, last = 0;
+    zix::lstget(8, times, first, last);
+    EXPECT_EQ(times, version);
+    EXPECT_EQ(last, 89);
+    EXPECT_EQ(store(89).i(), 89 * 10000 + 89);
+}
+
+TEST_F(ListsTest, DeletedListIsAbsentAndStartsAgainAtVersionOne) {
+    ASSERT_EQ(open(false), 0);
+    storelist(10, 60);
+    storelist(10, 60);
+    Entry before = entry(10);
+    ASSERT_EQ(before.times, 2);
+    for (int t : {10, 10, 11, 0, 40}) zix::dirdel(t);  // twice, absent, out of range
+    EXPECT_EQ(rawword(slurp(bin), 1649 + 6 * 10 + 1).i(), 0) << "written through at once";
+    EXPECT_EQ(rawword(slurp(bin), 1649 + 6 * 10 + 2).i(), 2) << "only the type word changes";
+    reopen();
+    EXPECT_EQ(entry(10).first, -1);
+    const int fre = nextfree();
+    storelist(10, 40);
+    Entry after = entry(10);
+    EXPECT_EQ(after.times, 1);
+    EXPECT_EQ(after.first, fre) << "new space, the old space is not reused";
+    EXPECT_EQ(nextfree(), fre + 40);
+}
+
+TEST_F(ListsTest, MissingListMessages) {
+    ASSERT_EQ(open(false), 0);
+    struct Case {
+        int t;
+        const char* text;
+    } cases[] = {
+        {1, "No cell parameters stored in direct access file. (list  1)"},
+        {7, "No normalized reflections stored in direct access file. (list  7)"},
+        {27, "No two-phases seminvariants stored in direct access file. (list 27)"},
+        {14, "Garbage stored in direct access file. (list 14)"},
+        {12, "Garbage stored in direct access file. (list 12)"},
+        {33, "Garbage stored in direct access file. (list 33)"},
+    };
+    for (auto c : cases) {
+        SCOPED_TRACE(c.t);
+        lstctl.strnxt = 1;
+        auto before = listing().size();
+        int times = 0, first = 0, last = 0;
+        EXPECT_THROW(zix::lstget(c.t, times, first, last), zix::RunStop);
+        std::string msg = boxed(listing().substr(before));
+        EXPECT_NE(msg.find(c.text), std::string::npos) << msg;
+    }
+}
+
+TEST_F(ListsTest, ListWithWrongTypeWordIsReportedCorrupted) {
+    ASSERT_EQ(open(false), 0);
+    storelist(8, 30);
+    // Header word 2 on file says 9.
+    Entry e = entry(8);
+    Word w = Word::ofReal(9.0);
+    zix::dskwrt(e.first + 1, std::span<const Word>(&w, 1), 1);
+    zix::dskfls();
+    lstctl.strnxt = 1;
+    int times = 0, first = 0, last = 0;
+    EXPECT_THROW(zix::lstget(8, times, first, last), zix::RunStop);
+    std::string l = listing();
+    EXPECT_NE(l.find("\n\n requested list   8 has been corrupted\n"), std::string::npos) << l;
+    EXPECT_NE(boxed(l).find("No positive triplets stored in direct access file. (list  8)"), std::string::npos);
+
+    // A type word that is no number at all is a mismatch too.
+    storelist(9, 30);
+    e = entry(9);
+    w = Word{0x7F800000u};  // infinity
+    zix::dskwrt(e.first + 1, std::span<const Word>(&w, 1), 1);
+    lstctl.strnxt = 1;
+    EXPECT_THROW(zix::lstget(9, times, first, last), zix::RunStop);
+    EXPECT_NE(listing().find(" requested list   9 has been corrupted"), std::string::npos);
+}
+
+TEST_F(ListsTest, HeaderLengthListsAreFetchedByHeaderOnly) {
+    ASSERT_EQ(open(false), 0);
+    // A list far larger than the store, with a 30-word header part.
+    const int n = 50000;
+    int times = 0, first = 0, last = 0, hdrlen = 0, length = 0;
+    zix::lstall(n, 7, times, first, last, hdrlen, length);
+    std::vector<Word> w(static_cast<size_t>(n));
+    w[0] = Word::ofReal(11111.0);
+    w[1] = Word::ofReal(7.0);
+    w[2] = Word::ofReal(times);
+    for (int k = 3; k < n; ++k) w[static_cast<size_t>(k)] = Word::ofInt(k + 1);
+    zix::dskwrt(first, w, n);
+    zix::dirput(7, times, first, last, 30, n);
+    zix::dskfls();
+    reopen();
+
+    lstctl.strnxt = 1;
+    int f = 0, l = 0;
+    store(31) = Word::ofInt(-99);
+    zix::lstget(7, times, f, l);
+    EXPECT_EQ(times, 1);
+    EXPECT_EQ(f, 1);
+    EXPECT_EQ(l, 30);
+    EXPECT_EQ(store(30).i(), 30);
+    EXPECT_EQ(store(31).i(), -99) << "nothing beyond the header part is read";
+    int count = 0;
+    zix::lstrd(7, times, 200, count);
+    EXPECT_EQ(count, -30);
+    EXPECT_EQ(store(229).i(), 30);
+    // The records are read straight from the file.
+    std::vector<Word> r(3);
+    zix::dskrd(first + n - 3, r, 3);
+    EXPECT_EQ(r[2].i(), n);
+}
+
+TEST_F(ListsTest, StoreOverflow) {
+    ASSERT_EQ(open(false), 0);
+    storelist(6, 2000);
+    struct Case {
+        const char* what;
+        std::function<void()> call;
+    } cases[] = {
+        {"fetch that would end beyond the store",
+         [] {
+             lstctl.strnxt = 28002;
+             int a = 0, b = 0, c = 0;
+             zix::lstget(6, a, b, c);
+         }},
+        {"registration near the limit",
+         [] {
+             lstctl.strnxt = 29996;
+             zix::lstreg(6, 1, 29996, 29999);
+         }},
+        {"read at an index past the store",
+         [] {
+             int a = 0, n = 0;
+             zix::lstrd(6, a, 29000, n);
+         }},
+        {"read at index 0",
+         [] {
+             int a = 0, n = 0;
+             zix::lstrd(6, a, 0, n);
+         }},
+        {"header beyond the store",
+         [] {
+             lstctl.strnxt = 29999;
+             zix::lsthdr(6);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto before = listing().size();
+        EXPECT_THROW(c.call(), zix::RunStop);
+        EXPECT_NE(boxed(listing().substr(before)).find("** store overflow ** (list type    6)"), std::string::npos);
+    }
+    // The last word of the store can be filled.
+    lstctl.strnxt = 28001;
+    int times = 0, first = 0, last = 0;
+    zix::lstget(6, times, first, last);
+    EXPECT_EQ(last, 30000);
+    EXPECT_EQ(store(30000).i(), 6000 + 2000);
+}
+
+TEST_F(ListsTest, FetchedListsTable) {
+    zix::lstclr();
+    lstctl.strnxt = 1;
+    zix::lstreg(7, 1, 1, 30);
+    zix::lstreg(106, 1, 31, 500);
+    zix::lstreg(7, 4, 1, 36);
+    ASSERT_EQ(zix::lsttab.count, 2);
+    EXPECT_EQ(zix::lsttab.e[0], (std::array<int, 4>{7, 4, 1, 36}));
+    EXPECT_EQ(zix::lsttab.e[1], (std::array<int, 4>{106, 1, 31, 500}));
+    zix::lstclr();
+    EXPECT_EQ(zix::lsttab.count, 0);
+}
+
+TEST_F(ListsTest, InvalidTypesOnStore) {
+    ASSERT_EQ(open(false), 0);
+    const int fre = nextfree();
+    lstctl.strnxt = 1;
+    zix::lsthdr(0);
+    zix::lststo(0, 20);
+    EXPECT_NE(listing().find("\n      0 is not a valid list type\n"), std::string::npos);
+    for (int t = 1; t <= 39; ++t) EXPECT_EQ(entry(t).first, -1);
+    EXPECT_EQ(nextfree(), fre);
+
+    lstctl.strnxt = 1;
+    zix::lsthdr(40);
+    EXPECT_THROW(zix::lststo(40, 20), zix::RunStop);
+    EXPECT_NE(boxed(listing()).find("     40 is not a valid list type"), std::string::npos);
+    EXPECT_EQ(nextfree(), fre) << "no file space is taken for a type that cannot be stored";
+
+    // A list that would run past the end of the store is refused.
+    lstctl.strnxt = 29990;
+    EXPECT_THROW(zix::lststo(5, 20), zix::RunStop);
+    EXPECT_EQ(entry(5).first, -1);
+}
+
+TEST_F(ListsTest, DirectoryIterationListsPresentTypesInOrder) {
+    ASSERT_EQ(open(false), 0);
+    for (int t : {27, 1, 7, 3}) storelist(t, 10 + t);
+    zix::dirdel(3);
+    std::vector<int> seen;
+    zix::sfeach([&](const zix::SfEntry& e) {
+        seen.push_back(e.type);
+        EXPECT_EQ(e.length, 10 + e.type);
+        EXPECT_EQ(e.times, 1);
+    });
+    EXPECT_EQ(seen, (std::vector<int>{1, 7, 27}));
+}
+
+}  // namespace
+}  // namespace zixtest
