@@ -262,6 +262,40 @@ TEST_F(ListsTest, PoolNotSetUpIsFatal) {
     EXPECT_NE(boxed(listing()).find("No buffers allocated to the disc routines"), std::string::npos);
 }
 
+// Transfers that would leave the caller's array or the word address range
+// stop the run instead of touching memory or the file.
+TEST_F(ListsTest, TransfersOutsideTheirBoundsAreRefused) {
+    ASSERT_EQ(open(false), 0);
+    std::vector<Word> w(10, Word::ofInt(3));
+    const auto before = slurp(bin);
+    struct Case {
+        const char* routine;
+        std::function<void()> call;
+    } cases[] = {
+        {"dskrd", [&] { zix::dskrd(4000, w, 11); }},
+        {"dskrd", [&] { zix::dskrd(-1, w, 2); }},
+        {"dskwrt", [&] { zix::dskwrt(4000, w, 11); }},
+        {"dskwrt", [&] { zix::dskwrt(2147483647 - 5, w, 10); }},
+        {"lststo", [&] {
+             lstctl.strnxt = 1;
+             zix::lststo(4, 3);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.routine);
+        auto from = listing().size();
+        EXPECT_THROW(c.call(), zix::RunStop);
+        EXPECT_NE(boxed(listing().substr(from)).find(std::string("Programming error in subroutine ") + c.routine),
+                  std::string::npos);
+    }
+    zix::dskfls();
+    EXPECT_EQ(slurp(bin), before);
+    EXPECT_EQ(w[0].i(), 3);
+    // A count of zero or less moves nothing.
+    zix::dskwrt(4000, w, 0);
+    zix::dskrd(4000, w, -4);
+}
+
 TEST_F(ListsTest, DirectoryEntriesAndInvalidTypes) {
     ASSERT_EQ(open(false), 0);
     zix::dirput(12, 3, 5000, 5099, 0, 90);
