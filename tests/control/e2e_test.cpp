@@ -95,7 +95,7 @@ TEST(Program, FailingRunsEndInError) {
         {"%structure t2\n%frob\n%end\n", "t2", 2, "Error in command %frob"},
         {"%structure t2\n%quartets\n", "t2", 2, "no   %end or %continue   command specified"},
         {"%structure t2\n%use missing.zix\n%quartets\n%end\n", "t2", 2, "Open error"},
-        {"%structure t2\n%data\n%end\n", "t2", 2, "not available"},
+        {"%structure t2\n%data\n%end\n", "t2", 2, "No cell parameters supplied"},
         {"%structure t2\n%end\n", "nothere", 2, ""},
         {"%structure t2\n%end\n", "t2 t2.zix", 2, ""},
     };

@@ -74,7 +74,7 @@ TEST_F(RunjobTest, WrongCodesAndFailingSections) {
         {{cmdQuartets, cmdJob, cmdQuartets}, -1, 2, "Wrong command code =     9 for job"},
         {{cmdWindow}, -1, 1, "Wrong command code =    25 for"},
         // Sections that this build lacks fail, and the job stops there.
-        {{cmdData, cmdNormal}, -1, 1, "not available"},
+        {{cmdData, cmdNormal}, -1, 1, "No cell parameters supplied"},
         {{cmdBlank}, -1, 1, "%normal is not"},
         {{cmdPercent, cmdData}, 0, 1, ""},
     };

@@ -1,0 +1,354 @@
+// Cell content, scattering factors and fragments: see content.h.
+#include "crystal/content.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "control/dirline.h"
+#include "control/msgout.h"
+#include "control/numeric.h"
+#include "control/runctl.h"
+#include "crystal/crysym.h"
+#include "crystal/datsec.h"
+#include "crystal/rdrefl.h"
+#include "crystal/spacegroup.h"
+#include "lists/crystal_lists.h"
+#include "lists/liststore.h"
+#include "lists/peak_list.h"
+#include "lists/strfile.h"
+#include "platform/format.h"
+#include "platform/units.h"
+
+namespace zix {
+
+
+namespace {
+
+constexpr int kLen = 80;
+
+// Occupancy of an atom given without one: 1 / (operators that leave the
+// position in place).
+double siteocc(double x, double y, double z);
+
+std::string sym2(const std::string& w) {
+    std::string s = w.substr(0, std::min<size_t>(2, w.size()));
+    s.resize(2, ' ');
+    return s;
+}
+
+// One atom line "El x y z [occ]" whose symbol word was taken off: 0, or -1.
+int atomline(std::string& line, const std::string& word, int& natom) {
+    DirReals r{};
+    DirInts iv{};
+    int cnt = 0, st = 0;
+    dirnum(line, kLen, r, iv, cnt, st);
+    if (st < 0 || cnt < 3 || cnt > 4) return -1;
+    if (natom >= kMaxPeaks) return -1;
+    ++natom;
+    const size_t a = static_cast<size_t>(natom);
+    datcom.fragsym[a] = sym2(word);
+    pktab.x[a] = static_cast<float>(r[0]);
+    pktab.y[a] = static_cast<float>(r[1]);
+    pktab.z[a] = static_cast<float>(r[2]);
+    const double occ = cnt == 4 ? r[3] : siteocc(r[0], r[1], r[2]);
+    pktab.occ[a] = static_cast<float>(occ);
+    pktab.height[a] = static_cast<float>(occ);
+    pktab.code[a] = 0;
+    return 0;
+}
+
+int fragatoms() {
+    int n = 0;
+    for (int f = 1; f <= DataCom::kMaxFrag; ++f) n += datcom.fragn[static_cast<size_t>(f)];
+    return n;
+}
+
+double siteocc(double x, double y, double z) {
+    // Images of the position under every operator (both halves of a
+    // centrosymmetric group) and every lattice translation; an image that
+    // falls on the position modulo whole cell edges is a site operator.
+    static const double latt[8][4][3] = {
+        {{0, 0, 0}},
+        {{0, 0, 0}},
+        {{0, 0, 0}, {0, 0.5, 0.5}},
+        {{0, 0, 0}, {0.5, 0, 0.5}},
+        {{0, 0, 0}, {0.5, 0.5, 0}},
+        {{0, 0, 0}, {0.5, 0.5, 0.5}},
+        {{0, 0, 0}, {0, 0.5, 0.5}, {0.5, 0, 0.5}, {0.5, 0.5, 0}},
+        {{0, 0, 0}, {2.0 / 3, 1.0 / 3, 1.0 / 3}, {1.0 / 3, 2.0 / 3, 2.0 / 3}},
+    };
+    const int nl = crysym.latt == 1 ? 1 : crysym.latt == 6 ? 4 : crysym.latt == 7 ? 3 : 2;
+    const int nops = crysym.nopall > 0 ? crysym.nopall : 1;
+    const double p[3] = {x, y, z};
+    int m = 0;
+    for (int op = 0; op < nops; ++op)
+        for (int t = 0; t < nl; ++t) {
+            bool same = true;
+            for (int i = 0; i < 3 && same; ++i) {
+                double v = crysym.trn[op][i] + latt[crysym.latt][t][i];
+                for (int j = 0; j < 3; ++j) v += crysym.rot[op][i][j] * p[j];
+                double d = v - p[i];
+                d -= std::round(d);
+                same = std::fabs(d) < 0.0005;
+            }
+            if (same) ++m;
+        }
+    return m > 0 ? 1.0 / m : 1.0;
+}
+
+}  // namespace
+
+void condir(std::string& line, std::string& word, int nums[8], std::string syms[8], int& count) {
+    count = 0;
+    int rem = 0, nw = 0;
+    while (true) {
+        nxword(line, kLen, rem, word, kLen, nw);
+        if (nw <= 0) return;
+        if (rem < 0) {
+            count = -1;
+            return;
+        }
+        syms[count] = sym2(word);
+        DirReals r{};
+        DirInts iv{};
+        int cnt = 0, st = 1;
+        dirnum(line, kLen, r, iv, cnt, st);
+        if (st < 0 || cnt < 1) {
+            count = -1;
+            return;
+        }
+        nums[count] = iv[0];
+        ++count;
+        nxword(line, kLen, rem, word, kLen, nw);
+        if (rem < 0 || count >= 8) return;
+    }
+}
+
+void sfcdir(std::string& line, std::string& word, int& lnum, int nlines, int first, int& result) {
+    int rem = 0, nw = 0;
+    nxword(line, kLen, rem, word, kLen, nw);
+    if (nw <= 0 || rem < 0) {
+        result = -1;
+        return;
+    }
+    if (datcom.nsfac >= DataCom::kMaxEntries) {
+        result = -1;
+        return;
+    }
+    const int e = ++datcom.nsfac;
+    datcom.sfsym[static_cast<size_t>(e)] = sym2(word);
+    datcom.sfval[static_cast<size_t>(e)].fill(0.0);
+    int n = 0;
+    while (n < 9) {
+        nxword(line, kLen, rem, word, kLen, nw);
+        if (nw <= 0) break;
+        if (word[0] == '=') {
+            if (lnum >= nlines) {
+                result = 0;
+                return;
+            }
+            ++lnum;
+            line = padded(jobq.dir[static_cast<size_t>(first + lnum - 1)], kLen);
+            int sig = 0;
+            lnorm(line, kLen, sig);
+            continue;
+        }
+        DirReals r{};
+        DirInts iv{};
+        int cnt = 0, st = 1;
+        dirnum(word, kLen, r, iv, cnt, st);
+        if (st < 0 || cnt < 1) break;
+        datcom.sfval[static_cast<size_t>(e)][static_cast<size_t>(n++)] = r[0];
+    }
+    result = n;
+}
+
+void frgdir(std::string& line, int rem, std::string& word, std::string& copy, int& lnum, int nlines, int first,
+            int& status) {
+    status = 0;
+    int natom = fragatoms();
+    const int f = datcom.nfrag;
+    const int start = natom;
+    auto record = [&]() { datcom.fragn[static_cast<size_t>(f)] = natom - start; };
+    bool fromFragLine = rem >= 0;
+    while (true) {
+        if (!fromFragLine) {
+            if (lnum >= nlines) {
+                record();
+                status = 1;
+                return;
+            }
+            ++lnum;
+            copy = padded(jobq.dir[static_cast<size_t>(first + lnum - 1)], kLen);
+            line = copy;
+            int sig = 0;
+            lnorm(line, kLen, sig);
+            if (sig < 0) continue;
+        }
+        fromFragLine = false;
+        int r2 = 0, nw = 0;
+        nxword(line, kLen, r2, word, kLen, nw);
+        locase(word, kLen);
+        if (nw > 2) {
+            // The next directive: it goes back to the directive loop.
+            record();
+            line = copy;
+            status = 0;
+            return;
+        }
+        if (r2 < 0 || atomline(line, word, natom) != 0) {
+            record();
+            status = -1;
+            return;
+        }
+    }
+}
+
+void frgfil(std::string& line, int rem, std::string& word, std::string& copy, int& status) {
+    status = 0;
+    const std::string name = trimname(line);
+    int natom = fragatoms();
+    const int f = datcom.nfrag;
+    const int start = natom;
+    int ios = 0;
+    if (opnseq(kUnitAux, name, kLen, 0, 2, 1, ios) != 0) {
+        const std::string t = fmtstr("(' Open error, code =',I5,' file is ',A)", {ios, name});
+        msgout(-1, t, static_cast<int>(t.size()), 1);
+        status = -1;
+        return;
+    }
+    int nline = 0;
+    while (true) {
+        std::string text;
+        const int st = rdline(kUnitAux, text);
+        if (st < 0) break;
+        ++nline;
+        bool bad = st > 0;
+        if (!bad) {
+            line = padded(text, kLen);
+            int sig = 0;
+            lnorm(line, kLen, sig);
+            copy = line;
+            if (sig < 0) continue;
+            int r2 = 0, nw = 0;
+            nxword(line, kLen, r2, word, kLen, nw);
+            locase(word, kLen);
+            bad = (r2 < 0 && nw <= 2) || atomline(line, word, natom) != 0;
+        }
+        if (bad) {
+            const std::string t = fmtstr("(' Read error, code =',I5,' line number ',I5,'  File is ',A)",
+                                         {st > 0 ? st : 0, nline, name});
+            msgout(-1, t, static_cast<int>(t.size()), 1);
+            ioclose(kUnitAux);
+            status = -1;
+            return;
+        }
+    }
+    ioclose(kUnitAux);
+    datcom.fragn[static_cast<size_t>(f)] = natom - start;
+    line = padded("continue ", kLen);
+}
+
+void l3anom() {
+    lstctl.strnxt = lstctl.strbas;
+    int times = 0, f = 0, l = 0;
+    lstget(3, times, f, l);
+    const int off = static_cast<int>(store(f + 6).r());
+    const int len = static_cast<int>(store(f + 7).r());
+    auto rec = [&](int sp) { return f + off + (sp - 1) * len; };  // word 1 of the species record
+    for (int e = 1; e <= datcom.nanom; ++e) {
+        const int p = rec(datcom.anidx[static_cast<size_t>(e)]);
+        store(p + 1).setr(datcom.anval[static_cast<size_t>(e)][0]);
+        store(p + 11).setr(datcom.anval[static_cast<size_t>(e)][1]);
+    }
+    for (int e = 1; e <= datcom.nsfac; ++e) {
+        const int p = rec(datcom.sfidx[static_cast<size_t>(e)]);
+        const auto& v = datcom.sfval[static_cast<size_t>(e)];
+        store(p + 2).setr(v[8]);
+        for (int j = 0; j < 8; ++j) store(p + 3 + j).setr(v[static_cast<size_t>(j)]);
+    }
+    lstctl.strnxt = f;
+    lststo(3, l - f + 1);
+    dskfls();
+}
+
+void l3elec() {
+    const int nsp = celcon.nsp;
+    std::vector<double> zeff(static_cast<size_t>(nsp) + 1, 0.0);
+    const int nr = rflin.nrec;
+    const int r1 = nr < 101 ? 100 : nr;
+    const int nsh = std::clamp(static_cast<int>(8.0 * std::log10(0.05 * r1 + 0.5)), 1, 30);
+    std::vector<int> cnt(static_cast<size_t>(nsh) + 1, 0);
+    std::vector<double> sum(static_cast<size_t>(nsh) + 1, 0.0);
+    const double s2m = rflin.s2max > 0.0 ? rflin.s2max : 1.0;
+    ScrBlock blk{};
+    const int nblk = (nr + kScrPerBlock - 1) / kScrPerBlock;
+    for (int b = 1; b <= nblk; ++b) {
+        rdsblk(b, blk);
+        for (int s = 0; s < kScrPerBlock && (b - 1) * kScrPerBlock + s < nr; ++s) {
+            const Word* w = &blk[static_cast<size_t>(6 * s)];
+            sthl(fouprm.s2c.data(), w[0].i(), w[1].i(), w[2].i());
+            const double s2 = crysym.ssq;
+            const int sh = std::min(static_cast<int>(s2 * nsh / s2m + 1.0), nsh);
+            cnt[static_cast<size_t>(sh)] += 1;
+            sum[static_cast<size_t>(sh)] += s2;
+        }
+    }
+    for (int sh = 1; sh <= nsh && nr > 0; ++sh) {
+        if (cnt[static_cast<size_t>(sh)] == 0) continue;
+        const double w = static_cast<double>(cnt[static_cast<size_t>(sh)]) / nr;
+        const double s2 = sum[static_cast<size_t>(sh)] / cnt[static_cast<size_t>(sh)];
+        for (int sp = 1; sp <= nsp; ++sp) {
+            double f = 0.0;
+            for (int i = 0; i < 4; ++i) {
+                const double bs = celcon.b[static_cast<size_t>(sp)][static_cast<size_t>(i)] * s2;
+                if (bs <= 60.0) f += celcon.a[static_cast<size_t>(sp)][static_cast<size_t>(i)] * std::exp(-bs);
+            }
+            zeff[static_cast<size_t>(sp)] += w * f;
+        }
+    }
+    lstctl.strnxt = lstctl.strbas;
+    int times = 0, f = 0, l = 0;
+    lstget(3, times, f, l);
+    const int off = static_cast<int>(store(f + 6).r());
+    const int len = static_cast<int>(store(f + 7).r());
+    for (int sp = 1; sp <= nsp; ++sp) {
+        store(f + off + (sp - 1) * len + 21).setr(zeff[static_cast<size_t>(sp)]);
+        celcon.order[static_cast<size_t>(sp)] = static_cast<float>(zeff[static_cast<size_t>(sp)]);
+    }
+    lstctl.strnxt = f;
+    lststo(3, l - f + 1);
+    dskfls();
+}
+
+void srtcon() {
+    lstctl.strnxt = lstctl.strbas;
+    int times = 0, f = 0, l = 0;
+    lstget(3, times, f, l);
+    const int nsp = static_cast<int>(store(f + 5).r());
+    const int off = static_cast<int>(store(f + 6).r());
+    const int len = static_cast<int>(store(f + 7).r());
+    std::vector<float> key(static_cast<size_t>(nsp));
+    std::vector<int> idx(static_cast<size_t>(nsp));
+    std::vector<Word> old(static_cast<size_t>(nsp * len));
+    for (int sp = 0; sp < nsp; ++sp) {
+        const int p = f + off + sp * len;
+        key[static_cast<size_t>(sp)] = std::fabs(store(p + 21).r());
+        idx[static_cast<size_t>(sp)] = sp;
+        for (int j = 0; j < len; ++j) old[static_cast<size_t>(sp * len + j)] = store(p + j);
+    }
+    sortri(key.data(), idx.data(), nsp);
+    for (int sp = 0; sp < nsp; ++sp) {
+        const int p = f + off + sp * len;
+        for (int j = 0; j < len; ++j) store(p + j) = old[static_cast<size_t>(idx[static_cast<size_t>(sp)] * len + j)];
+        store(p + 2).setr(0.0);
+    }
+    lstctl.strnxt = f;
+    lststo(3, l - f + 1);
+    dskfls();
+    getl3();
+}
+
+}  // namespace zix

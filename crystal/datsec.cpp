@@ -1,0 +1,614 @@
+// The data section: directives, crystal lists, reflections, lists 7 and 6.
+#include "crystal/datsec.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "control/dirline.h"
+#include "control/msgout.h"
+#include "control/runctl.h"
+#include "crystal/content.h"
+#include "crystal/crysym.h"
+#include "crystal/mkl7.h"
+#include "crystal/rdrefl.h"
+#include "crystal/spacegroup.h"
+#include "lists/crystal_lists.h"
+#include "lists/liststore.h"
+#include "lists/peak_list.h"
+#include "lists/refl_lists.h"
+#include "lists/strfile.h"
+#include "lists/workstore.h"
+#include "platform/format.h"
+#include "platform/units.h"
+#include "refine/refl6.h"
+
+namespace zix {
+
+// Cell-content list 3 from the scattering-factor file (lists/xenlist.cpp).
+void putl3(double wavelength, int& status);
+
+DataCom datcom;
+
+namespace {
+
+constexpr int kLen = 80;
+
+void report(int& status, const std::string& text) {
+    status = -1;
+    msgout(status, text, static_cast<int>(text.size()), 1);
+}
+
+std::string trimmed(const std::string& s) { return s.substr(0, static_cast<size_t>(trimlen(s))); }
+
+void direrr(int& status, const std::string& copy) { report(status, fmtstr("(22h Error in directive : ,a)", {trimmed(copy)})); }
+
+void lst(std::string_view fmt, std::initializer_list<FVal> items) { wfmt(runctl.lstunit, fmt, items); }
+
+// A cell that can exist: positive edges, angles (degrees, or cosines when
+// the first angle is below 1.5) whose cosines give a positive volume.
+bool cellok(const double c[6]) {
+    for (int i = 0; i < 3; ++i)
+        if (!(c[i] > 0.0) || !std::isfinite(c[i])) return false;
+    double cs[3];
+    const bool degrees = c[3] - 1.5 >= 0.0;
+    for (int i = 0; i < 3; ++i) {
+        const double v = c[3 + i];
+        if (degrees) {
+            if (!(v > 0.0 && v < 180.0)) return false;
+            cs[i] = std::cos(v * std::acos(-1.0) / 180.0);
+        } else {
+            if (!(v > -1.0 && v < 1.0)) return false;
+            cs[i] = v;
+        }
+    }
+    const double q = 1.0 - cs[0] * cs[0] - cs[1] * cs[1] - cs[2] * cs[2] + 2.0 * cs[0] * cs[1] * cs[2];
+    return q > 1.0e-6;
+}
+
+int det3(const int m[3][3]) {
+    return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+           m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+}
+
+// The numbers of the rest of a directive: -1 a word that is not a number,
+// else the count (0 for none).
+int numbers(const std::string& rest, DirReals& r, DirInts& iv) {
+    int cnt = 0, st = 0;
+    dirnum(rest, kLen, r, iv, cnt, st);
+    return st < 0 ? -1 : cnt;
+}
+
+}  // namespace
+
+std::vector<std::string> titlewords() {
+    const std::string t = padded(runctl.title, 80);
+    std::vector<std::string> w;
+    for (int i = 0; i < 20; ++i) w.push_back(t.substr(static_cast<size_t>(4 * i), 4));
+    return w;
+}
+
+void curdir(int& first, int& n) {
+    first = 1;
+    const int pos = jobq.curpos;
+    for (int i = 1; i < pos && i <= JobQ::maxcmd; ++i) first += jobq.ndir[static_cast<size_t>(i)];
+    n = pos >= 1 && pos <= JobQ::maxcmd ? jobq.ndir[static_cast<size_t>(pos)] : 0;
+    n = std::clamp(n, 0, JobQ::maxdir - first + 1);
+}
+
+void datdir(std::string& fname, std::string& fmt, int& nper, int& status, int& seed, int& transfl, int mtx[3][3]) {
+    status = 0;
+    seed = 67543;
+    // Fragments: the first 200 peak-table entries and the ten atom counts.
+    for (int i = 1; i <= DataCom::kMaxFragAtoms; ++i) {
+        const size_t a = static_cast<size_t>(i);
+        pktab.x[a] = pktab.y[a] = pktab.z[a] = 0.0f;
+        pktab.occ[a] = 1.0f;
+        pktab.code[a] = 0;
+        datcom.fragsym[a] = "  ";
+    }
+    datcom.fragn.fill(0);
+    datcom.fragkind.fill(0);
+    datcom.nfrag = 0;
+
+    int first = 1, nlines = 0;
+    curdir(first, nlines);
+    int lnum = 0;
+    std::string pending;  // a directive line handed back by the fragment reader
+    bool havePending = false;
+    bool stop = false;
+    while (!stop && status >= 0) {
+        std::string copy;
+        if (havePending) {
+            copy = pending;
+            havePending = false;
+        } else {
+            if (lnum >= nlines) break;
+            ++lnum;
+            copy = padded(jobq.dir[static_cast<size_t>(first + lnum - 1)], kLen);
+        }
+        std::string line = copy;
+        int sig = 0;
+        lnorm(line, kLen, sig);
+        if (sig < 0) continue;
+        std::string word;
+        int rem = 0, nw = 0;
+        nxword(line, kLen, rem, word, kLen, nw);
+        locase(word, kLen);
+        const std::string key = word.substr(0, 4);
+
+        if (key == "spac") {
+            if (rem < 2) {
+                direrr(status, copy);
+                break;
+            }
+            std::string sym = line;
+            locase(sym, kLen);
+            int mode = 1, st = 0;
+            spgchk(sym, kLen, mode, st);
+            if (st < 0) {
+                direrr(status, copy);
+                break;
+            }
+            sym = padded(sym, 16);
+            std::memcpy(sgtab.symbol, sym.data(), 16);
+            spgnrm(sgtab.symbol);
+            datcom.spacfl = 1;
+        } else if (key == "cont") {
+            locase(line, kLen);
+            int nums[8] = {};
+            std::string syms[8];
+            int count = 0;
+            condir(line, word, nums, syms, count);
+            if (count <= 0) {
+                direrr(status, copy);
+                break;
+            }
+            celcon.nsp = count;
+            for (int i = 0; i < count; ++i) {
+                celcon.sym[static_cast<size_t>(i + 1)] = syms[i];
+                celcon.ncell[static_cast<size_t>(i + 1)] = nums[i];
+            }
+            datcom.contfl = 1;
+        } else if (key == "sfac") {
+            locase(line, kLen);
+            int result = 0;
+            sfcdir(line, word, lnum, nlines, first, result);
+            if (result == 0) {
+                datcom.nsfac -= 1;  // the entry stays incomplete and is dropped
+                stop = true;
+            } else if (result != 9) {
+                direrr(status, copy);
+                break;
+            }
+        } else if (key == "anom") {
+            nxword(line, kLen, rem, word, kLen, nw);
+            locase(word, kLen);
+            DirReals r{};
+            DirInts iv{};
+            if (nw <= 0 || datcom.nanom >= DataCom::kMaxEntries || numbers(line, r, iv) != 2) {
+                direrr(status, copy);
+                break;
+            }
+            const size_t e = static_cast<size_t>(++datcom.nanom);
+            datcom.ansym[e] = word.substr(0, 2);
+            datcom.anval[e] = {r[0], r[1]};
+        } else if (key == "wave") {
+            std::string w = line;
+            locase(w, kLen);
+            DirReals r{};
+            DirInts iv{};
+            if (rem < 2) {  // fewer than two characters after the keyword
+                direrr(status, copy);
+                break;
+            }
+            if (w.substr(0, 2) == "cu") {
+                datcom.wave = 1.54178;
+            } else if (w.substr(0, 2) == "mo") {
+                datcom.wave = 0.71069;
+            } else if (numbers(line, r, iv) == 1 && r[0] > 0.0) {
+                datcom.wave = r[0];
+            } else {
+                direrr(status, copy);
+                break;
+            }
+        } else if (key == "refl") {
+            nxword(line, kLen, rem, word, 40, nw);
+            if (nw <= 0) {
+                direrr(status, copy);
+                break;
+            }
+            std::string lw = word.substr(0, 4);
+            locase(lw, 4);
+            datcom.reflname = word.substr(0, static_cast<size_t>(nw));
+            datcom.reflunit = lw == "foll" ? -kUnitInput : kUnitRefl;
+            datcom.transfl = 0;
+            if (rem >= 0) {
+                DirReals r{};
+                DirInts iv{};
+                const int cnt = numbers(line, r, iv);
+                if (cnt < 9) {
+                    direrr(status, copy);
+                    break;
+                }
+                int m[3][3];
+                for (int i = 0; i < 9; ++i) m[i / 3][i % 3] = iv[static_cast<size_t>(i)];
+                // A singular transformation would fold distinct reflections together.
+                if (det3(m) == 0) {
+                    direrr(status, copy);
+                    break;
+                }
+                std::memcpy(datcom.mtx, m, sizeof m);
+                datcom.transfl = 1;
+            }
+        } else if (key == "form") {
+            const size_t p = copy.find('(');
+            if (p == std::string::npos) {
+                direrr(status, copy);
+                break;
+            }
+            datcom.reflfmt = trimmed(copy.substr(p));
+        } else if (key == "fosq") {
+            datcom.fsqsign = -1;
+        } else if (key == "gene") {
+            datcom.genefl = 0;
+        } else if (key == "frag") {
+            if (datcom.nfrag >= DataCom::kMaxFrag) {
+                direrr(status, copy);
+                break;
+            }
+            ++datcom.nfrag;
+            datcom.fragkind[static_cast<size_t>(datcom.nfrag)] = 3;
+            int st = 0;
+            std::string fcopy = copy;
+            frgdir(line, rem, word, fcopy, lnum, nlines, first, st);
+            int total = 0;
+            for (int f = 1; f <= DataCom::kMaxFrag; ++f) total += datcom.fragn[static_cast<size_t>(f)];
+            if (st < 0 || total > DataCom::kMaxFragAtoms) {
+                direrr(status, st < 0 ? fcopy : copy);
+                break;
+            }
+            if (st == 1) stop = true;
+            if (st == 0) {
+                pending = fcopy;
+                havePending = true;
+            }
+        } else if (key == "nosi") {
+            datcom.sigfl = 0;
+        } else if (key == "elec") {
+            runctl.radiation = 2;
+            datcom.estrong = 1.0f;
+        } else {
+            DirReals r{};
+            DirInts iv{};
+            const int cnt = numbers(line, r, iv);
+            if (cnt < 0) {
+                direrr(status, copy);
+                break;
+            }
+            if (key == "cell") {
+                double c[6] = {r[0], r[1], r[2], r[3], r[4], r[5]};
+                if (cnt != 6 || !cellok(c)) {
+                    direrr(status, copy);
+                    break;
+                }
+                putl1(c);
+                datcom.cellfl = 1;
+            } else if (key == "shif") {
+                bool ok = cnt == 3;
+                for (int i = 0; i < 3 && ok; ++i) ok = r[static_cast<size_t>(i)] == iv[static_cast<size_t>(i)];
+                bool divides = true;
+                for (int i = 0; i < 3 && ok; ++i) {
+                    const int d = iv[static_cast<size_t>(i)];
+                    if (d != 0 && 24 % std::abs(d) != 0) divides = false;
+                }
+                if (ok && !divides)
+                    lst("(/,/,/,' origin shift components must be integral multiples',' of 1/24 ')", {});
+                if (!ok || !divides) {
+                    direrr(status, copy);
+                    break;
+                }
+                datcom.shiftfl = 1;
+                for (int i = 0; i < 3; ++i) datcom.shift[i] = iv[static_cast<size_t>(i)];
+            } else if (key == "rhom") {
+                if (cnt != 1 || r[0] < 0.0 || r[0] > 1.0) {
+                    direrr(status, copy);
+                    break;
+                }
+                datcom.rhomax = r[0];
+            } else if (key == "prin") {
+                if (cnt != 1) {
+                    direrr(status, copy);
+                    break;
+                }
+                datcom.prtlev = iv[0];
+            } else if (key == "know") {
+                if (cnt != 0) {
+                    direrr(status, copy);
+                    break;
+                }
+                datcom.knownfl = 1;
+            } else if (key == "reco") {
+                if (cnt != 1 || iv[0] < 1 || iv[0] > 12) {
+                    direrr(status, copy);
+                    break;
+                }
+                datcom.reco = iv[0];
+            } else {
+                report(status, " Wrong directive in DATA modulus:   " + trimmed(copy));
+                break;
+            }
+        }
+    }
+    if (status < 0) return;
+
+    // 1. Per-line count with the sign of F squared, and the reflection unit.
+    datcom.reco *= datcom.fsqsign;
+    nper = datcom.reco;
+    fname = datcom.reflname;
+    fmt = datcom.reflfmt;
+    transfl = datcom.transfl;
+    std::memcpy(mtx, datcom.mtx, sizeof datcom.mtx);
+    runctl.reflunit = datcom.reflunit;
+
+    // 2. Cell.
+    if (datcom.cellfl == 0) {
+        report(status, " No cell parameters supplied");
+    } else {
+        getl1();
+        lst("(/,' Direct cell',9X,'a =',F8.3,8X,'b =',F8.3,8X,'c =',F8.3,/,17X,'alpha =',F8.3,5X,'beta =',F8.3,4X,"
+            "'gamma =',F8.3)",
+            {fouprm.cell[0], fouprm.cell[1], fouprm.cell[2], fouprm.angdeg[0], fouprm.angdeg[1], fouprm.angdeg[2]});
+    }
+    // 3. Space group.
+    if (datcom.spacfl == 0) {
+        report(status, " No space group symbol supplied");
+    } else {
+        int st = 0;
+        spglat(datcom.shiftfl, datcom.shift, st);
+        if (st != 0) {
+            report(status, " Space group symbol " + trimmed(std::string(sgtab.symbol, 16)) + " not interpreted");
+        } else {
+            putl2();
+        }
+    }
+    // 4. Content.
+    if (datcom.contfl == 0) {
+        report(status, " No cell content supplied");
+    } else {
+        int st = 0;
+        putl3(datcom.wave, st);
+        if (st != 0 || getl3() != 0) status = -1;
+    }
+    if (status < 0) return;
+
+    // 5. Every species needs scattering factors.
+    for (int sp = 1; sp <= celcon.nsp; ++sp) {
+        const size_t s = static_cast<size_t>(sp);
+        long sum = 0;
+        for (int i = 0; i < 4; ++i) {
+            sum += std::lround(100.0 * celcon.a[s][static_cast<size_t>(i)]);
+            sum += std::lround(100.0 * celcon.b[s][static_cast<size_t>(i)]);
+        }
+        sum += std::lround(100.0 * celcon.c[s]);
+        if (sum == 0)
+            report(status, fmtstr("(' Scattering factors for ',A,' not available.',' Use SFAC directive.')",
+                                  {trimmed(celcon.name[s].substr(0, 12))}));
+    }
+    // 6.
+    dskfls();
+    // 7. The "anom" and "sfac" symbols must be content symbols.
+    auto species = [&](const std::string& sym) {
+        for (int sp = 1; sp <= celcon.nsp; ++sp)
+            if (celcon.sym[static_cast<size_t>(sp)].substr(0, 2) == padded(sym, 2)) return sp;
+        return 0;
+    };
+    for (int e = 1; e <= datcom.nanom; ++e) {
+        const int sp = species(datcom.ansym[static_cast<size_t>(e)]);
+        if (sp == 0)
+            report(status, fmtstr("('Atom type ',A2,' not expected.',' Check ANOMALOUS directive')",
+                                  {datcom.ansym[static_cast<size_t>(e)]}));
+        datcom.anidx[static_cast<size_t>(e)] = sp;
+    }
+    for (int e = 1; e <= datcom.nsfac; ++e) {
+        const int sp = species(datcom.sfsym[static_cast<size_t>(e)]);
+        if (sp == 0)
+            report(status, fmtstr("('Atom type ',A2,' not expected.',' Check SFAC directive')",
+                                  {datcom.sfsym[static_cast<size_t>(e)]}));
+        datcom.sfidx[static_cast<size_t>(e)] = sp;
+    }
+    // 8.
+    if (status < 0) return;
+    if (datcom.nanom + datcom.nsfac > 0) {
+        l3anom();
+        getl3();
+    }
+
+    // 9. Radiation.
+    const bool elec = runctl.radiation == 2;
+    if (!elec) {
+        lst("(/,27x,30H  X-ray scattering factors    )", {});
+    } else {
+        int nacc = 0, st = 0;
+        rdrefl(fname, fmt, nacc, st, nper, transfl, mtx);
+        if (st < 0) {
+            status = -1;
+            return;
+        }
+        lst("(/,27x,30HElectron scattering factors    )", {});
+        l3elec();
+        srtcon();
+    }
+
+    // 10. The content table.
+    lst("(/,15X,'Unit cell contents and scattering factor constants',/)", {});
+    {
+        std::vector<FVal> it;
+        std::vector<std::string> keep;
+        keep.reserve(static_cast<size_t>(4 * celcon.nsp));
+        for (int sp = 1; sp <= celcon.nsp; ++sp) {
+            const size_t s = static_cast<size_t>(sp);
+            const std::string nm = padded(celcon.name[s], 12);
+            for (int i = 0; i < 3; ++i) keep.push_back(nm.substr(static_cast<size_t>(4 * i), 4));
+            std::string sy = padded(celcon.sym[s], 2);
+            if (sy[0] >= 'a' && sy[0] <= 'z') sy[0] = static_cast<char>(sy[0] - 'a' + 'A');
+            keep.push_back(sy);
+        }
+        for (int sp = 1; sp <= celcon.nsp; ++sp) {
+            const size_t s = static_cast<size_t>(sp);
+            const size_t b = static_cast<size_t>(4 * (sp - 1));
+            for (int i = 0; i < 4; ++i) it.emplace_back(keep[b + static_cast<size_t>(i)]);
+            it.emplace_back(celcon.ncell[s]);
+            it.emplace_back(celcon.atnum[s]);
+            if (elec) it.emplace_back(celcon.order[s]);
+        }
+        wfmt(runctl.lstunit,
+             elec ? "(/,12X,'Atom',6X,'Symbol',3X,'Number in cell',3X,'Atomic number',3X,'Z-eff.',/,(10X,3A4,2X,A2,"
+                    "I13,I16,F14.3))"
+                  : "(/,12X,'Atom',6X,'Symbol',3X,'Number in cell',3X,'Atomic number',/,(10X,3A4,2X,A2,I13,I16))",
+             std::span<const FVal>(it));
+        std::vector<FVal> cf;
+        std::vector<std::string> syms;
+        syms.reserve(static_cast<size_t>(celcon.nsp));
+        for (int sp = 1; sp <= celcon.nsp; ++sp) syms.push_back(padded(celcon.sym[static_cast<size_t>(sp)], 2));
+        for (int sp = 1; sp <= celcon.nsp; ++sp) {
+            const size_t s = static_cast<size_t>(sp);
+            cf.emplace_back(syms[s - 1]);
+            for (int i = 0; i < 4; ++i) {
+                cf.emplace_back(celcon.a[s][static_cast<size_t>(i)]);
+                cf.emplace_back(celcon.b[s][static_cast<size_t>(i)]);
+            }
+            cf.emplace_back(celcon.c[s]);
+        }
+        wfmt(runctl.lstunit,
+             "(/,20X,'f = sum (  a(i) * exp(-b(i)*s2)  )  i=1,4 + c ',/,/,7X,'a(1)',4X,'b(1)',4X,'a(2)',4X,'b(2)',"
+             "4X,'a(3)',4X,'b(3)',4X,'a(4)',4X,'b(4)',4X,' c',/,(' ',A2,9F8.3))",
+             std::span<const FVal>(cf));
+    }
+
+    // 11. Normalisation factor of the content.
+    double s2 = 0.0, s3 = 0.0;
+    for (int sp = 1; sp <= celcon.nsp; ++sp) {
+        const size_t s = static_cast<size_t>(sp);
+        const double z = elec ? celcon.order[s] : celcon.atnum[s];
+        s2 += celcon.ncell[s] * z * z;
+        s3 += celcon.ncell[s] * z * z * z;
+    }
+    crysym.snorm = s2 > 0.0 ? s3 / std::sqrt(s2 * s2 * s2) : 0.0;
+
+    // 12. Fragments.
+    if (datcom.nfrag > 0) {
+        int a = 0;
+        for (int f = 1; f <= datcom.nfrag; ++f) {
+            const int n = datcom.fragn[static_cast<size_t>(f)];
+            lst("(/,' fragment number          =',I3,/,' no. of atoms in fragment =',I3,/,5X,'type',7X,'x',9X,'y',9X,"
+                "'z',7X,'occ.   number in cell')",
+                {f, n});
+            for (int i = 0; i < n; ++i) {
+                ++a;
+                const size_t s = static_cast<size_t>(a);
+                const int sp = species(datcom.fragsym[s]);
+                if (sp == 0) {
+                    lst("(2X,A2,' type not present in the declared content')", {datcom.fragsym[s]});
+                    report(status, fmtstr("(2X,A2,' type not present in the declared content')", {datcom.fragsym[s]}));
+                    continue;
+                }
+                pktab.code[s] = 100 * sp + 1;
+            }
+        }
+        if (status < 0) return;
+        pktab.npk = a;
+        if (putl15(a, 0) != 0) status = -1;
+    }
+}
+
+void cellsum(double& atoms, int& equiv, double& vol) {
+    const double nl = crysym.nlatt > 0.0 ? crysym.nlatt : 1.0;
+    const int nops = std::max(crysym.nsym, 1);
+    atoms = celcon.ntot / ((crysym.centric + 1) * nops * nl);
+    crysym.snorm *= std::sqrt(nl);
+    equiv = crysym.snorm > 0.0 ? static_cast<int>(std::lround(1.0 / (crysym.snorm * crysym.snorm))) : 0;
+    double cs[3];
+    for (int i = 0; i < 3; ++i) cs[i] = std::cos(fouprm.angdeg[static_cast<size_t>(i)] * std::acos(-1.0) / 180.0);
+    vol = fouprm.cell[0] * fouprm.cell[1] * fouprm.cell[2] *
+          std::sqrt(std::max(0.0, 1.0 - cs[0] * cs[0] - cs[1] * cs[1] - cs[2] * cs[2] + 2.0 * cs[0] * cs[1] * cs[2]));
+}
+
+void datsec(int& status) {
+    status = 0;
+    datcom = DataCom{};
+    datcom.reflfmt = "(3i4,2f8.2)";
+    runctl.radiation = 0;
+    // Run values for the later sections.
+    rflrun.nzro = 500;
+    rflrun.bover = 0.0f;
+    rflrun.partial = 0.0f;
+    rflrun.runflag = 0.0f;
+    rflrun.known = 0.0f;
+
+    lstctl.lsqnxt = 1;
+    lstctl.lsqlim = kWorkWords;
+    {
+        std::vector<FVal> it;
+        const std::vector<std::string> tw = titlewords();
+        it.emplace_back(padded(runctl.ccc, 1));
+        for (const std::string& w : tw) it.emplace_back(w);
+        wfmt(runctl.lstunit,
+             "(/,/,/,A1,78('+'),/,/,' ZIX97 : Data routine                  ',26X,'Release  97.01',/,/,' ',20A4,/,' ',"
+             "78('+'),/,/)",
+             std::span<const FVal>(it));
+    }
+    crysym.nsym = 0;
+    rflin = ReflInput{};
+    stprog(" Reading data ", 14, 0, 0);
+    int ios = 0;
+    if (opndir(kScrUnit, "", 0, kScrRecBytes, 1, ios) != 0) {
+        report(status, fmtstr("(' Open error, code =',I5,' file is ',A)", {ios, "scratch"}));
+        return;
+    }
+
+    std::string fname, fmt;
+    int nper = 1, seed = 0, transfl = 0, mtx[3][3];
+    datdir(fname, fmt, nper, status, seed, transfl, mtx);
+    datcom.seed = seed;
+    if (status < 0) {
+        ioclose(kScrUnit);
+        return;
+    }
+
+    double atoms = 0.0, vol = 0.0;
+    int equiv = 0;
+    cellsum(atoms, equiv, vol);
+    lst("(/,19X,'Number of atoms in asymmetric unit = ',F8.2,/,11X,'Equivalent number of equal atoms in primitive cell "
+        "=',I6,/,30X,'Cell volume =',F8.2,/,26X,'Volume per atom =',F8.2,/)",
+        {atoms, equiv, vol, celcon.ntot > 0 ? vol / celcon.ntot : 0.0});
+
+    if (datcom.reflunit == kUnitInput) {
+        ioclose(kScrUnit);
+        return;
+    }
+
+    // Reflections to phase by default.
+    int n = static_cast<int>(4.5 * atoms + 100.5);
+    if (crysym.nopall == 1) n += 50;
+    n = std::min(n, 1500);
+    rflrun.nref = n + std::min(1500 - n, 100) / 2;
+    rflrun.known = static_cast<float>(datcom.knownfl);
+
+    if (runctl.radiation != 2) {
+        int nacc = 0;
+        rdrefl(fname, fmt, nacc, status, nper, transfl, mtx);
+        if (status < 0) {
+            ioclose(kScrUnit);
+            return;
+        }
+    }
+    mkl7(0, datcom.seed);
+    mkl6();
+    if (status >= 0) dskfls();
+    ioclose(kScrUnit);
+}
+
+}  // namespace zix

@@ -1,9 +1,0 @@
-// Entry of the "data" command. This build has no such section yet: the
-// command is reported and fails, so that a job never counts it as done.
-#include "control/sections.h"
-
-namespace zix {
-
-void datsec(int& status) { notbuilt("data", status); }
-
-}  // namespace zix

@@ -1,0 +1,216 @@
+// The "zubo" command: lists 1, 2, 3 and 6 stored by the companion graphical
+// program are taken as they stand, and list 7 is built from list 6.
+#include "crystal/lnksec.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "control/dirline.h"
+#include "control/runctl.h"
+#include "crystal/crysym.h"
+#include "crystal/datsec.h"
+#include "crystal/mkl7.h"
+#include "crystal/rdrefl.h"
+#include "crystal/spacegroup.h"
+#include "lists/crystal_lists.h"
+#include "lists/refl_lists.h"
+#include "lists/strfile.h"
+#include "platform/format.h"
+#include "platform/units.h"
+
+namespace zix {
+
+namespace {
+
+void lst(std::string_view fmt, std::initializer_list<FVal> items) { wfmt(runctl.lstunit, fmt, items); }
+
+bool present(int t) {
+    int times = 0, first = 0, last = 0, hdrlen = 0, length = 0;
+    dirget(t, times, first, last, hdrlen, length);
+    return first > 0;
+}
+
+}  // namespace
+
+void lnkdir(int& status) {
+    status = 0;
+    datcom = DataCom{};
+    datcom.prtlev = 0;
+    datcom.rhomax = 1.0;
+    datcom.knownfl = 0;
+    datcom.estrong = 1.2f;
+    datcom.eweak = 0.3f;
+    datcom.bcomp = -99.9f;
+    rflrun.partial = 0.0f;
+    rflrun.runflag = 0.0f;
+    rflrun.bover = 0.0f;
+    rflrun.known = 0.0f;
+    rflrun.nref = 0;
+    rflrun.nzro = 100;
+
+    int first = 1, n = 0;
+    curdir(first, n);
+    for (int i = 0; i < n; ++i) {
+        const std::string copy = padded(jobq.dir[static_cast<size_t>(first + i)], 80);
+        std::string line = copy;
+        int sig = 0;
+        lnorm(line, 80, sig);
+        if (sig < 0) continue;
+        std::string word;
+        int rem = 0, nw = 0;
+        nxword(line, 80, rem, word, 80, nw);
+        locase(word, 80);
+        DirReals r{};
+        DirInts iv{};
+        int cnt = 0, st = 0;
+        dirnum(line, 80, r, iv, cnt, st);
+        const bool know = word.substr(0, 4) == "know";
+        if (st < 0 || (know && cnt > 0)) {
+            lst("(22h error in directive : ,a80)", {copy});
+            status = -1;
+            return;
+        }
+        if (know)
+            datcom.knownfl = 1;
+        else
+            lst("(' wrong directive on following line:',/,A)", {copy.substr(0, static_cast<size_t>(trimlen(copy)))});
+    }
+}
+
+void lnkchk(int& status) {
+    if (!present(1)) {
+        lst("(/,' *** error *** no cell parameters supplied')", {});
+        status = -1;
+    } else {
+        getl1();
+    }
+    if (!present(2)) {
+        lst("(/,' *** error *** no space group symbol supplied')", {});
+        status = -1;
+    } else if (getl2() != 0) {
+        status = -1;
+    }
+    if (!present(3)) {
+        lst("(/,' *** error *** no cell content supplied')", {});
+        status = -1;
+    } else if (getl3() != 0) {
+        status = -1;
+    }
+    if (status < 0) return;
+
+    double s2 = 0.0, s3 = 0.0;
+    for (int sp = 1; sp <= celcon.nsp; ++sp) {
+        const size_t s = static_cast<size_t>(sp);
+        const double z = celcon.atnum[s];
+        s2 += celcon.ncell[s] * z * z;
+        s3 += celcon.ncell[s] * z * z * z;
+    }
+    crysym.snorm = s2 > 0.0 ? s3 / std::sqrt(s2 * s2 * s2) : 0.0;
+
+    rflin = ReflInput{};
+    int nrefl = 0;
+    double s2print = -99.9;
+    if (present(6)) {
+        int count = 0;
+        opnl6(0, count);
+        nrefl = count;
+        double fmax = -999.9, s2max = -999.9;
+        ScrBlock blk{};
+        blk.fill(Word{});
+        int slot = 0, nblk = 0, nrec = 0;
+        std::array<Word, 12> rec{};
+        for (int i = 0; i < count; ++i) {
+            if (nxtl6(rec) != 0) break;
+            int h = rec[0].i(), k = rec[1].i(), l = rec[2].i();
+            const double f = rec[3].r(), sg = rec[4].r();
+            double ph = rec[6].r();
+            sthl(fouprm.s2c.data(), h, k, l);
+            const double s2v = crysym.ssq;
+            s2max = std::max(s2max, s2v);
+            s2print = std::max(s2print, s2v);
+            fmax = std::max(fmax, f);
+            if (ph < 0.0) ph += 360.0;
+            const int iph = static_cast<int>(ph + 0.05);
+            // A reflection beyond the reduction's limit is kept as it stands.
+            int shift = 0, code = 1, sgn = 1, unch = 0;
+            double s2r = 0.0;
+            eqvhkl(1, h, k, l, shift, code, sgn, unch, s2r);
+            if (s2r > datcom.rhomax) code = crysym.centric != 0 ? 13 : 1;
+            Word* w = &blk[static_cast<size_t>(6 * slot)];
+            w[0].seti(h);
+            w[1].seti(k);
+            w[2].seti(l);
+            w[3].setr(f);
+            w[4].setr(sg);
+            w[5].seti(32 * iph + code);
+            rflin.rhmax = std::max(rflin.rhmax, std::abs(h));
+            rflin.rkmax = std::max(rflin.rkmax, std::abs(k));
+            rflin.rlmax = std::max(rflin.rlmax, std::abs(l));
+            ++nrec;
+            if (++slot == kScrPerBlock) {
+                wrsblk(++nblk, blk);
+                blk.fill(Word{});
+                slot = 0;
+            }
+        }
+        wrsblk(++nblk, blk);
+        nrefl = nrec;
+        rflin.nrec = nrec;
+        rflin.nacc = nrec;
+    } else {
+        lst("(' *** error ***  list number',I5,' not existent',/,'                reflections expected')", {6});
+    }
+    if (rflin.hmax < 0) rflin.hmax = rflin.kmax = rflin.lmax = 0;
+    rflin.s2max = s2print;
+    lst("(10X,I5,'  independent input reflections',/,3X,3I4,'  maximum  h,k,l  values',/,8X,F7.4,"
+        "'  maximum s**2 = (sin(theta)/lambda)**2')",
+        {nrefl, rflin.hmax, rflin.kmax, rflin.lmax, s2print});
+    datcom.rhomax = s2print;
+}
+
+void lnksec(int& status) {
+    status = 0;
+    {
+        std::vector<FVal> it;
+        const std::vector<std::string> tw = titlewords();
+        it.emplace_back(padded(runctl.ccc, 1));
+        for (const std::string& w : tw) it.emplace_back(w);
+        wfmt(runctl.lstunit,
+             "(/,/,/,A1,120('+'),/,/,' ZIX97 : Zubo-Zix link routine         ',68X,'Release  97.01',/,/,20X,20A4,/,"
+             "' ',120('+'),/,/,40X,'                                 ',/,/)",
+             std::span<const FVal>(it));
+    }
+    int ios = 0;
+    if (opndir(kScrUnit, "", 0, kScrRecBytes, 1, ios) != 0) {
+        status = -1;
+        return;
+    }
+    lnkdir(status);
+    if (status >= 0) lnkchk(status);
+    if (status < 0) {
+        ioclose(kScrUnit);
+        return;
+    }
+    const double nl = crysym.nlatt > 0.0 ? crysym.nlatt : 1.0;
+    const int nops = std::max(crysym.nsym, 1);
+    const double atoms = celcon.ntot / ((crysym.centric + 1) * nops * nl);
+    crysym.snorm *= std::sqrt(nl);
+    const int equiv = crysym.snorm > 0.0 ? static_cast<int>(std::lround(1.0 / (crysym.snorm * crysym.snorm))) : 0;
+    lst("(/,39X,'number of atoms in asymmetric unit =',F6.2,/,31X,'equivalent number of equal atoms in primitive cell "
+        "=',I6)",
+        {atoms, equiv});
+    int m = static_cast<int>(4.0 * atoms + 100.5);
+    if (crysym.centric != 0) m += 50;
+    if (crysym.nopall == 1) m += 50;
+    m = std::min(m, 499);
+    rflrun.nref = m + std::min(499 - m, 100) / 2;
+    rflrun.known = static_cast<float>(datcom.knownfl);
+    if (rflin.nrec > 0) mkl7(0, 67543);
+    dskfls();
+    ioclose(kScrUnit);
+}
+
+}  // namespace zix

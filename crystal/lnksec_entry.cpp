@@ -1,9 +1,0 @@
-// Entry of the "zubo" command. This build has no such section yet: the
-// command is reported and fails, so that a job never counts it as done.
-#include "control/sections.h"
-
-namespace zix {
-
-void lnksec(int& status) { notbuilt("zubo", status); }
-
-}  // namespace zix

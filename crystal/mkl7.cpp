@@ -1,0 +1,142 @@
+// List 7 from the scratch file: see mkl7.h.
+#include "crystal/mkl7.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "control/runctl.h"
+#include "crystal/datsec.h"
+#include "crystal/rdrefl.h"
+#include "lists/refl_lists.h"
+#include "lists/strfile.h"
+#include "platform/format.h"
+
+namespace zix {
+
+void mkl7(int pseudo, int seed) {
+    const int m0 = rflin.nrec;
+    const int nblk = (m0 + kScrPerBlock - 1) / kScrPerBlock;
+    ScrBlock in{}, out{};
+
+    // The kept records: every record whose F is not negative.
+    int m = 0;
+    for (int b = 1; b <= nblk; ++b) {
+        rdsblk(b, in);
+        for (int s = 0; s < kScrPerBlock && (b - 1) * kScrPerBlock + s < m0; ++s)
+            if (in[static_cast<size_t>(6 * s + 3)].r() >= 0.0f) ++m;
+    }
+
+    auto clearOut = [&]() {
+        out.fill(Word{});
+        for (int s = 0; s < kScrPerBlock; ++s) out[static_cast<size_t>(6 * s + 1)].setr(kEmptyKey);
+    };
+    clearOut();
+    int k = 0, slot = 0, nout = 0;
+    double sumsig = 0.0, sumpos = 0.0;
+    int npos = 0;
+    std::vector<float> sigs;
+    sigs.reserve(static_cast<size_t>(m));
+    for (int b = 1; b <= nblk; ++b) {
+        rdsblk(b, in);
+        for (int s = 0; s < kScrPerBlock && (b - 1) * kScrPerBlock + s < m0; ++s) {
+            const Word* r = &in[static_cast<size_t>(6 * s)];
+            if (r[3].r() < 0.0f) continue;
+            ++k;
+            double sig = r[4].r();
+            if (std::fabs(sig) < 0.001) sig = 0.1;
+            Word* o = &out[static_cast<size_t>(6 * slot)];
+            o[0].seti(hklcode(1, r[0].i(), r[1].i(), r[2].i()));
+            o[1].setr(m - k + 1);
+            o[2] = r[3];
+            o[3].seti(0);
+            o[4] = r[5];
+            o[5].setr(sig);
+            sumsig += o[5].r();
+            sigs.push_back(o[5].r());
+            if (sig > 0.0) {
+                sumpos += o[5].r();
+                ++npos;
+            }
+            if (++slot == kScrPerBlock) {
+                wrsblk(++nout, out);
+                clearOut();
+                slot = 0;
+            }
+        }
+    }
+    if (slot != 0) wrsblk(++nout, out);
+
+    rflrun.hmax = std::max({rflin.hmax, rflin.rhmax, 0});
+    rflrun.kmax = std::max({rflin.kmax, rflin.rkmax, 0});
+    rflrun.lmax = std::max({rflin.lmax, rflin.rlmax, 0});
+    rflrun.projection = rflin.projection;
+    rflrun.sigflag = datcom.sigfl;
+    mrgl7(nout, kScrPerBlock, m, pseudo, seed, rflrun.nzro, 1);
+
+    // Sigma test on the stored values: sigmas that are all alike, or all
+    // 1.0, carry no information.
+    if (datcom.sigfl != 0 && m > 0) {
+        const double mean = sumsig / m;
+        double d = 0.0;
+        for (float s : sigs) d += std::fabs(mean - s);
+        d /= m;
+        if (d < 0.01 || static_cast<int>(std::lround(sumpos)) == npos) datcom.sigfl = 0;
+    }
+    if (datcom.sigfl == 0) wfmt(runctl.lstunit, "(/,' *** warning ***  sigma(F) values are meaningless',/)", {});
+    rflrun.sigflag = datcom.sigfl;
+    rflrun.weakf = 0.0f;
+    updl7(-1);
+}
+
+void mrgl7(int nblk, int r, int nrec, int pseudo, int seed, int nzro, int mode) {
+    (void)nzro;
+    newl7(nrec, pseudo, seed);
+    int count = 0, nref = 0, nz = 0, p25 = 0, p26 = 0;
+    opnl7(count, nref, nz, p25, p26);
+
+    // The blocks in core; the order of the records written is fixed by the
+    // choice rule alone.
+    std::vector<ScrBlock> blocks(static_cast<size_t>(std::max(nblk, 0)));
+    for (int b = 0; b < nblk; ++b) rdsblk(b + 1, blocks[static_cast<size_t>(b)]);
+    std::vector<int> ptr(static_cast<size_t>(nblk), 1);
+    std::vector<float> key(static_cast<size_t>(nblk), 0.0f);
+    auto keyOf = [&](int b, int p) { return blocks[static_cast<size_t>(b)][static_cast<size_t>(6 * (p - 1) + 1)].r(); };
+    auto setCurrent = [&](int b) {
+        int& p = ptr[static_cast<size_t>(b)];
+        if (p > r) {
+            key[static_cast<size_t>(b)] = -888.8f;
+            return;
+        }
+        key[static_cast<size_t>(b)] = keyOf(b, p);
+        if (key[static_cast<size_t>(b)] < 0.0f) p = r + 1;  // an empty slot ends the block
+    };
+    for (int b = 0; b < nblk; ++b) setCurrent(b);
+
+    int written = 0;
+    while (true) {
+        int pick = -1;
+        if (mode == 1) {
+            float best = -999.9f;
+            for (int b = 0; b < nblk; ++b)
+                if (ptr[static_cast<size_t>(b)] <= r && key[static_cast<size_t>(b)] > best) {
+                    best = key[static_cast<size_t>(b)];
+                    pick = b;
+                }
+        } else {
+            for (int b = 0; b < nblk && pick < 0; ++b)
+                if (ptr[static_cast<size_t>(b)] <= r) pick = b;
+        }
+        if (pick < 0 || written >= nrec) break;
+        int& p = ptr[static_cast<size_t>(pick)];
+        const Word* rec = &blocks[static_cast<size_t>(pick)][static_cast<size_t>(6 * (p - 1))];
+        if (wrl7(std::span<const Word>(rec, 6)) != 0) break;
+        ++written;
+        ++p;
+        setCurrent(pick);
+    }
+    opnl7(count, nref, nz, p25, p26);
+    dskfls();
+}
+
+}  // namespace zix

@@ -1,0 +1,66 @@
+// The refinement's reflection list 6 "reflections" and list 18
+// "reflection ranges".
+//
+// List 6: a 65-word header (reals): 1-5 list header (5: -1.0, standard
+// form), 6 work record length 7.0, 7 file record length 5.0, 8 records,
+// 9 reflections used, 10 header length 65.0, 11-13 largest h, k, l, 14 the
+// index (1 h, 2 k, 3 l) with the smallest range, 15 the one with the
+// largest, 24 cutoff n of the last flagging, 25 reflections flagged by it,
+// 27 R(F)% of the last pass, 30-32 ranges of h, k, l, 33-35 smallest h, k,
+// l, 36-58 results of the refinement, the rest 0. Records of five words:
+// 1 packed code n*2097152 + (h+64)*16384 + (k+64)*128 + (l+64) with n = 1
+// used, 2 flagged (integer), 2 Fo, 3 sigma(Fo) (0 without standard
+// deviations), 4 Fc, 5 phase of Fc in degrees. An end record whose first
+// word is -11111 follows the last record.
+//
+// The work record (seven reals): h, k, l, Fo, sigma(Fo), Fc, phase.
+#pragma once
+
+#include <array>
+
+namespace zix {
+
+// `rflcur`: the reader state of list 6.
+struct ReflCursor {
+    int rdadr = 0;      // file word address of the next record read
+    int wradr = 0;      // file word address of the next record written
+    int firstrec = 0;   // file word address of the first record
+    int filelen = 5;    // file record length
+    int worklen = 7;    // work record length
+    int count = 0;      // records
+    int used = 0;       // records not flagged
+    int hdrlen = 65;    // header length
+    float form = -1.0f; // form mark: -1.0 standard
+    int hdr = 0;        // work-store index of the header
+    int buf = 0;        // work-store index of the file-record buffer
+    int rec = 0;        // work-store index of the work record
+    int written = 0;    // records written since the list was opened
+};
+extern ReflCursor rflcur;
+
+// Fetches list 6's header into the work store at its next-free index and
+// sets the reader at the first record.
+void lsql6();
+// The next record (any flag) into the work record; flag := n - 1. 0, or -1
+// at the end record.
+int getref(int& flag);
+// The next used record; -1 at the end.
+int nxtref(int& flag);
+// Writes the work record at the write address with n = flag + 1.
+void putref(int& flag);
+// End record, record count in the header, header written, cache flushed.
+void endl6();
+void updl6(double cutoff, int flagged, const int maxhkl[3], const int minhkl[3], int ia, int ib, const int rng[3]);
+// Header of a new list 6 for count records.
+void newl6(int count);
+// List 6 from list 7 (sorted), then list 18.
+void mkl6();
+// Sorts list 6 by the index with the smallest range, then the largest,
+// then the third. ia <= 0 takes both indices from the header.
+void srtl6(int ia, int ib, int& cell);
+// List 18 from lists 1, 2, 3 and 6.
+void mkl18();
+// Raises each cell to the largest |transformed index| over the operators.
+void hklmax(int h, int k, int l, int cells[3]);
+
+}  // namespace zix
