@@ -1,0 +1,307 @@
+// The space-group data base Korvane.spg and list 14 (see spgfile.h).
+#include "crystal/spgfile.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "control/msgout.h"
+#include "control/runctl.h"
+#include "lists/liststore.h"
+#include "lists/strfile.h"
+#include "lists/workstore.h"
+#include "platform/format.h"
+#include "platform/units.h"
+
+namespace zix {
+
+namespace {
+
+const char* const kRecordFormat = "(A10,2I5,6F5.1,1X,6F2.0,1X,20(3F3.0,2F5.1))";
+
+std::string trimmed(const std::string& s) {
+    size_t n = s.find_last_not_of(' ');
+    return n == std::string::npos ? std::string() : s.substr(0, n + 1);
+}
+
+// Reads one record: its name field, link, number and 60 numbers.
+int readRecord(int unit, std::string& name, int& link, int& number, std::vector<double>& nums) {
+    name.assign(10, ' ');
+    nums.assign(60, 0.0);
+    return rfmt(unit, kRecordFormat, {name, link, number, std::span<double>(nums)});
+}
+
+}  // namespace
+
+void spgunp(const std::string& field, int length, std::span<double> out, std::span<const double> numbers, int& count,
+            int prlevel) {
+    // The six limits, then per limit its condition count and conditions.
+    for (int i = 0; i < 6; ++i) out[i] = numbers[i] != 0.0 ? 1.0 / numbers[i] : 0.0;
+    int in = 12, o = 6, conditions = 0;
+    for (int lim = 0; lim < 6; ++lim) {
+        int c = static_cast<int>(numbers[6 + lim]);
+        c = std::max(0, std::min(c, (60 - in) / 5));  // what the 60 numbers can hold
+        out[o++] = c;
+        for (int k = 0; k < c; ++k) {
+            out[o++] = numbers[in];
+            out[o++] = numbers[in + 1];
+            out[o++] = numbers[in + 2];
+            out[o++] = numbers[in + 3] != 0.0 ? 1.0 / numbers[in + 3] : 0.0;
+            out[o++] = numbers[in + 4];
+            in += 5;
+        }
+        conditions += c;
+    }
+    count += 5 * conditions;
+    if (prlevel > 0) {
+        std::vector<double> shown(60, 0.0);
+        for (int i = 0; i < 60 && i < static_cast<int>(out.size()); ++i) shown[i] = out[i];
+        std::string f = field;
+        f.resize(16, ' ');
+        wfmt(6, "(1X,A16,I5,6(/,1X,10F7.3))", {f, count, FVal::doubles(shown)});
+    }
+    (void)length;
+}
+
+int spgfnd(const char symbol[16], std::span<double> words, int& count, int unit, int& status, int prlevel) {
+    // Compact: no leading blanks, one blank after each run of characters.
+    std::string sym;
+    for (int i = 0; i < 16; ++i) {
+        const char c = symbol[i];
+        if (c == ' ') {
+            if (!sym.empty() && sym.back() != ' ') sym.push_back(' ');
+        } else {
+            sym.push_back(c);
+        }
+    }
+    sym.resize(16, ' ');
+    std::fill(words.begin(), words.end(), 9.9);
+    count = 0;
+
+    int iostat = 0;
+    const std::string file = trimmed(supfil.spg.empty() ? std::string("Korvane.spg") : supfil.spg);
+    if (opnseq(unit, file, 80, 300, 2, 1, iostat) != 0) {
+        const std::string msg = fmtstr("(' Open error, code =',I5,' file is ',A)", {iostat, file});
+        msgout(0, msg, static_cast<int>(msg.size()), 1);
+        status = -2;
+        return 0;
+    }
+    std::string name;
+    int link = 0, number = 0;
+    std::vector<double> nums;
+    while (readRecord(unit, name, link, number, nums) == 0) {
+        std::string key = name;
+        key.resize(16, ' ');
+        if (trimmed(key) == "$$$$") break;
+        if (key != sym) continue;
+        const int found = number;
+        count = 12;
+        spgunp(name, 10, words, nums, count, prlevel);
+        // The second (Patterson) record.
+        bool ok = true;
+        if (link > 1) {
+            for (int k = 0; k < link - 1 && ok; ++k) ok = readRecord(unit, name, link, number, nums) == 0;
+        } else if (link <= 0) {
+            for (int k = 0; k < -link + 2 && ok; ++k) ok = iobackspace(unit) == 0;
+        }
+        int l2 = 0, n2 = 0;
+        std::string name2;
+        std::vector<double> nums2;
+        if (ok && readRecord(unit, name2, l2, n2, nums2) == 0) {
+            const int first = count;
+            count += 12;
+            spgunp(name2, 10, words.subspan(static_cast<size_t>(first)), nums2, count, prlevel);
+        }
+        ioclose(unit);
+        return found;
+    }
+    if (prlevel > 0) wfmt(6, "(2X,'string not found')", {});
+    count = 0;
+    ioclose(unit);
+    return 0;
+}
+
+namespace {
+
+// One limit table (Fourier or Patterson) at work-store index t, from the
+// unpacked record at e (nullptr: defaults). Returns the words written and
+// the number of limits that carry conditions; a1, a2 the axes A1 and A2.
+int buildTable(int t, const double* e, int family, const double edge[3], int& withCond, int& a1, int& a2) {
+    double row[3][6];
+    for (int ax = 0; ax < 3; ++ax) {
+        row[ax][0] = 0.0;
+        row[ax][1] = ax == 2 ? 1.0 : 0.5;
+        row[ax][2] = 0.3;
+        row[ax][3] = 0.0;
+        row[ax][4] = 0.0;
+        row[ax][5] = 0.0;
+    }
+    if (family == 1) row[1][1] = 1.0;
+    if (family >= 3) row[2][1] = 0.5;
+    int next = 18;  // condition groups follow the three rows
+    withCond = 0;
+    if (e != nullptr) {
+        for (int i = 0; i < 6; ++i) row[i / 2][i % 2] = e[i];
+        int o = 6;
+        for (int lim = 0; lim < 6; ++lim) {
+            const int c = static_cast<int>(e[o]);
+            if (c > 0) {
+                row[lim / 2][4 + lim % 2] = next;
+                lsqstore(t + next).setr(c);
+                for (int k = 0; k < 5 * c; ++k) lsqstore(t + next + 1 + k).setr(e[o + 1 + k]);
+                next += 1 + 5 * c;
+                ++withCond;
+            }
+            o += 1 + 5 * c;
+        }
+    }
+    int upper[3];
+    for (int ax = 0; ax < 3; ++ax) {
+        int n = static_cast<int>(edge[ax] / 0.3);
+        n -= n % 4;
+        row[ax][2] = 1.0;
+        row[ax][3] = n;
+        row[ax][0] *= n;
+        row[ax][1] *= n;
+        upper[ax] = static_cast<int>(row[ax][1]);
+        for (int k = 0; k < 6; ++k) lsqstore(t + 6 * ax + k).setr(row[ax][k]);
+    }
+    a1 = 0;
+    for (int ax = 1; ax < 3; ++ax)
+        if (upper[ax] < upper[a1]) a1 = ax;
+    a2 = -1;
+    for (int ax = 0; ax < 3; ++ax)
+        if (ax != a1 && (a2 < 0 || upper[ax] > upper[a2])) a2 = ax;
+    ++a1;
+    ++a2;
+    return next;
+}
+
+}  // namespace
+
+void mkl14(int& status) {
+    status = 0;
+    lstctl.lsqnxt = 1;
+    const int f1 = lstctl.lsqnxt;
+    if (lsql1() != 0) return;
+    if (lsql2() != 0) return;
+    const double edge[3] = {lsqstore(f1 + 5).r(), lsqstore(f1 + 6).r(), lsqstore(f1 + 7).r()};
+    const int family = lsqctl.family;
+    char symbol[16];
+    for (int i = 0; i < 16; ++i) {
+        const std::string t = lsqstore(lsqctl.opend + i).text();
+        symbol[i] = t[0];
+    }
+    std::vector<double> entry(kSpgWords, 9.9);
+    int count = 0, st = 0;
+    const int number = spgfnd(symbol, entry, count, kSpgUnit, st);
+    if (number > 0)
+        wfmt(6, "(/,' Space Group Number =',I5)", {number});
+    else
+        wfmt(6, "(/,' Space Group Symbol not found in Zix Data Base')", {});
+
+    // The list, built behind the loaded lists.
+    const int L = lstctl.lsqnxt;
+    if (L + 300 > lstctl.lsqlim) return;
+    lsqhdr(14);
+    lsqstore(L + 4).setr(1.0);
+    const double head[7] = {20.0, 6.0, 5.0, 20.0, 1.0, 0.0, 0.0};
+    for (int i = 0; i < 7; ++i) lsqstore(L + 5 + i).setr(head[i]);
+    lsqstore(L + 18).setr(0.0);
+    lsqstore(L + 19).setr(number);
+    const double* first = number > 0 ? entry.data() : nullptr;
+    int firstLen = 12;
+    if (number > 0) {
+        int o = 6;
+        for (int lim = 0; lim < 6; ++lim) o += 1 + 5 * static_cast<int>(entry[o]);
+        firstLen = o;
+    }
+    const double* second = number > 0 ? entry.data() + firstLen : nullptr;
+    int condF = 0, condP = 0, f1a = 0, f2a = 0, p1a = 0, p2a = 0;
+    const int tf = L + 20;
+    const int nf = buildTable(tf, first, family, edge, condF, f1a, f2a);
+    const int tp = tf + nf;
+    const int np = buildTable(tp, second, family, edge, condP, p1a, p2a);
+    lsqstore(L + 12).setr(condF);
+    lsqstore(L + 15).setr(6 - f1a - f2a);
+    lsqstore(L + 16).setr(f2a);
+    lsqstore(L + 17).setr(tp - L);
+    lsqstore(L + 13).setr(6 - p1a - p2a);
+    lsqstore(L + 14).setr(p2a);
+    lsqsto(14, 20 + nf + np);
+}
+
+int getl14(L14Ptrs& p) {
+    int times = 0, first = 0, last = 0, hdrlen = 0, length = 0;
+    dirget(14, times, first, last, hdrlen, length);
+    if (first <= 0) return 0;
+    int count = 0;
+    lstrd(14, times, lstctl.strbas, count);
+    count = count < 0 ? -count : count;
+    const int at = lstctl.lsqnxt;
+    if (at < 1 || at + count - 1 > lstctl.lsqlim) return 0;
+    for (int i = 0; i < count; ++i) lsqstore(at + i) = store(lstctl.strbas + i);
+    p.first = at;
+    p.fourier = at + static_cast<int>(lsqstore(at + 5).r());
+    p.patterson = at + static_cast<int>(lsqstore(at + 17).r());
+    p.rowlen = 6;
+    p.condlen = 5;
+    p.length = count;
+    lstctl.lsqnxt = at + count;
+    return at;
+}
+
+void prtl14() {
+    int times = 0, first = 0, last = 0, hdrlen = 0, length = 0;
+    dirget(14, times, first, last, hdrlen, length);
+    if (first <= 0) {
+        int st = 0;
+        mkl14(st);
+    }
+    L14Ptrs p;
+    const int at = getl14(p);
+    if (at == 0) return;
+    const int number = static_cast<int>(lsqstore(at + 19).r());
+    if (number < 1) {
+        wfmt(6, "(/,' Space Group Symbol not found in Zix Data Base')", {});
+        return;
+    }
+    wfmt(6, "(/,' Space Group Number =',I5)", {number});
+    static const char* const axis[3] = {"x", "y", "z"};
+    auto table = [&](int t, const char* head) {
+        for (int ax = 0; ax < 3; ++ax) {
+            const double n = lsqstore(t + 6 * ax + 3).r();
+            const double lo = n != 0.0 ? lsqstore(t + 6 * ax).r() / n : 0.0;
+            const double hi = n != 0.0 ? lsqstore(t + 6 * ax + 1).r() / n : 0.0;
+            if (ax == 0)
+                wfmt(6, head, {lo, axis[ax], hi});
+            else
+                wfmt(6, "(20X,F6.3,' <   ',A1,'   < ',F6.3)", {lo, axis[ax], hi});
+        }
+        if (lsqstore(at + 12).r() < 1.0) return;
+        for (int ax = 0; ax < 3; ++ax)
+            for (int b = 0; b < 2; ++b) {
+                const int off = static_cast<int>(lsqstore(t + 6 * ax + 4 + b).r());
+                if (off <= 0) continue;
+                const int c = static_cast<int>(lsqstore(t + off).r());
+                const char* mm = b == 0 ? "min)" : "max)";
+                wfmt(6, "(I3,' condition on ',A1,'(',2A2)", {c, axis[ax], std::string_view(mm, 2),
+                                                              std::string_view(mm + 2, 2)});
+                for (int k = 0; k < c; ++k) {
+                    const int w = t + off + 1 + 5 * k;
+                    wfmt(6,
+                         "(1X,A1,'(',2A2,1X,A1,' [ (',F5.2,' * x )',' + (',F5.2,' * y )',' + (',F5.2,"
+                         "' * z )',' +',F5.2,' ] /',F5.2)",
+                         {axis[ax], std::string_view(mm, 2), std::string_view(mm + 2, 2), b == 0 ? ">" : "<",
+                          static_cast<double>(lsqstore(w).r()), static_cast<double>(lsqstore(w + 1).r()),
+                          static_cast<double>(lsqstore(w + 2).r()), static_cast<double>(lsqstore(w + 3).r()),
+                          static_cast<double>(lsqstore(w + 4).r())});
+                }
+            }
+    };
+    table(p.fourier, "(/,' Fourier limits   : ',F6.3,' <   ',A1,'   < ',F6.3)");
+    table(p.patterson, "(/,' Patterson limits : ',F6.3,' <   ',A1,'   < ',F6.3)");
+}
+
+}  // namespace zix

@@ -1,0 +1,260 @@
+// The space-group data base: look-up, unpacking, links, and list 14 with its
+// printout.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "control/runctl.h"
+#include "crystal/crysym.h"
+#include "crystal/spacegroup.h"
+#include "crystal/spgfile.h"
+#include "lists/crystal_lists.h"
+#include "lists/liststore.h"
+#include "lists/strfile.h"
+#include "lists/workstore.h"
+#include "platform/format.h"
+#include "platform/units.h"
+#include "tests/crystal/spgref.h"
+
+namespace zix {
+namespace {
+
+std::string sym16(std::string s) {
+    s.resize(16, ' ');
+    return s;
+}
+
+// Listing on a scratch unit 6; lines() reads back what was printed.
+struct Listing {
+    Listing() {
+        int ios = 0;
+        opnseq(6, "", 0, 0, 1, 1, ios);
+    }
+    std::vector<std::string> lines() {
+        iorewind(6);
+        std::vector<std::string> out;
+        std::string line;
+        while (rdline(6, line) == 0) out.push_back(line);
+        return out;
+    }
+};
+
+// One data-base record written with the record format itself.
+std::string rec(const char* sym, int link, int number, std::vector<double> lim, std::vector<double> cnt,
+                std::vector<double> cond = {}) {
+    std::vector<double> nums = lim;
+    nums.insert(nums.end(), cnt.begin(), cnt.end());
+    nums.insert(nums.end(), cond.begin(), cond.end());
+    std::string name = sym;
+    name.resize(10, ' ');  // a shorter text would be right-justified in its field
+    return fmtstr("(A10,2I5,6F5.1,1X,6F2.0,1X,20(3F3.0,2F5.1))", {name, link, number, FVal::doubles(nums)});
+}
+
+const std::vector<double> kNone = {0, 0, 0, 0, 0, 0};
+
+class SpgFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        namespace fs = std::filesystem;
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = fs::temp_directory_path() / ("zixspg_" + std::string(info->name()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        saved_ = supfil.spg;
+        supfil.spg = std::string(ZIX_SOURCE_DIR) + "/data/Korvane.spg";
+    }
+    void TearDown() override {
+        supfil.spg = saved_;
+        std::filesystem::remove_all(dir_);
+    }
+    // A small data base of our own.
+    void useFile(const std::vector<std::string>& records) {
+        const std::string p = (dir_ / "t.spg").string();
+        std::ofstream f(p);
+        for (const auto& r : records) f << r << "\n";
+        supfil.spg = p;
+    }
+    std::filesystem::path dir_;
+    std::string saved_;
+};
+
+TEST_F(SpgFile, FindsEveryAcceptedSymbolWithItsNumber) {
+    std::vector<std::string> wrong;
+    int checked = 0;
+    for (const auto& e : testref::loadReference()) {
+        std::string w = sym16(e.sym);
+        spgnrm(w.data());
+        const int none[3] = {0, 0, 0};
+        if (spgdecode(w.data(), 0, none).status != 0) continue;
+        std::vector<double> words(kSpgWords);
+        int count = 0, status = 0;
+        const int n = spgfnd(w.data(), words, count, kSpgUnit, status);
+        ++checked;
+        if (n != e.number || count != 24 || status != 0) wrong.push_back(e.sym + " -> " + std::to_string(n));
+    }
+    EXPECT_GT(checked, 500);
+    std::string all;
+    for (const auto& s : wrong) all += "  " + s + "\n";
+    EXPECT_TRUE(wrong.empty()) << all;
+}
+
+TEST_F(SpgFile, UnpacksLinksAndConditions) {
+    // Record 2 links back to record 1 (link 0), record 3 forward to record 5.
+    useFile({
+        rec("*patt1", 0, 0, {0, 2, 0, 1, 0, 2}, kNone),
+        rec("P 21/c", 0, 14, {0, 2, 0, 1, 0, 2}, kNone),
+        rec("p 3", 2, 143, {0, 1, 0, 1, 0, 1}, {0, 1, 0, 0, 0, 0}, {1, -1, 0, 0, 1}),
+        rec("*skip", 0, 0, {0, 8, 0, 8, 0, 8}, kNone),
+        rec("*patt3", 0, 0, {0, 2, 0, 1, 0, 3}, {0, 0, 0, 0, 0, 2}, {1, 0, 0, 2, 1, 0, 1, 0, 4, 2}),
+        "$$$$",
+    });
+    std::vector<double> w(kSpgWords);
+    int count = 0, status = 0;
+    // Leading blanks and a double blank compact to "P 21/c".
+    std::string s = sym16("  P  21/c");
+    EXPECT_EQ(spgfnd(s.data(), w, count, kSpgUnit, status), 14);
+    EXPECT_EQ(count, 24);
+    EXPECT_DOUBLE_EQ(w[1], 0.5);
+    EXPECT_DOUBLE_EQ(w[3], 1.0);
+    EXPECT_DOUBLE_EQ(w[12 + 5], 0.5);  // the record before it
+    s = sym16("p 3");
+    EXPECT_EQ(spgfnd(s.data(), w, count, kSpgUnit, status), 143);
+    EXPECT_EQ(count, 12 + 5 + 12 + 10);
+    // First record: x max carries one condition 1 -1 0, constant 0, divisor 1.
+    EXPECT_DOUBLE_EQ(w[6], 0.0);
+    EXPECT_DOUBLE_EQ(w[7], 1.0);
+    const double cond[5] = {1.0, -1.0, 0.0, 0.0, 1.0};
+    for (int i = 0; i < 5; ++i) EXPECT_DOUBLE_EQ(w[8 + i], cond[i]);
+    // Second record (two records on): z max 1/3 with two conditions.
+    const int p = 17;
+    EXPECT_NEAR(w[p + 5], 1.0 / 3.0, 1e-12);
+    EXPECT_DOUBLE_EQ(w[p + 11], 2.0);       // the count of z max, after five empty counts
+    EXPECT_DOUBLE_EQ(w[p + 12], 1.0);
+    EXPECT_DOUBLE_EQ(w[p + 12 + 3], 0.5);   // constant 1/2
+    EXPECT_DOUBLE_EQ(w[p + 17 + 1], 1.0);
+    EXPECT_DOUBLE_EQ(w[p + 17 + 3], 0.25);  // constant 1/4
+    EXPECT_DOUBLE_EQ(w[p + 17 + 4], 2.0);
+}
+
+TEST_F(SpgFile, NotFoundAndOpenError) {
+    Listing out;
+    std::vector<double> w(kSpgWords);
+    int count = 7, status = 0;
+    std::string s = sym16("p 7");
+    EXPECT_EQ(spgfnd(s.data(), w, count, kSpgUnit, status, 1), 0);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(status, 0);
+    EXPECT_DOUBLE_EQ(w[0], 9.9);
+    auto lines = out.lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "  string not found");
+    supfil.spg = (dir_ / "missing.spg").string();
+    s = sym16("p 1");
+    EXPECT_EQ(spgfnd(s.data(), w, count, kSpgUnit, status), 0);
+    EXPECT_EQ(status, -2);
+}
+
+class Asymmetric : public SpgFile {
+protected:
+    void SetUp() override {
+        SpgFile::SetUp();
+        std::string title(80, ' ');
+        int init = 0, status = 0;
+        sfopen((dir_ / "t.bin").string(), true, title, init, status);
+        ASSERT_EQ(status, 0);
+        lstclr();
+    }
+    void TearDown() override {
+        sfclose();
+        SpgFile::TearDown();
+    }
+    void lists12(const char* sym, double a, double b, double c, double be) {
+        const double cell[6] = {a, b, c, 90.0, be, 90.0};
+        putl1(cell);
+        std::string w = sym16(sym);
+        spgnrm(w.data());
+        std::memcpy(sgtab.symbol, w.data(), 16);
+        const int none[3] = {0, 0, 0};
+        int status = 0;
+        spglat(0, none, status);
+        ASSERT_EQ(status, 0);
+        putl2();
+    }
+};
+
+TEST_F(Asymmetric, ListFourteenFromTheDataBase) {
+    useFile({
+        rec("p 21/c", 1, 14, {0, 2, 0, 1, 0, 2}, kNone),
+        rec("*patt", 0, 0, {0, 2, 0, 2, 0, 1}, {0, 1, 0, 0, 0, 0}, {1, -1, 0, 0, 1}),
+        "$$$$",
+    });
+    lists12("p 21/c", 10.0, 7.0, 12.5, 100.0);
+    Listing out;
+    prtl14();
+    L14Ptrs p;
+    lstctl.lsqnxt = 1;
+    const int at = getl14(p);
+    ASSERT_GT(at, 0);
+    EXPECT_EQ(lsqstore(at + 19).r(), 14.0f);
+    // a = 10 gives n = 32 (33.3 lowered to a multiple of 4).
+    EXPECT_EQ(lsqstore(p.fourier + 3).r(), 32.0f);
+    EXPECT_EQ(lsqstore(p.fourier + 1).r(), 16.0f);
+    EXPECT_EQ(lsqstore(p.fourier + 6 + 3).r(), 20.0f);  // b = 7: 23 -> 20
+    EXPECT_EQ(lsqstore(p.fourier + 6 + 1).r(), 20.0f);
+    const std::vector<std::string> expect = {
+        "",
+        " Space Group Number =   14",
+        "",
+        " Space Group Number =   14",
+        "",
+        " Fourier limits   :  0.000 <   x   <  0.500",
+        "                     0.000 <   y   <  1.000",
+        "                     0.000 <   z   <  0.500",
+        "",
+        " Patterson limits :  0.000 <   x   <  0.500",
+        "                     0.000 <   y   <  0.500",
+        "                     0.000 <   z   <  1.000",
+    };
+    auto lines = out.lines();
+    EXPECT_EQ(lines, expect);
+}
+
+TEST_F(Asymmetric, ConditionsPrintedAndUnknownSymbol) {
+    useFile({
+        rec("p 21/c", 1, 14, {0, 2, 0, 1, 0, 2}, {0, 1, 0, 0, 0, 0}, {1, -1, 0, 0, 1}),
+        rec("*patt", 0, 0, {0, 2, 0, 2, 0, 1}, kNone),
+        "$$$$",
+    });
+    lists12("p 21/c", 10.0, 7.0, 12.5, 100.0);
+    Listing out;
+    prtl14();
+    auto lines = out.lines();
+    ASSERT_GE(lines.size(), 10u);
+    EXPECT_EQ(lines[8], "  1 condition on x(max)");
+    EXPECT_EQ(lines[9], " x(max) < [ ( 1.00 * x ) + (-1.00 * y ) + ( 0.00 * z ) + 0.00 ] / 1.00");
+
+    useFile({"$$$$"});
+    Listing out2;
+    int st = 5;
+    mkl14(st);
+    EXPECT_EQ(st, 0);
+    prtl14();
+    auto l2 = out2.lines();
+    ASSERT_FALSE(l2.empty());
+    EXPECT_EQ(l2.back(), " Space Group Symbol not found in Zix Data Base");
+    L14Ptrs p;
+    lstctl.lsqnxt = 1;
+    const int at = getl14(p);
+    ASSERT_GT(at, 0);
+    EXPECT_EQ(lsqstore(at + 19).r(), 0.0f);
+    // Default limits: monoclinic z 0..1 (whole z) with x 0..1/2.
+    EXPECT_EQ(lsqstore(p.fourier + 1).r(), 16.0f);
+    EXPECT_EQ(lsqstore(p.fourier + 12 + 1).r(), lsqstore(p.fourier + 12 + 3).r());
+}
+
+}  // namespace
+}  // namespace zix
