@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "control/runctl.h"
 #include "crystal/crysym.h"
 #include "crystal/spltab.h"
 #include "lists/crystal_lists.h"
@@ -66,7 +67,7 @@ const char* const kLabel[9] = {" x", " y", " z", "11", "22", "33", "23", "13", "
 
 void spcini() {
     if (spcdat.init > 0) return;
-    spcdat.lunit[0] = spcdat.lunit[1] = 6;
+    spcdat.lunit[0] = spcdat.lunit[1] = runctl.lstunit;
     spcdat.latt = crysym.latt >= 1 && crysym.latt <= 7 ? crysym.latt : 1;
     spcdat.centric = crysym.centric;
     spcdat.family = sgtab.family;

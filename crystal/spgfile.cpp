@@ -59,7 +59,7 @@ void spgunp(const std::string& field, int length, std::span<double> out, std::sp
         for (int i = 0; i < 60 && i < static_cast<int>(out.size()); ++i) shown[i] = out[i];
         std::string f = field;
         f.resize(16, ' ');
-        wfmt(6, "(1X,A16,I5,6(/,1X,10F7.3))", {f, count, FVal::doubles(shown)});
+        wfmt(runctl.lstunit, "(1X,A16,I5,6(/,1X,10F7.3))", {f, count, FVal::doubles(shown)});
     }
     (void)length;
 }
@@ -116,7 +116,7 @@ int spgfnd(const char symbol[16], std::span<double> words, int& count, int unit,
         ioclose(unit);
         return found;
     }
-    if (prlevel > 0) wfmt(6, "(2X,'string not found')", {});
+    if (prlevel > 0) wfmt(runctl.lstunit, "(2X,'string not found')", {});
     count = 0;
     ioclose(unit);
     return 0;
@@ -197,9 +197,9 @@ void mkl14(int& status) {
     int count = 0, st = 0;
     const int number = spgfnd(symbol, entry, count, kSpgUnit, st);
     if (number > 0)
-        wfmt(6, "(/,' Space Group Number =',I5)", {number});
+        wfmt(runctl.lstunit, "(/,' Space Group Number =',I5)", {number});
     else
-        wfmt(6, "(/,' Space Group Symbol not found in Zix Data Base')", {});
+        wfmt(runctl.lstunit, "(/,' Space Group Symbol not found in Zix Data Base')", {});
 
     // The list, built behind the loaded lists.
     const int L = lstctl.lsqnxt;
@@ -264,10 +264,10 @@ void prtl14() {
     if (at == 0) return;
     const int number = static_cast<int>(lsqstore(at + 19).r());
     if (number < 1) {
-        wfmt(6, "(/,' Space Group Symbol not found in Zix Data Base')", {});
+        wfmt(runctl.lstunit, "(/,' Space Group Symbol not found in Zix Data Base')", {});
         return;
     }
-    wfmt(6, "(/,' Space Group Number =',I5)", {number});
+    wfmt(runctl.lstunit, "(/,' Space Group Number =',I5)", {number});
     static const char* const axis[3] = {"x", "y", "z"};
     auto table = [&](int t, const char* head) {
         for (int ax = 0; ax < 3; ++ax) {
@@ -275,9 +275,9 @@ void prtl14() {
             const double lo = n != 0.0 ? lsqstore(t + 6 * ax).r() / n : 0.0;
             const double hi = n != 0.0 ? lsqstore(t + 6 * ax + 1).r() / n : 0.0;
             if (ax == 0)
-                wfmt(6, head, {lo, axis[ax], hi});
+                wfmt(runctl.lstunit, head, {lo, axis[ax], hi});
             else
-                wfmt(6, "(20X,F6.3,' <   ',A1,'   < ',F6.3)", {lo, axis[ax], hi});
+                wfmt(runctl.lstunit, "(20X,F6.3,' <   ',A1,'   < ',F6.3)", {lo, axis[ax], hi});
         }
         if (lsqstore(at + 12).r() < 1.0) return;
         for (int ax = 0; ax < 3; ++ax)
@@ -286,11 +286,11 @@ void prtl14() {
                 if (off <= 0) continue;
                 const int c = static_cast<int>(lsqstore(t + off).r());
                 const char* mm = b == 0 ? "min)" : "max)";
-                wfmt(6, "(I3,' condition on ',A1,'(',2A2)", {c, axis[ax], std::string_view(mm, 2),
+                wfmt(runctl.lstunit, "(I3,' condition on ',A1,'(',2A2)", {c, axis[ax], std::string_view(mm, 2),
                                                               std::string_view(mm + 2, 2)});
                 for (int k = 0; k < c; ++k) {
                     const int w = t + off + 1 + 5 * k;
-                    wfmt(6,
+                    wfmt(runctl.lstunit,
                          "(1X,A1,'(',2A2,1X,A1,' [ (',F5.2,' * x )',' + (',F5.2,' * y )',' + (',F5.2,"
                          "' * z )',' +',F5.2,' ] /',F5.2)",
                          {axis[ax], std::string_view(mm, 2), std::string_view(mm + 2, 2), b == 0 ? ">" : "<",

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "control/numeric.h"
+#include "control/runctl.h"
 #include "crystal/crysym.h"
 #include "crystal/spacegroup.h"
 #include "crystal/spgtab.h"
@@ -228,7 +229,7 @@ void spgint(int unit, int shiftFlag, const int shift[3], int& status) {
 }
 
 void spglat(int shiftFlag, const int shift[3], int& status) {
-    spgint(6, shiftFlag, shift, status);
+    spgint(runctl.lstunit, shiftFlag, shift, status);
     if (status != 0) return;
     const char* p = std::strchr("pabcifr", crysym.lattLetter);
     crysym.latt = static_cast<int>(p - "pabcifr") + 1;  // spgchk admits no other letter

@@ -71,7 +71,9 @@ TEST(Spglat, TriclinicCentrosymmetric) {
 TEST(Spglat, LatticeIndexAndPoints) {
     struct Case { const char* sym; int latt; double nlatt; };
     const Case cases[] = {{"c 2/c", 4, 2.0}, {"i 41/a", 5, 2.0}, {"r -3", 7, 3.0}, {"a b a 2", 2, 2.0},
-                          {"p 21 21 21", 1, 1.0}, {"f d d 2", 6, 4.0}};
+                          {"p 21 21 21", 1, 1.0}, {"f d d 2", 6, 4.0},
+                          // Cubic operators with the letter R: a z term in a first row, lattice P.
+                          {"r 2 3", 1, 1.0}};
     for (const Case& c : cases) {
         int status = 9;
         interpret(c.sym, status);
