@@ -13,6 +13,7 @@
 #include "lists/workstore.h"
 #include "platform/format.h"
 #include "platform/units.h"
+#include "refine/refl6.h"
 
 namespace zix {
 
@@ -302,6 +303,40 @@ void prtl14() {
     };
     table(p.fourier, "(/,' Fourier limits   : ',F6.3,' <   ',A1,'   < ',F6.3)");
     table(p.patterson, "(/,' Patterson limits : ',F6.3,' <   ',A1,'   < ',F6.3)");
+}
+
+void prt18() {
+    lstctl.strnxt = lstctl.strbas;
+    int times = 0, first = 0, last = 0, hdrlen = 0, length = 0;
+    dirget(18, times, first, last, hdrlen, length);
+    if (first <= 0) return;
+    int f = 0, l = 0;
+    lstget(18, times, f, l);
+    auto w = [&](int n) { return store(f + n - 1); };
+    const int u = runctl.lstunit;
+    wfmt(u, "(/,' Max of equivalent indicies : ',3I4)", {w(57).i(), w(58).i(), w(59).i()});
+    wfmt(u, "(' General conditions :')", {});
+    wfmt(u, "(26X,' observed',20X,' to be used',/,11X,2(10X,' min.',10X,' max.'))", {});
+    static const char* const hkl[3] = {"h", "k", "l"};
+    static const char* const names[6] = {"    /fo/    ", "(sn(t)/l)**2", "    /fc/    ",
+                                         "  [fo]/[fc] ", "[fo-fc]/[fo]", "  2theta    "};
+    for (int c = 0; c < 9; ++c) {
+        // Observed minimum and maximum, then the range to be used.
+        const int b = 12 + 4 * c;
+        const double v[4] = {w(b).r(), w(b + 2).r(), w(b + 1).r(), w(b + 3).r()};
+        if (c < 3) {
+            wfmt(u, "(7X,A2,4X,4(F12.0,3X))", {hkl[c], v[0], v[1], v[2], v[3]});
+        } else {
+            const std::string_view n(names[c - 3], 12);
+            wfmt(u, "(1X,6A2,2X,4F15.5)", {n.substr(0, 2), n.substr(2, 2), n.substr(4, 2), n.substr(6, 2),
+                                           n.substr(8, 2), n.substr(10, 2), v[0], v[1], v[2], v[3]});
+        }
+    }
+}
+
+void rngprt() {
+    mkl18();
+    prt18();
 }
 
 }  // namespace zix

@@ -43,4 +43,9 @@ int getl14(L14Ptrs& p);
 // Builds list 14 when absent, loads it and prints it.
 void prtl14();
 
+// Builds and loads the refinement's reflection ranges (list 18) and prints
+// them; prt18 prints a stored list 18.
+void rngprt();
+void prt18();
+
 }  // namespace zix

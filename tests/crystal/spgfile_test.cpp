@@ -256,5 +256,35 @@ TEST_F(Asymmetric, ConditionsPrintedAndUnknownSymbol) {
     EXPECT_EQ(lsqstore(p.fourier + 12 + 1).r(), lsqstore(p.fourier + 12 + 3).r());
 }
 
+TEST_F(Asymmetric, ReflectionRangesPrintout) {
+    // A list 18 of our own: column c holds observed min, used min, observed
+    // max, used max at words 12 + 4c .. 15 + 4c; the index maxima at 57-59.
+    lstctl.strnxt = lstctl.strbas;
+    const int i = lstctl.strnxt;
+    lsthdr(18);
+    for (int c = 0; c < 9; ++c) {
+        store(i + 11 + 4 * c).setr(-c - 1.0);
+        store(i + 12 + 4 * c).setr(-c - 0.5);
+        store(i + 13 + 4 * c).setr(c + 1.0);
+        store(i + 14 + 4 * c).setr(c + 0.5);
+    }
+    store(i + 56).seti(12);
+    store(i + 57).seti(9);
+    store(i + 58).seti(15);
+    lststo(18, 60);
+    Listing out;
+    prt18();
+    auto lines = out.lines();
+    ASSERT_EQ(lines.size(), 14u);
+    EXPECT_EQ(lines[1], " Max of equivalent indicies :   12   9  15");
+    EXPECT_EQ(lines[2], " General conditions :");
+    EXPECT_EQ(lines[3], "                           observed                     to be used");
+    EXPECT_EQ(lines[4], std::string(22, ' ') + "min." + std::string(11, ' ') + "max." + std::string(11, ' ') +
+                            "min." + std::string(11, ' ') + "max.");
+    // Observed minimum and maximum, then the range to be used (-0.5 rounds to -0.).
+    EXPECT_EQ(lines[5], "        h             -1.             1.            -0.             0.");
+    EXPECT_EQ(lines[9], " (sn(t)/l)**2         -5.00000        5.00000       -4.50000        4.50000");
+}
+
 }  // namespace
 }  // namespace zix
