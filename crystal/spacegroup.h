@@ -47,14 +47,8 @@ struct SpgResult {
 };
 
 // The pure interpretation of a 16-character symbol (already normalised),
-// operators, origin, centring and the seminvariant code; no listing, no
-// shared state.
+// stages A to G and the seminvariant code; no listing, no shared state.
 SpgResult spgdecode(const char symbol[16], int shiftFlag, const int shift[3]);
-
-// True when the symbol (16 normalised characters) has an interpretation
-// without an origin shift: lets a directive reader refuse a symbol at once,
-// with the line at hand.
-bool spgvalid(const char symbol[16]);
 
 // The printed space-group block, one string per listing line.
 std::vector<std::string> spgblock(const char symbol[16], const SpgResult& r);
@@ -64,9 +58,7 @@ std::vector<std::string> spgblock(const char symbol[16], const SpgResult& r);
 // interpretation (nothing in crysym is changed then).
 void spgint(int unit, int shiftFlag, const int shift[3], int& status);
 
-// spgint, then the lattice index and the number of lattice points. status
-// -1: the symbol (or the origin shift) has no interpretation; the caller
-// reports the directive error.
+// spgint, then the lattice index and the number of lattice points.
 void spglat(int shiftFlag, const int shift[3], int& status);
 
 // Seminvariant moduli block from the table of code sc, into crysym

@@ -71,7 +71,7 @@ SpgResult spgdecode(const char sym[16], int shiftFlag, const int shiftIn[3]) {
     r.origintext[33] = '\0';
     if (!spgsyntax(sym)) return r;
 
-    // The code matrix, family and symbol type.
+    // Stage A: the code matrix, family and symbol type.
     const char* lat = std::strchr("pabcfir", sym[0]);
     if (lat == nullptr || sym[0] == '\0') return r;
     const int L = static_cast<int>(lat - "pabcfir") + 1;
@@ -133,7 +133,7 @@ SpgResult spgdecode(const char sym[16], int shiftFlag, const int shiftIn[3]) {
     const int tp = st.base;  // point-group type t'
     const bool centro = t >= 32;
 
-    // Rotations and the product table.
+    // Stage B: rotations and the product table.
     int n = st.nops;
     for (int j = 0; j < n; ++j) {
         int m = st.ops[j];
@@ -163,7 +163,7 @@ SpgResult spgdecode(const char sym[16], int shiftFlag, const int shiftIn[3]) {
             if (r.mult[a][b] == 0) return r;  // not a group: cannot happen with the fixed tables
         }
 
-    // Translation codes.
+    // Stage C: translation codes.
     int codes[8] = {1, 1, 1, 1, 1, 1, 1, 1};
     int nc = 0;
     if (t == 30 || t == 31) codes[nc++] = 1;
@@ -202,7 +202,7 @@ SpgResult spgdecode(const char sym[16], int shiftFlag, const int shiftIn[3]) {
     if (t == 11) X = 4 * M[0][1] + 2 * M[1][1] + M[2][1];
     r.special = X;
 
-    // The generators' translations.
+    // Stage D: the generators' translations.
     int S[3] = {0, 0, 0};
     bool known[48] = {};
     int list[48];
@@ -212,12 +212,6 @@ SpgResult spgdecode(const char sym[16], int shiftFlag, const int shiftIn[3]) {
         const auto& v = spg::vec24(codes[k]);
         for (int a = 0; a < 3; ++a) r.trn[g][a] = v[a];
         if (k == 1) {
-            // The second generator also carries the supplementary vector:
-            // added in the cubic family; subtracted when the translation
-            // codes come from the axes (screw axes, at most one glide) or
-            // for a 4_2 with a 2 or 3 in the second position. Without it the
-            // screws of P 2 2 21, P 21 21 21, P 41 2 2, P 61 2 2 and the like
-            // would intersect and give a different group.
             const auto& ve = spg::vec24(e);
             if (F == 6) {
                 for (int a = 0; a < 3; ++a) r.trn[g][a] += ve[a];
@@ -234,7 +228,7 @@ SpgResult spgdecode(const char sym[16], int shiftFlag, const int shiftIn[3]) {
         }
     }
 
-    // Closure: every product of known operators gets its translation.
+    // Stage E: closure.
     while (nl < n) {
         const int before = nl;
         const int end = nl;
@@ -254,7 +248,7 @@ SpgResult spgdecode(const char sym[16], int shiftFlag, const int shiftIn[3]) {
         if (nl == before) return r;  // the generators do not give the whole group
     }
 
-    // Origin.
+    // Stage F: origin.
     if (shiftFlag != 0) {
         for (int a = 0; a < 3; ++a) S[a] = shiftIn[a];
         std::string txt = "( origin shift = ";
@@ -290,7 +284,7 @@ SpgResult spgdecode(const char sym[16], int shiftFlag, const int shiftIn[3]) {
     for (int a = 0; a < 3; ++a) r.shift[a] = S[a];
     // A centrosymmetric group is kept as its first half, the second half
     // being the first times -1, which needs the inversion at the origin: an
-    // Origin.shift that moves it away would describe another group.
+    // origin shift that moves it away would describe another group.
     if (centro) {
         const int* ti = r.trn[n / 2];
         int cv0[4][3];
@@ -301,7 +295,7 @@ SpgResult spgdecode(const char sym[16], int shiftFlag, const int shiftIn[3]) {
         if (!onLattice) return r;
     }
 
-    // Reduction by the centring vectors.
+    // Stage G: reduction by the centring vectors.
     int cv[4][3];
     const int ncv = centring(sym[0], cv);
     if (ncv > 1)
@@ -322,7 +316,7 @@ SpgResult spgdecode(const char sym[16], int shiftFlag, const int shiftIn[3]) {
             }
         }
 
-    // The seminvariant code and its selector.
+    // Stage I, first steps: the seminvariant code and its selector.
     int sc = spg::semcodeOfType(t);
     if (F == 6 && L == 5) sc = 8;
     if (L == 5 && (t == 11 || t == 29 || t == 30)) sc = 17;
@@ -338,11 +332,6 @@ SpgResult spgdecode(const char sym[16], int shiftFlag, const int shiftIn[3]) {
     r.nops = n;
     r.status = 0;
     return r;
-}
-
-bool spgvalid(const char symbol[16]) {
-    const int none[3] = {0, 0, 0};
-    return spgdecode(symbol, 0, none).status == 0;
 }
 
 }  // namespace zix

@@ -75,7 +75,7 @@ TEST_F(RunjobTest, WrongCodesAndFailingSections) {
         {{cmdWindow}, -1, 1, "Wrong command code =    25 for"},
         // Sections that this build lacks fail, and the job stops there.
         {{cmdData, cmdNormal}, -1, 1, "No cell parameters supplied"},
-        {{cmdBlank}, -1, 1, "%normal is not"},
+        {{cmdBlank}, -1, 1, "No cell parameters present"},
         {{cmdPercent, cmdData}, 0, 1, ""},
     };
     for (const auto& c : cases) {

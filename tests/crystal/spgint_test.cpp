@@ -123,9 +123,6 @@ TEST(Spgdecode, RefusesWhatItCannotInterpret) {
         SpgResult r = decode(s);
         EXPECT_EQ(r.status, -1) << s;
         EXPECT_EQ(r.nops, 0) << s;
-        std::string w = sym16(s);
-        spgnrm(w.data());
-        EXPECT_FALSE(spgvalid(w.data())) << s;
     }
 }
 

@@ -1,0 +1,362 @@
+// Driver of the normalization section, its directive reader and the
+// reflection work file (see normal.h for the work-entry layout).
+#include "relations/normal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "control/dirline.h"
+#include "control/msgout.h"
+#include "control/runctl.h"
+#include "crystal/crysym.h"
+#include "crystal/speclib.h"
+#include "lists/crystal_lists.h"
+#include "lists/liststore.h"
+#include "lists/refl_lists.h"
+#include "lists/strfile.h"
+#include "platform/format.h"
+#include "platform/units.h"
+#include "screen/screen.h"
+#include "screen/xwstate.h"
+
+namespace zix {
+
+NrmCom nrmcom;
+
+namespace {
+
+constexpr int kLen = 80;
+
+void lst(std::string_view fmt, std::initializer_list<FVal> items) { wfmt(runctl.lstunit, fmt, items); }
+
+std::string trimmed(const std::string& s) { return s.substr(0, static_cast<size_t>(trimlen(s))); }
+
+void report(int& status, const std::string& text, int kind = 1) {
+    if (kind == 1) status = -1;
+    msgout(kind == 1 ? -1 : 0, text, static_cast<int>(text.size()), kind);
+}
+
+void direrr(int& status, const std::string& line) {
+    report(status, fmtstr("(22h Error in directive : ,a)", {trimmed(line)}));
+}
+
+bool haveList(int t) {
+    int times = 0, first = 0, last = 0, hdrlen = 0, length = 0;
+    dirget(t, times, first, last, hdrlen, length);
+    return first > 0;
+}
+
+// Directive lines of the running command: index of the first one in jobq.dir
+// and their number.
+void cmdlines(int& first, int& n) {
+    first = 1;
+    const int pos = jobq.curpos;
+    for (int i = 1; i < pos && i <= JobQ::maxcmd; ++i) first += jobq.ndir[static_cast<size_t>(i)];
+    n = pos >= 1 && pos <= JobQ::maxcmd ? jobq.ndir[static_cast<size_t>(pos)] : 0;
+    n = std::clamp(n, 0, std::max(0, JobQ::maxdir - first + 1));
+}
+
+void clearStatus() { stprog(" ", 1, 0, 0); }
+
+}  // namespace
+
+int nshells(int n) {
+    const int v = static_cast<int>(8.0 * std::log10(0.05 * std::max(n, 100) + 0.5));
+    return std::min(v, kMaxShells);
+}
+
+// ------------------------------------------------------------- work file
+
+int wkopen() {
+    int iostat = 0;
+    return opndir(kWorkUnit, "", 0, 2048, 1, iostat);
+}
+
+int wkread(int rec, WorkRec& r) {
+    unsigned char buf[2048];
+    if (readrec(kWorkUnit, rec, buf) != 0) {
+        r.fill(Word{});
+        return -1;
+    }
+    for (size_t i = 0; i < 512; ++i) r[i] = wordFromBytes(buf + 4 * i);
+    return 0;
+}
+
+int wkwrite(int rec, const WorkRec& r) {
+    unsigned char buf[2048];
+    for (size_t i = 0; i < 512; ++i) wordToBytes(r[i], buf + 4 * i);
+    return writerec(kWorkUnit, rec, buf);
+}
+
+// ------------------------------------------------------------- set-up
+
+void symneg() {
+    NrmCom& c = nrmcom;
+    for (int op = 0; op < c.nsym && c.nsym + op < 48; ++op)
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) c.rot[c.nsym + op][i][j] = -c.rot[op][i][j];
+            c.trn[c.nsym + op][i] = -c.trn[op][i];
+        }
+}
+
+namespace {
+
+// The operators, the centric flag and the equivalent positions from crysym.
+void takesym() {
+    NrmCom& c = nrmcom;
+    c.nsym = std::clamp(crysym.nsym, 1, 48);
+    c.centric = crysym.centric != 0 ? 1 : 0;
+    if (c.centric && 2 * c.nsym > 48) c.nsym = 24;
+    for (int op = 0; op < c.nsym; ++op)
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) c.rot[op][i][j] = crysym.rot[op][i][j];
+            c.trn[op][i] = crysym.trn[op][i];
+        }
+    if (c.centric) symneg();
+    c.nsymall = (1 + c.centric) * c.nsym;
+    c.clatt = crysym.nlatt > 0.0 ? crysym.nlatt : 1.0;
+    c.equiv = (1 + c.centric) * c.nsym * c.clatt;
+}
+
+}  // namespace
+
+void nrmdir(int& wilfl, double& snorm, int& status, int& seed) {
+    NrmCom& c = nrmcom;
+    status = 0;
+    if (c.pass2 != 0) {
+        // The second pass of a partial-structure run reads no directive line.
+        c.list = 10;
+        wilfl = -1;
+        c.partfl = 1;
+        takesym();
+        sptabs();
+        return;
+    }
+    spcini();
+    c.list = 10;
+    c.prin = 0;
+    seed = 67543;
+    c.bover = 0.0;
+    wilfl = -1;
+    c.nzro = 500;
+    c.estrong = runctl.radiation == 2 ? 1.0 : 1.2;
+    c.eweak = 0.3;
+    c.preq = -1;
+    c.partfl = 0;
+    c.ncond = 0;
+    c.pcond.fill(0);
+    c.pline.clear();
+
+    if (!haveList(1)) report(status, "No cell parameters present ");
+    else getl1();
+    if (!haveList(2)) report(status, "No Space Group symbol present ");
+    else if (getl2() < 0) status = -1;
+    if (!haveList(3)) report(status, "No cell content present ");
+    else if (getl3() < 0) status = -1;
+    if (!haveList(7)) report(status, "No reflections  present ");
+    if (status < 0) return;
+    takesym();
+    int count = 0, nref = 0, nzro = 0, p25 = 0, p26 = 0;
+    opnl7(count, nref, nzro, p25, p26);
+    c.nrefl = count;
+    c.nref = nref;
+    c.nzro = nzro;
+    seed = p26;
+    c.bover = rflrun.bover;
+    c.scale = rflrun.scale;
+    snorm = crysym.snorm;
+    c.snorm = crysym.snorm;
+    c.scomp = crysym.snext > 0.0 ? crysym.snext : std::sqrt(c.clatt) * crysym.snorm;
+
+    int first = 1, nlines = 0;
+    cmdlines(first, nlines);
+    for (int ln = 0; ln < nlines && status >= 0; ++ln) {
+        const std::string copy = padded(jobq.dir[static_cast<size_t>(first + ln)], kLen);
+        std::string line = copy;
+        int sig = 0;
+        lnorm(line, kLen, sig);
+        if (sig < 0) continue;
+        std::string word;
+        int rem = 0, nw = 0;
+        nxword(line, kLen, rem, word, kLen, nw);
+        locase(word, kLen);
+        const std::string key = word.substr(0, 4);
+        DirReals rv{};
+        DirInts iv{};
+        int nnum = 0, st = 0;
+        auto numbers = [&]() {
+            st = 0;
+            dirnum(line, kLen, rv, iv, nnum, st);
+            return st != -1;
+        };
+        if (key == "cont") continue;
+        if (key == "part") {
+            // Known fragments need the fragment-file reader of the data
+            // section, which this build does not have.
+            report(status, "Partial structure (PART) not available in this build");
+            break;
+        }
+        if (key == "list") {
+            if (!numbers() || nnum > 1) direrr(status, copy);
+            else c.list = nnum == 0 ? 1000000 : iv[0];
+            continue;
+        }
+        if (key == "nref" || key == "nzro") {
+            if (!numbers() || nnum != 1) direrr(status, copy);
+            else (key == "nref" ? c.nref : c.nzro) = iv[0];
+            continue;
+        }
+        c.perc = 0.0;
+        if (key == "perc") {
+            if (!numbers() || nnum != 1) direrr(status, copy);
+            else c.perc = rv[0];
+        } else if (key == "prin") {
+            if (!numbers() || nnum != 1) direrr(status, copy);
+            else c.prin = iv[0];
+        } else if (key == "bfac") {
+            if (!numbers() || nnum != 1) direrr(status, copy);
+            else {
+                c.bover = rv[0];
+                wilfl = 0;
+            }
+        } else if (key == "pseu") {
+            c.pcond.fill(0);
+            c.preq = 0;
+            c.ncond = 0;
+            c.pline = copy;
+            // At most three conditions of four numbers; the moduli in use
+            // come first (a condition without a modulus cannot be tested).
+            if (!numbers() || nnum > 12) {
+                direrr(status, copy);
+            } else if (nnum == 1) {
+                c.preq = iv[0] >= 2 && iv[0] <= 72 ? iv[0] : -1;
+            } else if (nnum > 1) {
+                for (int i = 0; i < nnum; ++i) c.pcond[static_cast<size_t>(i)] = iv[i];
+                bool gap = false;
+                for (int q = 0; q < 3; ++q) {
+                    const int m = c.pcond[static_cast<size_t>(4 * q + 3)];
+                    if (m != 0) {
+                        if (gap) c.ncond = -1;
+                        if (c.ncond >= 0) ++c.ncond;
+                    } else {
+                        gap = true;
+                    }
+                }
+                if (c.ncond <= 0) direrr(status, copy);
+                else c.preq = 74;
+            }
+        } else {
+            report(status, fmtstr("('Wrong directive:',A)", {trimmed(copy)}));
+        }
+    }
+    if (status < 0) return;
+    if (c.partfl != 0 && c.preq != -1) {
+        c.preq = -1;
+        report(status, fmtstr("('PSEUDO & PARTIAL directives are not compatible.',' PSEUDO ignored.')", {}), 2);
+    }
+    sptabs();
+    takesym();
+}
+
+// ------------------------------------------------------------- driver
+
+void normal(int& status) {
+    NrmCom& c = nrmcom;
+    status = 0;
+    clearStatus();
+    lst("(/,/,/,A1,78('+'),/,/,' ZIX97 : Normalization routine         ',26X,'Release  97.01',/,/,' ',20A4,/,' ',78('+'),/,/)",
+        {runctl.ccc.empty() ? ' ' : runctl.ccc[0], padded(runctl.title, 80)});
+    // A missing list 7 is reported with the other missing lists by nrmdir.
+    int count = 0, nref = 0, nzro = 0, p25 = 0, p26 = 0;
+    if (haveList(7)) opnl7(count, nref, nzro, p25, p26);
+    if (haveList(7) && (rflrun.partial != 0.0f || p25 != 0)) {
+        lst("(/,/,' *** error ***  PARTIAL or PSEUDO have been used',/,'                in a previous run of ZIX.       ',/,'                Restart from %DATA.             ')",
+            {});
+        status = -1;
+        return;
+    }
+    c.pcond.fill(0);
+    c.pass2 = 0;
+    c.peffect = 0;
+    c.ppct = 0.0;
+    c.pseufl = 0;
+    if (wkopen() != 0) {
+        report(status, "Normalization: the reflection work file cannot be opened");
+        return;
+    }
+    double snorm = 0.0;
+    int seed = 67543;
+    int wilfl = -1;
+    nrmdir(wilfl, snorm, status, seed);
+    c.seed = seed;
+    c.wilfl = wilfl;
+    c.wildone = 0;
+    if (status >= 0) {
+        l7work(status);
+        if (status >= 0) nrmeps();
+    }
+    if (status >= 0) {
+        c.nshell = nshells(c.nrefl);
+        if (c.nrefl < 1) {
+            lst("(/,' *** error *** no reflections supplied')", {});
+            status = -1;
+        } else if (c.prin > 0 && c.wilfl < 0) {
+            lst("(' number of points on wilson plot =',I3)", {c.nshell});
+        }
+    }
+    if (status >= 0 && c.wilfl < 0) {
+        stprog(" Computing Wilson plot", 22, 0, 0);
+        c.wildone = 1;
+        wilfit(c.clatt, status);
+        if (status >= 0) {
+            wplot();
+            if (c.bover < 0.0) {
+                c.bover = 0.001;
+                c.wilfl = 0;
+            }
+        }
+    } else if (status >= 0) {
+        // B given: the shells of the unobserved reflections are still needed
+        // for their expected intensities; no fit is made.
+        wilacc(c.clatt, false, status);
+    }
+    if (status >= 0) {
+        c.bover *= 2.0;
+        if (c.wilfl >= 0) c.scale = 1.0;
+        escale(c.wildone);
+        c.pseufl = 0;
+        stprog(" Performing pseudotranslation statistic", 39, 0, 0);
+        psdsec(c.psslope, c.psinter, c.psfac, c.pseufl, c.w1, c.w2, status);
+    }
+    if (status >= 0) {
+        if (c.pseufl != 0) {
+            putl19(std::span<const int>(c.pcond.data(), 12), Word::ofReal(c.w1), Word::ofReal(c.w2));
+        }
+        if (windowOpen() && c.peffect != 0) {
+            std::string pct = fmtstr("('(',I3,'%)')", {static_cast<int>(std::lround(100.0 * c.ppct))});
+            int n = 0;
+            noblnk(pct, static_cast<int>(pct.size()), n);
+            (void)n;
+        }
+        lst("(/,/,' ',78('+'))", {});
+        c.bover /= 2.0;
+        nrmfin(c.pseufl, c.seed);
+        dskfls();
+    }
+    ioclose(kWorkUnit, true);
+    clearStatus();
+    if (status >= 0) {
+        std::string res;
+        if (c.peffect != 0)
+            res = fmtstr("('B =',F8.3,' There are pseudo effects ( ',I3,'% )')",
+                         {c.bover, static_cast<int>(std::lround(100.0 * c.ppct))});
+        else
+            res = fmtstr("('B =',F8.3,'                                  ')", {c.bover});
+        if (jobq.curpos >= 1 && jobq.curpos <= JobQ::maxcmd)
+            jobq.result[static_cast<size_t>(jobq.curpos)] = padded(res.substr(0, 45), 80);
+        status = 0;
+    }
+}
+
+}  // namespace zix

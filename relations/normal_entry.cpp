@@ -1,9 +1,0 @@
-// Entry of the "normal" command. This build has no such section yet: the
-// command is reported and fails, so that a job never counts it as done.
-#include "control/sections.h"
-
-namespace zix {
-
-void normal(int& status) { notbuilt("normal", status); }
-
-}  // namespace zix

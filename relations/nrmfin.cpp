@@ -1,0 +1,365 @@
+// Final statistics of the normalization and list 7 rewritten in decreasing E.
+//
+// The output records are collected in runs of 78 (twice the entries of a
+// work record), each run sorted by decreasing E and written over the work
+// file as record r for run r; a run is written only after the two work
+// records it replaces have been read. The list-7 merge then takes the
+// largest E first.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "control/msgout.h"
+#include "control/numeric.h"
+#include "control/runctl.h"
+#include "crystal/mkl7.h"
+#include "lists/refl_lists.h"
+#include "platform/format.h"
+#include "relations/normal.h"
+
+namespace zix {
+
+namespace {
+
+constexpr int kRun = 78;
+constexpr float kNoKey = -99999.9f;
+
+void lst(std::string_view fmt, std::initializer_list<FVal> items) { wfmt(runctl.lstunit, fmt, items); }
+
+// Theoretical averages: acentric, centric, hypercentric.
+constexpr double kTheory[10][3] = {
+    {0.886, 0.798, 0.718}, {1.000, 1.000, 1.000}, {1.329, 1.596, 1.916}, {2.000, 3.000, 4.500},
+    {3.323, 6.383, 12.260}, {6.000, 15.000, 37.500}, {0.736, 0.968, 1.145}, {1.000, 2.000, 3.500},
+    {2.000, 8.000, 26.000}, {2.415, 8.691, 26.903},
+};
+constexpr double kHyperNz[25] = {0.368, 0.463, 0.526, 0.574, 0.612, 0.643, 0.670, 0.694, 0.715,
+                                 0.733, 0.765, 0.791, 0.813, 0.832, 0.848, 0.863, 0.875, 0.886,
+                                 0.896, 0.905, 0.913, 0.920, 0.926, 0.932, 0.938};
+
+// Marks the theory nearest to the observed value (strictly nearer replaces
+// an earlier column).
+void nearest(double obs, const double th[3], std::string marks[3]) {
+    int best = 0;
+    for (int j = 1; j < 3; ++j)
+        if (std::fabs(th[j] - obs) < std::fabs(th[best] - obs)) best = j;
+    for (int j = 0; j < 3; ++j) marks[j] = j == best ? "*" : " ";
+}
+
+double erf3(double x) {
+    const double t = 1.0 / (1.0 + 0.47047 * x);
+    return 1.0 - (0.34802 * t - 0.09588 * t * t + 0.74786 * t * t * t) * std::exp(-x * x);
+}
+
+std::string fosig(float f, float sig, int sigflag, int width) {
+    if (sigflag == 0) return std::string(static_cast<size_t>(width), ' ');
+    if (sig < 0.0f) return width == 7 ? "  gen. " : " gen. ";
+    const double r = sig == 0.0f ? 0.0 : f / sig;
+    if (r <= 6.0) return fmtstr(width == 7 ? "(f7.2)" : "(f6.2)", {r});
+    return width == 7 ? "     >6" : "    >6";
+}
+
+}  // namespace
+
+void nrmfin(int pseufl, int seed) {
+    NrmCom& c = nrmcom;
+    if (c.peffect != 0) c.nzro = std::min(c.nref / 3, 500);
+    stprog(" Sorting reflexions", 19, 0, 10);
+
+    const int n = std::clamp(c.nshell, 1, kMaxShells);
+    const double s2max = c.s2max > 0.0 ? c.s2max : 1.0;
+    std::array<double, 11> binw{}, bine{};
+    std::array<double, 10> mom{};
+    std::array<double, 26> nz{};
+    std::array<int, 26> ehist{};
+    double wtot = 0.0;
+    int strong = 0, weak = 0;
+
+    std::vector<Word> run(static_cast<size_t>(6 * kRun));
+    int inrun = 0, nruns = 0, nout = 0;
+    auto flush = [&]() {
+        for (int i = inrun; i < kRun; ++i) {
+            for (int j = 0; j < 6; ++j) run[static_cast<size_t>(6 * i + j)] = Word{};
+            run[static_cast<size_t>(6 * i + 1)].setr(kNoKey);
+        }
+        shsort(run.data(), kRun, 6, -2);
+        WorkRec out{};
+        for (size_t i = 0; i < run.size(); ++i) out[i] = run[i];
+        wkwrite(++nruns, out);
+        inrun = 0;
+    };
+
+    const int nrec = wkrecs(c.nrefl);
+    WorkRec rec{};
+    int done = 0;
+    for (int r = 1; r <= nrec; ++r) {
+        wkread(r, rec);
+        if (c.nrefl >= 10 && r % std::max(1, nrec / 10) == 0) stprog(" Sorting reflexions", 19, (10 * r) / nrec, 10);
+        for (int e = 0; e < kWorkPerRec && done < c.nrefl; ++e, ++done) {
+            const int h = wkw(rec, e, 1).i(), k = wkw(rec, e, 2).i(), l = wkw(rec, e, 3).i();
+            const double s2 = wkw(rec, e, 5).r();
+            const int m = wkmult(rec, e);
+            const float sig = wkw(rec, e, 13).r();
+            const bool obs = sig >= 0.0f;
+            double ee = std::sqrt(std::max(static_cast<double>(wkw(rec, e, 8).r()), 0.0));
+            double e1 = ee, e2 = ee;
+            if (pseufl != 0) {
+                ee = e1 = std::sqrt(std::max(static_cast<double>(wkw(rec, e, 10).r()), 0.0));
+            }
+            Word* o = &run[static_cast<size_t>(6 * inrun)];
+            o[0].seti(hklcode(1, h, k, l));
+            o[1].setr(ee);
+            o[2].setr(obs ? wkw(rec, e, 4).r() : 0.0f);
+            const int up = std::min(static_cast<int>(1000.0 * e1), 32767);
+            const int vp = std::min(static_cast<int>(1000.0 * e2), 32767);
+            o[3].seti(up * 32768 + vp);
+            o[4] = wkw(rec, e, 7);
+            if (obs) {
+                o[5].setr(sig * std::sqrt(std::max(c.scale, 0.0)));
+            } else {
+                // The expected spread of the shell; a shell without an
+                // estimate keeps the negative mark of the data section, so
+                // that the reflection stays recognisable as unobserved.
+                int ks = static_cast<int>(s2 * n / s2max + 1.0);
+                ks = std::clamp(ks, 1, n);
+                const double sk = c.sigk[static_cast<size_t>(ks)];
+                o[5].setr(sk > 0.0 ? -sk : sig);
+            }
+            const double ev = o[1].r();
+            const double esq = ev * ev;
+            if (c.partfl <= 0) {
+                if (obs && ev > c.estrong) ++strong;
+                if (ev <= c.eweak) ++weak;
+            }
+            if (c.partfl != 1) {
+                const int b = std::min(static_cast<int>(10.0 * std::sqrt(std::max(s2, 0.0)) / std::sqrt(s2max) + 1.0), 10);
+                binw[static_cast<size_t>(b)] += m;
+                bine[static_cast<size_t>(b)] += m * esq;
+                const double d = esq - 1.0;
+                const double p[10] = {ev, esq, ev * esq, esq * esq, esq * esq * ev, esq * esq * esq,
+                                      std::fabs(d), d * d, d * d * d, std::fabs(d * d * d)};
+                for (int i = 0; i < 10; ++i) mom[static_cast<size_t>(i)] += m * p[i];
+                int j = static_cast<int>(10.0 * esq) + 1;
+                if (j > 10) j = (j - 9) / 2 + 10;
+                if (j >= 1 && j <= 25) nz[static_cast<size_t>(j)] += m;
+                const int eb = std::min(static_cast<int>(10.0 * ev), 25);
+                if (eb != 0) ++ehist[static_cast<size_t>(eb)];
+                wtot += m;
+            }
+            ++nout;
+            if (++inrun == kRun) flush();
+        }
+    }
+    if (inrun != 0 || nruns == 0) flush();
+    stprog(" Sorting reflexions", 19, 10, 10);
+
+    if (c.partfl != 1 && wtot > 0.0) {
+        std::vector<double> lim(10), mean(10);
+        std::vector<int> cnt(10);
+        for (int b = 1; b <= 10; ++b) {
+            lim[static_cast<size_t>(b - 1)] = b * std::sqrt(s2max) / 10.0;
+            const double w = binw[static_cast<size_t>(b)];
+            mean[static_cast<size_t>(b - 1)] = w > 0.0 ? bine[static_cast<size_t>(b)] / w : 0.0;
+            cnt[static_cast<size_t>(b - 1)] = static_cast<int>(std::lround(w));
+        }
+        auto part = [](const std::vector<double>& v, int from) {
+            return std::vector<double>(v.begin() + from, v.begin() + from + 5);
+        };
+        auto ipart = [](const std::vector<int>& v, int from) {
+            return std::vector<int>(v.begin() + from, v.begin() + from + 5);
+        };
+        const auto l1 = part(lim, 0), m1 = part(mean, 0), l2 = part(lim, 5), m2 = part(mean, 5);
+        const auto c1 = ipart(cnt, 0), c2 = ipart(cnt, 5);
+        lst("(/,22X,'***   Final statistics section   ***',/,/,' ',16X,'Distribution of <E**2> with sin(theta)/lambda',/,2(' sinth/lambda',3X,5F10.4,/,' ',4X,'<E**2>  ',3X,5F10.4,/,' ',4X,'number  ',3X,5I10,/,/))",
+            {FVal::doubles(l1), FVal::doubles(m1), FVal::ints(c1), FVal::doubles(l2), FVal::doubles(m2),
+             FVal::ints(c2)});
+
+        lst("(38X,'Average values')", {});
+        lst("(/,5X,'Average',/,39X,'Numeric',19X,'Graphic',/)", {});
+        lst("(21X,'all data',2X,'acentric',3X,'centric',2X,'hypercentric',2X,'a. c. h.')", {});
+        static const char* labels[10] = {"mod(E)",      "E**2",        "E**3",        "E**4",
+                                         "E**5",        "E**6",        "mod(E**2-1)", "(E**2-1)**2",
+                                         "(E**2-1)**3", "(mod(E**2-1))**3"};
+        for (int i = 0; i < 10; ++i) {
+            const double obs = mom[static_cast<size_t>(i)] / wtot;
+            std::string marks[3] = {" ", " ", " "};
+            if (i != 1) nearest(obs, kTheory[i], marks);
+            // Every row has the layout of the first: the numbers begin in
+            // column 20 whatever the length of the label.
+            const int len = static_cast<int>(std::string(labels[i]).size());
+            const int pad = std::max(1, 13 - len);
+            const int lead = len + pad > 13 ? std::max(0, 5 - (len + pad - 13)) : 5;
+            std::string fmt = "(' '," + (lead > 0 ? std::to_string(lead) + "X," : std::string()) + "'" + labels[i] +
+                              "'," + std::to_string(pad) + "X,4F10.3,6X,3(A1,2X))";
+            lst(fmt, {obs, kTheory[i][0], kTheory[i][1], kTheory[i][2], marks[0], marks[1], marks[2]});
+        }
+
+        lst("(/,/,21X,'n(z) cumulative probability distribution',/)", {});
+        lst("(6X,'z',14X,'all data',2X,'acentric',3X,'centric',2X,'hypercentric',2X,'a. c. h.')", {});
+        double cum = 0.0;
+        for (int i = 1; i <= 25; ++i) {
+            const double z = i <= 10 ? 0.1 * i : 0.2 * i - 1.0;
+            cum += nz[static_cast<size_t>(i)];
+            const double obs = cum / wtot;
+            const double th[3] = {1.0 - std::exp(-z), erf3(std::sqrt(z / 2.0)), kHyperNz[i - 1]};
+            std::string marks[3];
+            nearest(obs, th, marks);
+            lst("(' ',F7.1,11X,4F10.3,6X,3(A1,2X))", {z, obs, th[0], th[1], th[2], marks[0], marks[1], marks[2]});
+        }
+
+        std::array<int, 27> top{};
+        for (int e = 25; e >= 1; --e) top[static_cast<size_t>(e)] = top[static_cast<size_t>(e + 1)] + ehist[static_cast<size_t>(e)];
+        std::vector<double> el1, el2;
+        std::vector<int> en1, en2;
+        for (int e = 6; e <= 15; ++e) {
+            el1.push_back(e / 10.0);
+            en1.push_back(top[static_cast<size_t>(e)]);
+        }
+        for (int e = 16; e <= 25; ++e) {
+            el2.push_back(e / 10.0);
+            en2.push_back(top[static_cast<size_t>(e)]);
+        }
+        lst("(/,/,18X,'Distribution of E - number of E''s .gt. limit')", {});
+        lst("(/,2(6X,'E   ',10F6.1,/,3X,'number ',10I6,/,/))",
+            {FVal::doubles(el1), FVal::ints(en1), FVal::doubles(el2), FVal::ints(en2)});
+    }
+
+    if (c.partfl != 1) {
+        c.nrefl = nout;
+        c.nref = std::min({c.nref, strong, 1500});
+        c.nzro = std::min({c.nzro, weak, 500});
+        if (pseufl != 0) c.nref = std::min({1500, nout - c.nzro, strong});
+    }
+
+    rflrun.partial = static_cast<float>(c.partfl);
+    rflrun.bover = static_cast<float>(c.bover);
+    rflrun.scale = static_cast<float>(c.scale);
+    rflrun.nref = c.nref;
+    rflrun.nzro = c.nzro;
+    rflrun.runflag = 0.0f;
+    mrgl7(nruns, kRun, nout, pseufl, seed, c.nzro, 1);
+
+    if (c.partfl >= 0) {
+        int count = 0, nref = 0, nzro = 0, p25 = 0, p26 = 0;
+        opnl7(count, nref, nzro, p25, p26);
+        const int sigflag = rflrun.sigflag;
+        std::array<int, 10> pc{};
+        std::vector<Word> fs;
+        std::array<Word, 9> r{};
+        int nall = 0;
+        for (int i = 0; i < count; ++i) {
+            if (nxtl7(r) != 0) break;
+            ++nall;
+            const float f = r[4].r(), sig = r[8].r();
+            if (sigflag != 0 && sig > 0.0f)
+                for (int p = 0; p < 10; ++p)
+                    if (0.5 * (p + 1) * sig < f) ++pc[static_cast<size_t>(p)];
+            if (sig >= 0.0f) fs.push_back(Word::ofReal(f));
+        }
+        const int nf = static_cast<int>(fs.size());
+        if (nf > 1) shsort(fs.data(), nf, 1, -1);
+        const int step = nf / 10;
+        std::array<double, 11> limit{};
+        std::array<int, 11> kk{}, kp{};
+        for (int i = 1; i <= 10; ++i) {
+            const int k = i * step;
+            kk[static_cast<size_t>(i)] = k;
+            limit[static_cast<size_t>(i)] = k >= 1 ? fs[static_cast<size_t>(k - 1)].r() : 0.0;
+            kp[static_cast<size_t>(i)] = nall > 0 ? static_cast<int>(std::lround(100.0 * k / nall)) : 0;
+        }
+        std::vector<FVal> items;
+        std::vector<double> params(10);
+        if (sigflag != 0) {
+            for (int i = 1; i <= 10; ++i) {
+                const int cnt = pc[static_cast<size_t>(i - 1)];
+                items.emplace_back(cnt);
+                items.emplace_back(nall > 0 ? static_cast<int>(std::lround(100.0 * cnt / nall)) : 0);
+                items.emplace_back(0.5 * i);
+                items.emplace_back(kk[static_cast<size_t>(i)]);
+                items.emplace_back(kp[static_cast<size_t>(i)]);
+                items.emplace_back(limit[static_cast<size_t>(i)]);
+            }
+            wfmt(runctl.lstunit,
+                 "(/,/,10X,'Number and percentage',16X,'Number and percentage',/,7X,'of  F''s > param * sigma(F)',18X,'of  F''s > limit',/,/,7X,'number    percentage  param',10X,'number    percentage  limit',/,10(2(I13,I11,'%',F9.2,3X),/))",
+                 std::span<const FVal>(items));
+        } else {
+            for (int i = 1; i <= 10; ++i) {
+                items.emplace_back(kk[static_cast<size_t>(i)]);
+                items.emplace_back(kp[static_cast<size_t>(i)]);
+                items.emplace_back(limit[static_cast<size_t>(i)]);
+            }
+            wfmt(runctl.lstunit,
+                 "(/,/,10X,'Number and percentage',/,13X,'of  F''s > limit',/,/,7X,'number    percentage  param',/,10(I13,I11,'%',F9.2,/))",
+                 std::span<const FVal>(items));
+        }
+        rflrun.weakf = static_cast<float>(limit[7]);
+        c.seed = -1;
+        updl7(-1);
+    }
+    if (c.partfl == 0) elist(c.nrefl, c.nref, c.nzro);
+}
+
+void elist(int nrefl, int nref, int nzro) {
+    NrmCom& c = nrmcom;
+    int count = 0, nr = 0, nz = 0, p25 = 0, p26 = 0;
+    opnl7(count, nr, nz, p25, p26);
+    (void)nrefl;
+    const int sigflag = rflrun.sigflag;
+    const bool known = rflrun.known != 0.0f;
+    const int nl = std::min(c.list, nref);
+    if (nl == nref)
+        lst("(/,/,/,' ',I6,'  largest E-values to phase',/)", {nref});
+    else
+        lst("(/,/,/,' ',I6,'  largest E-values to phase. ( ',I4,' printed )',/)", {nref, nl});
+    const char* heads = known ? "(2(3X,'code','   h  k  l','   E   ',' phase','  fo/sig.',1X))"
+                              : "(1X,2(1X,'code','  h  k  l','   E   ','  fo/sig.',1X))";
+    lst(heads, {});
+
+    std::array<Word, 9> r{};
+    auto listRange = [&](int from, int upto) {
+        // Records from..upto (positions in list 7), two per line.
+        std::vector<FVal> items;
+        int onLine = 0;
+        std::vector<std::string> texts;
+        texts.reserve(static_cast<size_t>(upto - from + 1));
+        for (int pos = from; pos <= upto; ++pos) {
+            if (nxtl7(r) != 0) break;
+            texts.push_back(fosig(r[4].r(), r[8].r(), sigflag, 7));
+            items.emplace_back(pos);
+            items.emplace_back(r[0].i());
+            items.emplace_back(r[1].i());
+            items.emplace_back(r[2].i());
+            items.emplace_back(r[3].r());
+            if (known) {
+                const int w5 = r[7].i();
+                const int a = (w5 < 0 ? -w5 : w5) & 0x7FFF;
+                items.emplace_back((w5 < 0 ? -a : a) / 32);
+            }
+            items.emplace_back(texts.back());
+            if (++onLine == 2) {
+                wfmt(runctl.lstunit, known ? "(3(I7,1X,3I3,F7.3,I5,A7,4X))" : "(1X,4(I5,3I3,F7.3,A7,3X))",
+                     std::span<const FVal>(items));
+                items.clear();
+                onLine = 0;
+            }
+        }
+        if (!items.empty())
+            wfmt(runctl.lstunit, known ? "(3(I7,1X,3I3,F7.3,I5,A7,4X))" : "(1X,4(I5,3I3,F7.3,A7,3X))",
+                 std::span<const FVal>(items));
+    };
+    listRange(1, nl);
+    if (nl < nref)
+        lst(known ? "(2(7X,'. ',3(2X,'.'),3X,'.',4X,'.',11X))" : "(1X,2(4X,'.',3(2X,'.'),3X,'.',8X,'.',4X))", {});
+    const int mm = std::min(nl, nzro);
+    if (mm == nzro)
+        lst("(/,I6,'  smallest E-values for psi0 and negative quartets',/)", {nzro});
+    else
+        lst("(/,I6,'  smallest E-values for psi0 and negative quartets (',I4,' printed )',/)", {nzro, mm});
+    lst(heads, {});
+    opnl7(count, nr, nz, p25, p26);
+    for (int i = 0; i < count - mm; ++i)
+        if (nxtl7(r) != 0) return;
+    listRange(count - mm + 1, count);
+}
+
+}  // namespace zix
