@@ -1,29 +1,45 @@
-// Start-up from the command line.
+// Start-up of a run: the instruction and listing files.
 //
 // Argument 1 is the instruction file, or a structure name to which ".zix"
 // is added; argument 2 the listing (blank: the base name + ".out"; "%test":
 // the listing goes to standard output). The base name is taken from the
 // last component of argument 1, and the listing and the structure's files
-// are written beside the instruction file.
+// are written beside the instruction file. Without arguments the files come
+// from the start-up dialog, which needs the window.
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
+#include "control/cfgfile.h"
 #include "control/dirline.h"
 #include "control/mainprg.h"
+#include "control/plat.h"
 #include "control/runctl.h"
+#include "control/startup.h"
 #include "platform/format.h"
 #include "platform/units.h"
 #include "screen/screen.h"
+#include "screen/window.h"
 
 namespace zix {
 
 namespace {
 
 void openerror(int ios, const std::string& name) {
-    wfmt(kUnitListing, "(' *** error ***  open error, code =',I5,' file is ',A)", {ios, name});
+    wfmt(runctl.lstunit, "(' *** error ***  open error, code =',I5,' file is ',A)", {ios, name});
+}
+
+// Directory part of a path ("" or ending in "/") and the base name: the last
+// component up to its first ".".
+void splitname(const std::string& path, std::string& dir, std::string& base, bool& hasdot) {
+    const std::size_t slash = path.rfind('/');
+    dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = file.find('.');
+    hasdot = dot != std::string::npos;
+    base = hasdot ? file.substr(0, dot) : file;
 }
 
 }  // namespace
@@ -40,14 +56,27 @@ bool samefile(const std::string& a, const std::string& b) {
 void cmdline(std::string& arg1, int len1, std::string& arg2, int len2) {
     std::error_code ec;
     cfgnam.startdir = std::filesystem::current_path(ec).string();
+    cfginit();
+    supnames();
     const auto& a = cfgnam.args;
     arg1.assign(static_cast<std::size_t>(len1), ' ');
     arg2.assign(static_cast<std::size_t>(len2), ' ');
+    // Long paths are kept whole: the fields grow rather than cut them.
     if (a.size() == 1 || a.size() == 2) {
         arg1 = a[0];
         if (a.size() == 2) arg2 = a[1];
     }
-    if (runctl.platform == 1 && !a.empty() && a.size() <= 2) runctl.platform = -1;
+    if (runctl.platform == 1 && !a.empty()) runctl.platform = -1;
+}
+
+void opninp(const std::string& inp, int inplen, std::string& base, int baselen, int& status) {
+    (void)inplen;
+    (void)baselen;
+    (void)base;
+    int ios = 0;
+    status = opnseq(kUnitInput, trimname(inp), 80, 0, 2, 1, ios) == 0 ? 0 : -1;
+    // Creating a missing instruction file is the new-file wizard's work,
+    // which needs the window.
 }
 
 void inpproc(int& status, int& shown) {
@@ -57,61 +86,105 @@ void inpproc(int& status, int& shown) {
     // Until a listing file is open the listing unit is standard output.
     if (!isopen(kUnitListing)) ioattachstd(kUnitListing, true);
 
-    std::string arg1, arg2;
+    std::string arg1, arg2, base;
     cmdline(arg1, 80, arg2, 80);
     arg1 = trimname(arg1);
     arg2 = trimname(arg2);
-
-    if (arg1.empty()) {
-        // Without arguments the start-up dialog would ask for the files; a
-        // run without a window cannot ask.
-        std::printf(" \n       Please supply the structure name\n                     or                \n"
-                    "             the input file name \n \n");
-        std::fflush(stdout);
-        status = -1;
-        return;
-    }
-
-    const std::size_t slash = arg1.rfind('/');
-    runctl.wdir = slash == std::string::npos ? std::string() : arg1.substr(0, slash + 1);
-    std::string file = slash == std::string::npos ? arg1 : arg1.substr(slash + 1);
-    std::string base = file;
-    const std::size_t dot = file.find('.');
-    if (dot != std::string::npos) {
-        base = file.substr(0, dot);
-    } else {
-        arg1 += ".zix";
-    }
-
+    bool inpopen = false, lstopen = false;
     int ios = 0;
-    if (opnseq(kUnitInput, arg1, 80, 0, 2, 1, ios) != 0) {
-        status = -2;
-        openerror(ios, arg1);
-        return;
-    }
-    std::string lower = arg2;
-    locase(lower, static_cast<int>(lower.size()));
-    if (lower.rfind("%test", 0) == 0) {
-        runctl.testmode = 1;
-        arg2.clear();
-    } else if (arg2.empty()) {
-        arg2 = runctl.wdir + base + ".out";
-    }
-    if (runctl.testmode == 0) {
-        if (samefile(arg2, arg1)) {
-            status = -1;
-            openerror(EEXIST, arg2);
+
+    if (!arg1.empty()) {
+        bool hasdot = false;
+        splitname(arg1, runctl.wdir, base, hasdot);
+        if (!hasdot) arg1 += ".zix";
+        if (opnseq(kUnitInput, arg1, 80, 0, 2, 1, ios) != 0) {
+            status = -2;
+            openerror(ios, arg1);
             return;
         }
+        inpopen = true;
+        std::string lower = arg2;
+        locase(lower, static_cast<int>(lower.size()));
+        if (lower.rfind("%test", 0) == 0) {
+            runctl.testmode = 1;
+            arg2.clear();
+        } else if (arg2.empty()) {
+            arg2 = runctl.wdir + base + ".out";
+        }
+        if (runctl.testmode == 0) {
+            if (samefile(arg2, arg1)) {
+                // The listing would overwrite the instruction file.
+                status = -1;
+                openerror(EEXIST, arg2);
+                return;
+            }
+            if (opnseq(kUnitListing, arg2, 80, 0, 3, 1, ios) != 0) {
+                status = -1;
+                openerror(ios, arg2);
+                return;
+            }
+            lstopen = true;
+        }
+    } else {
+        chksup(status);
+        if (status < 0) return;
+        if (grfgeom.open == 0) grfopen();
+        if (grfgeom.wmode == 0) {
+            std::printf(" \n       Please supply the structure name\n                     or                \n"
+                        "             the input file name \n \n");
+            std::fflush(stdout);
+            status = -1;
+            return;
+        }
+        runctl.title = padded("Interactive input procedure", 80);
+        busycur(0);
+        while (true) {
+            status = 0;
+            if (shown == 0) {
+                splash();
+                busycur(0);
+                about();
+                drwend();
+                shown = 1;
+            }
+            int x = 160, answer = 0;
+            cfgdlg(x, 60, base, arg1, arg2, answer);
+            if (answer == 2) {
+                status = -1;
+                return;
+            }
+            base = noblanks(base);
+            if (base.empty()) {
+                beep(100, 100);
+                continue;
+            }
+            opninp(arg1, 80, base, 80, status);
+            if (status < 0) continue;
+            inpopen = true;
+            busycur(1);
+            break;
+        }
+        arg1 = trimname(arg1);
+        arg2 = trimname(arg2);
+        bool hasdot = false;
+        splitname(arg1, runctl.wdir, base, hasdot);
+    }
+
+    if (runctl.testmode == 0 && !lstopen) {
         if (opnseq(kUnitListing, arg2, 80, 0, 3, 1, ios) != 0) {
             status = -1;
             openerror(ios, arg2);
             return;
         }
     }
+    if (!inpopen && opnseq(kUnitInput, arg1, 80, 0, 2, 1, ios) != 0) {
+        status = -1;
+        openerror(ios, arg1);
+        return;
+    }
     fnames.inp = namefield(arg1);
     fnames.lst = namefield(arg2);
-    (void)shown;
+    if (lstopen) cfgupd(arg1, static_cast<int>(arg1.size()), arg2, static_cast<int>(arg2.size()));
 }
 
 }  // namespace zix

@@ -2,16 +2,30 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
+#include "control/cfgfile.h"
+#include "control/msgout.h"
 #include "control/plat.h"
 #include "control/runctl.h"
+#include "crystal/crysym.h"
+#include "lists/crystal_lists.h"
+#include "lists/liststore.h"
+#include "lists/peak_list.h"
+#include "lists/refl_lists.h"
 #include "lists/strfile.h"
+#include "lists/workstore.h"
+#include "screen/window.h"
 #include "platform/format.h"
 #include "platform/units.h"
 
 namespace zix {
 
 namespace {
+
+// Release of the scattering-factor file this program reads: the first five
+// characters of the file.
+constexpr const char* kXenRelease = "12.96";
 
 std::string trimmed(const std::string& s) { return s.substr(0, static_cast<std::size_t>(trimlen(s))); }
 
@@ -48,11 +62,107 @@ void rundate() {
 }
 
 void bincont() {
-    // One line per stored list (names only until the list readers give the counts).
-    sfeach([](const SfEntry& e) {
-        (void)e;
-    });
+    const int lu = runctl.lstunit;
+    lstctl.lsqnxt = 1;
+    lstctl.lsqlim = kWorkWords;
+    auto present = [](int t) {
+        int times = 0, first = 0, last = 0, hdrlen = 0, length = 0;
+        dirget(t, times, first, last, hdrlen, length);
+        return first > 0;
+    };
+    auto count = [&](int n, const char* text) { wfmt(lu, std::string("(16X,I6,'") + text + "')", {n}); };
+
+    if (present(1)) {
+        getl1();
+        wfmt(lu, "(22X,' cell parameters ')", {});
+    }
+    if (present(2) && getl2() == 0) count(crysym.nsym, " symmetry operators ");
+    if (present(3) && getl3() == 0) count(celcon.nsp, " atomic species");
+    if (present(4)) {
+        // Only the scheme number (word 6) is needed of the weighting scheme.
+        lstctl.strnxt = lstctl.strbas;
+        int times = 0, f = 0, l = 0;
+        lstget(4, times, f, l);
+        if (l >= f + 5) count(static_cast<int>(store(f + 5).r()), " weighting scheme");
+    }
+    if (present(5) && lsql5() == 0) count(lstdsc.natom, " number of atoms");
+    if (present(7)) {
+        int n = 0, nref = 0, nzro = 0, p25 = 0, p26 = 0;
+        opnl7(n, nref, nzro, p25, p26);
+        if (rflrun.partial != 0.0f) wfmt(lu, "(22X,' fragment information')", {});
+        if (p25 > 0) wfmt(lu, "(22X,' pseudotranslational information')", {});
+        count(n, rflrun.scale < 0.0f ? " not normalized reflections " : " normalized reflections ");
+    }
+    if (present(12) && lsql12() == 0) count(lsqctl.l12[3], " refinement directives");
+    const struct {
+        int type;
+        const char* text;
+    } inv[] = {
+        {26, " one phase seminvariants "}, {27, " two phase seminvariants"},
+        {9, " psi-zero triplets "},        {24, " psi-e triplets"},
+        {8, " positive triplets"},         {11, " enantiomorph sensitive triplets"},
+        {10, " negative triplets"},        {20, " negative quartets "},
+        {21, " enantiomorph sensitive quartets "},
+    };
+    for (const auto& e : inv) {
+        if (!present(e.type)) continue;
+        int n = 0, c1 = 0, c2 = 0, c3 = 0, c4 = 0;
+        getinv(-1, e.type, n, c1, c2, c3, c4, {});
+        count(e.type == 24 ? n : c1, e.text);
+    }
+    if (present(16)) {
+        std::vector<Word> a1(kStoreWords / 2), a2(kStoreWords / 2);
+        int nsets = 0;
+        if (opnl16(a1, a2, nsets) == 0) count(nsets, " sets of phases");
+    }
+    if (present(15)) {
+        int n = 0, p = 1, bonds = 0;
+        if (getl15(n, p, bonds) == 0) {
+            // Word 9: the set of phases the map was computed from (0: none).
+            const int set = static_cast<int>(store(lstctl.strbas + 8).r());
+            if (set > 0)
+                wfmt(lu, "(16X,I6,' coordinates related to set no.',I4)", {n, set});
+            else
+                wfmt(lu, "(16X,I6,' Patterson''s peaks')", {n});
+        }
+    }
 }
+
+namespace {
+
+// The "Files used" line of the scattering-factor file with its release;
+// status -2 on a failure. false when the file cannot be read at all.
+bool xenrelease(int& status) {
+    const std::string name = trimmed(supfil.xen);
+    int ios = 0;
+    if (opnseq(kUnitAux, name, 80, 0, 2, 1, ios) != 0) {
+        const std::string t = fmtstr("(' Open error, code =',I5,' file is ',A)", {ios, name});
+        msgout(-2, t, static_cast<int>(t.size()), 1);
+        status = -2;
+        return true;
+    }
+    std::string rec;
+    const int rc = rdline(kUnitAux, rec);
+    if (rc > 0) {
+        const std::string t = fmtstr("(' Error ',I5,' reading record #',I3,' in file ',A)", {rc, 1, name});
+        msgout(-2, t, static_cast<int>(t.size()), 1);
+        ioclose(kUnitAux);
+        status = -2;
+        return false;
+    }
+    const std::string rel = padded(rc < 0 ? std::string() : rec, 5);
+    wfmt(runctl.lstunit, "(I6,'    scattering factors file          ',A,/,6X,'    ( Release : ',A5,' )')",
+         {kUnitAux, name, rel});
+    ioclose(kUnitAux);
+    if (rel != kXenRelease) {
+        status = -2;
+        const std::string t = fmtstr("('Release should be ',A5,' !!')", {std::string(kXenRelease)});
+        msgout(-2, t, static_cast<int>(t.size()), 1);
+    }
+    return true;
+}
+
+}  // namespace
 
 void jobheader(const JobHeaderInput& in, int& status) {
     const int lu = runctl.lstunit;
@@ -79,6 +189,11 @@ void jobheader(const JobHeaderInput& in, int& status) {
         }
         d += nd;
     }
+    if (grfgeom.open == 0) {
+        int st = 0;
+        chksup(st);
+        if (st < 0) status = -2;
+    }
     if (status < 0) return;
 
     wfmt(lu,
@@ -87,6 +202,10 @@ void jobheader(const JobHeaderInput& in, int& status) {
           kUnitDirScratch, kUnitScratch1});
     if (in.reflfl != 0)
         wfmt(lu, "(I6,'    reflection input file            ',A)", {runctl.reflunit, in.reflname});
+    if (in.scatfl != 0 && !xenrelease(status)) {
+        ioclose(kUnitInput);
+        return;
+    }
     if (in.menufl != 0)
         wfmt(lu,
              "(I6,'    fourier peaks file               ',A,/,I6,'    peaks file to be plotted         ',A,/,I6,'    sequential scratch file ',/,/)",

@@ -1,0 +1,200 @@
+#include "control/cfgfile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "control/msgout.h"
+#include "control/runctl.h"
+#include "platform/format.h"
+#include "platform/units.h"
+#include "screen/window.h"
+
+namespace zix {
+
+namespace {
+
+constexpr std::size_t kMaxCfgLines = 10000;
+
+std::string rtrim(std::string s) {
+    s.resize(static_cast<std::size_t>(trimlen(s)));
+    return s;
+}
+
+std::string withslash(std::string d) {
+    if (!d.empty() && d.back() != '/') d += '/';
+    return d;
+}
+
+bool writable(const std::string& dir) { return !dir.empty() && ::access(dir.c_str(), W_OK | X_OK) == 0; }
+
+void openerror(int ios, const std::string& name) {
+    wfmt(runctl.lstunit, "(' *** error ***  open error, code =',I5,' file is ',A)", {ios, name});
+}
+
+// Writes lines to path through a new file in the same directory that is
+// renamed over it. 0, or the errno of the failure (path untouched then).
+int replacefile(const std::string& path, const std::vector<std::string>& lines) {
+    std::string tmpl = path + ".XXXXXX";
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    const int fd = ::mkstemp(buf.data());
+    if (fd < 0) return errno;
+    const std::string tmp(buf.data());
+    struct stat st{};
+    if (::stat(path.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
+    else ::fchmod(fd, 0644);
+    std::string text;
+    for (const auto& l : lines) text += l + "\n";
+    std::size_t done = 0;
+    int err = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            err = errno;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (err == 0 && ::fsync(fd) != 0) err = errno;
+    if (::close(fd) != 0 && err == 0) err = errno;
+    if (err == 0 && std::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
+    if (err != 0) ::unlink(tmp.c_str());
+    return err;
+}
+
+}  // namespace
+
+std::string exedir() {
+    std::error_code ec;
+    const auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec || p.empty()) return std::string();
+    return withslash(p.parent_path().string());
+}
+
+void curdir(std::string& text, int& len) {
+    std::error_code ec;
+    text = std::filesystem::current_path(ec).string();
+    if (ec) text.clear();
+    len = static_cast<int>(text.size());
+}
+
+std::vector<std::string> cfgdefault(const std::string& home, const std::string& work) {
+    return {home, work, "*.zix ", "      ", "  0  0*", "  0  0*"};
+}
+
+void cfginit() {
+    std::string cwd;
+    int n = 0;
+    curdir(cwd, n);
+    if (cfgnam.startdir.empty()) cfgnam.startdir = cwd;
+    std::string home = trimname(runctl.home);
+    if (home.empty()) home = exedir();
+    if (home.empty()) home = withslash(cwd);
+    home = withslash(home);
+    runctl.home = namefield(home);
+
+    // Korvane.cfg beside the executable, or in the start-up directory when
+    // the executable's directory cannot be written.
+    std::string dir = home;
+    if (!writable(home) && writable(cfgnam.startdir)) dir = withslash(cfgnam.startdir);
+    cfgnam.cfgfile = dir + "Korvane.cfg";
+    runctl.cfgpath = namefield(cfgnam.cfgfile);
+    if (fileexists(cfgnam.cfgfile)) return;
+    std::ofstream out(cfgnam.cfgfile);
+    for (const auto& l : cfgdefault(home.size() > 1 ? home.substr(0, home.size() - 1) : home, cwd)) out << l << "\n";
+}
+
+void cfgupd(const std::string& inp, int inplen, const std::string& lst, int lstlen) {
+    const std::string path = cfgnam.cfgfile;
+    std::ifstream in(path);
+    if (!in) {
+        openerror(errno != 0 ? errno : ENOENT, path);
+        return;
+    }
+    std::vector<std::string> old;
+    std::string line;
+    while (old.size() < kMaxCfgLines && std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        old.push_back(line);
+    }
+    in.close();
+    while (old.size() < 4) old.emplace_back();
+
+    std::string cwd;
+    int n = 0;
+    curdir(cwd, n);
+    std::vector<std::string> out;
+    out.push_back(rtrim(runctl.platform == 1 ? old[0] : cfgnam.startdir));
+    out.push_back(rtrim(cwd));
+    out.push_back(rtrim(inp.substr(0, std::min<std::size_t>(inp.size(), static_cast<std::size_t>(std::max(inplen, 0))))));
+    out.push_back(rtrim(lst.substr(0, std::min<std::size_t>(lst.size(), static_cast<std::size_t>(std::max(lstlen, 0))))));
+    for (std::size_t i = 4; i < old.size(); ++i) out.push_back(rtrim(old[i]));
+    const int err = replacefile(path, out);
+    if (err != 0) wfmt(runctl.lstunit, "(' *** error ***  open error, code =',I5,', unit # ',I5)", {err, kUnitPeaks});
+}
+
+void supnames() {
+    // A blank home directory is the executable's (the same rule as at
+    // start-up); a blank name is the standard one.
+    if (trimname(runctl.home).empty()) runctl.home = namefield(exedir());
+    const std::string home = trimname(runctl.home);
+    const struct {
+        std::string* name;
+        const char* standard;
+    } files[] = {{&supfil.xen, "Korvane.xen"},
+                 {&supfil.hlp, "Korvane.hlp"},
+                 {&supfil.pal, "Korvane.pal"},
+                 {&supfil.spg, "Korvane.spg"},
+                 {&supfil.cif, "Korvane.cif"}};
+    for (const auto& f : files) {
+        std::string name = trimname(*f.name);
+        if (name.empty()) name = f.standard;
+        if (name.find('/') == std::string::npos) name = withslash(home) + name;
+        *f.name = namefield(name);
+    }
+}
+
+void chksup(int& status) {
+    status = 0;
+    supnames();
+    const std::string* files[] = {&supfil.xen, &supfil.hlp, &supfil.pal, &supfil.spg, &supfil.cif};
+    bool found[5] = {};
+    for (int i = 0; i < 5; ++i) {
+        int ios = 0;
+        found[i] = opnseq(kUnitAux, trimname(*files[i]), 80, 0, 2, 1, ios) == 0;
+        ioclose(kUnitAux);
+    }
+    auto missing = [&](const std::string& name) {
+        const std::string text = fmtstr(
+            "(' File ',A,' does not exist. Check %PATH command',' or use %NOWINDOW command. ')", {name});
+        msgout(-2, text, static_cast<int>(text.size()), 1);
+        status = -2;
+    };
+    if (!found[0]) missing(trimname(supfil.xen));
+    for (int i = 1; i < 5; ++i) {
+        if (found[i]) continue;
+        const std::string name = trimname(*files[i]);
+        if (grfgeom.wmode == 1)
+            missing(name);
+        else
+            wfmt(runctl.lstunit,
+                 "(/,/,' *** WARNING ***  File ',A,' does not exist.',/,'                  Check %PATH command. ')",
+                 {name});
+    }
+    if (supfil.palwrt == 0)
+        wfmt(runctl.lstunit,
+             "(/,/,' *** WARNING ***  File ',A,' is read-only.',/,18X,'It should be changed in read-write.')",
+             {trimname(supfil.pal)});
+}
+
+}  // namespace zix
