@@ -72,7 +72,19 @@ TEST_P(KnownStructures, ScaleBAndEValues) {
         if (l7[i].e <= 0.3f) ++weak;
     }
     EXPECT_EQ(nref, std::min({300, strong, 1500})) << d.name;
-    EXPECT_EQ(nzro, std::min({500, weak, 500})) << d.name;
+    // Pseudotranslation effects reported (not adopted) keep a third of nref
+    // as the weakest reflections.
+    const int nzro0 = nrmcom.peffect != 0 ? std::min(300 / 3, 500) : 500;
+    EXPECT_EQ(nzro, std::min({nzro0, weak, 500})) << d.name;
+    if (d.pseudo != 0) {
+        EXPECT_EQ(nrmcom.peffect, 1);
+        const auto first = lst.find("by pseudotranslational effects:");
+        ASSERT_NE(first, std::string::npos);
+        // The C-centring condition is the first class reported.
+        const std::string tail = lst.substr(first);
+        EXPECT_TRUE(std::regex_search(tail, m, std::regex(R"(reflections\s+of merit\s+h\+k = 2n)")))
+            << lst.substr(first, 600);
+    }
 
     // Against cctbx's normalised amplitudes of the observed reflections.
     std::map<std::tuple<int, int, int>, double> ref;
