@@ -258,6 +258,15 @@ int getl2() {
             crysym.trn24[m][k] = t24 < 0 ? t24 + 24 : t24;
         }
     }
+    // The second half of a centrosymmetric group: the first half times -1
+    // (the inversion stands at the origin), so that crysym holds all
+    // operators that the product table counts.
+    for (int m = n; m < nn; ++m)
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) crysym.rot[m][i][j] = -crysym.rot[m - n][i][j];
+            crysym.trn24[m][i] = (24 - crysym.trn24[m - n][i]) % 24;
+            crysym.trn[m][i] = crysym.trn24[m][i] / 24.0;
+        }
     for (char& c : sgtab.symbol) c = store(p++).text()[0];
     for (int& v : crysym.semtab) v = store(p++).i();
     for (int i = 0; i < 8; ++i) {

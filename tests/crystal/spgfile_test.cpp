@@ -286,5 +286,38 @@ TEST_F(Asymmetric, ReflectionRangesPrintout) {
     EXPECT_EQ(lines[9], " (sn(t)/l)**2         -5.00000        5.00000       -4.50000        4.50000");
 }
 
+TEST_F(Asymmetric, SymmetryListGivesBackEveryOperator) {
+    // Stored as list 2 and fetched again, a group has the same operators
+    // (translations up to a centring vector) and the same product table.
+    for (const char* sym : {"p 21/c", "f d d d", "i 41/a m d", "p 63/m m c", "r -3 c", "p 21 21 21"}) {
+        lists12(sym, 10.0, 11.0, 12.0, 90.0);
+        const CrySym before = crysym;
+        crysym = CrySym{};
+        ASSERT_EQ(getl2(), 0) << sym;
+        ASSERT_EQ(crysym.nopall, before.nopall) << sym;
+        int cv[4][3] = {{0, 0, 0}};
+        int nc = 1;
+        auto add = [&](int a, int b, int c) {
+            cv[nc][0] = a;
+            cv[nc][1] = b;
+            cv[nc][2] = c;
+            ++nc;
+        };
+        if (sym[0] == 'f') { add(0, 12, 12); add(12, 0, 12); add(12, 12, 0); }
+        if (sym[0] == 'i') add(12, 12, 12);
+        for (int op = 0; op < before.nopall; ++op) {
+            EXPECT_EQ(std::memcmp(crysym.rot[op], before.rot[op], sizeof before.rot[op]), 0) << sym << " " << op;
+            bool same = false;
+            for (int c = 0; c < nc; ++c) {
+                bool eq = true;
+                for (int a = 0; a < 3; ++a) eq = eq && (crysym.trn24[op][a] + cv[c][a]) % 24 == before.trn24[op][a];
+                same = same || eq;
+            }
+            EXPECT_TRUE(same) << sym << " operator " << op + 1;
+        }
+        EXPECT_EQ(std::memcmp(crysym.mult, before.mult, sizeof before.mult), 0) << sym;
+    }
+}
+
 }  // namespace
 }  // namespace zix
