@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "control/autocont.h"
 #include "control/dirline.h"
 #include "control/jobhdr.h"
 #include "control/msgout.h"
@@ -91,6 +92,7 @@ void rdjob(std::string& line, int& linelen, int& initd, int& endfl, int& menufl,
     jobq.ncmd = 0;
     jobq.dirptr = 0;
     jobq.curpos = 0;
+    autoreset();
     jobq.code.fill(0);
     jobq.ndir.fill(0);
     for (auto& r : jobq.result) r = std::string(kLen, ' ');

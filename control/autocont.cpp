@@ -1,0 +1,280 @@
+// Automatic continuation: insertion of generated commands into the running
+// job, and the two automatic re-runs of the phasing and Fourier recycling.
+#include "control/autocont.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "control/dirline.h"
+#include "control/msgout.h"
+#include "control/plat.h"
+#include "control/runctl.h"
+#include "control/stop.h"
+#include "phasing/mixque.h"
+#include "platform/format.h"
+#include "platform/units.h"
+#include "platform/word.h"
+#include "screen/screen.h"
+#include "screen/window.h"
+
+namespace zix {
+
+RerunWords rerunwords;
+JobSave jobsave;
+
+namespace {
+
+constexpr int kSaveUnit = kUnitScratch1;  // "jrel"
+constexpr int kLine = JobQ::linelen;
+constexpr int kUnknownCommandStop = 7777;
+
+void ioabort(const char* what, int ios) {
+    runerror(fmtstr("(A,' on scratch file jrel, code =',I5)", {std::string(what), ios}));
+}
+
+// "Go on ?" in window mode; a batch run never waits and the answer is yes.
+// The question expires after twice the start-up time-out with the default
+// button, YES, so that an unattended windowed run goes on as a batch run.
+int goon(const std::string& title) {
+    if (grfgeom.wmode != 1 || grfgeom.open != 1) return 1;
+    int answer = 1;
+    busycur(0);
+    waittime.cell = -2 * waittime.msgtime;
+    const std::string text = "Go on ?";
+    msgbox(title, static_cast<int>(title.size()), text, static_cast<int>(text.size()), 4, answer);
+    waittime.cell = 0;
+    busycur(1);
+    return answer;
+}
+
+// The job as it stood before an insertion, to put back when the insertion
+// cannot be completed (the saved rest would otherwise be lost).
+struct JobCopy {
+    int ncmd, dirptr, curpos;
+    std::array<int, JobQ::maxcmd + 1> code, ndir;
+    std::array<std::string, JobQ::maxdir + 1> dir;
+};
+
+JobCopy keepjob() {
+    return JobCopy{jobq.ncmd, jobq.dirptr, jobq.curpos, jobq.code, jobq.ndir, jobq.dir};
+}
+
+void putjob(const JobCopy& c) {
+    jobq.ncmd = c.ncmd;
+    jobq.dirptr = c.dirptr;
+    jobq.curpos = c.curpos;
+    jobq.code = c.code;
+    jobq.ndir = c.ndir;
+    jobq.dir = c.dir;
+    ioclose(kSaveUnit);
+    jobsave.saved = 0;
+    jobsave.cmds = 0;
+    jobsave.lines = 0;
+}
+
+// Inserts the generated lines (14 characters each) behind the running
+// command. Returns false, with the job as it was, when any step fails.
+bool insert(const std::vector<std::string>& lines) {
+    ioclose(kSaveUnit);
+    const JobCopy before = keepjob();
+    const int p = jobq.dirptr;
+    int count = 0, ios = 0;
+    jobsav(count, ios);
+    if (ios < 0) return false;
+    for (const std::string& l : lines) {
+        int status = 0;
+        jobadd(count, l, static_cast<int>(l.size()), static_cast<int>(l.size()), status);
+        if (status < 0) {
+            putjob(before);
+            return false;
+        }
+    }
+    jobrst(count, p);
+    return true;
+}
+
+std::string line14(std::string_view s) { return padded(s, 14); }
+
+void usedup() {
+    const std::string text = "No solution found: the automatic re-runs have tried every phasing strategy";
+    msgout(0, text, static_cast<int>(text.size()), 1);
+}
+
+}  // namespace
+
+void autoreset() {
+    jobsave.strategies.clear();
+}
+
+void jobsav(int& count, int& iostat) {
+    count = 0;
+    iostat = 0;
+    int k = jobq.dirptr;
+    int ios = 0;
+    if (opnseq(kSaveUnit, "", 0, 0, 1, 2, ios) != 0) {
+        wfmt(runctl.lstunit, "(' *** error ***  open error on scratch file jrel, code =',I5,',  channel =',I5)",
+             {ios, kSaveUnit});
+        iostat = -1;
+        jobsave.saved = 0;
+        return;
+    }
+    jobsave.saved = 1;
+    jobsave.cmds = 0;
+    jobsave.lines = 0;
+    for (int j = jobq.curpos + 1; j <= JobQ::maxcmd; ++j) {
+        const int code = jobq.code[static_cast<std::size_t>(j)];
+        const int n = (code == 0 || code == cmdEnd) ? 0 : jobq.ndir[static_cast<std::size_t>(j)];
+        const std::array<Word, 2> rec{Word::ofInt(code), Word::ofInt(n)};
+        if ((ios = putrec(kSaveUnit, std::span<const Word>(rec))) != 0) ioabort("write error", ios);
+        if (code != 0) ++jobsave.cmds;
+        if (code == 0 || code == cmdEnd) break;
+        for (int i = 0; i < n && k < JobQ::maxdir; ++i) {
+            const std::string d = padded(jobq.dir[static_cast<std::size_t>(++k)], kLine);
+            if ((ios = putrec(kSaveUnit, d.data(), kLine)) != 0) ioabort("write error", ios);
+            ++jobsave.lines;
+        }
+    }
+}
+
+void jobadd(int& count, std::string_view line, int len, int used, int& status) {
+    status = 0;
+    std::string text(line);
+    int n = 0;
+    lnorm(text, len, n);
+    const std::size_t u = static_cast<std::size_t>(std::clamp(used, 0, kLine));
+    const std::string l80 = padded(std::string_view(text).substr(0, std::min(u, text.size())), kLine);
+
+    if (l80[0] == kCmdMark) {
+        // Generated commands are written by the program itself in lower
+        // case; their keyword is compared exactly, on three characters.
+        const std::string key = l80.substr(1, 3);
+        int code = 0;
+        for (int i = 1; i <= kNumKeys; ++i)
+            if (keytab[static_cast<std::size_t>(i)].compare(0, 3, key) == 0) code = i;
+        if (code == 0) stopcode(kUnknownCommandStop);
+        // Room for this command and for the saved rest that jobrst puts
+        // back behind it.
+        if (jobq.curpos + 1 + jobsave.cmds > JobQ::maxcmd) {
+            status = -1;
+            const std::string msg = fmtstr(
+                "(' More than ',I5,' commands used.',' Check input file or submit two jobs.')", {JobQ::maxcmd});
+            msgout(status, msg, static_cast<int>(msg.size()), 1);
+            return;
+        }
+        const auto pos = static_cast<std::size_t>(++jobq.curpos);
+        jobq.code[pos] = code;
+        jobq.ndir[pos] = 0;
+        ++count;
+        ++jobq.ncmd;
+        return;
+    }
+
+    if (jobq.dirptr + 1 + jobsave.lines > JobQ::maxdir) {
+        status = -1;
+        wfmt(runctl.lstunit, "(' more than 100 directives generated ',/,' reduce the number of reflections to modify')",
+             {});
+        return;
+    }
+    jobq.dir[static_cast<std::size_t>(++jobq.dirptr)] = l80;
+    jobq.ndir[static_cast<std::size_t>(jobq.curpos)] += 1;
+}
+
+void jobrst(int count, int dirptr) {
+    int ios = iorewind(kSaveUnit);
+    if (ios != 0) ioabort("rewind error", ios);
+    const int q = jobq.curpos;
+    int pos = q;
+    int d = jobq.dirptr;
+    for (;;) {
+        std::array<Word, 2> rec{};
+        ios = getrec(kSaveUnit, std::span<Word>(rec));
+        if (ios == -1) break;  // the rest ended at the table's end without a closing record
+        if (ios != 0) ioabort("read error", ios);
+        const int code = rec[0].i();
+        const int n = rec[1].i();
+        if (pos >= JobQ::maxcmd) break;  // only a closing "no command" record can be left (jobadd keeps room)
+        ++pos;
+        jobq.code[static_cast<std::size_t>(pos)] = code;
+        jobq.ndir[static_cast<std::size_t>(pos)] = n;
+        if (code == 0 || code == cmdEnd) break;
+        for (int i = 0; i < n; ++i) {
+            std::vector<unsigned char> l;
+            if ((ios = getrec(kSaveUnit, l)) != 0) ioabort("read error", ios);
+            if (d >= JobQ::maxdir) continue;  // jobadd keeps room; never reached
+            jobq.dir[static_cast<std::size_t>(++d)] = padded(std::string(l.begin(), l.end()), kLine);
+        }
+    }
+    jobq.curpos = q - count;
+    jobq.dirptr = dirptr;
+    ioclose(kSaveUnit);
+    jobsave.saved = 0;
+    jobsave.cmds = 0;
+    jobsave.lines = 0;
+}
+
+void rephase(int addfour, int& queued) {
+    queued = 0;
+    if (goon(" No solution found") != 1) return;
+
+    RerunWords& w = rerunwords;
+    std::vector<std::string> dirs;
+    int trials = w.trials, mixed = w.mixed;
+    if (w.trials == 0 && w.mixed == 0) {
+        if (w.symb == 5) {
+            dirs = {fmtstr("(4hsymb,i10)", {9})};
+        } else if (w.symb <= 9) {
+            dirs = {line14("rand"), fmtstr("(4hmaxt,i10)", {200})};
+            trials = 200;
+        }
+    } else if (w.trials == 0) {
+        dirs = {fmtstr("(4hsymb,i10)", {w.symb}), line14("minfo 1.0")};
+        mixed = 0;
+    } else if (w.mixed == 0) {
+        if (w.trials == 200) {
+            dirs = {line14("mixed")};
+            trials = 300;
+        }
+    } else {
+        if (w.trials == 300)
+            dirs = {line14("mixed")};
+        else
+            dirs = {line14("rand"), fmtstr("(4hmaxt,i10)", {w.trials})};
+        mixed = 0;
+    }
+
+    // The same strategy is never queued twice in one job: the chain of
+    // re-runs of an unsolvable structure ends when the strategies are used up.
+    std::string key;
+    for (const std::string& d : dirs) key += d;
+    if (dirs.empty() ||
+        std::find(jobsave.strategies.begin(), jobsave.strategies.end(), key) != jobsave.strategies.end()) {
+        usedup();
+        return;
+    }
+
+    std::vector<std::string> lines{line14("%phase")};
+    lines.insert(lines.end(), dirs.begin(), dirs.end());
+    if (addfour == 1) lines.push_back(line14("%four"));
+    if (!insert(lines)) return;
+    jobsave.strategies.push_back(key);
+    w.trials = trials;
+    w.mixed = mixed;
+    queued = 1;
+}
+
+void refour(double r, int& queued) {
+    queued = 0;
+    if (runctl.radiation != 2 && goon(fmtstr("(' R=',F7.2,'% is not satisfactory')", {r})) != 1) return;
+
+    const RerunWords& w = rerunwords;
+    if (w.numb != 0 && w.fourset == std::min(3, w.nsets + 1)) {
+        queued = 1;
+        mixque();
+        return;
+    }
+    if (insert({line14("%fourier")})) queued = 1;
+}
+
+}  // namespace zix
