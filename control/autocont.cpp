@@ -29,6 +29,8 @@ namespace {
 constexpr int kSaveUnit = kUnitScratch1;  // "jrel"
 constexpr int kLine = JobQ::linelen;
 constexpr int kUnknownCommandStop = 7777;
+constexpr const char* kMoreDirectives =
+    "(' more than 100 directives generated ',/,' reduce the number of reflections to modify')";
 
 void ioabort(const char* what, int ios) {
     runerror(fmtstr("(A,' on scratch file jrel, code =',I5)", {std::string(what), ios}));
@@ -95,6 +97,13 @@ bool insert(const std::vector<std::string>& lines) {
     return true;
 }
 
+// The job's 200 commands would be exceeded: reported as the job reader does.
+void morethan() {
+    const std::string msg =
+        fmtstr("(' More than ',I5,' commands used.',' Check input file or submit two jobs.')", {JobQ::maxcmd});
+    msgout(-1, msg, static_cast<int>(msg.size()), 1);
+}
+
 std::string line14(std::string_view s) { return padded(s, 14); }
 
 void usedup() {
@@ -158,9 +167,7 @@ void jobadd(int& count, std::string_view line, int len, int used, int& status) {
         // back behind it.
         if (jobq.curpos + 1 + jobsave.cmds > JobQ::maxcmd) {
             status = -1;
-            const std::string msg = fmtstr(
-                "(' More than ',I5,' commands used.',' Check input file or submit two jobs.')", {JobQ::maxcmd});
-            msgout(status, msg, static_cast<int>(msg.size()), 1);
+            morethan();
             return;
         }
         const auto pos = static_cast<std::size_t>(++jobq.curpos);
@@ -173,8 +180,7 @@ void jobadd(int& count, std::string_view line, int len, int used, int& status) {
 
     if (jobq.dirptr + 1 + jobsave.lines > JobQ::maxdir) {
         status = -1;
-        wfmt(runctl.lstunit, "(' more than 100 directives generated ',/,' reduce the number of reflections to modify')",
-             {});
+        wfmt(runctl.lstunit, kMoreDirectives, {});
         return;
     }
     jobq.dir[static_cast<std::size_t>(++jobq.dirptr)] = l80;
@@ -187,6 +193,7 @@ void jobrst(int count, int dirptr) {
     const int q = jobq.curpos;
     int pos = q;
     int d = jobq.dirptr;
+    bool lost = false;
     for (;;) {
         std::array<Word, 2> rec{};
         ios = getrec(kSaveUnit, std::span<Word>(rec));
@@ -194,7 +201,14 @@ void jobrst(int count, int dirptr) {
         if (ios != 0) ioabort("read error", ios);
         const int code = rec[0].i();
         const int n = rec[1].i();
-        if (pos >= JobQ::maxcmd) break;  // only a closing "no command" record can be left (jobadd keeps room)
+        if (pos >= JobQ::maxcmd) {
+            // jobadd keeps room for the saved rest: only the closing "no
+            // command" record can be left over, unless the caller moved
+            // the position; then the lost rest is reported, not dropped
+            // silently.
+            if (code != 0) morethan();
+            break;
+        }
         ++pos;
         jobq.code[static_cast<std::size_t>(pos)] = code;
         jobq.ndir[static_cast<std::size_t>(pos)] = n;
@@ -202,7 +216,11 @@ void jobrst(int count, int dirptr) {
         for (int i = 0; i < n; ++i) {
             std::vector<unsigned char> l;
             if ((ios = getrec(kSaveUnit, l)) != 0) ioabort("read error", ios);
-            if (d >= JobQ::maxdir) continue;  // jobadd keeps room; never reached
+            if (d >= JobQ::maxdir) {  // jobadd keeps room; reached only as above
+                if (!lost) wfmt(runctl.lstunit, kMoreDirectives, {});
+                lost = true;
+                continue;
+            }
             jobq.dir[static_cast<std::size_t>(++d)] = padded(std::string(l.begin(), l.end()), kLine);
         }
     }
