@@ -93,39 +93,28 @@ void unobsh(std::array<double, kMaxShells + 2>& no, std::array<double, kMaxShell
 void escale(int wildone) {
     (void)wildone;
     NrmCom& c = nrmcom;
-    const int nrec = wkrecs(c.nrefl);
-    WorkRec rec{};
     double sm = 0.0, se = 0.0;
-    int done = 0;
-    for (int r = 1; r <= nrec; ++r) {
-        wkread(r, rec);
-        for (int e = 0; e < kWorkPerRec && done < c.nrefl; ++e, ++done) {
-            const int m = wkmult(rec, e);
-            double e2 = 0.0;
-            if (wkw(rec, e, 13).r() >= 0.0f) {
-                const double s2 = wkw(rec, e, 5).r();
-                e2 = c.scale * std::exp(c.bover * s2) * wkw(rec, e, 9).r();
-            } else {
-                const int k = std::clamp(static_cast<int>(wkw(rec, e, 8).r()), 1, kMaxShells);
-                const size_t ks = static_cast<size_t>(k);
-                if (c.zmed[ks] == 0.0) c.zmed[ks] = 0.5 * c.zmin[ks];
-                e2 = c.zmed[ks];
-            }
-            wkw(rec, e, 8).setr(e2);
-            sm += m;
-            se += m * static_cast<double>(wkw(rec, e, 8).r());
+    wkeach(true, [&](WorkRec& rec, int e) {
+        const int m = wkmult(rec, e);
+        double e2 = 0.0;
+        if (wkw(rec, e, 13).r() >= 0.0f) {
+            const double s2 = wkw(rec, e, 5).r();
+            e2 = c.scale * std::exp(c.bover * s2) * wkw(rec, e, 9).r();
+        } else {
+            const int k = std::clamp(static_cast<int>(wkw(rec, e, 8).r()), 1, kMaxShells);
+            const size_t ks = static_cast<size_t>(k);
+            if (c.zmed[ks] == 0.0) c.zmed[ks] = 0.5 * c.zmin[ks];
+            e2 = c.zmed[ks];
         }
-        wkwrite(r, rec);
-    }
+        wkw(rec, e, 8).setr(e2);
+        sm += m;
+        se += m * static_cast<double>(wkw(rec, e, 8).r());
+    });
     const double mean = sm > 0.0 ? se / sm : 1.0;
     const double f = mean > 0.0 ? 1.0 / mean : 1.0;
-    done = 0;
-    for (int r = 1; r <= nrec; ++r) {
-        wkread(r, rec);
-        for (int e = 0; e < kWorkPerRec && done < c.nrefl; ++e, ++done)
-            wkw(rec, e, 8).setr(f * wkw(rec, e, 8).r());
-        wkwrite(r, rec);
-    }
+    wkeach(true, [&](WorkRec& rec, int e) {
+        wkw(rec, e, 8).setr(f * wkw(rec, e, 8).r());
+    });
     c.rfac = f;
     if (!(c.partfl == -1 && c.wildone != 0)) c.scale = f;
 }

@@ -89,6 +89,18 @@ int wkwrite(int rec, const WorkRec& r) {
     return writerec(kWorkUnit, rec, buf);
 }
 
+void wkeach(bool write, const std::function<void(WorkRec&, int)>& fn) {
+    const int n = nrmcom.nrefl;
+    const int nrec = wkrecs(n);
+    WorkRec rec{};
+    int done = 0;
+    for (int r = 1; r <= nrec; ++r) {
+        wkread(r, rec);
+        for (int e = 0; e < kWorkPerRec && done < n; ++e, ++done) fn(rec, e);
+        if (write) wkwrite(r, rec);
+    }
+}
+
 // ------------------------------------------------------------- set-up
 
 void symneg() {

@@ -26,6 +26,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,10 @@ int wkopen();                              // opens unit 31 (scratch); 0 or -1
 int wkread(int rec, WorkRec& r);           // 0, or -1 (record filled with zeros)
 int wkwrite(int rec, const WorkRec& r);
 inline int wkrecs(int n) { return (n + kWorkPerRec - 1) / kWorkPerRec; }
+// Calls fn(record, entry) for every work entry in order (nrmcom.nrefl of
+// them), one record in core at a time; with write the record is written
+// back after its entries.
+void wkeach(bool write, const std::function<void(WorkRec&, int)>& fn);
 // Word w (1..13) of entry e (0..38) of a record.
 inline Word& wkw(WorkRec& r, int e, int w) { return r[static_cast<size_t>(kWorkLen * e + w - 1)]; }
 inline int wkmult(WorkRec& r, int e) { return wkw(r, e, 6).i() / 10000; }
@@ -149,5 +154,9 @@ void psdsec(double& slope, double& intercept, double& rfac, int& pseufl, double&
 // Final statistics and list 7.
 void nrmfin(int pseufl, int seed);
 void elist(int nrefl, int nref, int nzro);
+// The fo/sig text of the E listing (width 7, or 6 in the partial-structure
+// listing): blanks without meaningful sigmas, "gen." for an unobserved
+// reflection, F/sigma up to 6.0, else ">6".
+std::string fostxt(float f, float sig, int sigflag, int width);
 
 }  // namespace zix

@@ -121,33 +121,26 @@ void l7work(int& status) {
 
 void nrmeps() {
     NrmCom& c = nrmcom;
-    const int nrec = wkrecs(c.nrefl);
-    WorkRec rec{};
-    int done = 0;
-    for (int r = 1; r <= nrec; ++r) {
-        wkread(r, rec);
-        for (int e = 0; e < kWorkPerRec && done < c.nrefl; ++e, ++done) {
-            const int h = wkw(rec, e, 1).i(), k = wkw(rec, e, 2).i(), l = wkw(rec, e, 3).i();
-            const double f = wkw(rec, e, 4).r();
-            const double s2 = wkw(rec, e, 5).r();
-            c.s2max = std::max(c.s2max, s2);
-            int eps = 1, mult = 1;
-            epsmul(h, k, l, eps, mult);
-            const int m = c.nsym / mult;
-            const double inten = f * f / c.clatt;
-            wkw(rec, e, 6).seti(10000 * m + 100 * eps + 2);
-            const double w11 = eps * sumf2(c.spnl, s2);
-            wkw(rec, e, 11).setr(w11);
-            const int w7 = wkw(rec, e, 7).i();
-            wkw(rec, e, 7).seti(low15(w7) + 32768 * 360);
-            const double z = w11 > 0.0 ? inten / w11 : 0.0;
-            wkw(rec, e, 9).setr(z);
-            wkw(rec, e, 10).setr(z);
-            const float w12 = wkw(rec, e, 12).r();
-            wkw(rec, e, 12).setr(w12 < 0.0f ? -1.0 : 1.0);
-        }
-        wkwrite(r, rec);
-    }
+    wkeach(true, [&](WorkRec& rec, int e) {
+        const int h = wkw(rec, e, 1).i(), k = wkw(rec, e, 2).i(), l = wkw(rec, e, 3).i();
+        const double f = wkw(rec, e, 4).r();
+        const double s2 = wkw(rec, e, 5).r();
+        c.s2max = std::max(c.s2max, s2);
+        int eps = 1, mult = 1;
+        epsmul(h, k, l, eps, mult);
+        const int m = c.nsym / mult;
+        const double inten = f * f / c.clatt;
+        wkw(rec, e, 6).seti(10000 * m + 100 * eps + 2);
+        const double w11 = eps * sumf2(c.spnl, s2);
+        wkw(rec, e, 11).setr(w11);
+        const int w7 = wkw(rec, e, 7).i();
+        wkw(rec, e, 7).seti(low15(w7) + 32768 * 360);
+        const double z = w11 > 0.0 ? inten / w11 : 0.0;
+        wkw(rec, e, 9).setr(z);
+        wkw(rec, e, 10).setr(z);
+        const float w12 = wkw(rec, e, 12).r();
+        wkw(rec, e, 12).setr(w12 < 0.0f ? -1.0 : 1.0);
+    });
 }
 
 }  // namespace zix

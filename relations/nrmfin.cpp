@@ -51,15 +51,16 @@ double erf3(double x) {
     return 1.0 - (0.34802 * t - 0.09588 * t * t + 0.74786 * t * t * t) * std::exp(-x * x);
 }
 
-std::string fosig(float f, float sig, int sigflag, int width) {
+
+}  // namespace
+
+std::string fostxt(float f, float sig, int sigflag, int width) {
     if (sigflag == 0) return std::string(static_cast<size_t>(width), ' ');
     if (sig < 0.0f) return width == 7 ? "  gen. " : " gen. ";
     const double r = sig == 0.0f ? 0.0 : f / sig;
     if (r <= 6.0) return fmtstr(width == 7 ? "(f7.2)" : "(f6.2)", {r});
     return width == 7 ? "     >6" : "    >6";
 }
-
-}  // namespace
 
 void nrmfin(int pseufl, int seed) {
     NrmCom& c = nrmcom;
@@ -89,67 +90,63 @@ void nrmfin(int pseufl, int seed) {
         inrun = 0;
     };
 
-    const int nrec = wkrecs(c.nrefl);
-    WorkRec rec{};
+    const int tenth = std::max(1, c.nrefl / 10);
     int done = 0;
-    for (int r = 1; r <= nrec; ++r) {
-        wkread(r, rec);
-        if (c.nrefl >= 10 && r % std::max(1, nrec / 10) == 0) stprog(" Sorting reflexions", 19, (10 * r) / nrec, 10);
-        for (int e = 0; e < kWorkPerRec && done < c.nrefl; ++e, ++done) {
-            const int h = wkw(rec, e, 1).i(), k = wkw(rec, e, 2).i(), l = wkw(rec, e, 3).i();
-            const double s2 = wkw(rec, e, 5).r();
-            const int m = wkmult(rec, e);
-            const float sig = wkw(rec, e, 13).r();
-            const bool obs = sig >= 0.0f;
-            double ee = std::sqrt(std::max(static_cast<double>(wkw(rec, e, 8).r()), 0.0));
-            double e1 = ee, e2 = ee;
-            if (pseufl != 0) {
-                ee = e1 = std::sqrt(std::max(static_cast<double>(wkw(rec, e, 10).r()), 0.0));
-            }
-            Word* o = &run[static_cast<size_t>(6 * inrun)];
-            o[0].seti(hklcode(1, h, k, l));
-            o[1].setr(ee);
-            o[2].setr(obs ? wkw(rec, e, 4).r() : 0.0f);
-            const int up = std::min(static_cast<int>(1000.0 * e1), 32767);
-            const int vp = std::min(static_cast<int>(1000.0 * e2), 32767);
-            o[3].seti(up * 32768 + vp);
-            o[4] = wkw(rec, e, 7);
-            if (obs) {
-                o[5].setr(sig * std::sqrt(std::max(c.scale, 0.0)));
-            } else {
-                // The expected spread of the shell; a shell without an
-                // estimate keeps the negative mark of the data section, so
-                // that the reflection stays recognisable as unobserved.
-                int ks = static_cast<int>(s2 * n / s2max + 1.0);
-                ks = std::clamp(ks, 1, n);
-                const double sk = c.sigk[static_cast<size_t>(ks)];
-                o[5].setr(sk > 0.0 ? -sk : sig);
-            }
-            const double ev = o[1].r();
-            const double esq = ev * ev;
-            if (c.partfl <= 0) {
-                if (obs && ev > c.estrong) ++strong;
-                if (ev <= c.eweak) ++weak;
-            }
-            if (c.partfl != 1) {
-                const int b = std::min(static_cast<int>(10.0 * std::sqrt(std::max(s2, 0.0)) / std::sqrt(s2max) + 1.0), 10);
-                binw[static_cast<size_t>(b)] += m;
-                bine[static_cast<size_t>(b)] += m * esq;
-                const double d = esq - 1.0;
-                const double p[10] = {ev, esq, ev * esq, esq * esq, esq * esq * ev, esq * esq * esq,
-                                      std::fabs(d), d * d, d * d * d, std::fabs(d * d * d)};
-                for (int i = 0; i < 10; ++i) mom[static_cast<size_t>(i)] += m * p[i];
-                int j = static_cast<int>(10.0 * esq) + 1;
-                if (j > 10) j = (j - 9) / 2 + 10;
-                if (j >= 1 && j <= 25) nz[static_cast<size_t>(j)] += m;
-                const int eb = std::min(static_cast<int>(10.0 * ev), 25);
-                if (eb != 0) ++ehist[static_cast<size_t>(eb)];
-                wtot += m;
-            }
-            ++nout;
-            if (++inrun == kRun) flush();
+    wkeach(false, [&](WorkRec& rec, int e) {
+        if (++done % tenth == 0) stprog(" Sorting reflexions", 19, std::min(done / tenth, 10), 10);
+        const int h = wkw(rec, e, 1).i(), k = wkw(rec, e, 2).i(), l = wkw(rec, e, 3).i();
+        const double s2 = wkw(rec, e, 5).r();
+        const int m = wkmult(rec, e);
+        const float sig = wkw(rec, e, 13).r();
+        const bool obs = sig >= 0.0f;
+        double ee = std::sqrt(std::max(static_cast<double>(wkw(rec, e, 8).r()), 0.0));
+        double e1 = ee, e2 = ee;
+        if (pseufl != 0) {
+            ee = e1 = std::sqrt(std::max(static_cast<double>(wkw(rec, e, 10).r()), 0.0));
         }
-    }
+        Word* o = &run[static_cast<size_t>(6 * inrun)];
+        o[0].seti(hklcode(1, h, k, l));
+        o[1].setr(ee);
+        o[2].setr(obs ? wkw(rec, e, 4).r() : 0.0f);
+        const int up = std::min(static_cast<int>(1000.0 * e1), 32767);
+        const int vp = std::min(static_cast<int>(1000.0 * e2), 32767);
+        o[3].seti(up * 32768 + vp);
+        o[4] = wkw(rec, e, 7);
+        if (obs) {
+            o[5].setr(sig * std::sqrt(std::max(c.scale, 0.0)));
+        } else {
+            // The expected spread of the shell; a shell without an
+            // estimate keeps the negative mark of the data section, so
+            // that the reflection stays recognisable as unobserved.
+            int ks = static_cast<int>(s2 * n / s2max + 1.0);
+            ks = std::clamp(ks, 1, n);
+            const double sk = c.sigk[static_cast<size_t>(ks)];
+            o[5].setr(sk > 0.0 ? -sk : sig);
+        }
+        const double ev = o[1].r();
+        const double esq = ev * ev;
+        if (c.partfl <= 0) {
+            if (obs && ev > c.estrong) ++strong;
+            if (ev <= c.eweak) ++weak;
+        }
+        if (c.partfl != 1) {
+            const int b = std::min(static_cast<int>(10.0 * std::sqrt(std::max(s2, 0.0)) / std::sqrt(s2max) + 1.0), 10);
+            binw[static_cast<size_t>(b)] += m;
+            bine[static_cast<size_t>(b)] += m * esq;
+            const double d = esq - 1.0;
+            const double p[10] = {ev, esq, ev * esq, esq * esq, esq * esq * ev, esq * esq * esq,
+                                  std::fabs(d), d * d, d * d * d, std::fabs(d * d * d)};
+            for (int i = 0; i < 10; ++i) mom[static_cast<size_t>(i)] += m * p[i];
+            int j = static_cast<int>(10.0 * esq) + 1;
+            if (j > 10) j = (j - 9) / 2 + 10;
+            if (j >= 1 && j <= 25) nz[static_cast<size_t>(j)] += m;
+            const int eb = std::min(static_cast<int>(10.0 * ev), 25);
+            if (eb != 0) ++ehist[static_cast<size_t>(eb)];
+            wtot += m;
+        }
+        ++nout;
+        if (++inrun == kRun) flush();
+    });
     if (inrun != 0 || nruns == 0) flush();
     stprog(" Sorting reflexions", 19, 10, 10);
 
@@ -324,7 +321,7 @@ void elist(int nrefl, int nref, int nzro) {
         texts.reserve(static_cast<size_t>(upto - from + 1));
         for (int pos = from; pos <= upto; ++pos) {
             if (nxtl7(r) != 0) break;
-            texts.push_back(fosig(r[4].r(), r[8].r(), sigflag, 7));
+            texts.push_back(fostxt(r[4].r(), r[8].r(), sigflag, 7));
             items.emplace_back(pos);
             items.emplace_back(r[0].i());
             items.emplace_back(r[1].i());

@@ -429,33 +429,27 @@ void psdsec(double& slope, double& intercept, double& rfac, int& pseufl, double&
     std::array<Stat, 75> st{};
     double nall = 0.0, sall = 0.0;
     std::vector<std::array<int, 3>> hv;
-    const int nrec = wkrecs(nc.nrefl);
-    WorkRec rec{};
-    int done = 0;
-    for (int r = 1; r <= nrec; ++r) {
-        wkread(r, rec);
-        for (int e = 0; e < kWorkPerRec && done < nc.nrefl; ++e, ++done) {
-            const double m = wkmult(rec, e);
-            const double e2 = wkw(rec, e, 8).r();
-            nall += m;
-            sall += m * e2;
-            hrtab(wkw(rec, e, 1).i(), wkw(rec, e, 2).i(), wkw(rec, e, 3).i(), hv);
-            for (int c = lo; c <= hi; ++c) {
-                if (rep(c) != c) continue;
-                Stat& s = st[static_cast<size_t>(c)];
-                const int g = condcnt(cls[static_cast<size_t>(c)], hv);
-                const double f = static_cast<double>(modprod(cls[static_cast<size_t>(c)])) * g / gcount;
-                fgrpacc(s.g, f, m, e2);
-                if (g >= 1) {
-                    s.nin += m;
-                    s.sin += m * e2;
-                } else {
-                    s.nout += m;
-                    s.sout += m * e2;
-                }
+    wkeach(false, [&](WorkRec& rec, int e) {
+        const double m = wkmult(rec, e);
+        const double e2 = wkw(rec, e, 8).r();
+        nall += m;
+        sall += m * e2;
+        hrtab(wkw(rec, e, 1).i(), wkw(rec, e, 2).i(), wkw(rec, e, 3).i(), hv);
+        for (int c = lo; c <= hi; ++c) {
+            if (rep(c) != c) continue;
+            Stat& s = st[static_cast<size_t>(c)];
+            const int g = condcnt(cls[static_cast<size_t>(c)], hv);
+            const double f = static_cast<double>(modprod(cls[static_cast<size_t>(c)])) * g / gcount;
+            fgrpacc(s.g, f, m, e2);
+            if (g >= 1) {
+                s.nin += m;
+                s.sin += m * e2;
+            } else {
+                s.nout += m;
+                s.sout += m * e2;
             }
         }
-    }
+    });
     if (hi == 73 && lo == 73 && nc.preq == 74 && st[73].g.overflow) {
         // The class given with "pseu" has more values of f than the group
         // table holds: the conditions cannot be analysed.
@@ -569,24 +563,20 @@ void psdsec(double& slope, double& intercept, double& rfac, int& pseufl, double&
     // Class statistics after the renormalization.
     std::array<double, 75> ncnt{}, scnt{};
     double nall2 = 0.0, sall2 = 0.0;
-    done = 0;
-    for (int r = 1; r <= nrec; ++r) {
-        wkread(r, rec);
-        for (int e = 0; e < kWorkPerRec && done < nc.nrefl; ++e, ++done) {
-            const double m = wkmult(rec, e);
-            const double e2 = wkw(rec, e, 10).r();
-            nall2 += m;
-            sall2 += m * e2;
-            hrtab(wkw(rec, e, 1).i(), wkw(rec, e, 2).i(), wkw(rec, e, 3).i(), hv);
-            for (int c = 1; c <= hi; ++c) {
-                if (rep(c) != c) continue;
-                if (condcnt(cls[static_cast<size_t>(c)], hv) >= 1) {
-                    ncnt[static_cast<size_t>(c)] += m;
-                    scnt[static_cast<size_t>(c)] += m * e2;
-                }
+    wkeach(false, [&](WorkRec& rec, int e) {
+        const double m = wkmult(rec, e);
+        const double e2 = wkw(rec, e, 10).r();
+        nall2 += m;
+        sall2 += m * e2;
+        hrtab(wkw(rec, e, 1).i(), wkw(rec, e, 2).i(), wkw(rec, e, 3).i(), hv);
+        for (int c = 1; c <= hi; ++c) {
+            if (rep(c) != c) continue;
+            if (condcnt(cls[static_cast<size_t>(c)], hv) >= 1) {
+                ncnt[static_cast<size_t>(c)] += m;
+                scnt[static_cast<size_t>(c)] += m * e2;
             }
         }
-    }
+    });
     const double mean2 = nall2 > 0.0 ? sall2 / nall2 : 1.0;
     std::array<double, 75> eavg{};
     for (int c = 1; c <= hi; ++c) {
@@ -667,22 +657,16 @@ void mfspfit(int ncond, const std::array<std::array<int, 4>, 3>& conds, double p
     std::array<double, kMaxShells + 2> sm{}, ss{}, a{};
     std::array<FGroups, kMaxShells + 2> grp{};
     std::vector<std::array<int, 3>> hv;
-    const int nrec = wkrecs(nc.nrefl);
-    WorkRec rec{};
-    int done = 0;
-    for (int r = 1; r <= nrec; ++r) {
-        wkread(r, rec);
-        for (int e = 0; e < kWorkPerRec && done < nc.nrefl; ++e, ++done) {
-            const double m = wkmult(rec, e);
-            const double s2 = wkw(rec, e, 5).r();
-            const int k = std::clamp(static_cast<int>(s2 * n / s2max + 1.0), 1, n);
-            sm[static_cast<size_t>(k)] += m;
-            ss[static_cast<size_t>(k)] += m * s2;
-            hrtab(wkw(rec, e, 1).i(), wkw(rec, e, 2).i(), wkw(rec, e, 3).i(), hv);
-            const int g = condcnt(row, hv);
-            fgrpacc(grp[static_cast<size_t>(k)], static_cast<double>(q) * g / gcount, m, wkw(rec, e, 8).r());
-        }
-    }
+    wkeach(false, [&](WorkRec& rec, int e) {
+        const double m = wkmult(rec, e);
+        const double s2 = wkw(rec, e, 5).r();
+        const int k = std::clamp(static_cast<int>(s2 * n / s2max + 1.0), 1, n);
+        sm[static_cast<size_t>(k)] += m;
+        ss[static_cast<size_t>(k)] += m * s2;
+        hrtab(wkw(rec, e, 1).i(), wkw(rec, e, 2).i(), wkw(rec, e, 3).i(), hv);
+        const int g = condcnt(row, hv);
+        fgrpacc(grp[static_cast<size_t>(k)], static_cast<double>(q) * g / gcount, m, wkw(rec, e, 8).r());
+    });
     for (int k = 1; k <= n; ++k) a[static_cast<size_t>(k)] = grpsum(grp[static_cast<size_t>(k)], true, nullptr);
     for (int k = 1; k <= std::min(2, n); ++k) a[static_cast<size_t>(k)] = sm[static_cast<size_t>(k)] = ss[static_cast<size_t>(k)] = 0.0;
     double sw = 0, swx = 0, swx2 = 0, swy = 0, swxy = 0;
@@ -717,31 +701,19 @@ void psnorm(int ncond, const std::array<std::array<int, 4>, 3>& conds, double w1
     const int gcount = std::max(nc.nsymall, 1);
     const double neq = nc.scomp > 0.0 ? 1.0 / (nc.scomp * nc.scomp) : 1.0;
     std::vector<std::array<int, 3>> hv;
-    const int nrec = wkrecs(nc.nrefl);
-    WorkRec rec{};
     double sm = 0.0, se = 0.0;
-    int done = 0;
-    for (int r = 1; r <= nrec; ++r) {
-        wkread(r, rec);
-        for (int e = 0; e < kWorkPerRec && done < nc.nrefl; ++e, ++done) {
-            const double m = wkmult(rec, e);
-            hrtab(wkw(rec, e, 1).i(), wkw(rec, e, 2).i(), wkw(rec, e, 3).i(), hv);
-            const double f = static_cast<double>(q) * condcnt(row, hv) / gcount;
-            const double den = f * w1 + w2;
-            const double v = den > 0.0 ? wkw(rec, e, 8).r() * neq / den : wkw(rec, e, 8).r();
-            wkw(rec, e, 10).setr(v);
-            sm += m;
-            se += m * static_cast<double>(wkw(rec, e, 10).r());
-        }
-        wkwrite(r, rec);
-    }
+    wkeach(true, [&](WorkRec& rec, int e) {
+        const double m = wkmult(rec, e);
+        hrtab(wkw(rec, e, 1).i(), wkw(rec, e, 2).i(), wkw(rec, e, 3).i(), hv);
+        const double f = static_cast<double>(q) * condcnt(row, hv) / gcount;
+        const double den = f * w1 + w2;
+        const double v = den > 0.0 ? wkw(rec, e, 8).r() * neq / den : wkw(rec, e, 8).r();
+        wkw(rec, e, 10).setr(v);
+        sm += m;
+        se += m * static_cast<double>(wkw(rec, e, 10).r());
+    });
     const double fac = se > 0.0 ? sm / se : 1.0;
-    done = 0;
-    for (int r = 1; r <= nrec; ++r) {
-        wkread(r, rec);
-        for (int e = 0; e < kWorkPerRec && done < nc.nrefl; ++e, ++done) wkw(rec, e, 10).setr(fac * wkw(rec, e, 10).r());
-        wkwrite(r, rec);
-    }
+    wkeach(true, [&](WorkRec& rec, int e) { wkw(rec, e, 10).setr(fac * wkw(rec, e, 10).r()); });
     rfac = std::sqrt(fac);
 }
 

@@ -40,39 +40,32 @@ void wilacc(double c, bool fit, int& status) {
         nc.sigk[static_cast<size_t>(k)] = 0.0;
     }
     bool unobs = false;
-    const int nrec = wkrecs(nc.nrefl);
-    WorkRec rec{};
-    int done = 0;
-    for (int r = 1; r <= nrec; ++r) {
-        wkread(r, rec);
-        for (int e = 0; e < kWorkPerRec && done < nc.nrefl; ++e, ++done) {
-            const double s2 = wkw(rec, e, 5).r();
-            const int m = wkmult(rec, e);
-            const int eps = wkeps(rec, e);
-            int k = nc.s2max > 0.0 ? static_cast<int>(s2 * n / nc.s2max + 1.0) : 1;
-            k = std::clamp(k, 1, n);
-            const size_t ks = static_cast<size_t>(k);
-            if (wkw(rec, e, 13).r() < 0.0f) {
-                nu[ks] += m;
-                xu[ks] += m * s2;
-                wkw(rec, e, 8).setr(k);
-                unobs = true;
-            } else {
-                const double f = sqk * wkw(rec, e, 4).r();
-                const double w10 = wkw(rec, e, 10).r();
-                no[ks] += m;
-                w[ks] += m * w10;
-                nc.zmin[ks] = std::min(nc.zmin[ks], w10);
-                double yy = wkw(rec, e, 9).r();
-                if (yy < 0.0) yy = 0.0;
-                y[ks] += m * yy;
-                x[ks] += m * s2;
-                const double z = std::max(f * f, 0.0);
-                in[ks] += m * z / (c * std::max(eps, 1));
-            }
+    wkeach(true, [&](WorkRec& rec, int e) {
+        const double s2 = wkw(rec, e, 5).r();
+        const int m = wkmult(rec, e);
+        const int eps = wkeps(rec, e);
+        int k = nc.s2max > 0.0 ? static_cast<int>(s2 * n / nc.s2max + 1.0) : 1;
+        k = std::clamp(k, 1, n);
+        const size_t ks = static_cast<size_t>(k);
+        if (wkw(rec, e, 13).r() < 0.0f) {
+            nu[ks] += m;
+            xu[ks] += m * s2;
+            wkw(rec, e, 8).setr(k);
+            unobs = true;
+        } else {
+            const double f = sqk * wkw(rec, e, 4).r();
+            const double w10 = wkw(rec, e, 10).r();
+            no[ks] += m;
+            w[ks] += m * w10;
+            nc.zmin[ks] = std::min(nc.zmin[ks], w10);
+            double yy = wkw(rec, e, 9).r();
+            if (yy < 0.0) yy = 0.0;
+            y[ks] += m * yy;
+            x[ks] += m * s2;
+            const double z = std::max(f * f, 0.0);
+            in[ks] += m * z / (c * std::max(eps, 1));
         }
-        wkwrite(r, rec);
-    }
+    });
     if (unobs) {
         // A shell whose reflections are all unobserved has no intensity to
         // scale: that is the Wilson-plot error, caught before any ratio to

@@ -218,6 +218,19 @@ protected:
         return ss.str();
     }
 
+    // Whether the listing holds a text, message boxes included (their text
+    // is wrapped inside a frame of stars, so blanks, stars and line ends
+    // are left out of the comparison).
+    bool listed(const std::string& text) {
+        auto squeeze = [](const std::string& x) {
+            std::string o;
+            for (char ch : x)
+                if (ch != ' ' && ch != '*' && ch != '\n') o += ch;
+            return o;
+        };
+        return squeeze(listing()).find(squeeze(text)) != std::string::npos;
+    }
+
     fs::path dir_;
 };
 

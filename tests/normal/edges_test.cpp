@@ -1,0 +1,308 @@
+// Edge cases of the normalization: shells, unobserved reflections,
+// directives, pseudotranslation adoption and the small text helpers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "nrmfixture.h"
+#include "relations/psdsec.h"
+#include "relations/statfun.h"
+
+namespace zix::test {
+namespace {
+
+TEST(NormalShells, CountFollowsTheReflectionCount) {
+    const int cases[][2] = {{1, 5}, {100, 5}, {1000, 13}, {10000, 21}, {10000000, 30}};
+    for (const auto& c : cases) EXPECT_EQ(nshells(c[0]), c[1]) << c[0];
+}
+
+// Conditional mean and spread of z = E^2 below zmax by direct integration
+// of Wilson's densities (midpoint rule on sqrt(z) for the centric one).
+void tailMoments(bool centric, double zmax, double& mean, double& sd) {
+    const int n = 200000;
+    double s0 = 0, s1 = 0, s2 = 0;
+    for (int i = 0; i < n; ++i) {
+        const double t = (i + 0.5) / n * std::sqrt(zmax);  // z = t^2, dz = 2t dt
+        const double z = t * t;
+        const double p = centric ? std::exp(-z / 2) / std::sqrt(2 * M_PI * z) : std::exp(-z);
+        const double w = p * 2 * t;
+        s0 += w;
+        s1 += w * z;
+        s2 += w * z * z;
+    }
+    mean = s1 / s0;
+    sd = std::sqrt(s2 / s0 - mean * mean);
+}
+
+TEST(NormalUnobserved, ShellEstimatesFollowWilsonsDistributions) {
+    // Acentric, 90 observed and 10 unobserved: zmax = ln(100/90).
+    UnobsShell a = unobz(0, 90, 10);
+    const double x = std::log(100.0 / 90.0);
+    EXPECT_NEAR(a.zmax, 0.10536, 1e-5);
+    EXPECT_NEAR(a.zmed, (1 - std::exp(-x) * (1 + x)) / (1 - std::exp(-x)), 1e-12);
+    // At most 5 % unobserved: no estimate.
+    UnobsShell q = unobz(0, 100, 4);
+    EXPECT_EQ(q.zmax, 0.0);
+    EXPECT_EQ(q.zmed, 0.0);
+    EXPECT_EQ(q.sigma, 0.0);
+    EXPECT_EQ(q.wfac, 1.0);
+    // Both distributions: the estimate is the mean of the weakest share r
+    // and its spread.
+    const double shares[][2] = {{90, 10}, {80, 20}, {50, 50}, {95, 5.5}};
+    for (int centric = 0; centric <= 1; ++centric)
+        for (const auto& s : shares) {
+            const UnobsShell u = unobz(centric, s[0], s[1]);
+            double mean = 0, sd = 0;
+            tailMoments(centric != 0, u.zmax, mean, sd);
+            EXPECT_NEAR(u.zmed, mean, 1e-6 * std::max(1.0, mean)) << centric << " " << s[1];
+            EXPECT_NEAR(u.sigma, sd, 1e-5) << centric << " " << s[1];
+        }
+}
+
+TEST(NormalUnobserved, CentricCutUsesHalfTheCutAsGammaArgument) {
+    // z/2 of a centric reflection is gamma(1/2) distributed: the fraction
+    // below zmax is P(1/2, zmax/2), not P(1/2, zmax). With zmax itself the
+    // expected intensity of the unobserved reflections comes out about
+    // twice too large for a small share.
+    const UnobsShell u = unobz(1, 80, 20);
+    double p = 0;
+    int ier = 0;
+    mdgam(0.5, u.zmax / 2, p, ier);
+    EXPECT_NEAR(p, 0.2, 1e-12);
+    double w1 = 0, w2 = 0;
+    mdgam(0.5, u.zmax, w1, ier);
+    mdgam(1.5, u.zmax, w2, ier);
+    const double wrong = w2 / w1;
+    double mean = 0, sd = 0;
+    tailMoments(true, u.zmax, mean, sd);
+    EXPECT_NEAR(u.zmed, mean, 1e-6);
+    EXPECT_GT(wrong / u.zmed, 1.8);
+}
+
+TEST(NormalTables, EpsilonMultiplicityAndScatteringPower) {
+    struct Case {
+        const char* symbol;
+        int h, k, l, eps, m;
+    } cases[] = {
+        {"p 21/c", 0, 4, 0, 2, 1}, {"p 21/c", 2, 0, 3, 2, 1}, {"p 21/c", 1, 2, 3, 1, 2},
+        {"p 21 21 21", 0, 0, 4, 2, 1}, {"p 21 21 21", 1, 2, 0, 1, 2}, {"p 21 21 21", 1, 2, 3, 1, 4},
+        {"p -1", 1, 2, 3, 1, 1},
+    };
+    for (const Case& c : cases) {
+        std::string sym = c.symbol;
+        sym.resize(16, ' ');
+        for (int i = 0; i < 16; ++i) sgtab.symbol[i] = sym[static_cast<size_t>(i)];
+        spgnrm(sgtab.symbol);
+        const int shift[3] = {0, 0, 0};
+        int st = 0;
+        spglat(0, shift, st);
+        ASSERT_EQ(st, 0);
+        nrmcom.nsym = crysym.nsym;
+        nrmcom.centric = crysym.centric;
+        for (int op = 0; op < crysym.nsym; ++op)
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j) nrmcom.rot[op][i][j] = crysym.rot[op][i][j];
+        int eps = 0, mult = 0;
+        epsmul(c.h, c.k, c.l, eps, mult);
+        EXPECT_EQ(eps, c.eps) << c.symbol << " " << c.h << c.k << c.l;
+        EXPECT_EQ(nrmcom.nsym / mult, c.m) << c.symbol << " " << c.h << c.k << c.l;
+    }
+    // The parabola through three table points is exact for a quadratic; at
+    // sin(theta)/lambda = 0.005 it uses the first three points.
+    std::array<double, kSpTable + 2> t{};
+    auto q = [](double s) { return 50.0 - 300.0 * s + 900.0 * s * s; };
+    for (int i = 1; i <= kSpTable; ++i) t[static_cast<size_t>(i)] = q((i - 1) * 0.01);
+    t[4] = 1e9;  // never read at 0.005
+    for (double s : {0.005, 0.0, 0.013}) EXPECT_NEAR(sumf2(t, s * s), q(s), 1e-9) << s;
+}
+
+TEST(NormalText, ClassTextsAndFoSigma) {
+    struct Case {
+        int n;
+        std::array<std::array<int, 4>, 3> c;
+        const char* text;
+    } cases[] = {
+        {1, {{{1, 0, 0, 2}, {1, 1, 1, 1}, {1, 1, 1, 1}}}, "h = 2n"},
+        {1, {{{1, 1, 0, 2}, {1, 1, 1, 1}, {1, 1, 1, 1}}}, "h+k = 2n"},
+        {1, {{{1, 1, 2, 3}, {1, 1, 1, 1}, {1, 1, 1, 1}}}, "h+k+2l = 3n"},
+        {1, {{{0, 4, 3, 12}, {1, 1, 1, 1}, {1, 1, 1, 1}}}, "4k+3l =12n"},
+        {2, {{{1, 0, 0, 2}, {0, 1, 0, 2}, {1, 1, 1, 1}}}, "h = 2n &  k = 2n"},
+    };
+    for (const Case& c : cases) {
+        const std::string t = clstxt(c.n, c.c);
+        EXPECT_EQ(t.size(), 36u);
+        EXPECT_EQ(t, std::string(36 - std::string(c.text).size(), ' ') + c.text);
+    }
+    EXPECT_EQ(fostxt(6.0f, 1.0f, 1, 7), "   6.00");
+    EXPECT_EQ(fostxt(6.01f, 1.0f, 1, 7), "     >6");
+    EXPECT_EQ(fostxt(0.0f, -1.0f, 1, 7), "  gen. ");
+    EXPECT_EQ(fostxt(5.0f, 0.0f, 1, 7), "   0.00");
+    EXPECT_EQ(fostxt(5.0f, 1.0f, 0, 7), "       ");
+    EXPECT_EQ(fostxt(7.0f, 1.0f, 1, 6), "    >6");
+}
+
+TEST(NormalGroups, ThirteenthValueOfFIsRefused) {
+    FGroups g;
+    for (int i = 0; i < 12; ++i) EXPECT_TRUE(fgrpacc(g, 0.25 * i, 1, 1));
+    EXPECT_TRUE(fgrpacc(g, 0.2505, 2, 3));  // within 0.001 of 0.25
+    EXPECT_EQ(g.sm[1], 3.0);
+    EXPECT_FALSE(fgrpacc(g, 7.0, 1, 1));
+    EXPECT_TRUE(g.overflow);
+    EXPECT_EQ(g.n, 12);
+}
+
+class NormalDirectives : public NormalRun {};
+
+TEST_F(NormalDirectives, LinesAndTheirEffects) {
+    const DataSet d = readData("pbar1");
+    writeLists(d, 250);
+    struct Case {
+        std::vector<std::string> lines;
+        int status;
+        std::function<void()> check;
+        const char* text;
+    } cases[] = {
+        {{}, 0, [] { EXPECT_EQ(nrmcom.list, 10); EXPECT_EQ(nrmcom.nref, 250); EXPECT_EQ(nrmcom.preq, -1); }, ""},
+        {{"perc 20", "prin 1"}, 0, [] { EXPECT_EQ(nrmcom.perc, 0.0); EXPECT_EQ(nrmcom.prin, 1); }, ""},
+        {{"prin 1", "perc 20"}, 0, [] { EXPECT_EQ(nrmcom.perc, 20.0); }, ""},
+        {{"perc 20", "nref 100"}, 0, [] { EXPECT_EQ(nrmcom.perc, 20.0); EXPECT_EQ(nrmcom.nref, 100); }, ""},
+        {{"list"}, 0, [] { EXPECT_EQ(nrmcom.list, 1000000); }, ""},
+        {{"LIST 5", "nzro 40"}, 0, [] { EXPECT_EQ(nrmcom.list, 5); EXPECT_EQ(nrmcom.nzro, 40); }, ""},
+        {{"bfac 3.5"}, 0, [] { EXPECT_EQ(nrmcom.bover, 3.5); }, ""},
+        {{"pseu"}, 0, [] { EXPECT_EQ(nrmcom.preq, 0); }, ""},
+        {{"pseu 6"}, 0, [] { EXPECT_EQ(nrmcom.preq, 6); }, ""},
+        {{"pseu 1"}, 0, [] { EXPECT_EQ(nrmcom.preq, -1); }, ""},
+        {{"pseu 73"}, 0, [] { EXPECT_EQ(nrmcom.preq, -1); }, ""},
+        {{"pseu 1 1 0 2"}, 0, [] { EXPECT_EQ(nrmcom.preq, 74); EXPECT_EQ(nrmcom.ncond, 1); }, ""},
+        {{"pseu 1 0 0 2 0 1 0 2"}, 0, [] { EXPECT_EQ(nrmcom.ncond, 2); }, ""},
+        {{"pseu 0 0 0 0"}, -1, nullptr, "Error in directive : pseu 0 0 0 0"},
+        // More numbers than three conditions hold, and a condition without
+        // a modulus before one with a modulus, are refused.
+        {{"pseu 1 0 0 2 0 1 0 2 0 0 1 2 1"}, -1, nullptr, "Error in directive : pseu 1 0 0 2 0 1 0 2 0 0 1 2 1"},
+        {{"pseu 1 0 0 0 1 1 0 2"}, -1, nullptr, "Error in directive : pseu 1 0 0 0 1 1 0 2"},
+        {{"nref 1 2"}, -1, nullptr, "Error in directive : nref 1 2"},
+        {{"bfac x"}, -1, nullptr, "Error in directive : bfac x"},
+        {{"wxyz 3"}, -1, nullptr, "Wrong directive:wxyz 3"},
+    };
+    for (const Case& c : cases) {
+        jobq = JobQ{};
+        jobq.ncmd = 1;
+        jobq.code[1] = cmdNormal;
+        jobq.ndir[1] = static_cast<int>(c.lines.size());
+        for (size_t i = 0; i < c.lines.size(); ++i) jobq.dir[i + 1] = c.lines[i];
+        jobq.curpos = 1;
+        nrmcom.pass2 = 0;
+        double s = 0;
+        int st = 0, seed = 0, wil = 0;
+        nrmdir(wil, s, st, seed);
+        EXPECT_EQ(st, c.status) << c.lines.front();
+        if (c.check) c.check();
+        if (*c.text) EXPECT_TRUE(listed(c.text)) << c.text;
+        if (c.lines.size() == 1 && c.lines[0] == "bfac 3.5") EXPECT_EQ(wil, 0);
+        if (c.lines.empty()) {
+            EXPECT_EQ(wil, -1);
+            EXPECT_EQ(seed, 67543);
+        }
+    }
+}
+
+class NormalRuns : public NormalRun {};
+
+// The multiplicity-weighted mean of E^2 over list 7.
+double meanE2(const std::vector<L7Rec>& l7) {
+    double sm = 0, se = 0;
+    for (const L7Rec& r : l7) {
+        int eps = 0, mult = 0;
+        epsmul(r.h, r.k, r.l, eps, mult);
+        const int m = nrmcom.nsym / mult;
+        sm += m;
+        se += m * static_cast<double>(r.e) * r.e;
+    }
+    return se / sm;
+}
+
+TEST_F(NormalRuns, GivenBWithUnobservedReflections) {
+    // The shells of the unobserved reflections are formed although no plot
+    // is fitted; their E^2 is the estimate of their shell.
+    const DataSet d = readData("p21c");
+    writeLists(d);
+    ASSERT_EQ(run({"bfac 3.5"}), 0) << listing();
+    const auto l7 = readL7();
+    EXPECT_FLOAT_EQ(rflrun.bover, 3.5f);
+    EXPECT_NEAR(meanE2(l7), 1.0, 2e-4);
+    int nunobs = 0;
+    for (const L7Rec& r : l7) {
+        if (r.sig >= 0) continue;
+        ++nunobs;
+        EXPECT_EQ(r.f, 0.0f);
+        EXPECT_LT(r.e, 0.5f) << r.h << " " << r.k << " " << r.l;
+    }
+    EXPECT_GT(nunobs, 100);
+    EXPECT_NE(listing().find("legenda:"), std::string::npos);
+    EXPECT_EQ(listing().find("least squares plot"), std::string::npos);
+}
+
+TEST_F(NormalRuns, ShellOfUnobservedReflectionsOnly) {
+    DataSet d = readData("p21c");
+    // Every reflection beyond 0.9 of the largest s^2 made unobserved: the
+    // last shell has nothing observed.
+    writeLists(d);
+    getl1();
+    double s2max = 0;
+    std::vector<double> s2(d.refl.size());
+    for (size_t i = 0; i < d.refl.size(); ++i) {
+        const double s = sthl(fouprm.s2c.data(), d.refl[i].h, d.refl[i].k, d.refl[i].l);
+        s2[i] = s * s;
+        s2max = std::max(s2max, s2[i]);
+    }
+    for (size_t i = 0; i < d.refl.size(); ++i)
+        if (s2[i] > 0.9 * s2max) d.refl[i].f = 0, d.refl[i].sig = -1;
+    writeLists(d);
+    EXPECT_EQ(run({"prin 1"}), -1);
+    const std::string l = listing();
+    EXPECT_TRUE(listed("Wilson-plot procedure in error. Check reflections"));
+    EXPECT_EQ(l.find("legenda:"), std::string::npos);
+}
+
+TEST_F(NormalRuns, PseudotranslationAdoptedAndRefusedAfterwards) {
+    const DataSet d = readData("pseudoc");
+    struct Case {
+        std::string line;
+        const char* slot73;  // the slot-73 line of the renormalization table, if any
+    } cases[] = {{"pseu", nullptr}, {"pseu 6", " 73) 1h+1k+0l= 2"}, {"pseu 1 1 0 2", " 73) 1h+1k+0l= 2"}};
+    for (const Case& c : cases) {
+        writeLists(d);
+        ASSERT_EQ(run({c.line}), 0) << c.line;
+        int nref = 0, nzro = 0, count = 0, p25 = 0, p26 = 0;
+        const auto l7 = readL7(&nref, &nzro);
+        opnl7(count, nref, nzro, p25, p26);
+        EXPECT_EQ(p25, 1) << c.line;
+        std::array<int, 12> cond{};
+        Word a, b;
+        ASSERT_TRUE(getl19(cond, a, b));
+        const std::array<int, 12> want = {1, 1, 0, 2, 1, 1, 1, 1, 1, 1, 1, 1};
+        EXPECT_EQ(cond, want) << c.line;
+        EXPECT_NEAR(a.r() + b.r(), 1.0 / (crysym.snorm * crysym.snorm), 1e-3);
+        EXPECT_NEAR(meanE2(l7), 1.0, 2e-4) << c.line;
+        // The pseudo-normalized E is the sort key, the ordinary one rides
+        // along in the packed pair.
+        int strong = 0;
+        for (size_t i = 0; i < l7.size(); ++i) {
+            if (i > 0) EXPECT_LE(l7[i].e, l7[i - 1].e);
+            EXPECT_NEAR(l7[i].u, std::floor(1000.0 * l7[i].e) / 1000.0, 1.1e-3);
+            if (l7[i].sig >= 0 && l7[i].e > 1.2f) ++strong;
+        }
+        EXPECT_EQ(nref, std::min({1500, count - nzro, strong}));
+        const std::string l = listing();
+        EXPECT_NE(l.find("h+k = 2n class has been selected"), std::string::npos) << c.line;
+        EXPECT_NE(l.find("Pseudo-translation statistic after renormalization"), std::string::npos);
+        if (c.slot73) EXPECT_NE(l.find(c.slot73), std::string::npos) << c.line;
+        // A list 7 written with a pseudotranslation refuses a second run.
+        EXPECT_EQ(run(), -1);
+        EXPECT_NE(listing().find("PARTIAL or PSEUDO have been used"), std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace zix::test
