@@ -66,7 +66,7 @@ void cmdline(std::string& arg1, int len1, std::string& arg2, int len2) {
         arg1 = a[0];
         if (a.size() == 2) arg2 = a[1];
     }
-    if (runctl.platform == 1 && !a.empty()) runctl.platform = -1;
+    if (runctl.platform == 1 && !a.empty() && a.size() <= 2) runctl.platform = -1;
 }
 
 void opninp(const std::string& inp, int inplen, std::string& base, int baselen, int& status) {
