@@ -22,8 +22,6 @@ namespace zix {
 
 namespace {
 
-constexpr std::size_t kMaxCfgLines = 10000;
-
 std::string rtrim(std::string s) {
     s.resize(static_cast<std::size_t>(trimlen(s)));
     return s;
@@ -123,7 +121,8 @@ void cfgupd(const std::string& inp, int inplen, const std::string& lst, int lstl
     }
     std::vector<std::string> old;
     std::string line;
-    while (old.size() < kMaxCfgLines && std::getline(in, line)) {
+    // Every line is kept, however many there are and however long.
+    while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         old.push_back(line);
     }

@@ -301,6 +301,24 @@ TEST(ConfigurationFile, RewrittenLines) {
     cfgnam = Cfgnam{};
 }
 
+TEST(ConfigurationFile, EveryLineBehindTheFileNamesIsKept) {
+    ScratchDir d;
+    std::string text = "h\nw\ni\nl\n";
+    std::vector<std::string> want = {"h", fs::current_path().string(), "b.zix", "b.out"};
+    for (int i = 5; i <= 10005; ++i) {
+        const std::string l = "line " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 200), '-');
+        text += l + "\n";
+        want.push_back(l);
+    }
+    d.write("Korvane.cfg", text);
+    runctl = RunCtl{};
+    cfgnam.cfgfile = d.file("Korvane.cfg");
+    cfgupd("b.zix", 5, "b.out", 5);
+    EXPECT_EQ(lines(slurp(d.file("Korvane.cfg"))), want);
+    runctl = RunCtl{};
+    cfgnam = Cfgnam{};
+}
+
 TEST(FileSelection, ListsMatchingFilesWithTheirRealNames) {
     ScratchDir d;
     for (const char* f : {"beta.zix", "ALPHA.ZIX", "alpha.zix.bak", "gamma.dat", "Delta.Zix", "a_rather_long_instruction_file_name.zix"})
