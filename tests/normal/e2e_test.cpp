@@ -1,0 +1,132 @@
+// The program itself on "data" and "normal": the shipped example and the
+// measured data sets (skipped when that folder is absent), against cctbx's
+// Wilson plot on the same merged reflections (tests/normal/data/real_ref.txt,
+// written by tools/normal_realref.py).
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "lists/refl_lists.h"
+#include "lists/strfile.h"
+
+namespace zix {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Ref {
+    double b = 0, e2m1 = 0, e2m1at1 = 0, meane2 = 0;
+    int n = 0;
+};
+
+std::map<std::string, Ref> refs() {
+    std::map<std::string, Ref> out;
+    std::ifstream in(std::string(ZIX_SOURCE_DIR) + "/tests/normal/data/real_ref.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream is(line);
+        std::string name;
+        Ref r;
+        if (is >> name >> r.b >> r.e2m1 >> r.e2m1at1 >> r.meane2 >> r.n) out[name] = r;
+    }
+    return out;
+}
+
+// The first number after a label on the listing.
+double after(const std::string& lst, const std::string& label) {
+    const auto p = lst.find(label);
+    if (p == std::string::npos) return -999.0;
+    std::istringstream is(lst.substr(p + label.size()));
+    double v = -999.0;
+    is >> v;
+    return v;
+}
+
+struct Set {
+    const char* name;
+    const char* file;  // relative to the test-data folder, or "@" + project path
+    const char* cell;
+    const char* symbol;
+    const char* content;
+    bool fsq;
+};
+
+const Set kSets[] = {
+    {"example", "@examples/example.hkl", "7.9754 10.7302 14.8455 90 101.547 90", "p 21/c", "c 60 h 60 n 4 o 8", false},
+    {"sucrose", "sucrose_p21/sucrose.hkl", "7.716 8.664 10.812 90 102.98 90", "p 21", "c 24 h 44 o 22", true},
+    {"thpp", "thpp_p21n/thpp.hkl", "6.9196 14.5749 9.7248 90 90.637 90", "p 21/n", "c 40 h 40 f 8 n 16", true},
+    {"ru", "ru_p21c/05srv085.hkl", "14.264 12.143 19.665 90 99.335 90", "p 21/c", "c 156 h 188 n 4 o 4 p 8 ru 4",
+     true},
+};
+
+class DataAndNormal : public ::testing::TestWithParam<Set> {};
+
+TEST_P(DataAndNormal, WilsonBAndStatisticsAgreeWithCctbx) {
+    const Set& s = GetParam();
+    std::string src;
+    if (s.file[0] == '@') {
+        src = std::string(ZIX_SOURCE_DIR) + "/" + (s.file + 1);
+    } else {
+        const fs::path data(ZIX_TESTDATA_DIR);
+        if (!fs::is_directory(data)) GTEST_SKIP() << "no measured data sets at " << data;
+        src = (data / s.file).string();
+    }
+    const auto all = refs();
+    ASSERT_TRUE(all.count(s.name)) << s.name;
+    const Ref& ref = all.at(s.name);
+
+    const fs::path dir = fs::temp_directory_path() / (std::string("zixnrm_e2e_") + s.name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::create_symlink(src, dir / "r.hkl");
+    {
+        std::ofstream job(dir / "t.zix");
+        job << "%structure t\n%initialize\n%job " << s.name << "\n%data\ncell " << s.cell << "\nspac " << s.symbol
+            << "\ncont " << s.content << "\n"
+            << (s.fsq ? "fosq\n" : "") << "refl r.hkl\n%normal\n%end\n";
+    }
+    const std::string cmd = "cd '" + dir.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY '" + std::string(ZIX_BIN_DIR) +
+                            "/zix97' t.zix > out.txt 2>&1";
+    const int rc = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(rc));
+    std::stringstream ss;
+    ss << std::ifstream(dir / "t.out").rdbuf();
+    const std::string lst = ss.str();
+    EXPECT_EQ(WEXITSTATUS(rc), 0) << lst.substr(lst.size() > 3000 ? lst.size() - 3000 : 0);
+
+    const double b = after(lst, "b(iso) =");
+    const double e2 = after(lst, "      E**2    ");
+    const double e2m1 = after(lst, "mod(E**2-1)");
+    EXPECT_EQ(e2, 1.0);
+    // The two fits use different shells: B within 1 A^2.
+    EXPECT_NEAR(b, ref.b, 1.0) << s.name;
+    // Against cctbx's E values brought to the same mean of E^2 = 1.
+    EXPECT_NEAR(e2m1, ref.e2m1at1, 0.05) << s.name;
+    std::cout << "[ " << s.name << " ] B " << b << " (cctbx " << ref.b << "), mean |E^2-1| " << e2m1 << " (cctbx "
+              << ref.e2m1 << ", at mean E^2 = 1: " << ref.e2m1at1 << ")\n";
+
+    // The same reflections: list 7 holds the merged unique set.
+    std::string title(80, ' ');
+    int init = 0, st = 0;
+    sfopen((dir / "t.bin").string(), false, title, init, st);
+    ASSERT_EQ(st, 0);
+    int count = 0, nref = 0, nzro = 0, p25 = 0, p26 = 0;
+    opnl7(count, nref, nzro, p25, p26);
+    sfclose();
+    EXPECT_EQ(count, ref.n) << s.name;
+    fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, DataAndNormal, ::testing::ValuesIn(kSets),
+                         [](const ::testing::TestParamInfo<Set>& i) { return std::string(i.param.name); });
+
+}  // namespace
+}  // namespace zix
