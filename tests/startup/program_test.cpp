@@ -231,6 +231,27 @@ TEST(StartupProgram, ScatteringFactorsOfAnotherReleaseStopTheRun) {
     EXPECT_TRUE(has(lst, "ZIX97 ends in error")) << lst;
 }
 
+TEST(StartupProgram, ContentsOfAStructureFileWithData) {
+    ScratchDir d;
+    Install zix(d);
+    fs::copy_file(std::string(ZIX_SOURCE_DIR) + "/examples/example.hkl", zix.work + "/example.hkl");
+    zix.write("t1.zix",
+              "%structure ex\n%initialize\n%data\ncell 7.9754 10.7302 14.8455 90 101.547 90\n"
+              "space p 21/c\ncont C 60 H 60 N 4 O 8\nrefl example.hkl\n%end\n");
+    ASSERT_EQ(zix("t1").exitstatus, 0) << slurp(zix.work + "/t1.out");
+    zix.write("t2.zix", "%structure ex\n%end\n");
+    ASSERT_EQ(zix("t2").exitstatus, 0);
+    const std::string lst = slurp(zix.work + "/t2.out");
+    const std::size_t at = lst.find("      Direct access structure file actually contains:\n\n");
+    ASSERT_NE(at, std::string::npos) << lst;
+    const auto l = lines(lst.substr(at));
+    ASSERT_GE(l.size(), 6u);
+    EXPECT_EQ(l[2], "                       cell parameters ");
+    EXPECT_EQ(l[3], "                     2 symmetry operators ");
+    EXPECT_EQ(l[4], "                     4 atomic species");
+    EXPECT_TRUE(l[5].rfind("                  2200 ", 0) == 0 && has(l[5], "normalized reflections")) << l[5];
+}
+
 TEST(StartupProgram, HistoryOfTheRun) {
     struct Case {
         const char* job;
