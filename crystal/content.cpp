@@ -14,6 +14,7 @@
 #include "crystal/datsec.h"
 #include "crystal/rdrefl.h"
 #include "crystal/spacegroup.h"
+#include "crystal/speclib.h"
 #include "lists/crystal_lists.h"
 #include "lists/liststore.h"
 #include "lists/peak_list.h"
@@ -27,10 +28,6 @@ namespace zix {
 namespace {
 
 constexpr int kLen = 80;
-
-// Occupancy of an atom given without one: 1 / (operators that leave the
-// position in place).
-double siteocc(double x, double y, double z);
 
 std::string sym2(const std::string& w) {
     std::string s = w.substr(0, std::min<size_t>(2, w.size()));
@@ -52,7 +49,9 @@ int atomline(std::string& line, const std::string& word, int& natom) {
     pktab.x[a] = static_cast<float>(r[0]);
     pktab.y[a] = static_cast<float>(r[1]);
     pktab.z[a] = static_cast<float>(r[2]);
-    const double occ = cnt == 4 ? r[3] : siteocc(r[0], r[1], r[2]);
+    // Without an occupancy the site multiplicity decides it (fragocc), once
+    // the cell and the space group are known.
+    const double occ = cnt == 4 ? r[3] : -1.0;
     pktab.occ[a] = static_cast<float>(occ);
     pktab.height[a] = static_cast<float>(occ);
     pktab.code[a] = 0;
@@ -65,40 +64,21 @@ int fragatoms() {
     return n;
 }
 
-double siteocc(double x, double y, double z) {
-    // Images of the position under every operator (both halves of a
-    // centrosymmetric group) and every lattice translation; an image that
-    // falls on the position modulo whole cell edges is a site operator.
-    static const double latt[8][4][3] = {
-        {{0, 0, 0}},
-        {{0, 0, 0}},
-        {{0, 0, 0}, {0, 0.5, 0.5}},
-        {{0, 0, 0}, {0.5, 0, 0.5}},
-        {{0, 0, 0}, {0.5, 0.5, 0}},
-        {{0, 0, 0}, {0.5, 0.5, 0.5}},
-        {{0, 0, 0}, {0, 0.5, 0.5}, {0.5, 0, 0.5}, {0.5, 0.5, 0}},
-        {{0, 0, 0}, {2.0 / 3, 1.0 / 3, 1.0 / 3}, {1.0 / 3, 2.0 / 3, 2.0 / 3}},
-    };
-    const int nl = crysym.latt == 1 ? 1 : crysym.latt == 6 ? 4 : crysym.latt == 7 ? 3 : 2;
-    const int nops = crysym.nopall > 0 ? crysym.nopall : 1;
-    const double p[3] = {x, y, z};
-    int m = 0;
-    for (int op = 0; op < nops; ++op)
-        for (int t = 0; t < nl; ++t) {
-            bool same = true;
-            for (int i = 0; i < 3 && same; ++i) {
-                double v = crysym.trn[op][i] + latt[crysym.latt][t][i];
-                for (int j = 0; j < 3; ++j) v += crysym.rot[op][i][j] * p[j];
-                double d = v - p[i];
-                d -= std::round(d);
-                same = std::fabs(d) < 0.0005;
-            }
-            if (same) ++m;
-        }
-    return m > 0 ? 1.0 / m : 1.0;
-}
-
 }  // namespace
+
+void fragocc(int first, int last) {
+    spcdat.init = -1;
+    spcini();
+    for (int a = first; a <= last; ++a) {
+        const size_t i = static_cast<size_t>(a);
+        if (pktab.occ[i] >= 0.0f) continue;
+        int site[144] = {}, codes[10] = {};
+        double atom[11] = {pktab.x[i], pktab.y[i], pktab.z[i]}, result[11] = {};
+        sitsym(site, atom, result, codes, "", 0, 0, 1);
+        pktab.occ[i] = static_cast<float>(result[10]);
+        pktab.height[i] = pktab.occ[i];
+    }
+}
 
 void condir(std::string& line, std::string& word, int nums[8], std::string syms[8], int& count) {
     count = 0;
@@ -248,6 +228,7 @@ void frgfil(std::string& line, int rem, std::string& word, std::string& copy, in
     }
     ioclose(kUnitAux);
     datcom.fragn[static_cast<size_t>(f)] = natom - start;
+    fragocc(start + 1, natom);
     line = padded("continue ", kLen);
 }
 

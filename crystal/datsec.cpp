@@ -400,9 +400,15 @@ void datdir(std::string& fname, std::string& fmt, int& nper, int& status, int& s
     // 6.
     dskfls();
     // 7. The "anom" and "sfac" symbols must be content symbols.
+    // Symbols compare without regard to case.
     auto species = [&](const std::string& sym) {
-        for (int sp = 1; sp <= celcon.nsp; ++sp)
-            if (celcon.sym[static_cast<size_t>(sp)].substr(0, 2) == padded(sym, 2)) return sp;
+        std::string want = padded(sym, 2);
+        locase(want, 2);
+        for (int sp = 1; sp <= celcon.nsp; ++sp) {
+            std::string have = padded(celcon.sym[static_cast<size_t>(sp)], 2).substr(0, 2);
+            locase(have, 2);
+            if (have == want) return sp;
+        }
         return 0;
     };
     for (int e = 1; e <= datcom.nanom; ++e) {
@@ -500,6 +506,9 @@ void datdir(std::string& fname, std::string& fmt, int& nper, int& status, int& s
 
     // 12. Fragments.
     if (datcom.nfrag > 0) {
+        int total = 0;
+        for (int f = 1; f <= datcom.nfrag; ++f) total += datcom.fragn[static_cast<size_t>(f)];
+        fragocc(1, total);
         int a = 0;
         for (int f = 1; f <= datcom.nfrag; ++f) {
             const int n = datcom.fragn[static_cast<size_t>(f)];

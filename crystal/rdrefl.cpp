@@ -473,7 +473,7 @@ void rdrefl(const std::string& fname, const std::string& fmt, int& naccept, int&
             }
             int iph = 0;
             if (know) {
-                if (crysym.centric != 0) ph = std::cos(ph * consts.rad) <= 0.0 ? 180.0 : 0.0;
+                if (crysym.centric != 0) ph = std::cos(ph * std::acos(-1.0) / 180.0) <= 0.0 ? 180.0 : 0.0;
                 iph = static_cast<int>(ph);
             }
             if (f < 0.0) {
