@@ -59,6 +59,10 @@ ScriptDisplay& ScriptDisplay::pause(long long ms) {
     return *this;
 }
 ScriptDisplay& ScriptDisplay::call(std::function<void()> action) { return add(std::move(action)); }
+ScriptDisplay& ScriptDisplay::waitUntil(std::function<bool()> ready) {
+    steps_.push_back(Step{nullptr, 0, std::move(ready)});
+    return *this;
+}
 
 bool ScriptDisplay::open(Canvas&, std::mutex&, int w, int h, const std::string& title) {
     open_ = true;
@@ -85,6 +89,16 @@ void ScriptDisplay::note(const std::string& what) { trace_.push_back(what); }
 
 void ScriptDisplay::idle(const char* where, long long untilMs) {
     clock_ += 10;
+    if (!steps_.empty() && steps_.front().ready) {
+        if (steps_.front().ready())
+            steps_.pop_front();
+        else if (untilMs >= 0) {
+            if (untilMs > clock_) clock_ = untilMs;
+            return;
+        } else {
+            throw ScriptExhausted(where);
+        }
+    }
     if (steps_.empty()) {
         if (untilMs >= 0) {
             if (untilMs > clock_) clock_ = untilMs;

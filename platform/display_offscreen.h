@@ -40,6 +40,9 @@ public:
     // Runs an arbitrary action when the step is played (e.g. to take a
     // snapshot of the canvas while the program waits).
     ScriptDisplay& call(std::function<void()> action);
+    // Holds the script until `ready` is true: polls before that behave as if
+    // the script were empty (time-outs run out, a wait for input fails).
+    ScriptDisplay& waitUntil(std::function<bool()> ready);
 
     bool scriptDone() const { return steps_.empty(); }
     const std::vector<std::string>& trace() const { return trace_; }
@@ -60,6 +63,7 @@ private:
     struct Step {
         std::function<void()> act;
         long long pauseMs = 0;
+        std::function<bool()> ready;
     };
     ScriptDisplay& add(std::function<void()> act);
     int sw_, sh_;

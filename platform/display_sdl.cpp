@@ -49,8 +49,38 @@ struct UiLoop {
     SDL_Cursor* arrow = nullptr;
     SDL_Cursor* wait = nullptr;
     std::vector<uint32_t> rgb;
+    // Mouse button changes wait here until the program has fetched the
+    // previous one (at most kHoldMs), so that a quick click is not merged
+    // into a bare release while the program sleeps between polls.
+    struct Mouse {
+        int kind;  // 1 down, 2 up, 3 move
+        int button;
+        int x, y;
+    };
+    std::deque<Mouse> mouse;
+    bool buttonUnread = false;
+    std::chrono::steady_clock::time_point buttonAt{};
 };
 UiLoop uiloop;
+constexpr int kHoldMs = 200;
+
+void applyMouse() {
+    auto now = std::chrono::steady_clock::now();
+    while (!uiloop.mouse.empty()) {
+        const UiLoop::Mouse m = uiloop.mouse.front();
+        if (m.kind != 3 && uiloop.buttonUnread && xwevent.event.load() == 1 &&
+            now - uiloop.buttonAt < std::chrono::milliseconds(kHoldMs))
+            return;
+        uiloop.mouse.pop_front();
+        if (m.kind == 1) xwButtonDown(m.button, m.x, m.y);
+        else if (m.kind == 2) xwButtonUp(m.x, m.y);
+        else xwMouseMove(m.x, m.y);
+        if (m.kind != 3) {
+            uiloop.buttonUnread = true;
+            uiloop.buttonAt = now;
+        }
+    }
+}
 
 // Runs fn on the interface thread and waits until it is done.
 void uiCall(const std::function<void()>& fn) {
@@ -132,15 +162,15 @@ void handle(const SDL_Event& e) {
         break;
     }
     case SDL_MOUSEBUTTONDOWN:
-        if (e.button.button == SDL_BUTTON_LEFT) xwButtonDown(1, e.button.x, e.button.y);
-        else if (e.button.button == SDL_BUTTON_RIGHT) xwButtonDown(2, e.button.x, e.button.y);
+        if (e.button.button == SDL_BUTTON_LEFT) uiloop.mouse.push_back({1, 1, e.button.x, e.button.y});
+        else if (e.button.button == SDL_BUTTON_RIGHT) uiloop.mouse.push_back({1, 2, e.button.x, e.button.y});
         break;
     case SDL_MOUSEBUTTONUP:
         if (e.button.button == SDL_BUTTON_LEFT || e.button.button == SDL_BUTTON_RIGHT)
-            xwButtonUp(e.button.x, e.button.y);
+            uiloop.mouse.push_back({2, 0, e.button.x, e.button.y});
         break;
     case SDL_MOUSEMOTION:
-        xwMouseMove(e.motion.x, e.motion.y);
+        uiloop.mouse.push_back({3, 0, e.motion.x, e.motion.y});
         setCursorNow();
         break;
     case SDL_WINDOWEVENT:
@@ -272,6 +302,7 @@ int runInterface(int (*program)(void*), void* arg) {
                 handle(e);
                 while (SDL_PollEvent(&e)) handle(e);
             }
+            applyMouse();
             present();
         }
     }

@@ -78,12 +78,14 @@ void evwait(int& x, int& y, int& k) {
     for (;;) {
         if (!evdrag.drag) evdrag.savedstyle = 0;
         int keep = 1;
-        int kind = 0, button = 0, ex = x, ey = y, key = 0;
-        getevt(kind, button, ex, ey, key, first, last, base);
+        int kind = 0, button = 0, ex = evstate.x, ey = evstate.y, key = 0;
+        getevt(kind, button, ex, ey, key, 1, last - base, base);  // range counted from the base
         if (kind == 1 || kind == 3) {
-            x = ex;
-            y = ey;
+            evstate.x = ex;
+            evstate.y = ey;
         }
+        x = evstate.x;
+        y = evstate.y;
         evdrag.moved = 0;
         long long now = hsmono();
 

@@ -25,11 +25,7 @@ void call(int* x, int* y, int count, int op, std::string_view text, int c1, int 
 void readFontLines() {
     // The start-up has chosen where Korvane.cfg is kept (cfgnam.cfgfile).
     std::string path = cfgnam.cfgfile;
-    if (path.empty()) {
-        path = trimname(runctl.home);
-        if (!path.empty() && path.back() != '/') path += '/';
-        path += "Korvane.cfg";
-    }
+    if (path.empty()) path = supportDir() + "Korvane.cfg";
     runctl.cfgpath = namefield(path);
     int ios = 0;
     if (opnseq(kUnitAux, path, 80, 0, 2, 1, ios) != 0) return;

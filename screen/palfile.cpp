@@ -164,11 +164,8 @@ bool storeBlock(const std::vector<int>& v) {
 
 std::string palname() {
     std::string n = trimname(supfil.pal);
-    if (n.empty()) {
-        n = trimname(runctl.home);
-        if (!n.empty() && n.back() != '/') n += '/';
-        n += "Korvane.pal";
-    }
+    if (n.empty()) n = "Korvane.pal";
+    if (n.find('/') == std::string::npos) n = supportDir() + n;
     return n;
 }
 

@@ -23,6 +23,9 @@ class Display;
 // install an off-screen display first.
 void xwsetdisplay(std::unique_ptr<Display> display);
 Display* xwdisplay();
+// Puts every cell of the window layer back to its start state and drops the
+// display (a new run in the same process, tests).
+void xwclear();
 
 // --- Graphics window life -------------------------------------------------
 void grfopen();            // open or re-open the window; sets wmode 0 when no window can be had
@@ -74,6 +77,7 @@ struct EvState {
     int lasthit = 0;     // control last hit
     int interval = 20;   // repeat interval, hundredths
     int downmark = 0;    // a button-down event reached the hit test
+    int x = 0, y = 0;    // pointer position of the last mouse event
 };
 extern EvState evstate;
 

@@ -21,6 +21,8 @@ ScrStack scrstack;
 
 }  // namespace
 
+void scrclear() { scrstack = ScrStack{}; }
+
 void setcolor(int index) {
     int x[1] = {0}, y[1] = {0};
     int op = 12;

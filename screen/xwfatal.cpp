@@ -10,7 +10,7 @@ void xwfatal(const std::string& out, const std::string& stopText) {
         std::printf("%s\n", out.c_str());
         std::fflush(stdout);
     }
-    zixstop(3, stopText);  // fatal stop of the window layer
+    zixstop(exitFatal, stopText);
 }
 
 }  // namespace zix

@@ -30,6 +30,7 @@
 
 #include "control/runctl.h"
 #include "platform/units.h"
+#include "screen/palette.h"
 #include "screen/screen.h"
 #include "screen/xwstate.h"
 
@@ -280,12 +281,64 @@ bool xwlive() { return xwstate.display != nullptr && xwstate.canvas.width() > 0;
 
 void listingLine(const std::string& line) { wrline(runctl.lstunit, line); }
 
+std::string supportDir() {
+    std::string d = trimname(runctl.home);
+    if (d.empty()) {
+        // the support files lie beside the executable
+        char buf[4096];
+        ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+        if (n > 0) {
+            d.assign(buf, static_cast<size_t>(n));
+            d.erase(d.rfind('/') + 1);
+        }
+    }
+    if (!d.empty() && d.back() != '/') d += '/';
+    return d;
+}
+
 void xwsetdisplay(std::unique_ptr<Display> display) {
     xwstate.display = std::move(display);
     xwstate.displayTried = true;
 }
 
 Display* xwdisplay() { return xwstate.display.get(); }
+
+void xwclear() {
+    grfgeom = GrfGeom{};
+    fontmet = FontMet{};
+    colrole = ColRole{};
+    stattext = StatText{};
+    planbox = PlanBox{};
+    dlglev = DlgLev{};
+    ctltab = CtlTab{};
+    waittime = WaitTime{};
+    menuact = MenuAct{};
+    evreset();
+    evdrag = EvDrag{};
+    xhstate = XhState{};
+    spill = Spill{};
+    chr2tab = Chr2Tab{};
+    palette = Palette{};
+    scrclear();
+    xwReset();
+    std::lock_guard<std::mutex> g(xwstate.lock);
+    xwstate.display.reset();
+    xwstate.displayTried = false;
+    xwstate.canvas.resize(0, 0);
+    xwstate.canvas.resetClip();
+    xwstate.cursor = 0;
+    xwstate.procInstalled = 0;
+    xwstate.title.clear();
+    xwstate.faces.clear();
+    xwstate.faceUse = xwstate.faceDef = 0;
+    xwstate.defh = 15;
+    xwstate.defw = 6;
+    xwstate.mainh = xwstate.mainw = xwstate.sech = xwstate.secw = 0;
+    xwstate.mainface.clear();
+    xwstate.secface.clear();
+    for (auto& im : xwstate.image) im.reset();
+    xwstate.arrowColour = 0;
+}
 
 void xwin(int* x, int* y, int count, int& op, std::string_view text, int textlen, int colour1,
           int colour2) {

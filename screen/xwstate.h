@@ -55,6 +55,13 @@ inline void op2(int op, int x1, int y1, int x2, int y2, int c1, int c2, int coun
 // True when drawing reaches a window (window mode and the window open).
 bool xwlive();
 
+// Frees the picture stack of scrsave.
+void scrclear();
+
+// Folder of the support files (Korvane.*), ending in "/": the home
+// directory of the run, or the executable's folder while none is set.
+std::string supportDir();
+
 // Writes one line on the listing.
 void listingLine(const std::string& line);
 

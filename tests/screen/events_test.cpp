@@ -1,0 +1,164 @@
+// Input cells, the event wait and message boxes driven by input scripts.
+#include <algorithm>
+
+#include "screen_fixture.h"
+
+namespace zix {
+namespace {
+
+TEST(InputCells, WindowProcedureKeepsTheLastEventOnly) {
+    xwReset();
+    xwKeyDown(0);
+    EXPECT_EQ(xwevent.key.load(), 0);
+    xwChar('a');
+    EXPECT_EQ(xwevent.key.load(), 'a');
+    xwKeyDown(kKeyPageUp);
+    EXPECT_EQ(xwevent.key.load(), 1009);
+    xwMouseMove(10, 20);
+    xwMouseMove(30, 40);
+    EXPECT_EQ(xwevent.mousex.load(), 30);
+    EXPECT_EQ(xwevent.mousey.load(), 40);
+    EXPECT_EQ(xwevent.event.load(), 1);
+    xwButtonDown(2, 5, 6);  // a right press leaves the press cells alone
+    EXPECT_EQ(xwevent.press.load(), 0);
+    EXPECT_EQ(xwevent.button.load(), 2);
+    xwButtonDown(1, -3, 70000);  // outside the client area while held
+    EXPECT_EQ(xwevent.press.load(), 1);
+    EXPECT_EQ(xwevent.pressx.load(), -3);
+    EXPECT_EQ(xwevent.pressy.load(), 70000);
+    xwButtonUp(7, 8);
+    EXPECT_EQ(xwevent.button.load(), 0);
+}
+
+class Events : public ScreenTest {
+protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        openWindow();
+        // two buttons and an inert label on level 1
+        ctlset(1, 100, 100, 170, 120, 1, 1, 0, 1);
+        ctlset(2, 200, 100, 270, 120, 1, 1, 0, 1);
+        ctlset(3, 300, 100, 370, 120, 0, 0, 0, 0);
+        ctlset(4, 400, 100, 420, 120, 1, 1, 1, 0);  // arrow button with auto-repeat
+        ctltab.caption[2] = "Cancel";
+        dlglev.last[1] = 4;
+        ctltab.defctl[1] = 1;
+    }
+    int wait() {
+        int x = 0, y = 0, k = 0;
+        evwait(x, y, k);
+        return k;
+    }
+};
+
+TEST_F(Events, ClicksReportTheReleasedControl) {
+    struct Case {
+        const char* name;
+        std::function<void(ScriptDisplay&)> script;
+        int want;
+    };
+    const Case cases[] = {
+        {"click on a button", [](ScriptDisplay& s) { s.click(130, 110); }, 1},
+        {"click by caption", [](ScriptDisplay& s) { s.clickControl("Cancel"); }, 2},
+        {"press on a button, release outside", [](ScriptDisplay& s) { s.press(1, 130, 110).release(600, 300); }, 0},
+        {"click on an inert label", [](ScriptDisplay& s) { s.click(330, 110); }, 0},
+        {"click exactly on a button edge", [](ScriptDisplay& s) { s.click(100, 110); }, 0},
+        {"Enter reports the default control", [](ScriptDisplay& s) { s.key(13); }, 1},
+        {"Esc", [](ScriptDisplay& s) { s.key(27); }, -27},
+        {"a character", [](ScriptDisplay& s) { s.key('a'); }, -97},
+        {"a special key", [](ScriptDisplay& s) { s.keyDown(kKeyHome); }, -1007},
+        {"free moves change nothing", [](ScriptDisplay& s) { s.move(5, 5).move(6, 6).key('q'); }, -113},
+    };
+    for (const auto& k : cases) {
+        k.script(*script_);
+        EXPECT_EQ(wait(), k.want) << k.name;
+        EXPECT_EQ(evstate.looked, 0) << k.name;  // no pressed look left behind
+        EXPECT_TRUE(script_->scriptDone()) << k.name;
+    }
+}
+
+TEST_F(Events, HeldArrowButtonRepeats) {
+    script_->press(1, 410, 110);
+    EXPECT_EQ(wait(), 4);  // at once
+    long long t0 = script_->clockMs();
+    EXPECT_EQ(wait(), 4);  // after 20 hundredths
+    long long t1 = script_->clockMs();
+    EXPECT_EQ(wait(), 4);  // then every 10
+    long long t2 = script_->clockMs();
+    EXPECT_GE(t1 - t0, 200);
+    EXPECT_GE(t2 - t1, 100);
+    EXPECT_LT(t2 - t1, 200);
+    script_->release(410, 110).key('x');
+    EXPECT_EQ(wait(), -120);
+}
+
+TEST_F(Events, TimeOutReportsTheDefaultControl) {
+    waittime.cell = -300;
+    long long t0 = script_->clockMs();
+    EXPECT_EQ(wait(), 1);
+    EXPECT_GE(script_->clockMs() - t0, 3000);
+    EXPECT_EQ(waittime.cell, 0);
+}
+
+TEST_F(Events, TabMovesTheFocusToTheNextTabStop) {
+    script_->key(9);
+    EXPECT_EQ(wait(), -9);
+    EXPECT_EQ(ctltab.defctl[1], 2);
+    script_->key(9);
+    EXPECT_EQ(wait(), -9);
+    EXPECT_EQ(ctltab.defctl[1], 1);  // wraps past the label and the arrow
+}
+
+TEST_F(Events, ScriptThatRunsOutFailsInsteadOfHanging) {
+    script_->move(1, 1);
+    try {
+        wait();
+        FAIL() << "the wait returned";
+    } catch (const ScriptExhausted& e) {
+        EXPECT_NE(std::string(e.what()).find("evwait"), std::string::npos);
+    }
+}
+
+TEST_F(Events, MessageBoxAnswersAndRestoresTheScreen) {
+    int x[2] = {0, 719}, y[2] = {0, 459};
+    for (int i = 0; i < 30; ++i) {
+        int op = 2;
+        int xs[2] = {i * 20, 719 - i * 10}, ys[2] = {0, 459};
+        xwin(xs, ys, 0, op, "", 0, i % 16, 0);
+    }
+    (void)x;
+    (void)y;
+    const auto before = xwstate.canvas.pixels();
+    struct Case {
+        int style;
+        std::function<void(ScriptDisplay&)> script;
+        int want;
+    };
+    const Case cases[] = {
+        {4, [](ScriptDisplay& s) { s.clickControl("NO"); }, 2},
+        {4, [](ScriptDisplay& s) { s.key(13); }, 1},                    // Enter: default YES
+        {21, [](ScriptDisplay& s) { s.key(13); }, 2},                   // default Cancel
+        {0, [](ScriptDisplay& s) { s.key(27).clickControl("OK"); }, 1},  // Esc beeps, box stays
+        {9, [](ScriptDisplay& s) { s.key(12); }, -12},
+    };
+    for (const auto& k : cases) {
+        k.script(*script_);
+        int ans = 0;
+        msgbox("WARNING !", 80, "Do you really want stop the program?", 36, k.style, ans);
+        EXPECT_EQ(ans, k.want) << k.style;
+        EXPECT_EQ(dlglev.level, 1);
+        EXPECT_EQ(xwstate.canvas.pixels(), before) << k.style;
+    }
+    auto& t = script_->trace();
+    EXPECT_GE(std::count(t.begin(), t.end(), "beep 100 100"), 6);
+}
+
+TEST_F(Events, NoteClosesItselfAfterItsTimeOut) {
+    waittime.cell = -300;
+    int style = 0, ans = 0;
+    msgboxnote("Backing Store not active !!!", 80, "Some graphics will be slower.", 29, style, ans);
+    EXPECT_EQ(ans, 1);
+}
+
+}  // namespace
+}  // namespace zix

@@ -1,0 +1,84 @@
+// Common set-up of the window tests: a fresh window layer on the scripted
+// off-screen display, the listing on a temporary file, and a copy of the
+// shipped palette file.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "control/runctl.h"
+#include "platform/display_offscreen.h"
+#include "platform/units.h"
+#include "screen/palette.h"
+#include "screen/screen.h"
+#include "screen/xwstate.h"
+
+namespace zix {
+
+inline std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class ScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // File names travel in 80-character fields: keep the folder short.
+        dir_ = std::filesystem::path("/tmp") /
+               ("zs" + std::to_string(::getpid()) + "_" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()).substr(0, 12));
+        std::filesystem::create_directories(dir_);
+        xwclear();
+        listing_ = (dir_ / "t.out").string();
+        int ios = 0;
+        ASSERT_EQ(opnseq(kUnitListing, listing_, 80, 0, 3, 1, ios), 0);
+        runctl.lstunit = kUnitListing;
+        runctl.home = padded(dir_.string() + "/", 80);
+        runctl.platform = 1;
+        runctl.title = padded("Test job", 80);
+        palfile_ = (dir_ / "Korvane.pal").string();
+        std::filesystem::copy_file(std::string(ZIX_SOURCE_DIR) + "/data/Korvane.pal", palfile_,
+                                   std::filesystem::copy_options::overwrite_existing);
+        supfil.pal = padded(palfile_, 80);
+        supfil.palwrt = 1;
+        cfgnam.bstore = 2;
+    }
+    void TearDown() override {
+        xwclear();
+        ioclose(kUnitListing);
+        std::error_code ec;
+        std::filesystem::permissions(palfile_, std::filesystem::perms::owner_all, ec);
+        std::filesystem::remove_all(dir_, ec);
+    }
+    // Installs a scripted display and opens the window at the given size.
+    ScriptDisplay& openWindow(int w = 720, int h = 460, int screenW = 1280, int screenH = 1024) {
+        auto d = std::make_unique<ScriptDisplay>(screenW, screenH);
+        script_ = d.get();
+        xwsetdisplay(std::move(d));
+        grfgeom.wmode = 1;
+        grfgeom.width = w;
+        grfgeom.height = h;
+        grfopen();
+        return *script_;
+    }
+    std::string listing() {
+        ioflush(kUnitListing);
+        std::ifstream in(listing_);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    std::filesystem::path dir_;
+    std::string listing_;
+    std::string palfile_;
+    ScriptDisplay* script_ = nullptr;
+};
+
+}  // namespace zix

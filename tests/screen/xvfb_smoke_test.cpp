@@ -1,0 +1,253 @@
+// A job with "%window" on a real X server (Xvfb): the window opens with its
+// title, run line and job plan, shows exactly the picture that the
+// off-screen display draws for the same job, and a click answers the final
+// "Click to finish !"; the same job without a display is a batch run.
+// Skipped when Xvfb, xdotool or ImageMagick's import are not installed.
+// Every wait has a deadline, so the test never hangs.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "control/mainprg.h"
+#include "control/stop.h"
+#include "platform/fonts.h"
+#include "screen_fixture.h"
+
+namespace zix {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool have(const char* tool) {
+    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Output of a shell command, limited to `seconds`.
+std::string sh(const std::string& cmd, int seconds = 10) {
+    std::string full = "timeout " + std::to_string(seconds) + " " + cmd + " 2>/dev/null";
+    std::string out;
+    if (FILE* p = ::popen(full.c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        ::pclose(p);
+    }
+    return out;
+}
+
+// Starts a program with the given environment changes; returns its pid.
+pid_t spawn(const std::vector<std::string>& argv, const std::string& cwd, const std::string& display) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+        if (display.empty())
+            ::unsetenv("DISPLAY");
+        else
+            ::setenv("DISPLAY", display.c_str(), 1);
+        int devnull = ::open("/dev/null", O_RDWR);
+        ::dup2(devnull, 0);
+        ::dup2(devnull, 1);
+        ::dup2(devnull, 2);
+        std::vector<char*> a;
+        for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
+        a.push_back(nullptr);
+        ::execvp(a[0], a.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+// Waits for a child at most `seconds`; kills it when it is still running.
+// Returns its exit status, or -1 when it had to be killed.
+int reap(pid_t pid, int seconds) {
+    auto end = Clock::now() + std::chrono::seconds(seconds);
+    int st = 0;
+    while (Clock::now() < end) {
+        if (::waitpid(pid, &st, WNOHANG) == pid) return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &st, 0);
+    return -1;
+}
+
+// An X server of its own, on the first free display number.
+struct Xvfb {
+    pid_t pid = -1;
+    std::string display;
+    Xvfb() {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        pid = ::fork();
+        if (pid == 0) {
+            ::close(fds[0]);
+            int devnull = ::open("/dev/null", O_RDWR);
+            ::dup2(devnull, 1);
+            ::dup2(devnull, 2);
+            std::string fd = std::to_string(fds[1]);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                     static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        pollfd p{fds[0], POLLIN, 0};
+        std::string num;
+        auto end = Clock::now() + std::chrono::seconds(15);
+        while (Clock::now() < end && ::poll(&p, 1, 200) >= 0) {
+            char c;
+            if ((p.revents & POLLIN) && ::read(fds[0], &c, 1) == 1) {
+                if (c == '\n') break;
+                num += c;
+            } else if (p.revents & (POLLHUP | POLLERR)) {
+                break;
+            }
+        }
+        ::close(fds[0]);
+        if (!num.empty()) display = ":" + num;
+    }
+    ~Xvfb() {
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+            reap(pid, 5);
+        }
+    }
+};
+
+const char* kJob =
+    "%structure t1\n"
+    "%initialize\n"
+    "%job Window smoke test\n"
+    "%window\n"
+    "%history\n"
+    "%end\n";
+
+// Off-screen picture of the job: the canvas as 0xRRGGBB at the final wait.
+struct Expected {
+    std::vector<uint32_t> rgb;
+    int w = 0, h = 0;
+    int runLineY = 0, endLineY = 0, lineStep = 0;
+    std::string title;
+    int rc = -1;
+};
+
+Expected offscreenRun(const std::filesystem::path& dir) {
+    Expected e;
+    auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    xwclear();
+    auto d = std::make_unique<ScriptDisplay>(1280, 1024);
+    ScriptDisplay* s = d.get();
+    xwsetdisplay(std::move(d));
+    s->waitUntil([] { return stattext.text.find("Click to finish !") != std::string::npos; })
+        .call([&] {
+            std::lock_guard<std::mutex> g(xwstate.lock);
+            xwstate.canvas.toRgb(e.rgb);
+            e.w = xwstate.canvas.width();
+            e.h = xwstate.canvas.height();
+            e.endLineY = planbox.liney;
+            e.lineStep = planbox.linestep;
+            e.runLineY = planbox.cy - planbox.nsteps * planbox.stepy + planbox.linestep;
+        })
+        .click(400, 300);
+    cfgnam.args = {"t1.zix"};
+    e.rc = runguarded(&mainprg);
+    for (const auto& t : s->trace())
+        if (t.rfind("title ", 0) == 0) e.title = t.substr(6);
+    xwclear();
+    std::filesystem::current_path(cwd);
+    return e;
+}
+
+// Pixels that differ outside the two places where the time of day is shown.
+int differences(const Expected& e, const std::string& shot) {
+    FontSystem f;
+    f.listFonts();
+    f.select("t'Arial'h15w6be");
+    const int x0 = 44 + 22;  // run and end lines start at half the side panel plus the text shift
+    const int timeW = f.textWidth("At 00:00:00 ") + 2;
+    const int runTimeX = x0 + f.textWidth(" ZIX97 runs on: t1");
+    int diff = 0;
+    for (int y = 0; y < e.h; ++y)
+        for (int x = 0; x < e.w; ++x) {
+            bool inRun = y >= e.runLineY && y < e.runLineY + e.lineStep && x >= runTimeX - 1 && x < runTimeX + timeW;
+            bool inEnd = y >= e.endLineY && y < e.endLineY + e.lineStep && x >= x0 - 1 && x < x0 + timeW;
+            if (inRun || inEnd) continue;
+            size_t i = static_cast<size_t>(y) * e.w + x;
+            uint32_t got = (static_cast<uint32_t>(static_cast<unsigned char>(shot[3 * i])) << 16) |
+                           (static_cast<uint32_t>(static_cast<unsigned char>(shot[3 * i + 1])) << 8) |
+                           static_cast<unsigned char>(shot[3 * i + 2]);
+            if (got != e.rgb[i]) ++diff;
+        }
+    return diff;
+}
+
+TEST(XvfbSmoke, WindowJobShowsThePlanAndEndsOnAClick) {
+    if (!have("Xvfb") || !have("xdotool") || !have("import")) GTEST_SKIP() << "Xvfb, xdotool or import missing";
+    std::string bin = std::string(ZIX_BIN_DIR) + "/zix97";
+    auto base = std::filesystem::path("/tmp") / ("zx" + std::to_string(::getpid()));
+    auto offDir = base / "off", xDir = base / "x", batchDir = base / "batch";
+    for (const auto& d : {offDir, xDir, batchDir}) {
+        std::filesystem::create_directories(d);
+        std::ofstream(d / "t1.zix") << kJob;
+    }
+
+    Expected e = offscreenRun(offDir);
+    ASSERT_EQ(e.rc, 0);
+    ASSERT_EQ(e.w, 720) << fileText((offDir / "t1.out").string());
+    ASSERT_EQ(e.h, 460);
+    EXPECT_EQ(e.title, "  ZIX97: Window smoke test");
+
+    Xvfb x;
+    if (x.display.empty()) GTEST_SKIP() << "Xvfb did not start";
+    pid_t pid = spawn({bin, "t1.zix"}, xDir.string(), x.display);
+    std::string env = "env DISPLAY=" + x.display + " ";
+    std::string id;
+    auto end = Clock::now() + std::chrono::seconds(30);
+    while (id.empty() && Clock::now() < end) {
+        std::string out = sh(env + "xdotool search --name ZIX97", 5);
+        if (!out.empty()) id = out.substr(0, out.find('\n'));
+        if (id.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    ASSERT_FALSE(id.empty()) << "no window appeared";
+    EXPECT_EQ(sh(env + "xdotool getwindowname " + id, 5), e.title + "\n");
+
+    // The window shows the final picture once the job has run.
+    std::string shotFile = (base / "shot.rgb").string();
+    int diff = -1;
+    while (Clock::now() < end) {
+        std::filesystem::remove(shotFile);
+        sh(env + "import -silent -window " + id + " -depth 8 rgb:" + shotFile, 10);
+        std::string shot = fileText(shotFile);
+        if (shot.size() == static_cast<size_t>(3 * e.w * e.h)) {
+            diff = differences(e, shot);
+            if (diff == 0) break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    EXPECT_EQ(diff, 0) << "screenshot differs from the off-screen picture";
+
+    sh(env + "xdotool mousemove --window " + id + " 400 300 click 1", 5);
+    EXPECT_EQ(reap(pid, 20), 0) << "the run did not end ok after the click";
+    std::string lst = fileText((xDir / "t1.out").string());
+    EXPECT_NE(lst.find("ZIX97 ends ok"), std::string::npos);
+
+    // Without a display the same job is a batch run that never waits.
+    pid_t batch = spawn({bin, "t1.zix"}, batchDir.string(), "");
+    EXPECT_EQ(reap(batch, 20), 0);
+    EXPECT_NE(fileText((batchDir / "t1.out").string()).find("ZIX97 ends ok"), std::string::npos);
+
+    std::error_code ec;
+    std::filesystem::remove_all(base, ec);
+}
+
+}  // namespace
+}  // namespace zix
