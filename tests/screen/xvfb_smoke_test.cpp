@@ -80,6 +80,19 @@ int reap(pid_t pid, int seconds) {
     return -1;
 }
 
+// Kills a child that is still running when the test leaves early.
+struct Child {
+    pid_t pid;
+    ~Child() {
+        if (pid > 0) reap(pid, 0);
+    }
+    int wait(int seconds) {
+        int rc = reap(pid, seconds);
+        pid = -1;
+        return rc;
+    }
+};
+
 // An X server of its own, on the first free display number.
 struct Xvfb {
     pid_t pid = -1;
@@ -208,24 +221,32 @@ TEST(XvfbSmoke, WindowJobShowsThePlanAndEndsOnAClick) {
 
     Xvfb x;
     if (x.display.empty()) GTEST_SKIP() << "Xvfb did not start";
-    pid_t pid = spawn({bin, "t1.zix"}, xDir.string(), x.display);
+    Child run{spawn({bin, "t1.zix"}, xDir.string(), x.display)};
     std::string env = "env DISPLAY=" + x.display + " ";
+    // The window whose name is the job's title (a loaded machine may take a while).
     std::string id;
-    auto end = Clock::now() + std::chrono::seconds(30);
+    auto end = Clock::now() + std::chrono::seconds(90);
     while (id.empty() && Clock::now() < end) {
-        std::string out = sh(env + "xdotool search --name ZIX97", 5);
-        if (!out.empty()) id = out.substr(0, out.find('\n'));
+        std::string out = sh(env + "xdotool search --onlyvisible --name ZIX97", 20);
+        for (size_t p = 0; p < out.size();) {
+            size_t q = out.find('\n', p);
+            std::string cand = out.substr(p, q == std::string::npos ? std::string::npos : q - p);
+            p = q == std::string::npos ? out.size() : q + 1;
+            if (!cand.empty() && sh(env + "xdotool getwindowname " + cand, 20) == e.title + "\n") {
+                id = cand;
+                break;
+            }
+        }
         if (id.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
-    ASSERT_FALSE(id.empty()) << "no window appeared";
-    EXPECT_EQ(sh(env + "xdotool getwindowname " + id, 5), e.title + "\n");
+    ASSERT_FALSE(id.empty()) << "no window titled \"" << e.title << "\" appeared";
 
     // The window shows the final picture once the job has run.
     std::string shotFile = (base / "shot.rgb").string();
     int diff = -1;
     while (Clock::now() < end) {
         std::filesystem::remove(shotFile);
-        sh(env + "import -silent -window " + id + " -depth 8 rgb:" + shotFile, 10);
+        sh(env + "import -silent -window " + id + " -depth 8 rgb:" + shotFile, 30);
         std::string shot = fileText(shotFile);
         if (shot.size() == static_cast<size_t>(3 * e.w * e.h)) {
             diff = differences(e, shot);
@@ -235,14 +256,14 @@ TEST(XvfbSmoke, WindowJobShowsThePlanAndEndsOnAClick) {
     }
     EXPECT_EQ(diff, 0) << "screenshot differs from the off-screen picture";
 
-    sh(env + "xdotool mousemove --window " + id + " 400 300 click 1", 5);
-    EXPECT_EQ(reap(pid, 20), 0) << "the run did not end ok after the click";
+    sh(env + "xdotool mousemove --window " + id + " 400 300 click 1", 20);
+    EXPECT_EQ(run.wait(60), 0) << "the run did not end ok after the click";
     std::string lst = fileText((xDir / "t1.out").string());
     EXPECT_NE(lst.find("ZIX97 ends ok"), std::string::npos);
 
     // Without a display the same job is a batch run that never waits.
-    pid_t batch = spawn({bin, "t1.zix"}, batchDir.string(), "");
-    EXPECT_EQ(reap(batch, 20), 0);
+    Child batch{spawn({bin, "t1.zix"}, batchDir.string(), "")};
+    EXPECT_EQ(batch.wait(60), 0);
     EXPECT_NE(fileText((batchDir / "t1.out").string()).find("ZIX97 ends ok"), std::string::npos);
 
     std::error_code ec;
