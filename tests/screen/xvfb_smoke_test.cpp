@@ -205,16 +205,28 @@ int differences(const Expected& e, const std::string& shot) {
 
 TEST(XvfbSmoke, WindowJobShowsThePlanAndEndsOnAClick) {
     if (!have("Xvfb") || !have("xdotool") || !have("import")) GTEST_SKIP() << "Xvfb, xdotool or import missing";
-    std::string bin = std::string(ZIX_BIN_DIR) + "/zix97";
     auto base = std::filesystem::path("/tmp") / ("zx" + std::to_string(::getpid()));
-    auto offDir = base / "off", xDir = base / "x", batchDir = base / "batch";
+    auto home = base / "home", offDir = base / "off", xDir = base / "x", batchDir = base / "batch";
     for (const auto& d : {offDir, xDir, batchDir}) {
         std::filesystem::create_directories(d);
         std::ofstream(d / "t1.zix") << kJob;
     }
+    // A home of its own: the executable and the support files beside it. A
+    // window run wants every support file; one that the build does not ship
+    // yet is stood in for by an empty file (the job never reads it).
+    std::filesystem::create_directories(home);
+    for (const auto& f : std::filesystem::directory_iterator(ZIX_BIN_DIR)) {
+        std::string n = f.path().filename().string();
+        if (n == "zix97" || n.rfind("Korvane.", 0) == 0) std::filesystem::copy(f.path(), home / n);
+    }
+    for (const char* n : {"Korvane.hlp", "Korvane.cif", "Korvane.xen", "Korvane.spg"})
+        if (!std::filesystem::exists(home / n)) std::ofstream(home / n) << "";
+    std::filesystem::remove(home / "Korvane.cfg");
+    std::string bin = (home / "zix97").string();
+    runctl.home = padded(home.string() + "/", 80);
 
     Expected e = offscreenRun(offDir);
-    ASSERT_EQ(e.rc, 0);
+    ASSERT_EQ(e.rc, 0) << fileText((offDir / "t1.out").string());
     ASSERT_EQ(e.w, 720) << fileText((offDir / "t1.out").string());
     ASSERT_EQ(e.h, 460);
     EXPECT_EQ(e.title, "  ZIX97: Window smoke test");
