@@ -15,6 +15,7 @@
 #include "crystal/mkl7.h"
 #include "crystal/rdrefl.h"
 #include "crystal/spacegroup.h"
+#include "crystal/spgfile.h"
 #include "lists/crystal_lists.h"
 #include "lists/liststore.h"
 #include "lists/peak_list.h"
@@ -372,6 +373,10 @@ void datdir(std::string& fname, std::string& fmt, int& nper, int& status, int& s
             report(status, " Space group symbol " + trimmed(std::string(sgtab.symbol, 16)) + " not interpreted");
         } else {
             putl2();
+            if (datcom.cellfl != 0) {
+                int st14 = 0;
+                mkl14(st14);
+            }
         }
     }
     // 4. Content.

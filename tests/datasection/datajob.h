@@ -45,6 +45,7 @@ protected:
         runctl = RunCtl{};
         jobq = JobQ{};
         supfil.xen = std::string(ZIX_SOURCE_DIR) + "/data/Korvane.xen";
+        supfil.spg = std::string(ZIX_SOURCE_DIR) + "/data/Korvane.spg";
         int ios = 0;
         ASSERT_EQ(opnseq(kUnitListing, file("job.out"), 80, 0, 3, 1, ios), 0);
         std::string title = padded("Data test", 80);

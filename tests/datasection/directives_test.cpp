@@ -91,6 +91,7 @@ TEST_F(Directives, WithoutReflectionsTheCrystalListsAreStored) {
     EXPECT_TRUE(stored(1));
     EXPECT_TRUE(stored(2));
     EXPECT_TRUE(stored(3));
+    EXPECT_TRUE(stored(14));
     EXPECT_FALSE(stored(7));
     EXPECT_FALSE(stored(6));
     const std::string l = listing();
