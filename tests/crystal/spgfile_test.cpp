@@ -1,3 +1,4 @@
+#include <unistd.h>
 // The space-group data base: look-up, unpacking, links, and list 14 with its
 // printout.
 #include <gtest/gtest.h>
@@ -61,7 +62,7 @@ protected:
     void SetUp() override {
         namespace fs = std::filesystem;
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() / ("zixspg_" + std::string(info->name()));
+        dir_ = fs::temp_directory_path() / ("zixspg_" + std::to_string(::getpid()) + "_" + std::string(info->name()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         saved_ = supfil.spg;

@@ -1,3 +1,4 @@
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -396,7 +397,7 @@ TEST(Format, ReadsFieldsLikeTheReferenceCompiler) {
 }
 
 TEST(Format, ReadsRecordsFromUnits) {
-    auto path = std::filesystem::temp_directory_path() / "zix_format_read_test.hkl";
+    auto path = std::filesystem::temp_directory_path() / ("zix_format_read_" + std::to_string(::getpid()) + ".hkl");
     {
         std::ofstream out(path, std::ios::binary);
         out << ">comment\r\n   1   2   3   10.00    1.00\r\n   2   0   0    5.5     0.5\r\n  10\r\n  20\r\n";
@@ -439,7 +440,7 @@ TEST(Format, ReadsRecordsFromUnits) {
 }
 
 TEST(Format, WritesToUnits) {
-    auto path = std::filesystem::temp_directory_path() / "zix_format_write_test.lis";
+    auto path = std::filesystem::temp_directory_path() / ("zix_format_write_" + std::to_string(::getpid()) + ".lis");
     int ios = 0;
     ASSERT_EQ(opnseq(6, path.string(), 80, 0, 0, 1, ios), 0);
     EXPECT_EQ(wfmt(6, "(/,' list',I3)", {7}), 0);

@@ -2,6 +2,8 @@
 // read it back through the dump tool in a separate process.
 #pragma once
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -51,7 +53,7 @@ protected:
     void SetUp() override {
         namespace fs = std::filesystem;
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() / ("zixtl_" + std::string(info->test_suite_name()) + "_" + info->name());
+        dir_ = fs::temp_directory_path() / ("zixtl_" + std::to_string(::getpid()) + "_" + std::string(info->test_suite_name()) + "_" + info->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         path_ = (dir_ / "t.bin").string();
