@@ -511,6 +511,7 @@ void xwin(int* x, int* y, int count, int& op, std::string_view text, int textlen
         }
         case 15:
             statusStrip(textOf(text, count), c1, c2, foot);
+            if (xwstate.display) xwstate.display->note("status " + textOf(text, count));
             break;
         case 17:
             cv.setColor(c1);

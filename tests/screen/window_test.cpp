@@ -58,6 +58,24 @@ TEST_F(Window, WindowLargerThanScreenIsCutToIt) {
     EXPECT_EQ(xwstate.canvas.height(), 562);
 }
 
+TEST_F(Window, ReopeningResizesWithoutRepeatingTheFirstOpening) {
+    ScriptDisplay& d = openWindow();
+    palette.disp[1][1] = rgbpak(1, 2, 3);  // the palette file is not read again
+    grfgeom.width = 900;
+    grfgeom.height = 2000;  // beyond the usable height: cut to it
+    grfopen();
+    EXPECT_EQ(d.openCount(), 3);  // the cut size is configured once more
+    EXPECT_EQ(grfgeom.width, 900);
+    EXPECT_EQ(grfgeom.height, grfgeom.scrh);
+    EXPECT_EQ(grfgeom.scrh, 1024 - 1280 / 40 - 5);
+    EXPECT_EQ(xwstate.canvas.width(), 900);
+    EXPECT_EQ(palette.disp[1][1], rgbpak(1, 2, 3));
+    EXPECT_EQ(std::count_if(d.trace().begin(), d.trace().end(),
+                            [](const std::string& t) { return t.rfind("title ", 0) == 0; }),
+              1);
+    EXPECT_EQ(planbox.cx, 450);
+}
+
 TEST_F(Window, BatchRunDrawsNothingAndNeverWaits) {
     grfgeom.wmode = 0;
     grfopen();
@@ -261,6 +279,7 @@ TEST_F(Ops, StatusLineShowsTheEndOfALongText) {
     while (xwstate.fonts.textWidth(shown) > grfgeom.statw - 6) shown.erase(0, 1);
     EXPECT_EQ(shown.substr(shown.size() - 7), "THE END");
     EXPECT_LT(shown.size(), longText.size());
+    EXPECT_EQ(script_->trace().back(), "status " + longText);
 }
 
 TEST_F(Ops, CursorTitleAndBeepReachTheDisplay) {
