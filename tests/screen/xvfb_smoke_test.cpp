@@ -135,6 +135,23 @@ struct Xvfb {
     }
 };
 
+// A home of its own: the executable and the support files beside it. A
+// job with "%window" wants every support file; one that the build does not
+// ship yet is stood in for by an empty file (the job never reads it).
+// Returns the executable's path.
+std::string makeHome(const std::filesystem::path& home) {
+    std::filesystem::create_directories(home);
+    for (const auto& f : std::filesystem::directory_iterator(ZIX_BIN_DIR)) {
+        std::string n = f.path().filename().string();
+        if (n == "zix97" || n.rfind("Korvane.", 0) == 0)
+            std::filesystem::copy(f.path(), home / n, std::filesystem::copy_options::overwrite_existing);
+    }
+    for (const char* n : {"Korvane.hlp", "Korvane.cif", "Korvane.xen", "Korvane.spg"})
+        if (!std::filesystem::exists(home / n)) std::ofstream(home / n) << "";
+    std::filesystem::remove(home / "Korvane.cfg");
+    return (home / "zix97").string();
+}
+
 const char* kJob =
     "%structure t1\n"
     "%initialize\n"
@@ -206,23 +223,12 @@ int differences(const Expected& e, const std::string& shot) {
 TEST(XvfbSmoke, WindowJobShowsThePlanAndEndsOnAClick) {
     if (!have("Xvfb") || !have("xdotool") || !have("import")) GTEST_SKIP() << "Xvfb, xdotool or import missing";
     auto base = std::filesystem::path("/tmp") / ("zx" + std::to_string(::getpid()));
-    auto home = base / "home", offDir = base / "off", xDir = base / "x", batchDir = base / "batch";
-    for (const auto& d : {offDir, xDir, batchDir}) {
+    auto home = base / "home", offDir = base / "off", xDir = base / "x";
+    for (const auto& d : {offDir, xDir}) {
         std::filesystem::create_directories(d);
         std::ofstream(d / "t1.zix") << kJob;
     }
-    // A home of its own: the executable and the support files beside it. A
-    // window run wants every support file; one that the build does not ship
-    // yet is stood in for by an empty file (the job never reads it).
-    std::filesystem::create_directories(home);
-    for (const auto& f : std::filesystem::directory_iterator(ZIX_BIN_DIR)) {
-        std::string n = f.path().filename().string();
-        if (n == "zix97" || n.rfind("Korvane.", 0) == 0) std::filesystem::copy(f.path(), home / n);
-    }
-    for (const char* n : {"Korvane.hlp", "Korvane.cif", "Korvane.xen", "Korvane.spg"})
-        if (!std::filesystem::exists(home / n)) std::ofstream(home / n) << "";
-    std::filesystem::remove(home / "Korvane.cfg");
-    std::string bin = (home / "zix97").string();
+    std::string bin = makeHome(home);
     runctl.home = padded(home.string() + "/", 80);
 
     Expected e = offscreenRun(offDir);
@@ -273,13 +279,23 @@ TEST(XvfbSmoke, WindowJobShowsThePlanAndEndsOnAClick) {
     std::string lst = fileText((xDir / "t1.out").string());
     EXPECT_NE(lst.find("ZIX97 ends ok"), std::string::npos);
 
-    // Without a display the same job is a batch run that never waits.
-    Child batch{spawn({bin, "t1.zix"}, batchDir.string(), "")};
-    EXPECT_EQ(batch.wait(60), 0);
-    EXPECT_NE(fileText((batchDir / "t1.out").string()).find("ZIX97 ends ok"), std::string::npos);
 
     std::error_code ec;
     std::filesystem::remove_all(base, ec);
+}
+
+// Without a display the same job is a batch run that never waits.
+TEST(NoDisplay, WindowJobRunsAsABatchRun) {
+    auto dir = std::filesystem::path("/tmp") / ("zb" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "t1.zix") << kJob;
+    std::string bin = makeHome(dir / "home");
+    Child batch{spawn({bin, "t1.zix"}, dir.string(), "")};
+    EXPECT_EQ(batch.wait(60), 0);
+    std::string lst = fileText((dir / "t1.out").string());
+    EXPECT_NE(lst.find("ZIX97 ends ok"), std::string::npos);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
 }
 
 }  // namespace
