@@ -65,6 +65,10 @@ ScriptDisplay& ScriptDisplay::waitUntil(std::function<bool()> ready) {
 }
 
 bool ScriptDisplay::open(Canvas&, std::mutex&, int w, int h, const std::string& title) {
+    if (refuse_) {
+        trace_.push_back("open refused");
+        return false;
+    }
     open_ = true;
     ++opens_;
     trace_.push_back("open " + std::to_string(w) + "x" + std::to_string(h));

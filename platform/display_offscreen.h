@@ -44,6 +44,8 @@ public:
     // the script were empty (time-outs run out, a wait for input fails).
     ScriptDisplay& waitUntil(std::function<bool()> ready);
 
+    // Makes every later opening fail, as a display without a window would.
+    void refuseOpen() { refuse_ = true; }
     bool scriptDone() const { return steps_.empty(); }
     const std::vector<std::string>& trace() const { return trace_; }
     bool isOpen() const { return open_; }
@@ -68,6 +70,7 @@ private:
     ScriptDisplay& add(std::function<void()> act);
     int sw_, sh_;
     bool open_ = false;
+    bool refuse_ = false;
     int opens_ = 0;
     long long clock_ = 1000000;
     std::deque<Step> steps_;

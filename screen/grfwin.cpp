@@ -138,6 +138,7 @@ void grfopen() {
     x[0] = grfgeom.width;  // the size asked for travels in grfgeom
     y[1] = cfgnam.bstore;
     call(x, y, lentrim(title, 80), 1, title, 0, 0);
+    if (grfgeom.wmode == 0) return;  // the display gave no window
     grfgeom.width = x[0];
     grfgeom.height = y[0];
     fontmet.charw = x[1];

@@ -174,7 +174,14 @@ void openWindow(int* x, int* y, const std::string& title) {
             std::lock_guard<std::mutex> g(xwstate.lock);
             xwstate.canvas.resize(grfgeom.width, grfgeom.height);
         }
-        d->open(xwstate.canvas, xwstate.lock, grfgeom.width, grfgeom.height, title);
+        if (!d->open(xwstate.canvas, xwstate.lock, grfgeom.width, grfgeom.height, title)) {
+            // No window after all: the run goes on as a batch run, so that
+            // nothing waits for a click that cannot come.
+            std::lock_guard<std::mutex> g(xwstate.lock);
+            xwstate.canvas.resize(0, 0);
+            grfgeom.wmode = 0;
+            return;
+        }
         bool cut = false;
         if (grfgeom.scrw > 0 && grfgeom.width > grfgeom.scrw) {
             grfgeom.width = grfgeom.scrw;

@@ -102,6 +102,19 @@ TEST_F(Window, NoDisplayMakesTheRunABatchRun) {
     EXPECT_EQ(grfgeom.open, 0);
 }
 
+TEST_F(Window, DisplayThatGivesNoWindowMakesTheRunABatchRun) {
+    auto d = std::make_unique<ScriptDisplay>();
+    d->refuseOpen();
+    xwsetdisplay(std::move(d));
+    grfgeom.wmode = 1;
+    grfopen();
+    EXPECT_EQ(grfgeom.wmode, 0);
+    EXPECT_EQ(grfgeom.open, 0);
+    int x = 0, y = 0, k = -5;
+    evwait(x, y, k);  // nothing waits
+    EXPECT_EQ(k, 0);
+}
+
 TEST_F(Window, PaletteShadesAndTintsOfPureRed) {
     int load[256] = {};
     load[0] = rgbpak(63, 0, 0);
