@@ -91,12 +91,14 @@ std::vector<std::string> titlewords() {
     return w;
 }
 
-void curdir(int& first, int& n) {
+void dirrange(int& first, int& n) {
     first = 1;
     const int pos = jobq.curpos;
     for (int i = 1; i < pos && i <= JobQ::maxcmd; ++i) first += jobq.ndir[static_cast<size_t>(i)];
     n = pos >= 1 && pos <= JobQ::maxcmd ? jobq.ndir[static_cast<size_t>(pos)] : 0;
     n = std::clamp(n, 0, JobQ::maxdir - first + 1);
+    // The running command's lines count as read.
+    jobq.dirptr = first + n - 1;
 }
 
 void datdir(std::string& fname, std::string& fmt, int& nper, int& status, int& seed, int& transfl, int mtx[3][3]) {
@@ -115,7 +117,7 @@ void datdir(std::string& fname, std::string& fmt, int& nper, int& status, int& s
     datcom.nfrag = 0;
 
     int first = 1, nlines = 0;
-    curdir(first, nlines);
+    dirrange(first, nlines);
     int lnum = 0;
     std::string pending;  // a directive line handed back by the fragment reader
     bool havePending = false;

@@ -52,7 +52,7 @@ void lnkdir(int& status) {
     rflrun.nzro = 100;
 
     int first = 1, n = 0;
-    curdir(first, n);
+    dirrange(first, n);
     for (int i = 0; i < n; ++i) {
         const std::string copy = padded(jobq.dir[static_cast<size_t>(first + i)], 80);
         std::string line = copy;

@@ -265,6 +265,16 @@ TEST_F(Reflections, ReflectionsFromTheInstructionInput) {
     EXPECT_TRUE(isopen(kUnitInput));
 }
 
+TEST_F(Reflections, NoReflectionsBeforeTheEndMark) {
+    // Nothing to merge, no sigma and no shell: empty lists, no division by 0.
+    ASSERT_EQ(job("p 21/c", lines({{0, 0, 0, 0, 0}, {1, 0, 0, 5, 1}}), {"gene"}), 0) << listing();
+    EXPECT_TRUE(listed("0 input reflections")) << listing();
+    EXPECT_TRUE(stored(7));
+    EXPECT_TRUE(list7().empty());
+    EXPECT_TRUE(stored(6));
+    EXPECT_EQ(listing().find("nan"), std::string::npos);
+}
+
 TEST_F(Reflections, RefinementListFromListSeven) {
     // F below 3 sigma is flagged as not used; records sorted by index.
     const std::vector<R> rs = {{2, 0, 0, 10, 1}, {0, 1, 0, 2, 1}, {1, 0, 0, 12, 2}, {0, 0, 1, 1, 1}, {1, 1, 0, 9, 4}};
