@@ -10,6 +10,8 @@ to tests/datasection/data/:
   <case>_reps.txt one line per unique representative: h k l, the model's
                   phase of that representative (degrees, 0..360), and the
                   phase-restriction angle (0..165, -1 when unrestricted)
+  missing_counts.txt  per case the unique reflections missing from the input
+                  (within the index and resolution limits of the input)
   ref_counts.txt  one line per case: case, symbol, cell, input reflections,
                   systematic absences, unique reflections, phase-restricted
                   reflections, Rsym(F) in percent, then angle:count pairs
@@ -112,9 +114,15 @@ def make_case(case, ops, centring, centric, prog_sym, cell, d_min, seed):
     amps = flex.abs(fc.data())
     scale = 900.0 / flex.max(amps)
     rows = []
+    dropped = {}
     for h, f in zip(fc.indices(), fc.data()):
         h = tuple(h)
-        if random.random() > 0.8:
+        # One set of equivalents in ten is left out whole (unobserved); of
+        # the others one reflection in five.
+        rep = representative(sg, h)
+        if rep not in dropped:
+            dropped[rep] = random.random() < 0.1
+        if dropped[rep] or random.random() > 0.8:
             continue
         a = abs(f) * scale
         if sg.is_sys_absent(h):
@@ -165,6 +173,24 @@ def make_case(case, ops, centring, centric, prog_sym, cell, d_min, seed):
             ph = math.degrees(math.atan2(im, re)) % 360.0
             out.write("%4d%4d%4d %8.2f %4d\n" % (rep[0], rep[1], rep[2], ph, ang))
     pairs = " ".join("%d:%d" % (a, hist[a]) for a in sorted(hist))
+    # Reflections missing from the input: every representative of an index
+    # within the largest |h|, |k|, |l| and the largest s squared of the
+    # accepted input whose own indices stay within those maxima.
+    acc = [h for h, fo, sig, ph in rows if not sg.is_sys_absent(h)]
+    mx = [max(abs(h[i]) for h in acc) for i in range(3)]
+    s2max = max(0.25 / uc.d(h) ** 2 for h in acc)
+    allreps = set()
+    for h in range(-mx[0], mx[0] + 1):
+        for k in range(-mx[1], mx[1] + 1):
+            for l in range(-mx[2], mx[2] + 1):
+                if (h, k, l) == (0, 0, 0) or sg.is_sys_absent((h, k, l)):
+                    continue
+                if 0.25 / uc.d((h, k, l)) ** 2 > s2max:
+                    continue
+                rep = representative(sg, (h, k, l))
+                if all(abs(rep[i]) <= mx[i] for i in range(3)):
+                    allreps.add(rep)
+    missing[case] = len(allreps - set(groups))
     return "%s '%s' %s %d %d %d %d %.2f %s" % (
         case, prog_sym, " ".join("%g" % c for c in cell), len(rows), nabs, len(groups), nrestr, rsym, pairs)
 
@@ -195,6 +221,9 @@ def real_counts(folder, fname, sym, prog_sym, cell, s2lim):
                                                 nin, nabs, ns2, nneg, len(reps))
 
 
+missing = {}
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     lines = []
@@ -204,6 +233,10 @@ def main():
         out.write("# case symbol a b c alpha beta gamma input absent unique restricted rsym angle:count...\n")
         for l in lines:
             out.write(l + "\n")
+    with open(os.path.join(OUT, "missing_counts.txt"), "w") as out:
+        out.write("# case reflections missing from the input (unobserved)\n")
+        for c in CASES:
+            out.write("%s %d\n" % (c[0], missing[c[0]]))
     if os.path.isdir("/work/shared/testdata"):
         with open(os.path.join(OUT, "realdata_counts.txt"), "w") as out:
             out.write("# folder file symbol a b c alpha beta gamma s2limit input absent rejected-s2 negative unique\n")

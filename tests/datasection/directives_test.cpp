@@ -78,6 +78,16 @@ TEST_F(Directives, EachDirectiveAloneAcceptedOrRefused) {
     }
 }
 
+TEST_F(Directives, ReflectionFileNameAndCountPerLine) {
+    // The name keeps its capital letters; F squared makes the count negative.
+    write("Data.hkl", "   2   0   0    4.00    1.00   0   0   2    9.00    1.00\n");
+    ASSERT_EQ(run({kCell, kSpac, kCont, "refl " + file("Data.hkl"), "fosq", "reco 2", "form (2(3i4,2f8.2))"}), 0)
+        << listing();
+    EXPECT_EQ(datcom.reco, -2);
+    EXPECT_EQ(datcom.reflname, file("Data.hkl"));
+    EXPECT_EQ(list7().size(), 2u);
+}
+
 TEST_F(Directives, MissingCellGroupAndContentAreEachReported) {
     EXPECT_EQ(run({"prin 0"}), -1);
     const std::string l = listing();

@@ -70,6 +70,19 @@ protected:
 TEST_F(Reference, KnownStructuresGiveTheIndependentCounts) {
     std::ifstream in(kData + "ref_counts.txt");
     ASSERT_TRUE(in) << kData;
+    std::map<std::string, int> missing;
+    {
+        std::ifstream mf(kData + "missing_counts.txt");
+        std::string line;
+        while (std::getline(mf, line))
+            if (!line.empty() && line[0] != '#') {
+                std::istringstream ls(line);
+                std::string name;
+                int n = 0;
+                ls >> name >> n;
+                missing[name] = n;
+            }
+    }
     RefLine r;
     int ncase = 0;
     while (readRef(in, r)) {
@@ -90,6 +103,8 @@ TEST_F(Reference, KnownStructuresGiveTheIndependentCounts) {
         EXPECT_TRUE(listed(std::to_string(nabs) + " systematically absent reflections rejected")) << r.name;
         EXPECT_TRUE(listed(std::to_string(nuniq) + " independent input reflections")) << r.name;
         EXPECT_NEAR(rflin.rsym, rsym, 0.011) << r.name;
+        ASSERT_TRUE(missing.count(r.name)) << r.name;
+        EXPECT_EQ(rflin.nunobs, missing[r.name]) << r.name;
 
         // The stored representatives, their restrictions and phases.
         std::map<std::tuple<int, int, int>, std::pair<double, int>> reps;
