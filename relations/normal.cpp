@@ -9,10 +9,13 @@
 #include "control/dirline.h"
 #include "control/msgout.h"
 #include "control/runctl.h"
+#include "crystal/content.h"
 #include "crystal/crysym.h"
+#include "crystal/datsec.h"
 #include "crystal/speclib.h"
 #include "lists/crystal_lists.h"
 #include "lists/liststore.h"
+#include "lists/peak_list.h"
 #include "lists/refl_lists.h"
 #include "lists/strfile.h"
 #include "platform/format.h"
@@ -133,16 +136,102 @@ void takesym() {
 
 }  // namespace
 
+namespace {
+
+// The real atom counts of the cell content.
+std::array<double, 9> cellcounts() {
+    std::array<double, 9> n{};
+    for (int k = 1; k <= std::min(celcon.nsp, CellContent::kMaxSpecies); ++k)
+        n[static_cast<size_t>(k)] = celcon.ncell[static_cast<size_t>(k)];
+    return n;
+}
+
+// Fragment groups: the atoms matched to the species of the cell content
+// (match) and, with a partial structure in use, removed from it. Then the
+// scattering-power tables and, with a partial structure, s of the content
+// not yet localized.
+void fragments(bool match, int& status) {
+    NrmCom& c = nrmcom;
+    const std::array<double, 9> total = cellcounts();
+    c.realcnt = total;
+    int a = 0;
+    for (int g = 1; g <= datcom.nfrag && status >= 0; ++g) {
+        const int na = datcom.fragn[static_cast<size_t>(g)];
+        if (datcom.fragkind[static_cast<size_t>(g)] == 1 && c.partfl == 1)
+            lst("(/,/,' ',78('+'),/,/,20X,'***  partial structure section  ***',/,/,17X,'Previous temperature factor (b) =',F9.5,/,/,5X,'Fragment : known positions for',I5,'  atoms having multiplicity =',F5.1,/,/,8X,'Type',12X,'x',14X,'y',14X,'z',12X,'occ',/)",
+                {c.bover, na, c.equiv});
+        for (int i = 0; i < na && status >= 0; ++i) {
+            const size_t at = static_cast<size_t>(++a);
+            if (at > 200) break;
+            if (match) {
+                std::string el = padded(datcom.fragsym[at], 2);
+                locase(el, 2);
+                c.fragsp[at] = 0;
+                for (int k = 1; k <= celcon.nsp && c.fragsp[at] == 0; ++k) {
+                    std::string sp = padded(celcon.sym[static_cast<size_t>(k)], 2);
+                    locase(sp, 2);
+                    if (sp == el) c.fragsp[at] = k;
+                }
+                if (c.fragsp[at] == 0) {
+                    report(status, fmtstr("(' ',A2,' type not present in the declared content')", {el}));
+                    return;
+                }
+            }
+            const int k = c.fragsp[at];
+            const double occ = pktab.occ[at];
+            const double real = occ * c.equiv;
+            const int n = static_cast<int>(std::lround(real));
+            if (c.partfl > 0) {
+                const size_t ks = static_cast<size_t>(k);
+                celcon.ntot -= n;
+                celcon.ncell[ks] -= n;
+                c.realcnt[ks] -= real;
+                std::string name = padded(celcon.sym[ks], 2);
+                upcase(name, 2);
+                if (c.partfl == 1)
+                    lst("(' ',8X,A2,4F15.4)", {name, static_cast<double>(pktab.x[at]), static_cast<double>(pktab.y[at]),
+                                               static_cast<double>(pktab.z[at]), occ});
+                if (std::fabs(c.realcnt[ks]) < 0.001) c.realcnt[ks] = 0.0;
+                if (c.realcnt[ks] < 0.0) {
+                    getl3();
+                    report(status, fmtstr("('The number of atoms in the fragment ','exceedes the cell content.','Type of atom ',A2,' max = ',I8)",
+                                          {name, celcon.ncell[ks]}));
+                    return;
+                }
+            }
+        }
+    }
+    sptabs(total, c.realcnt);
+    if (c.partfl > 0) {
+        double s2 = 0.0, s3 = 0.0, left = 0.0;
+        for (int k = 1; k <= celcon.nsp; ++k) {
+            const double n = c.realcnt[static_cast<size_t>(k)];
+            const double z = celcon.atnum[static_cast<size_t>(k)];
+            left += n;
+            s2 += n * z * z;
+            s3 += n * z * z * z;
+        }
+        if (!(left > 0.0) || !(s2 > 0.0)) {
+            report(status, "Known fragment too big.");
+            return;
+        }
+        c.snorm = s3 / std::sqrt(s2 * s2 * s2);
+    }
+}
+
+}  // namespace
+
 void nrmdir(int& wilfl, double& snorm, int& status, int& seed) {
     NrmCom& c = nrmcom;
     status = 0;
     if (c.pass2 != 0) {
-        // The second pass of a partial-structure run reads no directive line.
+        // The second pass of a partial-structure run reads no directive
+        // line; the fragment is now taken out of the cell content.
         c.list = 10;
         wilfl = -1;
         c.partfl = 1;
         takesym();
-        sptabs();
+        fragments(false, status);
         return;
     }
     spcini();
@@ -159,6 +248,13 @@ void nrmdir(int& wilfl, double& snorm, int& status, int& seed) {
     c.ncond = 0;
     c.pcond.fill(0);
     c.pline.clear();
+    datcom.nfrag = 0;
+    datcom.fragkind.fill(0);
+    datcom.fragn.fill(0);
+    for (size_t a = 1; a <= 200; ++a) {
+        datcom.fragsym[a] = "  ";
+        pktab.x[a] = pktab.y[a] = pktab.z[a] = 0.0f;
+    }
 
     if (!haveList(1)) report(status, "No cell parameters present ");
     else getl1();
@@ -179,7 +275,8 @@ void nrmdir(int& wilfl, double& snorm, int& status, int& seed) {
     c.scale = rflrun.scale;
     snorm = crysym.snorm;
     c.snorm = crysym.snorm;
-    c.scomp = crysym.snext > 0.0 ? crysym.snext : std::sqrt(c.clatt) * crysym.snorm;
+    c.snorm7 = crysym.snorm;
+    c.scomp = crysym.snext > 0.0 ? crysym.snext : crysym.snorm;
 
     int first = 1, nlines = 0;
     cmdlines(first, nlines);
@@ -204,10 +301,20 @@ void nrmdir(int& wilfl, double& snorm, int& status, int& seed) {
         };
         if (key == "cont") continue;
         if (key == "part") {
-            // Known fragments need the fragment-file reader of the data
-            // section, which this build does not have.
-            report(status, "Partial structure (PART) not available in this build");
-            break;
+            // A fragment file of known atoms; its name is the rest of the line.
+            if (rem < 0 || datcom.nfrag >= DataCom::kMaxFrag) {
+                direrr(status, copy);
+                break;
+            }
+            c.partfl = -1;
+            ++datcom.nfrag;
+            datcom.fragkind[static_cast<size_t>(datcom.nfrag)] = 1;
+            datcom.fragn[static_cast<size_t>(datcom.nfrag)] = 0;
+            int fst = 0;
+            std::string back = copy;
+            frgfil(line, rem, word, back, fst);
+            if (fst < 0) status = -1;
+            continue;
         }
         if (key == "list") {
             if (!numbers() || nnum > 1) direrr(status, copy);
@@ -267,7 +374,20 @@ void nrmdir(int& wilfl, double& snorm, int& status, int& seed) {
         c.preq = -1;
         report(status, fmtstr("('PSEUDO & PARTIAL directives are not compatible.',' PSEUDO ignored.')", {}), 2);
     }
-    sptabs();
+    if (c.partfl == -1) {
+        if (c.scale > 0.0) {
+            c.partfl = 1;
+        } else if (wilfl == 0) {
+            const std::string t = "BFAC & PARTIAL directives are not compatible.";
+            lst("('BFAC & PARTIAL directives are not compatible.')", {});
+            report(status, t);
+            return;
+        }
+    }
+    c.nref0 = c.nref;
+    c.nzro0 = c.nzro;
+    fragments(true, status);
+    if (status < 0) return;
     takesym();
 }
 
@@ -300,61 +420,76 @@ void normal(int& status) {
     double snorm = 0.0;
     int seed = 67543;
     int wilfl = -1;
-    nrmdir(wilfl, snorm, status, seed);
-    c.seed = seed;
-    c.wilfl = wilfl;
-    c.wildone = 0;
-    if (status >= 0) {
-        l7work(status);
-        if (status >= 0) nrmeps();
-    }
-    if (status >= 0) {
+    while (status >= 0) {
+        nrmdir(wilfl, snorm, status, seed);
+        if (status < 0) break;
+        if (c.pass2 == 0) c.seed = seed;
+        c.wilfl = wilfl;
+        c.wildone = 0;
+        if (c.partfl == 1) {
+            stprog(" Use partial information", 24, 0, 0);
+            double left = 0.0;
+            for (int k = 1; k <= celcon.nsp; ++k) left += c.realcnt[static_cast<size_t>(k)];
+            c.scomp = std::sqrt(c.clatt) * c.snorm;
+            const int neq = static_cast<int>(std::lround(1.0 / (c.clatt * c.snorm * c.snorm)));
+            lst("(/,11X,'Number of not localized atoms in asymmetric unit   =',F9.2,/,11X,'Equivalent number of equal atoms in primitive cell =',I6)",
+                {left / c.equiv, neq});
+        }
+        if (c.partfl > 0) {
+            c.residnum = c.residden = 0.0;
+            nrmeps();
+            lst("(/,/,15X,'Resid =',F7.2,'%',3X,'using ',I6,' reflexions',/,/)",
+                {c.residden > 0.0 ? 100.0 * c.residnum / c.residden : 0.0, c.nrefl});
+        } else {
+            l7work(status);
+            if (status < 0) break;
+            nrmeps();
+        }
         c.nshell = nshells(c.nrefl);
         if (c.nrefl < 1) {
             lst("(/,' *** error *** no reflections supplied')", {});
             status = -1;
-        } else if (c.prin > 0 && c.wilfl < 0) {
-            lst("(' number of points on wilson plot =',I3)", {c.nshell});
+            break;
         }
-    }
-    if (status >= 0 && c.wilfl < 0) {
-        stprog(" Computing Wilson plot", 22, 0, 0);
-        c.wildone = 1;
-        wilfit(c.clatt, status);
-        if (status >= 0) {
+        if (c.prin > 0 && c.wilfl < 0) lst("(' number of points on wilson plot =',I3)", {c.nshell});
+        if (c.wilfl < 0) {
+            stprog(" Computing Wilson plot", 22, 0, 0);
+            c.wildone = 1;
+            if (c.partfl == 1) c.snorm = c.snorm7;
+            wilfit(c.clatt, status);
+            if (status < 0) break;
             wplot();
             if (c.bover < 0.0) {
                 c.bover = 0.001;
                 c.wilfl = 0;
             }
+        } else {
+            // B given: the shells of the unobserved reflections are still
+            // needed for their expected intensities; no fit is made.
+            wilacc(c.clatt, false, status);
+            if (status < 0) break;
         }
-    } else if (status >= 0) {
-        // B given: the shells of the unobserved reflections are still needed
-        // for their expected intensities; no fit is made.
-        wilacc(c.clatt, false, status);
-    }
-    if (status >= 0) {
         c.bover *= 2.0;
         if (c.wilfl >= 0) c.scale = 1.0;
-        escale(c.wildone);
-        c.pseufl = 0;
-        stprog(" Performing pseudotranslation statistic", 39, 0, 0);
-        psdsec(c.psslope, c.psinter, c.psfac, c.pseufl, c.w1, c.w2, status);
-    }
-    if (status >= 0) {
-        if (c.pseufl != 0) {
-            putl19(std::span<const int>(c.pcond.data(), 12), Word::ofReal(c.w1), Word::ofReal(c.w2));
+        if (c.partfl != 1) {
+            escale(c.wildone);
+            c.pseufl = 0;
+            if (c.partfl == 0) {
+                stprog(" Performing pseudotranslation statistic", 39, 0, 0);
+                psdsec(c.psslope, c.psinter, c.psfac, c.pseufl, c.w1, c.w2, status);
+                if (status < 0) break;
+            }
+            if (c.pseufl != 0)
+                putl19(std::span<const int>(c.pcond.data(), 12), Word::ofReal(c.w1), Word::ofReal(c.w2));
+            lst("(/,/,' ',78('+'))", {});
         }
-        if (windowOpen() && c.peffect != 0) {
-            std::string pct = fmtstr("('(',I3,'%)')", {static_cast<int>(std::lround(100.0 * c.ppct))});
-            int n = 0;
-            noblnk(pct, static_cast<int>(pct.size()), n);
-            (void)n;
-        }
-        lst("(/,/,' ',78('+'))", {});
         c.bover /= 2.0;
         nrmfin(c.pseufl, c.seed);
-        dskfls();
+        if (c.partfl != -1) {
+            dskfls();
+            break;
+        }
+        c.pass2 = 1;
     }
     ioclose(kWorkUnit, true);
     clearStatus();

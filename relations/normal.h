@@ -87,6 +87,14 @@ struct NrmCom {
     double psslope = 0.0, psinter = 0.0, psfac = 1.0;  // pseudotranslation fit and factor
     double w1 = 0.0, w2 = 0.0;  // list-19 weights
     double residnum = 0.0, residden = 0.0;  // partial-structure residual sums
+    // Partial structure: species index of each fragment atom (peak-table
+    // entries 1..200 filled by the fragment-file reader), the real counts
+    // of the atoms not yet localized, the copies of nref and nzro for the
+    // listing, and s as list 7 gave it in the first pass.
+    std::array<int, 201> fragsp{};
+    std::array<double, 9> realcnt{};
+    int nref0 = 0, nzro0 = 0;
+    double snorm7 = 0.0;
 };
 extern NrmCom nrmcom;
 
@@ -122,7 +130,7 @@ void symneg();
 // Epsilon factor and multiplicity of a reflection from the operators of nrmcom.
 void epsmul(int h, int k, int l, int& eps, int& mult);
 // Scattering-power tables from the cell content (total and not localized).
-void sptabs();
+void sptabs(const std::array<double, 9>& total, const std::array<double, 9>& notloc);
 // sum f^2 at s^2 from a table by the parabola through three points.
 double sumf2(const std::array<double, kSpTable + 2>& t, double s2);
 
@@ -134,6 +142,12 @@ void chplot(const std::vector<std::vector<double>>& xs, const std::vector<std::v
             const std::string& symbols, const std::vector<std::string>& legend, int unit);
 void cubic4(const double x[4], const double y[4], double coef[4]);
 void wgraph(const std::vector<double>& x, const std::vector<double>& y, int n);
+
+// Structure-factor sums of fragment atoms first..last (peak-table entries)
+// for one operator: transformed indices hp, phase shift t in cycles.
+void pfterm(int first, int last, const int hp[3], double t, double s2, double& a, double& b, int firstcall);
+// The listing of largest and smallest E with E', E'p and partial phases.
+void pslist(int nrefl);
 
 // E values.
 void unobsh(std::array<double, kMaxShells + 2>& no, std::array<double, kMaxShells + 2>& nu,

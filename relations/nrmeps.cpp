@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "control/runctl.h"
+#include "crystal/datsec.h"
+#include "lists/peak_list.h"
 #include "crystal/crysym.h"
 #include "crystal/spacegroup.h"
 #include "lists/crystal_lists.h"
@@ -23,13 +25,13 @@ int low15(int v) {
 
 }  // namespace
 
-void sptabs() {
+void sptabs(const std::array<double, 9>& total, const std::array<double, 9>& notloc) {
     NrmCom& c = nrmcom;
     const int nsp = std::min(celcon.nsp, CellContent::kMaxSpecies);
     for (int t = 1; t <= kSpTable; ++t) {
         const double s = (t - 1) * 0.01;
         const double s2 = s * s;
-        double sum = 0.0;
+        double sum = 0.0, snl = 0.0;
         for (int k = 1; k <= nsp; ++k) {
             const size_t ks = static_cast<size_t>(k);
             double f = celcon.c[ks];
@@ -37,10 +39,11 @@ void sptabs() {
                 const double arg = celcon.b[ks][j] * s2;
                 if (arg <= 60.0) f += celcon.a[ks][j] * std::exp(-arg);
             }
-            sum += celcon.ncell[ks] * f * f;
+            sum += total[ks] * f * f;
+            snl += notloc[ks] * f * f;
         }
         c.sptot[static_cast<size_t>(t)] = sum;
-        c.spnl[static_cast<size_t>(t)] = sum;
+        c.spnl[static_cast<size_t>(t)] = snl;
     }
 }
 
@@ -119,28 +122,129 @@ void l7work(int& status) {
     if (e != 0 || nrec == 0) wkwrite(++nrec, rec);
 }
 
+void pfterm(int first, int last, const int hp[3], double t, double s2, double& a, double& b, int firstcall) {
+    static std::array<double, CellContent::kMaxSpecies + 1> f{};
+    a = b = 0.0;
+    if (firstcall != 1) {
+        for (int k = 1; k <= std::min(celcon.nsp, CellContent::kMaxSpecies); ++k) {
+            const size_t ks = static_cast<size_t>(k);
+            double v = celcon.c[ks];
+            for (size_t j = 0; j < 4; ++j) v += celcon.a[ks][j] * std::exp(-celcon.b[ks][j] * s2);
+            f[ks] = v;
+        }
+    }
+    for (int i = first; i <= last; ++i) {
+        const size_t at = static_cast<size_t>(i);
+        const int k = nrmcom.fragsp[at];
+        if (k <= 0) continue;
+        const double g = hp[0] * static_cast<double>(pktab.x[at]) + hp[1] * static_cast<double>(pktab.y[at]) +
+                         hp[2] * static_cast<double>(pktab.z[at]) + t;
+        const double q = g - std::trunc(g);
+        int deg = static_cast<int>(360.0 * q + 0.5);
+        if (deg == 360) deg = 0;
+        if (deg < 0) deg += 360;
+        const double fo = f[static_cast<size_t>(k)] * pktab.occ[at];
+        a += fo * sintab[static_cast<size_t>(deg + 90)];
+        b += fo * sintab[static_cast<size_t>(deg)];
+    }
+}
+
 void nrmeps() {
     NrmCom& c = nrmcom;
-    wkeach(true, [&](WorkRec& rec, int e) {
-        const int h = wkw(rec, e, 1).i(), k = wkw(rec, e, 2).i(), l = wkw(rec, e, 3).i();
-        const double f = wkw(rec, e, 4).r();
-        const double s2 = wkw(rec, e, 5).r();
-        c.s2max = std::max(c.s2max, s2);
-        int eps = 1, mult = 1;
-        epsmul(h, k, l, eps, mult);
-        const int m = c.nsym / mult;
-        const double inten = f * f / c.clatt;
-        wkw(rec, e, 6).seti(10000 * m + 100 * eps + 2);
-        const double w11 = eps * sumf2(c.spnl, s2);
-        wkw(rec, e, 11).setr(w11);
-        const int w7 = wkw(rec, e, 7).i();
-        wkw(rec, e, 7).seti(low15(w7) + 32768 * 360);
-        const double z = w11 > 0.0 ? inten / w11 : 0.0;
-        wkw(rec, e, 9).setr(z);
-        wkw(rec, e, 10).setr(z);
-        const float w12 = wkw(rec, e, 12).r();
-        wkw(rec, e, 12).setr(w12 < 0.0f ? -1.0 : 1.0);
-    });
+    const bool partial = c.partfl > 0;
+    const double sqk = c.scale >= 0.0 ? std::sqrt(c.scale) : 1.0;
+    std::array<Word, 9> l7{};
+    if (partial) {
+        // The entries are rebuilt from list 7 itself; s and its companion
+        // stay those of the content not yet localized.
+        const double sn = crysym.snorm, sx = crysym.snext;
+        int count = 0, nref = 0, nzro = 0, p25 = 0, p26 = 0;
+        opnl7(count, nref, nzro, p25, p26);
+        crysym.snorm = sn;
+        crysym.snext = sx;
+        c.nrefl = count;
+        c.partfl = 1;
+        c.s2max = -999.9;
+    }
+    const int nrec = wkrecs(c.nrefl);
+    WorkRec rec{};
+    int done = 0;
+    for (int r = 1; r <= nrec; ++r) {
+        if (!partial) wkread(r, rec);
+        for (int e = 0; e < kWorkPerRec && done < c.nrefl; ++e, ++done) {
+            if (partial) {
+                for (int w = 1; w <= kWorkLen; ++w) wkw(rec, e, w) = Word{};
+                nxtl7(l7);
+                const int h = l7[0].i(), k = l7[1].i(), l = l7[2].i();
+                const double s = sthl(fouprm.s2c.data(), h, k, l);
+                const int w5 = l7[7].i();
+                wkw(rec, e, 1).seti(h);
+                wkw(rec, e, 2).seti(k);
+                wkw(rec, e, 3).seti(l);
+                wkw(rec, e, 4) = l7[4];
+                wkw(rec, e, 5).setr(s * s);
+                wkw(rec, e, 7).seti(w5 < 0 ? -w5 : w5);
+                wkw(rec, e, 8) = l7[3];
+                wkw(rec, e, 12).setr(w5 < 0 ? -1.0 : 1.0);
+                wkw(rec, e, 13) = l7[8];
+            }
+            const int h = wkw(rec, e, 1).i(), k = wkw(rec, e, 2).i(), l = wkw(rec, e, 3).i();
+            const double f = wkw(rec, e, 4).r();
+            const double s2 = wkw(rec, e, 5).r();
+            c.s2max = std::max(c.s2max, s2);
+            int eps = 1, mult = 1;
+            epsmul(h, k, l, eps, mult);
+            const int m = c.nsym / mult;
+            int phase = 360;
+            double fp = 1.0, inten = f * f / c.clatt, ip = inten;
+            if (partial) {
+                const double fa = sqk * f;
+                double sa = 0.0, sb = 0.0;
+                int at = 0;
+                const int hv[3] = {h, k, l};
+                for (int g = 1; g <= datcom.nfrag; ++g) {
+                    const int na = datcom.fragn[static_cast<size_t>(g)];
+                    for (int op = 0; op < c.nsym; ++op) {
+                        int hp[3];
+                        for (int j = 0; j < 3; ++j) hp[j] = hv[0] * c.rot[op][0][j] + hv[1] * c.rot[op][1][j] + hv[2] * c.rot[op][2][j];
+                        const double t = 1000.0 + hv[0] * c.trn[op][0] + hv[1] * c.trn[op][1] + hv[2] * c.trn[op][2];
+                        double aop = 0.0, bop = 0.0;
+                        pfterm(at + 1, at + na, hp, t, s2, aop, bop, op == 0 ? 0 : 1);
+                        if (c.centric) {
+                            sa += 2.0 * aop;
+                        } else {
+                            sa += aop;
+                            sb += bop;
+                        }
+                    }
+                    at += na;
+                }
+                double phi = 0.0;
+                if (sa * sa + sb * sb > 1.0e-6) {
+                    fp = std::sqrt(sa * sa + sb * sb) * std::exp(-c.bover * s2) * c.clatt;
+                    phi = std::atan2(sb, sa) * 180.0 / M_PI + 360.0;
+                } else {
+                    fp = 0.0;
+                }
+                c.residnum += std::fabs(fp - fa);
+                c.residden += fa;
+                phase = static_cast<int>(std::lround(phi)) % 360;
+                if (phase == 0) phase = 360;
+                inten = fa * fa / c.clatt;
+                ip = fp * fp / c.clatt;
+            }
+            wkw(rec, e, 6).seti(10000 * m + 100 * eps + 2);
+            const double w11 = eps * sumf2(c.spnl, s2);
+            wkw(rec, e, 11).setr(w11);
+            const int w7 = wkw(rec, e, 7).i();
+            wkw(rec, e, 7).seti(low15(w7) + 32768 * phase);
+            wkw(rec, e, 9).setr(w11 > 0.0 ? inten / w11 : 0.0);
+            wkw(rec, e, 10).setr(w11 > 0.0 ? ip / w11 : 0.0);
+            const float w12 = wkw(rec, e, 12).r();
+            wkw(rec, e, 12).setr(w12 < 0.0f ? -std::fabs(fp) : std::fabs(fp));
+        }
+        wkwrite(r, rec);
+    }
 }
 
 }  // namespace zix

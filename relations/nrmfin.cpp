@@ -104,6 +104,14 @@ void nrmfin(int pseufl, int seed) {
         if (pseufl != 0) {
             ee = e1 = std::sqrt(std::max(static_cast<double>(wkw(rec, e, 10).r()), 0.0));
         }
+        if (c.partfl == 1) {
+            // E of the first pass beside E' and E'p on the absolute scale of
+            // the second Wilson plot.
+            const double t = c.scale * std::exp(2.0 * c.bover * s2);
+            ee = wkw(rec, e, 8).r();
+            e1 = std::sqrt(std::max(t * wkw(rec, e, 9).r(), 0.0));
+            e2 = std::sqrt(std::max(t * wkw(rec, e, 10).r(), 0.0));
+        }
         Word* o = &run[static_cast<size_t>(6 * inrun)];
         o[0].seti(hklcode(1, h, k, l));
         o[1].setr(ee);
@@ -112,7 +120,9 @@ void nrmfin(int pseufl, int seed) {
         const int vp = std::min(static_cast<int>(1000.0 * e2), 32767);
         o[3].seti(up * 32768 + vp);
         o[4] = wkw(rec, e, 7);
-        if (obs) {
+        if (c.partfl == 1) {
+            o[5].setr(sig);
+        } else if (obs) {
             o[5].setr(sig * std::sqrt(std::max(c.scale, 0.0)));
         } else {
             // The expected spread of the shell; a shell without an
@@ -293,7 +303,70 @@ void nrmfin(int pseufl, int seed) {
         c.seed = -1;
         updl7(-1);
     }
-    if (c.partfl == 0) elist(c.nrefl, c.nref, c.nzro);
+    if (c.partfl == 1) pslist(c.nrefl);
+    else if (c.partfl == 0) elist(c.nrefl, c.nref, c.nzro);
+}
+
+void pslist(int nrefl) {
+    NrmCom& c = nrmcom;
+    int count = 0, nr = 0, nz = 0, p25 = 0, p26 = 0;
+    opnl7(count, nr, nz, p25, p26);
+    const int sigflag = rflrun.sigflag;
+    const bool known = rflrun.known != 0.0f;
+    const int n1 = c.nref0, n0 = c.nzro0;
+    const int nl = std::min(c.list, n1);
+    if (nl == n1)
+        lst("(/,/,/,I6,' reflections with largest E values , associated ','pseudo-normalized E''s',/,6X,' and partial phases.',/)",
+            {n1});
+    else
+        lst("(/,/,/,I6,' reflections with largest E values , associated ','pseudo-normalized E''s',/,6X,' and partial phases. ( ',I4,' printed )',/)",
+            {n1, nl});
+    const char* heads = known ? "(' ',2('code    h  k  l   E''    E''p   phip    E   phi  fo/sig.     '),/)"
+                              : "(' ','code  h  k  l   E''  E''p phip E  fo/sig','  code  h  k  l   E''  E''p phip E  fo/sig',/)";
+    lst(heads, {});
+    const char* row = known ? "(' ',2(I4,2X,3I3,2F6.2,I7,F6.2,I5,A6,6X))" : "(3(I5,3I3,2F5.2,I4,F6.2,A6))";
+    std::array<Word, 9> r{};
+    auto listRange = [&](int from, int upto) {
+        std::vector<FVal> items;
+        std::vector<std::string> texts;
+        texts.reserve(static_cast<size_t>(std::max(upto - from + 1, 0)));
+        int onLine = 0;
+        for (int pos = from; pos <= upto; ++pos) {
+            if (nxtl7(r) != 0) break;
+            const int w5 = r[7].i();
+            const int phip = w5 / 32768;
+            texts.push_back(fostxt(r[4].r(), r[8].r(), sigflag, 6));
+            items.emplace_back(pos);
+            items.emplace_back(r[0].i());
+            items.emplace_back(r[1].i());
+            items.emplace_back(r[2].i());
+            items.emplace_back(r[5].r());
+            items.emplace_back(r[6].r());
+            items.emplace_back(phip);
+            items.emplace_back(r[3].r());
+            if (known) items.emplace_back((w5 - 32768 * phip) / 32);
+            items.emplace_back(texts.back());
+            if (++onLine == 2) {
+                wfmt(runctl.lstunit, row, std::span<const FVal>(items));
+                items.clear();
+                onLine = 0;
+            }
+        }
+        if (!items.empty()) wfmt(runctl.lstunit, row, std::span<const FVal>(items));
+    };
+    listRange(1, nl);
+    const int mm = std::min(nl, n0);
+    if (mm == n0)
+        lst("(/,/,I5,' reflections with weakest E values , associated ','pseudo-normalized E''s',/,6X,'and partial phases',/,/)",
+            {n0});
+    else
+        lst("(/,/,I5,' reflections with weakest E values , associated ','pseudo-normalized E''s',/,6X,'and partial phases (',I4,' printed )',/,/)",
+            {n0, mm});
+    lst(heads, {});
+    (void)nrefl;
+    for (int i = 0; i < count - mm - nl; ++i)
+        if (nxtl7(r) != 0) return;
+    listRange(count - mm + 1, count);
 }
 
 void elist(int nrefl, int nref, int nzro) {

@@ -31,7 +31,8 @@ void wilacc(double c, bool fit, int& status) {
     NrmCom& nc = nrmcom;
     status = 0;
     const int n = std::clamp(nc.nshell, 1, kMaxShells);
-    const double sqk = 1.0;
+    const bool partial = nc.partfl == 1;
+    const double sqk = partial ? std::sqrt(std::max(nc.scale, 0.0)) : 1.0;
     const double d = nc.s2max / n;
     Shells no{}, nu{}, w{}, y{}, x{}, xu{}, in{};
     for (int k = 1; k <= n; ++k) {
@@ -58,11 +59,12 @@ void wilacc(double c, bool fit, int& status) {
             no[ks] += m;
             w[ks] += m * w10;
             nc.zmin[ks] = std::min(nc.zmin[ks], w10);
-            double yy = wkw(rec, e, 9).r();
-            if (yy < 0.0) yy = 0.0;
+            const double fp = wkw(rec, e, 12).r();
+            double yy = partial ? (f * f - fp * fp) / (c * wkw(rec, e, 11).r()) : wkw(rec, e, 9).r();
+            if (!(yy > 0.0)) yy = 0.0;
             y[ks] += m * yy;
             x[ks] += m * s2;
-            const double z = std::max(f * f, 0.0);
+            const double z = std::max(partial ? f * f - fp * fp : f * f, 0.0);
             in[ks] += m * z / (c * std::max(eps, 1));
         }
     });

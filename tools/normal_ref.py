@@ -24,7 +24,11 @@ File layout (one per structure):
     nrefl <count>
     then one line per unique reflection: h k l F sigma E_cctbx
     (an unobserved reflection has F 0, sigma -1 and E_cctbx -1)
+<name>.frag, for some: the first atoms of the model as a fragment file, and
+<name>.fragphase: h k l, |F| and phase of that fragment alone.
 """
+import cmath
+import math
 import os
 import random
 import sys
@@ -56,10 +60,23 @@ def random_structure(cs, atoms, b, rng, pseudo=None):
     return xs
 
 
-def make(name, cell, hm, prog_symbol, atoms, b, d_min, seed, pseudo=None, unobs_frac=0.0):
+def make(name, cell, hm, prog_symbol, atoms, b, d_min, seed, pseudo=None, unobs_frac=0.0, fragment=0):
     rng = random.Random(seed)
     cs = crystal.symmetry(unit_cell=cell, space_group_symbol=hm)
     xs = random_structure(cs, atoms, b, rng, pseudo)
+    if fragment:
+        # The first atoms of the model as a fragment file of known positions
+        # (element, x, y, z, occupancy).
+        with open(os.path.join(OUT, name + ".frag"), "w") as fh:
+            for sc in list(xs.scatterers())[:fragment]:
+                fh.write("%s %.5f %.5f %.5f 1.0\n" % ((sc.scattering_type.lower(),) + tuple(sc.site)))
+        frag = xray.structure(crystal_symmetry=cs, scatterers=xs.scatterers()[:fragment])
+        frag.scattering_type_registry(table="it1992")
+        fc = frag.structure_factors(d_min=d_min, algorithm="direct").f_calc()
+        with open(os.path.join(OUT, name + ".fragphase"), "w") as fh:
+            # h k l, amplitude and phase (degrees) of the fragment alone.
+            for hkl, v in zip(fc.indices(), fc.data()):
+                fh.write("%d %d %d %.3f %.1f\n" % (hkl[0], hkl[1], hkl[2], abs(v), math.degrees(cmath.phase(v)) % 360.0))
     # Keep indices in the range the list-7 code can pack.
     f = xs.structure_factors(d_min=d_min, algorithm="direct").f_calc().amplitudes()
     # Every reflection the program may not store (|index| > 63) is dropped.
@@ -116,7 +133,7 @@ def make(name, cell, hm, prog_symbol, atoms, b, d_min, seed, pseudo=None, unobs_
 def main():
     os.makedirs(OUT, exist_ok=True)
     make("pbar1", (9.1, 10.3, 11.7, 87.0, 95.0, 103.0), "P -1", "p -1",
-         [("C", 28), ("N", 4), ("O", 6)], 3.0, 0.8, 11)
+         [("C", 28), ("N", 4), ("O", 6)], 3.0, 0.8, 11, fragment=12)
     make("p21c", (10.2, 8.9, 15.3, 90.0, 104.0, 90.0), "P 1 21/c 1", "p 21/c",
          [("C", 24), ("N", 3), ("O", 5)], 2.5, 0.8, 12, unobs_frac=0.08)
     make("p212121", (7.8, 11.4, 16.2, 90.0, 90.0, 90.0), "P 21 21 21", "p 21 21 21",

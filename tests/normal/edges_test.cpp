@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
+#include <tuple>
 
 #include "nrmfixture.h"
 #include "relations/psdsec.h"
@@ -301,6 +303,89 @@ TEST_F(NormalRuns, PseudotranslationAdoptedAndRefusedAfterwards) {
         // A list 7 written with a pseudotranslation refuses a second run.
         EXPECT_EQ(run(), -1);
         EXPECT_NE(listing().find("PARTIAL or PSEUDO have been used"), std::string::npos);
+    }
+}
+
+TEST_F(NormalRuns, PartialStructureInTwoPasses) {
+    const DataSet d = readData("pbar1");
+    writeLists(d);
+    fs::copy_file(std::string(ZIX_SOURCE_DIR) + "/tests/normal/data/pbar1.frag", dir_ / "p.frag");
+    ASSERT_EQ(run({"part " + (dir_ / "p.frag").string()}), 0) << listing();
+    const std::string l = listing();
+    EXPECT_NE(l.find("***  partial structure section  ***"), std::string::npos);
+    // 12 of the 38 atoms of the asymmetric unit are known.
+    EXPECT_NE(l.find("Number of not localized atoms in asymmetric unit   =    26.00"), std::string::npos) << l;
+    const auto p = l.find("Resid =");
+    ASSERT_NE(p, std::string::npos);
+    const double resid = std::stod(l.substr(p + 7, 7));
+    EXPECT_GT(resid, 20.0);
+    EXPECT_LT(resid, 70.0);
+    EXPECT_NE(l.find("reflections with largest E values , associated pseudo-normalized E's"), std::string::npos);
+    int nref = 0, nzro = 0;
+    const auto l7 = readL7(&nref, &nzro);
+    ASSERT_EQ(l7.size(), d.refl.size());
+    EXPECT_EQ(rflrun.partial, 1.0f);
+    // The partial phases are those of the fragment alone (cctbx), and E'p
+    // follows the fragment's amplitude.
+    std::map<std::tuple<int, int, int>, std::pair<double, double>> frag;
+    {
+        std::ifstream in(std::string(ZIX_SOURCE_DIR) + "/tests/normal/data/pbar1.fragphase");
+        int h, k, l;
+        double a, ph;
+        while (in >> h >> k >> l >> a >> ph) frag[{h, k, l}] = {a, ph};
+    }
+    int compared = 0, same = 0;
+    double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+    for (size_t i = 0; i < l7.size(); ++i) {
+        if (i > 0) EXPECT_LE(l7[i].e, l7[i - 1].e);
+        const int phip = l7[i].w5 / 32768;
+        EXPECT_TRUE(phip == 180 || phip == 360) << phip;
+        const auto it = frag.find({l7[i].h, l7[i].k, l7[i].l});
+        ASSERT_NE(it, frag.end());
+        const double a = it->second.first;
+        sx += a;
+        sy += l7[i].v;
+        sxx += a * a;
+        syy += l7[i].v * l7[i].v;
+        sxy += a * l7[i].v;
+        if (a < 1.0) continue;
+        ++compared;
+        same += (phip % 360) == static_cast<int>(std::lround(it->second.second)) % 360 ? 1 : 0;
+    }
+    EXPECT_GT(compared, 1000);
+    EXPECT_EQ(same, compared);
+    // Larger fragment amplitudes give larger E'p.
+    const double n = static_cast<double>(l7.size());
+    const double corr = (n * sxy - sx * sy) / std::sqrt((n * sxx - sx * sx) * (n * syy - sy * sy));
+    EXPECT_GT(corr, 0.5);
+    EXPECT_EQ(run(), -1);
+    EXPECT_NE(listing().find("PARTIAL or PSEUDO have been used"), std::string::npos);
+}
+
+TEST_F(NormalRuns, PartialStructureRefusals) {
+    struct Case {
+        const char* set;
+        std::vector<std::string> extra;
+        const char* frag;  // fragment file text
+        const char* text;
+    } cases[] = {
+        {"p21c", {}, "c 0.1 0.2 0.3 1.0\n", "Partial directive not allowed if"},
+        {"p212121", {"bfac 3.0"}, "c 0.1 0.2 0.3 1.0\n", "BFAC & PARTIAL directives are not compatible."},
+        {"p212121", {}, "zr 0.1 0.2 0.3 1.0\n", "zr type not present in the declared content"},
+        {"pbar1", {}, "o 0.1 0.2 0.3 1.0\no 0.2 0.2 0.3 1.0\no 0.3 0.2 0.3 1.0\no 0.4 0.2 0.3 1.0\n"
+                     "o 0.5 0.2 0.3 1.0\no 0.6 0.2 0.3 1.0\no 0.7 0.2 0.3 1.0\n",
+         "exceedes the cell content."},
+    };
+    for (const Case& c : cases) {
+        writeLists(readData(c.set));
+        {
+            std::ofstream f(dir_ / "f.frag");
+            f << c.frag;
+        }
+        std::vector<std::string> lines = {"part " + (dir_ / "f.frag").string()};
+        lines.insert(lines.end(), c.extra.begin(), c.extra.end());
+        EXPECT_EQ(run(lines), -1) << c.text;
+        EXPECT_TRUE(listed(c.text)) << c.text;
     }
 }
 

@@ -106,6 +106,8 @@ protected:
         runctl.radiation = 0;
         runctl.title = std::string(80, ' ');
         supfil.xen = std::string(ZIX_SOURCE_DIR) + "/data/Korvane.xen";
+        // The sine table of whole degrees, as the job reader sets it.
+        for (int d = 0; d < 450; ++d) sintab[static_cast<size_t>(d)] = static_cast<float>(std::sin(d * M_PI / 180.0));
     }
     void TearDown() override {
         sfclose();
