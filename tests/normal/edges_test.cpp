@@ -306,6 +306,45 @@ TEST_F(NormalRuns, PseudotranslationAdoptedAndRefusedAfterwards) {
     }
 }
 
+TEST_F(NormalRuns, ListingOfLargestAndSmallestE) {
+    const DataSet d = readData("pbar1");
+    writeLists(d, 200);
+    ASSERT_EQ(run({"list 5"}), 0);
+    const std::string l = listing();
+    EXPECT_NE(l.find("    200  largest E-values to phase. (    5 printed )"), std::string::npos) << l;
+    int nref = 0, nzro = 0;
+    readL7(&nref, &nzro);
+    char want[120];
+    std::snprintf(want, sizeof want, "%6d  smallest E-values for psi0 and negative quartets (   5 printed )", nzro);
+    EXPECT_NE(l.find(want), std::string::npos) << want;
+    // Five records on three lines (two per line), the dots line, then the
+    // last five records with their positions in list 7.
+    const auto p = l.find("largest E-values to phase");
+    std::istringstream in(l.substr(p));
+    std::string line;
+    std::vector<std::string> rows;
+    while (std::getline(in, line) && rows.size() < 6)
+        if (line.find("  code") == std::string::npos && line.find_first_not_of(' ') != std::string::npos &&
+            line.find("largest") == std::string::npos)
+            rows.push_back(line);
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_NE(rows[0].find("     1 "), std::string::npos);
+    EXPECT_NE(rows[2].find("     5 "), std::string::npos);
+    EXPECT_EQ(rows[3].find_first_not_of(" ."), std::string::npos) << rows[3];
+    const int n = static_cast<int>(d.refl.size());
+    EXPECT_NE(l.find(std::to_string(n - 4) + " "), std::string::npos);
+    // A centrosymmetric structure: the nearest theory of the averages is
+    // the centric one in most rows.
+    std::istringstream av(l.substr(l.find("a. c. h.")));
+    int centric = 0, rowsSeen = 0;
+    while (std::getline(av, line) && rowsSeen < 10) {
+        if (line.size() < 70 || line.find('.') == std::string::npos) continue;
+        ++rowsSeen;
+        if (line.size() > 68 && line[68] == '*') ++centric;  // acentric, centric, hypercentric marks at 65, 68, 71
+    }
+    EXPECT_GE(centric, 6) << l.substr(l.find("a. c. h."), 1200);
+}
+
 TEST_F(NormalRuns, PartialStructureInTwoPasses) {
     const DataSet d = readData("pbar1");
     writeLists(d);
