@@ -74,7 +74,9 @@ TEST_F(Directives, EachDirectiveAloneAcceptedOrRefused) {
         SetUp();
         const int st = run({kCell, kSpac, kCont, c.line});
         EXPECT_EQ(st, c.status) << c.line << "\n" << listing();
-        if (*c.listed) EXPECT_TRUE(listed(c.listed)) << c.line << "\n" << listing();
+        if (*c.listed) {
+            EXPECT_TRUE(listed(c.listed)) << c.line << "\n" << listing();
+        }
     }
 }
 
