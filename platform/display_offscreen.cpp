@@ -10,7 +10,7 @@ namespace zix {
 ScriptDisplay::ScriptDisplay(int screenW, int screenH) : sw_(screenW), sh_(screenH) {}
 
 ScriptDisplay& ScriptDisplay::add(std::function<void()> act) {
-    steps_.push_back(Step{std::move(act), 0});
+    steps_.push_back(Step{std::move(act), 0, nullptr});
     return *this;
 }
 
@@ -55,7 +55,7 @@ ScriptDisplay& ScriptDisplay::clickControl(const std::string& caption) {
     return add([where] { xwButtonUp(where->first, where->second); });
 }
 ScriptDisplay& ScriptDisplay::pause(long long ms) {
-    steps_.push_back(Step{nullptr, ms});
+    steps_.push_back(Step{nullptr, ms, nullptr});
     return *this;
 }
 ScriptDisplay& ScriptDisplay::call(std::function<void()> action) { return add(std::move(action)); }

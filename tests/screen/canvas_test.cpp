@@ -107,7 +107,9 @@ TEST(Canvas, FilledPolygonKeepsItsOutlineAndFillsInside) {
     // every outline pixel belongs to the filled figure
     for (int y = 0; y < 7; ++y)
         for (int x = 0; x < 9; ++x)
-            if (o.at(x, y)) EXPECT_EQ(c.at(x, y), 1) << x << "," << y;
+            if (o.at(x, y)) {
+                EXPECT_EQ(c.at(x, y), 1) << x << "," << y;
+            }
 }
 
 TEST(Canvas, ClipRectangleIsInclusiveAndFarCoordinatesAreSafe) {

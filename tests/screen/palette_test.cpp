@@ -65,7 +65,9 @@ TEST_F(PaletteFile, ReadOnlyFileIsDetectedWithoutWritingAndNotSaved) {
     palread(st);
     EXPECT_EQ(st, 0);
     EXPECT_EQ(fileText(palfile_), before);
-    if (::geteuid() != 0) EXPECT_EQ(supfil.palwrt, 0);  // root may write anyway
+    if (::geteuid() != 0) {
+        EXPECT_EQ(supfil.palwrt, 0);  // root may write anyway
+    }
     supfil.palwrt = 0;
     palette.cur = 3;
     palsave(st);

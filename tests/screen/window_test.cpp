@@ -295,6 +295,26 @@ TEST_F(Ops, StatusLineShowsTheEndOfALongText) {
     EXPECT_EQ(script_->trace().back(), "status " + longText);
 }
 
+TEST_F(Ops, CrosshairLeavesNoTrace) {
+    for (int i = 0; i < 40; ++i) op(2, {100 + i * 15, 0, 719 - i * 9, 433}, 0, 1 + i % 15, 0);
+    const auto before = xwstate.canvas.pixels();
+    xhstate.sw = 1;
+    xhstate.mode = 1;
+    const int line = colrole.c[1][kButtonShadow];
+    for (auto [x, y] : {std::pair{200, 100}, {210, 100}, {400, 300}, {401, 301}}) {
+        xhstate.px = x;
+        xhstate.py = y;
+        int kind = 1;
+        xhair(kind);
+        EXPECT_EQ(kind, 0);
+        EXPECT_EQ(xhstate.mode, -1);
+        EXPECT_EQ(px(x, 50), line);
+        EXPECT_EQ(px(600, y), line);
+    }
+    xhoff();
+    EXPECT_EQ(xwstate.canvas.pixels(), before);
+}
+
 TEST_F(Ops, CursorTitleAndBeepReachTheDisplay) {
     op(80, {0, 0}, 2, 0, 0);
     op(81, {0, 0}, 9, 0, 0, "New title");
