@@ -263,6 +263,8 @@ std::unique_ptr<Display> makeSdlDisplay() {
             // Only a real display will do; never SDL's off-screen drivers.
             const char* drv = std::getenv("SDL_VIDEODRIVER");
             if (drv && std::string(drv) != "x11" && std::string(drv) != "wayland") return;
+            // The window needs no session services (screen-saver inhibition).
+            SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
             if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
             std::string cur = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
             if (cur != "x11" && cur != "wayland") {

@@ -270,10 +270,7 @@ void imageOp(int op, int count, int px1, int py1, int px2, int py2) {
         long long w = std::llabs(static_cast<long long>(px2) - px1) + 1;
         long long h = std::llabs(static_cast<long long>(py2) - py1) + 1;
         slot.reset();
-        if (w * h > kMaxImagePixels) {
-            if (xwstate.display) xwstate.display->close();
-            xwfatal("", "ERROR : insufficient memory to Get Image");
-        }
+        if (w * h > kMaxImagePixels) xwfatal("", "ERROR : insufficient memory to Get Image");
         slot = xwstate.canvas.getImage(px1, py1, px2, py2);
         return;
     }

@@ -257,7 +257,12 @@ TEST(XvfbSmoke, WindowJobShowsThePlanAndEndsOnAClick) {
         }
         if (id.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
-    ASSERT_FALSE(id.empty()) << "no window titled \"" << e.title << "\" appeared";
+    if (id.empty()) {
+        int rc = run.wait(0);
+        FAIL() << "no window titled \"" << e.title << "\" appeared; run status " << rc << "; windows: "
+               << sh(env + "xdotool search --name .", 20) << "; listing:\n"
+               << fileText((xDir / "t1.out").string());
+    }
 
     // The window shows the final picture once the job has run.
     std::string shotFile = (base / "shot.rgb").string();
