@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -83,7 +84,7 @@ TEST_P(DataAndNormal, WilsonBAndStatisticsAgreeWithCctbx) {
     ASSERT_TRUE(all.count(s.name)) << s.name;
     const Ref& ref = all.at(s.name);
 
-    const fs::path dir = fs::temp_directory_path() / (std::string("zixnrm_e2e_") + s.name);
+    const fs::path dir = fs::temp_directory_path() / (std::string("zixnrm_e2e_") + std::to_string(::getpid()) + "_" + s.name);
     fs::remove_all(dir);
     fs::create_directories(dir);
     fs::create_symlink(src, dir / "r.hkl");

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -93,7 +94,7 @@ protected:
         std::string nm = std::string(info->test_suite_name()) + "_" + info->name();
         for (char& ch : nm)
             if (ch == '/') ch = '_';
-        dir_ = fs::temp_directory_path() / ("zixnrm_" + nm);
+        dir_ = fs::temp_directory_path() / ("zixnrm_" + std::to_string(::getpid()) + "_" + nm);
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         int io = 0;

@@ -1,5 +1,6 @@
 // Pixels of the integer rasteriser, the picture buffers and BMP files.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -165,7 +166,7 @@ TEST(Canvas, BmpRoundTripKeepsIndicesAndPalette) {
             c.setColor(x * 19 + y * 7);
             c.plot(x, y);
         }
-    auto path = (std::filesystem::temp_directory_path() / "zix_canvas_test.bmp").string();
+    auto path = (std::filesystem::temp_directory_path() / ("zix_canvas_test_" + std::to_string(::getpid()) + ".bmp")).string();
     ASSERT_TRUE(c.saveBmp(path, 0, 0, 12, 6));
     int w = 0, h = 0;
     std::vector<uint8_t> pix;
