@@ -218,7 +218,14 @@ void datdir(std::string& fname, std::string& fmt, int& nper, int& status, int& s
                 break;
             }
         } else if (key == "refl") {
-            nxword(line, kLen, rem, word, 40, nw);
+            // The file name is the whole next word, up to the line's end: an
+            // absolute path is often longer than the 40 characters that
+            // nxword moves, and its tail must not be read as a number.
+            const size_t end = std::min(line.find(' '), static_cast<size_t>(kLen));
+            word = line.substr(0, end);
+            nw = static_cast<int>(end);
+            line.replace(0, end, end, ' ');
+            lnorm(line, kLen, rem);
             if (nw <= 0) {
                 direrr(status, copy);
                 break;

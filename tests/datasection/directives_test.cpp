@@ -90,6 +90,25 @@ TEST_F(Directives, ReflectionFileNameAndCountPerLine) {
     EXPECT_EQ(list7().size(), 2u);
 }
 
+TEST_F(Directives, LongReflectionFileNameIsTakenWhole) {
+    // Absolute paths beyond 40 characters, up to a name that fills the
+    // 80-character directive line.
+    const std::string base = file("");
+    for (size_t linelen : {static_cast<size_t>(60), static_cast<size_t>(79), static_cast<size_t>(80)}) {
+        TearDown();
+        SetUp();
+        const size_t stem = linelen - 5 - base.size() - 4;  // "refl " and ".hkl"
+        const std::string path = file(std::string(stem, 'r') + ".hkl");
+        ASSERT_GT(path.size(), 40u);
+        write(path.substr(base.size()), "   2   0   0    4.00    1.00\n   0   0   2    9.00    1.00\n");
+        const std::string line = "refl " + path;
+        ASSERT_EQ(line.size(), linelen);
+        ASSERT_EQ(run({kCell, kSpac, kCont, line}), 0) << line << "\n" << listing();
+        EXPECT_EQ(datcom.reflname, path);
+        EXPECT_EQ(list7().size(), 2u) << line;
+    }
+}
+
 TEST_F(Directives, MissingCellGroupAndContentAreEachReported) {
     EXPECT_EQ(run({"prin 0"}), -1);
     const std::string l = listing();
