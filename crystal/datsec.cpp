@@ -156,8 +156,17 @@ void datdir(std::string& fname, std::string& fmt, int& nper, int& status, int& s
                 break;
             }
             sym = padded(sym, 16);
-            std::memcpy(sgtab.symbol, sym.data(), 16);
-            spgnrm(sgtab.symbol);
+            char words[16];
+            std::memcpy(words, sym.data(), 16);
+            spgnrm(words);
+            // A symbol of good syntax may still name no group ("p 5"): refuse
+            // it on its own line rather than after the whole command.
+            const int noshift[3] = {0, 0, 0};
+            if (spgdecode(words, 0, noshift).status < 0) {
+                direrr(status, copy);
+                break;
+            }
+            std::memcpy(sgtab.symbol, words, 16);
             datcom.spacfl = 1;
         } else if (key == "cont") {
             locase(line, kLen);

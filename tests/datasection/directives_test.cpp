@@ -59,6 +59,13 @@ TEST_F(Directives, EachDirectiveAloneAcceptedOrRefused) {
         {"sfac c 1 2 3 4 5 6 7 8", -1, "Error in directive"},
         {"sfac s 1 2 3 4 5 6 7 8 9", -1, "Atom type s  not expected. Check SFAC directive"},
         {"spac p 2x", -1, "Error in directive"},
+        // Symbols that name no group are refused on the line itself.
+        {"spac p 5", -1, " Error in directive : spac p 5"},
+        {"spac p 2 2 2 2", -1, " Error in directive : spac p 2 2 2 2"},
+        {"spac p21/c", -1, " Error in directive : spac p21/c"},
+        {"spac p 4/m 3 2", -1, " Error in directive : spac p 4/m 3 2"},
+        {"spac p 6 6", -1, " Error in directive : spac p 6 6"},
+        {"spac P 21/c", 0, ""},
         // Impossible cells are refused before any arithmetic on them.
         {"cell 0 11 12 90 90 90", -1, "Error in directive"},
         {"cell 9 -11 12 90 90 90", -1, "Error in directive"},
