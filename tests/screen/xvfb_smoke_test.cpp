@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <thread>
 
 #include "control/mainprg.h"
@@ -32,8 +33,8 @@ bool have(const char* tool) {
 }
 
 // Output of a shell command, limited to `seconds`.
-std::string sh(const std::string& cmd, int seconds = 10) {
-    std::string full = "timeout " + std::to_string(seconds) + " " + cmd + " 2>/dev/null";
+std::string sh(const std::string& cmd, int seconds = 10, bool errors = false) {
+    std::string full = "timeout " + std::to_string(seconds) + " " + cmd + (errors ? " 2>&1" : " 2>/dev/null");
     std::string out;
     if (FILE* p = ::popen(full.c_str(), "r")) {
         char buf[4096];
@@ -93,39 +94,45 @@ struct Child {
     }
 };
 
-// An X server of its own, on the first free display number.
+// An X server of its own. The display number is drawn at random from a high
+// range, away from the numbers other X servers on a shared machine take
+// first, and the server is checked to answer with its own screen size.
 struct Xvfb {
     pid_t pid = -1;
     std::string display;
     Xvfb() {
-        int fds[2];
-        if (::pipe(fds) != 0) return;
-        pid = ::fork();
-        if (pid == 0) {
-            ::close(fds[0]);
-            int devnull = ::open("/dev/null", O_RDWR);
-            ::dup2(devnull, 1);
-            ::dup2(devnull, 2);
-            std::string fd = std::to_string(fds[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                     static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        pollfd p{fds[0], POLLIN, 0};
-        std::string num;
-        auto end = Clock::now() + std::chrono::seconds(15);
-        while (Clock::now() < end && ::poll(&p, 1, 200) >= 0) {
-            char c;
-            if ((p.revents & POLLIN) && ::read(fds[0], &c, 1) == 1) {
-                if (c == '\n') break;
-                num += c;
-            } else if (p.revents & (POLLHUP | POLLERR)) {
-                break;
+        std::random_device rd;
+        for (int attempt = 0; attempt < 20 && display.empty(); ++attempt) {
+            int n = 200 + static_cast<int>(rd() % 700);
+            if (std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
+            std::string d = ":" + std::to_string(n);
+            pid = ::fork();
+            if (pid == 0) {
+                int devnull = ::open("/dev/null", O_RDWR);
+                ::dup2(devnull, 1);
+                ::dup2(devnull, 2);
+                ::execlp("Xvfb", "Xvfb", d.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                         static_cast<char*>(nullptr));
+                ::_exit(127);
+            }
+            auto end = Clock::now() + std::chrono::seconds(20);
+            while (Clock::now() < end) {
+                int st = 0;
+                if (::waitpid(pid, &st, WNOHANG) == pid) {  // the server gave up (number taken)
+                    pid = -1;
+                    break;
+                }
+                if (sh("env DISPLAY=" + d + " xdotool getdisplaygeometry", 10) == "1280 1024\n") {
+                    display = d;
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            }
+            if (display.empty() && pid > 0) {
+                reap(pid, 0);
+                pid = -1;
             }
         }
-        ::close(fds[0]);
-        if (!num.empty()) display = ":" + num;
     }
     ~Xvfb() {
         if (pid > 0) {
@@ -260,7 +267,8 @@ TEST(XvfbSmoke, WindowJobShowsThePlanAndEndsOnAClick) {
     if (id.empty()) {
         int rc = run.wait(0);
         FAIL() << "no window titled \"" << e.title << "\" appeared; run status " << rc << "; windows: "
-               << sh(env + "xdotool search --name .", 20) << "; listing:\n"
+               << sh(env + "xdotool search --name .", 20, true) << "; tree: " << sh(env + "xwininfo -root -tree", 20, true)
+               << "; sockets: " << sh("ls -la /tmp/.X11-unix", 5, true) << "; listing:\n"
                << fileText((xDir / "t1.out").string());
     }
 
