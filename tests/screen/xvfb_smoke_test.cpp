@@ -204,19 +204,20 @@ Expected offscreenRun(const std::filesystem::path& dir) {
     return e;
 }
 
-// Pixels that differ outside the two places where the time of day is shown.
+// Pixels that differ outside the two lines that show the time of day.
 int differences(const Expected& e, const std::string& shot) {
     FontSystem f;
     f.listFonts();
     f.select("t'Arial'h15w6be");
     const int x0 = 44 + 22;  // run and end lines start at half the side panel plus the text shift
-    const int timeW = f.textWidth("At 00:00:00 ") + 2;
     const int runTimeX = x0 + f.textWidth(" ZIX97 runs on: t1");
     int diff = 0;
     for (int y = 0; y < e.h; ++y)
         for (int x = 0; x < e.w; ++x) {
-            bool inRun = y >= e.runLineY && y < e.runLineY + e.lineStep && x >= runTimeX - 1 && x < runTimeX + timeW;
-            bool inEnd = y >= e.endLineY && y < e.endLineY + e.lineStep && x >= x0 - 1 && x < x0 + timeW;
+            // A blank in place of a leading zero is narrower than a digit, so
+            // what follows the time moves with it: the rest of both lines is left out.
+            bool inRun = y >= e.runLineY && y < e.runLineY + e.lineStep && x >= runTimeX - 1;
+            bool inEnd = y >= e.endLineY && y < e.endLineY + e.lineStep && x >= x0 - 1;
             if (inRun || inEnd) continue;
             size_t i = static_cast<size_t>(y) * e.w + x;
             uint32_t got = (static_cast<uint32_t>(static_cast<unsigned char>(shot[3 * i])) << 16) |
