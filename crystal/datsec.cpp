@@ -575,7 +575,10 @@ void datsec(int& status) {
     runctl.radiation = 0;
     // Run values for the later sections.
     rflrun.nzro = 500;
+    // B 0 and a negative scale word: list 7 is marked as never normalized
+    // until the normalization stores the Wilson scale there.
     rflrun.bover = 0.0f;
+    rflrun.scale = -99.9f;
     rflrun.partial = 0.0f;
     rflrun.runflag = 0.0f;
     rflrun.known = 0.0f;

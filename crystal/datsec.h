@@ -51,7 +51,6 @@ struct DataCom {
 
     // Run values read by later sections.
     int prtlev = 0;                  // print level of the run
-    float bcomp = -99.9f;            // companion word of the normalization's B value
     float estrong = 1.2f;            // strong-E threshold of the final statistics
     float eweak = 0.3f;              // weak-E threshold
     int seed = 67543;                // seed word of the list-7 header

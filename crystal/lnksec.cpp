@@ -43,10 +43,10 @@ void lnkdir(int& status) {
     datcom.knownfl = 0;
     datcom.estrong = 1.2f;
     datcom.eweak = 0.3f;
-    datcom.bcomp = -99.9f;
     rflrun.partial = 0.0f;
     rflrun.runflag = 0.0f;
     rflrun.bover = 0.0f;
+    rflrun.scale = -99.9f;  // never normalized
     rflrun.known = 0.0f;
     rflrun.nref = 0;
     rflrun.nzro = 100;

@@ -11,6 +11,7 @@
 
 #include "crystal/datsec.h"
 #include "crystal/lnksec.h"
+#include "control/jobhdr.h"
 #include "crystal/rdrefl.h"
 #include "datajob.h"
 #include "lists/crystal_lists.h"
@@ -201,6 +202,32 @@ TEST_F(Link, MissingListsAreReportedOnTheListing) {
     EXPECT_TRUE(listed("list number 6 not existent")) << listing();
     EXPECT_TRUE(listed("0 independent input reflections"));
     EXPECT_FALSE(stored(7));
+}
+
+TEST_F(Link, ListSevenOfTheDataAndLinkSectionsIsMarkedNotNormalized) {
+    // Whatever scale a previous normalization left in the run words, a list 7
+    // written by "data" or "zubo" carries a negative scale word, and the
+    // contents of the structure file call its reflections not normalized.
+    for (const bool link : {false, true}) {
+        TearDown();
+        SetUp();
+        write("r.hkl", "   2   0   0   10.00    1.00\n   0   0   2   12.00    2.00\n");
+        rflrun.scale = 2.5f;
+        ASSERT_EQ(run({"cell 9 10 11 90 90 90", "spac p 21 21 21", "cont c 16 o 8", "refl " + file("r.hkl")}), 0)
+            << listing();
+        if (link) {
+            dirdel(7);
+            rflrun.scale = 2.5f;
+            ASSERT_EQ(zubo({}), 0) << listing();
+        }
+        rflrun.scale = 0.0f;
+        int count = 0, nref = 0, nzro = 0, p25 = 0, p26 = 0;
+        opnl7(count, nref, nzro, p25, p26);
+        EXPECT_LT(rflrun.scale, 0.0f) << (link ? "zubo" : "data");
+        bincont();
+        ioflush(kUnitListing);
+        EXPECT_TRUE(listed("2 not normalized reflections")) << listing();
+    }
 }
 
 }  // namespace
