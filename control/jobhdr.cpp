@@ -166,7 +166,8 @@ bool xenrelease(int& status) {
 
 void jobheader(const JobHeaderInput& in, int& status) {
     const int lu = runctl.lstunit;
-    wfmt(lu, "(' ',78('*'),/,' ',20A4,/,/)", {runctl.title});
+    const auto title = titlewords();
+    wfmt(lu, "(' ',78('*'),/,' ',20A4,/,/)", {FVal::texts(title)});
     rundate();
     wfmt(lu, "(' Used commands & directives:',/)", {});
     int d = 0;

@@ -19,6 +19,9 @@ bool samefile(const std::string& a, const std::string& b);
 
 void mainprg() {
     runctl.progid = 11;
+    // A window is wanted; the window layer falls back to a batch run
+    // (window mode 0) when no display can be had.
+    grfgeom.wmode = 1;
     int shown = 0;
     int status = 0;
     bool firstpass = true;

@@ -51,6 +51,13 @@ std::string padded(std::string_view s, std::size_t len) {
     return r;
 }
 
+std::array<std::string, 20> titlewords() {
+    const std::string t = padded(runctl.title, 80);
+    std::array<std::string, 20> w;
+    for (std::size_t k = 0; k < 20; ++k) w[k] = t.substr(4 * k, 4);
+    return w;
+}
+
 std::string namefield(std::string_view s) {
     std::string r(s);
     if (r.size() < 80) r.resize(80, ' ');

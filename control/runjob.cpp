@@ -83,7 +83,7 @@ void history() {
     const int lu = runctl.lstunit;
     wfmt(lu,
          "(/,/,/,A1,120('+'),/,/,' ZIX97 : History of the structure      ',68X,'Release  97.01',/,/,20X,20A4,/,' ',120('+'),/)",
-         {std::string("0"), runctl.title});
+         {std::string("0"), FVal::texts(titlewords())});
     int& count = runctl.hdrblk[20];
     count -= 1;
     if (count <= 0) {
@@ -96,15 +96,7 @@ void history() {
         wfmt(lu, "(11X,A1,A14)", {std::string(1, kCmdMark), keyword(runctl.hdrblk[static_cast<std::size_t>(20 + i)])});
 }
 
-void dellst(int t) {
-    if (t < 1 || t > kSfMaxType) return;
-    int times = 0, first = 0, last = 0, hdrlen = 0, length = 0;
-    dirget(t, times, first, last, hdrlen, length);
-    if (first <= 0) return;
-    sfdir(kSfEntryLen * t + 1).seti(0);
-    dskwrt(kSfDirAddr, std::span<const Word>(sfdir.w), kSfDirLen);
-    dskfls();
-}
+void dellst(int t) { dirdel(t); }
 
 void sethdr(int n, int value, int& status) {
     if (n < 1 || n > 99) return;

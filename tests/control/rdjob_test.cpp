@@ -85,6 +85,10 @@ TEST_F(RdjobTest, QueuesCommandsAndDirectives) {
     EXPECT_EQ(runctl.title.size(), 80u);
     EXPECT_EQ(std::filesystem::file_size(dir.file("t1.bin")), 8192u);
     const std::string lst = listing();
+    const auto head = testing::lines(lst);
+    ASSERT_GE(head.size(), 2u);
+    EXPECT_EQ(head[0], " " + std::string(78, '*'));
+    EXPECT_EQ(head[1], " " + runctl.title);
     EXPECT_NE(lst.find("           %data           cell 1 2 3\n                           refl foll\n"), std::string::npos) << lst;
     EXPECT_NE(lst.find("           %history        default"), std::string::npos) << lst;
     EXPECT_NE(lst.find("Direct access structure file has been initialized"), std::string::npos);
