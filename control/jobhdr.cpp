@@ -166,7 +166,7 @@ bool xenrelease(int& status) {
 
 void jobheader(const JobHeaderInput& in, int& status) {
     const int lu = runctl.lstunit;
-    const auto title = titlewords();
+    const auto title = titlearr();
     wfmt(lu, "(' ',78('*'),/,' ',20A4,/,/)", {FVal::texts(title)});
     rundate();
     wfmt(lu, "(' Used commands & directives:',/)", {});

@@ -51,7 +51,7 @@ std::string padded(std::string_view s, std::size_t len) {
     return r;
 }
 
-std::array<std::string, 20> titlewords() {
+std::array<std::string, 20> titlearr() {
     const std::string t = padded(runctl.title, 80);
     std::array<std::string, 20> w;
     for (std::size_t k = 0; k < 20; ++k) w[k] = t.substr(4 * k, 4);

@@ -83,7 +83,7 @@ void history() {
     const int lu = runctl.lstunit;
     wfmt(lu,
          "(/,/,/,A1,120('+'),/,/,' ZIX97 : History of the structure      ',68X,'Release  97.01',/,/,20X,20A4,/,' ',120('+'),/)",
-         {std::string("0"), FVal::texts(titlewords())});
+         {std::string("0"), FVal::texts(titlearr())});
     int& count = runctl.hdrblk[20];
     count -= 1;
     if (count <= 0) {
