@@ -1,6 +1,7 @@
 #include "control/mainprg.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 
 #include "control/enddisp.h"
@@ -17,11 +18,27 @@ namespace zix {
 
 bool samefile(const std::string& a, const std::string& b);
 
+namespace {
+
+bool displaywanted() {
+#ifdef ZIX_HAVE_SDL2
+    const char* x = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    return (x != nullptr && *x != '\0') || (w != nullptr && *w != '\0');
+#else
+    return false;
+#endif
+}
+
+}  // namespace
+
 void mainprg() {
     runctl.progid = 11;
-    // A window is wanted; the window layer falls back to a batch run
-    // (window mode 0) when no display can be had.
-    grfgeom.wmode = 1;
+    // A window is wanted when there is a display to show it on; the window
+    // layer still falls back to a batch run (window mode 0) when it cannot
+    // open one. Without a display the run is a batch run from the start, so
+    // that nothing ever waits for a click.
+    grfgeom.wmode = displaywanted() ? 1 : 0;
     int shown = 0;
     int status = 0;
     bool firstpass = true;
