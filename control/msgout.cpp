@@ -108,6 +108,8 @@ void msgout(int status, std::string_view text, int len, int kind) {
 }
 
 void stprog(std::string_view text, int len, int done, int total) {
+    // Long steps report here often: a good place to honour Ctrl-C.
+    checkinterrupt();
     if (grfgeom.wmode != 1 || grfgeom.open != 1) return;
     const int w = grfgeom.width;
     const int h = dlglev.foot;
