@@ -93,7 +93,8 @@ void checkinterrupt() {
 }
 
 int runguarded(void (*fn)()) {
-    int status = exitOk;
+    // volatile: it is set after sigsetjmp and read after a possible longjmp.
+    volatile int status = exitOk;
     std::string text;
     sigjmp_buf jump;
     struct sigaction sa {};

@@ -89,7 +89,7 @@ TEST_F(MsgoutTest, LongMessagesWrapAtBlanks) {
         const std::size_t lead = pieces[k].find_first_not_of(' ');
         std::string p = k == 0 ? pieces[k].substr(lead) : pieces[k].substr(lead - 1);
         EXPECT_LE(p.size(), 50u);
-        if (k > 0) EXPECT_EQ(p[0], ' ');
+        if (k > 0) { EXPECT_EQ(p[0], ' '); }
         joined += p;
     }
     EXPECT_EQ(joined, "Main program module:" + text);

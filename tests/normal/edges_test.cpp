@@ -200,8 +200,8 @@ TEST_F(NormalDirectives, LinesAndTheirEffects) {
         nrmdir(wil, s, st, seed);
         EXPECT_EQ(st, c.status) << c.lines.front();
         if (c.check) c.check();
-        if (*c.text) EXPECT_TRUE(listed(c.text)) << c.text;
-        if (c.lines.size() == 1 && c.lines[0] == "bfac 3.5") EXPECT_EQ(wil, 0);
+        if (*c.text) { EXPECT_TRUE(listed(c.text)) << c.text; }
+        if (c.lines.size() == 1 && c.lines[0] == "bfac 3.5") { EXPECT_EQ(wil, 0); }
         if (c.lines.empty()) {
             EXPECT_EQ(wil, -1);
             EXPECT_EQ(seed, 67543);
@@ -291,7 +291,7 @@ TEST_F(NormalRuns, PseudotranslationAdoptedAndRefusedAfterwards) {
         // along in the packed pair.
         int strong = 0;
         for (size_t i = 0; i < l7.size(); ++i) {
-            if (i > 0) EXPECT_LE(l7[i].e, l7[i - 1].e);
+            if (i > 0) { EXPECT_LE(l7[i].e, l7[i - 1].e); }
             EXPECT_NEAR(l7[i].u, std::floor(1000.0 * l7[i].e) / 1000.0, 1.1e-3);
             if (l7[i].sig >= 0 && l7[i].e > 1.2f) ++strong;
         }
@@ -299,7 +299,7 @@ TEST_F(NormalRuns, PseudotranslationAdoptedAndRefusedAfterwards) {
         const std::string l = listing();
         EXPECT_NE(l.find("h+k = 2n class has been selected"), std::string::npos) << c.line;
         EXPECT_NE(l.find("Pseudo-translation statistic after renormalization"), std::string::npos);
-        if (c.slot73) EXPECT_NE(l.find(c.slot73), std::string::npos) << c.line;
+        if (c.slot73) { EXPECT_NE(l.find(c.slot73), std::string::npos) << c.line; }
         // A list 7 written with a pseudotranslation refuses a second run.
         EXPECT_EQ(run(), -1);
         EXPECT_NE(listing().find("PARTIAL or PSEUDO have been used"), std::string::npos);
@@ -376,7 +376,7 @@ TEST_F(NormalRuns, PartialStructureInTwoPasses) {
     int compared = 0, same = 0;
     double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
     for (size_t i = 0; i < l7.size(); ++i) {
-        if (i > 0) EXPECT_LE(l7[i].e, l7[i - 1].e);
+        if (i > 0) { EXPECT_LE(l7[i].e, l7[i - 1].e); }
         const int phip = l7[i].w5 / 32768;
         EXPECT_TRUE(phip == 180 || phip == 360) << phip;
         const auto it = frag.find({l7[i].h, l7[i].k, l7[i].l});

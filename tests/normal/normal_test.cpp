@@ -62,12 +62,12 @@ TEST_P(KnownStructures, ScaleBAndEValues) {
     }
     const double fc = static_cast<double>(ncen) / static_cast<double>(d.refl.size());
     const double e2m1 = averageRow(lst, "mod(E**2-1)");
-    if (d.pseudo == 0) EXPECT_NEAR(e2m1, fc * 0.968 + (1.0 - fc) * 0.736, 0.05) << d.name << " centric share " << fc;
+    if (d.pseudo == 0) { EXPECT_NEAR(e2m1, fc * 0.968 + (1.0 - fc) * 0.736, 0.05) << d.name << " centric share " << fc; }
 
     // List 7 in non-increasing E; nref and nzro by the counting rules.
     int strong = 0, weak = 0;
     for (size_t i = 0; i < l7.size(); ++i) {
-        if (i > 0) EXPECT_LE(l7[i].e, l7[i - 1].e) << i;
+        if (i > 0) { EXPECT_LE(l7[i].e, l7[i - 1].e) << i; }
         if (l7[i].sig >= 0 && l7[i].e > 1.2f) ++strong;
         if (l7[i].e <= 0.3f) ++weak;
     }

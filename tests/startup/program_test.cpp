@@ -109,8 +109,9 @@ TEST(StartupProgram, ArgumentForms) {
                                    "             the input file name \n"))
                 << c.args << "\n" << r.out;
         }
-        if (std::string(c.args) == "nothere")
+        if (std::string(c.args) == "nothere") {
             EXPECT_TRUE(has(r.out, " *** error ***  open error, code =")) << r.out;
+        }
     }
 }
 
