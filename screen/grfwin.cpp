@@ -213,7 +213,11 @@ void grftitle() {
     std::string t(12, ' ');
     int tl = 0;
     timestr(t, 12, tl);
-    std::string run = " ZIX97 runs on: " + bin.substr(0, bin.find('.')) + t;
+    // The structure name: the structure file's last path component without
+    // its extension (directories may contain dots of their own).
+    std::string sname = bin.substr(bin.find_last_of('/') == std::string::npos ? 0 : bin.find_last_of('/') + 1);
+    if (auto dot = sname.rfind('.'); dot != std::string::npos) sname.resize(dot);
+    std::string run = " ZIX97 runs on: " + sname + t;
     jobq.result[0] = padded(run, 80);
     int cx = planbox.cx, cy = planbox.cy;
     for (int i = 1; i <= planbox.nsteps; ++i) {

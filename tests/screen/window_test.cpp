@@ -47,6 +47,18 @@ TEST_F(Window, OpeningLaysOutWindowAndPlanBox) {
     EXPECT_EQ(fontmet.charh, 15);
 }
 
+// The run line names the structure, whatever dots the directories carry.
+TEST_F(Window, RunLineNamesTheStructureOfAPathWithDots) {
+    const char* bins[] = {"t1.bin", "../runs/v1.2/t1.bin", "/data/x.y/t1.bin"};
+    for (const char* b : bins) {
+        xwclear();
+        openWindow(720, 460);
+        fnames.bin = b;
+        grftitle();
+        EXPECT_EQ(jobq.result[0].rfind(" ZIX97 runs on: t1At ", 0), 0u) << b << ": " << jobq.result[0];
+    }
+}
+
 TEST_F(Window, WindowLargerThanScreenIsCutToIt) {
     // 800 wide: usable height = 600 - 800/40 - 18 = 562
     openWindow(1000, 700, 800, 600);
