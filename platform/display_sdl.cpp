@@ -265,6 +265,9 @@ std::unique_ptr<Display> makeSdlDisplay() {
             if (drv && std::string(drv) != "x11" && std::string(drv) != "wayland") return;
             // The window needs no session services (screen-saver inhibition).
             SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+            // Ctrl-C stays with the program's own interrupt handler, which
+            // stops the run through the single stop routine.
+            SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
             if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
             std::string cur = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
             if (cur != "x11" && cur != "wayland") {
