@@ -129,6 +129,15 @@ void dirnum(const std::string& text, int len, DirReals& reals, DirInts& ints, in
     }
 }
 
+bool dirword(std::string& line, int len, std::string& word, int& rem, int& nw) {
+    int sig = 0;
+    lnorm(line, len, sig);
+    if (sig < 0) return false;
+    nxword(line, len, rem, word, len, nw);
+    locase(word, len);
+    return true;
+}
+
 void locase(std::string& text, int len) {
     padTo(text, len);
     for (int i = 0; i < len; ++i)

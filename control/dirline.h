@@ -22,6 +22,11 @@ void lnorm(std::string& text, int len, int& n);
 // number of characters moved.
 void nxword(std::string& text, int len, int& rem, std::string& word, int wlen, int& nw);
 
+// The keyword step of every section's directive reader: normalises the line,
+// moves its first word into word (lower case, blank-padded to len) and leaves
+// the rest in the line. rem and nw as for nxword. False for a blank line.
+bool dirword(std::string& line, int len, std::string& word, int& rem, int& nw);
+
 // Numbers of a directive line, up to 40. reals[k] and ints[k] (k from 0) are
 // the value and its integer part of number k+1. status in: how many numbers
 // to read (0 all); out: -1 a character that is not part of a number, 1 the

@@ -133,13 +133,9 @@ void datdir(std::string& fname, std::string& fmt, int& nper, int& status, int& s
             copy = padded(jobq.dir[static_cast<size_t>(first + lnum - 1)], kLen);
         }
         std::string line = copy;
-        int sig = 0;
-        lnorm(line, kLen, sig);
-        if (sig < 0) continue;
         std::string word;
         int rem = 0, nw = 0;
-        nxword(line, kLen, rem, word, kLen, nw);
-        locase(word, kLen);
+        if (!dirword(line, kLen, word, rem, nw)) continue;
         const std::string key = word.substr(0, 4);
 
         if (key == "spac") {

@@ -283,13 +283,9 @@ void nrmdir(int& wilfl, double& snorm, int& status, int& seed) {
     for (int ln = 0; ln < nlines && status >= 0; ++ln) {
         const std::string copy = padded(jobq.dir[static_cast<size_t>(first + ln)], kLen);
         std::string line = copy;
-        int sig = 0;
-        lnorm(line, kLen, sig);
-        if (sig < 0) continue;
         std::string word;
         int rem = 0, nw = 0;
-        nxword(line, kLen, rem, word, kLen, nw);
-        locase(word, kLen);
+        if (!dirword(line, kLen, word, rem, nw)) continue;
         const std::string key = word.substr(0, 4);
         DirReals rv{};
         DirInts iv{};
