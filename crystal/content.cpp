@@ -16,6 +16,7 @@
 #include "crystal/spacegroup.h"
 #include "crystal/speclib.h"
 #include "lists/crystal_lists.h"
+#include "lists/layout/content.h"
 #include "lists/liststore.h"
 #include "lists/peak_list.h"
 #include "lists/strfile.h"
@@ -23,6 +24,8 @@
 #include "platform/units.h"
 
 namespace zix {
+
+namespace l3 = lists::l3;
 
 
 namespace {
@@ -233,25 +236,24 @@ void frgfil(std::string& line, int rem, std::string& word, std::string& copy, in
 }
 
 void l3anom() {
-    lstctl.strnxt = lstctl.strbas;
-    int times = 0, f = 0, l = 0;
-    lstget(3, times, f, l);
-    const int off = static_cast<int>(store(f + 6).r());
-    const int len = static_cast<int>(store(f + 7).r());
-    auto rec = [&](int sp) { return f + off + (sp - 1) * len; };  // word 1 of the species record
+    const FetchedList got = fetchList(3);
+    const lists::WordView list = got.view();
+    const int off = list.count(l3::kRecordOffset);
+    const int len = list.count(l3::kRecordLength);
+    auto rec = [&](int sp) { return list.at(l3::recordWord(off, len, sp)); };
     for (int e = 1; e <= datcom.nanom; ++e) {
-        const int p = rec(datcom.anidx[static_cast<size_t>(e)]);
-        store(p + 1).setr(datcom.anval[static_cast<size_t>(e)][0]);
-        store(p + 11).setr(datcom.anval[static_cast<size_t>(e)][1]);
+        const lists::WordView r = rec(datcom.anidx[static_cast<size_t>(e)]);
+        r.set(l3::sp::kWave1, datcom.anval[static_cast<size_t>(e)][0]);
+        r.set(l3::sp::kWave2, datcom.anval[static_cast<size_t>(e)][1]);
     }
     for (int e = 1; e <= datcom.nsfac; ++e) {
-        const int p = rec(datcom.sfidx[static_cast<size_t>(e)]);
+        const lists::WordView r = rec(datcom.sfidx[static_cast<size_t>(e)]);
         const auto& v = datcom.sfval[static_cast<size_t>(e)];
-        store(p + 2).setr(v[8]);
-        for (int j = 0; j < 8; ++j) store(p + 3 + j).setr(v[static_cast<size_t>(j)]);
+        r.set(l3::sp::kConstant, v[8]);
+        for (int j = 0; j < 8; ++j) r.set(l3::sp::kCoefficients[j], v[static_cast<size_t>(j)]);
     }
-    lstctl.strnxt = f;
-    lststo(3, l - f + 1);
+    lstctl.strnxt = got.first;
+    lststo(3, got.length());
     dskfls();
 }
 
@@ -290,44 +292,42 @@ void l3elec() {
             zeff[static_cast<size_t>(sp)] += w * f;
         }
     }
-    lstctl.strnxt = lstctl.strbas;
-    int times = 0, f = 0, l = 0;
-    lstget(3, times, f, l);
-    const int off = static_cast<int>(store(f + 6).r());
-    const int len = static_cast<int>(store(f + 7).r());
+    const FetchedList got = fetchList(3);
+    const lists::WordView list = got.view();
+    const int off = list.count(l3::kRecordOffset);
+    const int len = list.count(l3::kRecordLength);
     for (int sp = 1; sp <= nsp; ++sp) {
-        store(f + off + (sp - 1) * len + 21).setr(zeff[static_cast<size_t>(sp)]);
+        list.at(l3::recordWord(off, len, sp)).set(l3::sp::kOrder, zeff[static_cast<size_t>(sp)]);
         celcon.order[static_cast<size_t>(sp)] = static_cast<float>(zeff[static_cast<size_t>(sp)]);
     }
-    lstctl.strnxt = f;
-    lststo(3, l - f + 1);
+    lstctl.strnxt = got.first;
+    lststo(3, got.length());
     dskfls();
 }
 
 void srtcon() {
-    lstctl.strnxt = lstctl.strbas;
-    int times = 0, f = 0, l = 0;
-    lstget(3, times, f, l);
-    const int nsp = static_cast<int>(store(f + 5).r());
-    const int off = static_cast<int>(store(f + 6).r());
-    const int len = static_cast<int>(store(f + 7).r());
+    const FetchedList got = fetchList(3);
+    const lists::WordView list = got.view();
+    const int nsp = list.count(l3::kSpeciesCount);
+    const int off = list.count(l3::kRecordOffset);
+    const int len = list.count(l3::kRecordLength);
     std::vector<float> key(static_cast<size_t>(nsp));
     std::vector<int> idx(static_cast<size_t>(nsp));
     std::vector<Word> old(static_cast<size_t>(nsp * len));
     for (int sp = 0; sp < nsp; ++sp) {
-        const int p = f + off + sp * len;
-        key[static_cast<size_t>(sp)] = std::fabs(store(p + 21).r());
+        const lists::WordView rec = list.at(l3::recordWord(off, len, sp + 1));
+        key[static_cast<size_t>(sp)] = std::fabs(rec.get(l3::sp::kOrder));
         idx[static_cast<size_t>(sp)] = sp;
-        for (int j = 0; j < len; ++j) old[static_cast<size_t>(sp * len + j)] = store(p + j);
+        for (int j = 0; j < len; ++j) old[static_cast<size_t>(sp * len + j)] = rec.word(j + 1);
     }
     sortri(key.data(), idx.data(), nsp);
     for (int sp = 0; sp < nsp; ++sp) {
-        const int p = f + off + sp * len;
-        for (int j = 0; j < len; ++j) store(p + j) = old[static_cast<size_t>(idx[static_cast<size_t>(sp)] * len + j)];
-        store(p + 2).setr(0.0);
+        const lists::WordView rec = list.at(l3::recordWord(off, len, sp + 1));
+        for (int j = 0; j < len; ++j) rec.word(j + 1) = old[static_cast<size_t>(idx[static_cast<size_t>(sp)] * len + j)];
+        rec.set(l3::sp::kConstant, 0.0);
     }
-    lstctl.strnxt = f;
-    lststo(3, l - f + 1);
+    lstctl.strnxt = got.first;
+    lststo(3, got.length());
     dskfls();
     getl3();
 }

@@ -8,6 +8,8 @@
 
 #include "control/msgout.h"
 #include "control/runctl.h"
+#include "lists/layout/cell.h"
+#include "lists/layout/symmetry.h"
 #include "lists/liststore.h"
 #include "lists/strfile.h"
 #include "lists/workstore.h"
@@ -187,13 +189,12 @@ void mkl14(int& status) {
     const int f1 = lstctl.lsqnxt;
     if (lsql1() != 0) return;
     if (lsql2() != 0) return;
-    const double edge[3] = {lsqstore(f1 + 5).r(), lsqstore(f1 + 6).r(), lsqstore(f1 + 7).r()};
+    const lists::WordView cell = lsqstore.view(f1);
+    const double edge[3] = {cell.get(lists::l1::kCell[0]), cell.get(lists::l1::kCell[1]), cell.get(lists::l1::kCell[2])};
     const int family = lsqctl.family;
     char symbol[16];
-    for (int i = 0; i < 16; ++i) {
-        const std::string t = lsqstore(lsqctl.opend + i).text();
-        symbol[i] = t[0];
-    }
+    const lists::WordView tail = lsqstore.view(lsqctl.opend);
+    for (int i = 0; i < lists::l2::tail::kSymbol.count; ++i) symbol[i] = tail.get(lists::l2::tail::kSymbol[i])[0];
     std::vector<double> entry(kSpgWords, 9.9);
     int count = 0, st = 0;
     const int number = spgfnd(symbol, entry, count, kSpgUnit, st);

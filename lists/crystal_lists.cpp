@@ -8,6 +8,9 @@
 #include "control/runctl.h"
 #include "control/stop.h"
 #include "crystal/crysym.h"
+#include "lists/layout/cell.h"
+#include "lists/layout/content.h"
+#include "lists/layout/symmetry.h"
 #include "lists/liststore.h"
 #include "lists/matrix.h"
 #include "lists/strfile.h"
@@ -16,6 +19,10 @@
 
 namespace zix {
 
+namespace l1 = lists::l1;
+namespace l2 = lists::l2;
+namespace l3 = lists::l3;
+
 CellContent celcon;
 ListDesc lstdsc;
 FourierCell fouprm;
@@ -23,8 +30,6 @@ FourierCell fouprm;
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-
-float sr(int i) { return store(i).r(); }
 
 }  // namespace
 
@@ -62,87 +67,79 @@ void putl1(const double cell[6]) {
     double vs = as * bs * cst * snr[0] * snr[1] * sn[2];
     double v = 1.0 / vs;
 
-    for (int w = 6; w <= 55; ++w) store(w) = Word{};
-    store(6).setr(a);
-    store(7).setr(b);
-    store(8).setr(c);
-    for (int i = 0; i < 3; ++i) store(9 + i).setr(ang[i]);
-    store(12).setr(v);
-    store(13).setr(as);
-    store(14).setr(bs);
-    store(15).setr(cst);
-    for (int i = 0; i < 3; ++i) store(16 + i).setr(angr[i]);
-    store(19).setr(vs);
+    const lists::WordView w = store.view(lstctl.strnxt);
+    w.clear(l1::kCell.word, l1::kLength);
+    const double abc[3] = {a, b, c}, rabc[3] = {as, bs, cst};
+    for (int i = 0; i < 3; ++i) {
+        w.set(l1::kCell[i], abc[i]);
+        w.set(l1::kAngles[i], ang[i]);
+        w.set(l1::kRecipCell[i], rabc[i]);
+        w.set(l1::kRecipAngles[i], angr[i]);
+    }
+    w.set(l1::kVolume, v);
+    w.set(l1::kRecipVolume, vs);
     // O, column by column.
     const double o[9] = {a * sn[1] * snr[2], 0.0, 0.0, -a * sn[1] * csr[2], b * sn[0], 0.0, a * cs[1], b * cs[0], c};
     const double f[9] = {as, bs * csr[2], cst * csr[1], 0.0, bs * snr[2], -cst * snr[1] * cs[0], 0.0, 0.0, 1.0 / c};
-    for (int i = 0; i < 9; ++i) {
-        store(38 + i).setr(o[i]);
-        store(47 + i).setr(f[i]);
-    }
     float om[9], fm[9], gm[9], gs[9];
     for (int i = 0; i < 9; ++i) {
-        om[i] = sr(38 + i);
-        fm[i] = sr(47 + i);
+        w.set(l1::kDirectAxes[i], o[i]);
+        w.set(l1::kRecipAxes[i], f[i]);
+        om[i] = w.get(l1::kDirectAxes[i]);
+        fm[i] = w.get(l1::kRecipAxes[i]);
     }
     matmbt(om, om, gm, 3, 3, 3);
     matmbt(fm, fm, gs, 3, 3, 3);
     for (int i = 0; i < 9; ++i) {
-        store(20 + i).setr(gm[i]);
-        store(29 + i).setr(gs[i]);
+        w.set(l1::kMetric[i], gm[i]);
+        w.set(l1::kRecipMetric[i], gs[i]);
     }
-    lststo(1, 55);
+    lststo(1, l1::kLength);
 }
 
 void l1derive(std::span<Word> ws, int f, int l) {
-    auto words = [&](int i) -> Word& { return ws[static_cast<size_t>(i - 1)]; };
-    auto r = [&](int w) { return static_cast<double>(words(f + w - 1).r()); };
-    double g11 = r(29), g22 = r(33), g33 = r(37), g12 = r(32), g13 = r(35), g23 = r(36);
-    double as = r(13), bs = r(14), cs = r(15);
+    const lists::WordView list(ws.subspan(static_cast<size_t>(f - 1)));
+    const lists::WordView out(ws.subspan(static_cast<size_t>(l)));
+    auto r = [&](lists::RealWord w) { return static_cast<double>(list.get(w)); };
+    auto gs = [&](int i, int k) { return r(l1::element(l1::kRecipMetric, i, k)); };
+    double g11 = gs(1, 1), g22 = gs(2, 2), g33 = gs(3, 3), g12 = gs(1, 2), g13 = gs(1, 3), g23 = gs(2, 3);
+    double as = r(l1::kRecipCell[0]), bs = r(l1::kRecipCell[1]), cs = r(l1::kRecipCell[2]);
     double p2 = 2.0 * kPi * kPi, p4 = 4.0 * kPi * kPi;
-    words(l + 1).setr(-p2 * g11);
-    words(l + 2).setr(-p2 * g22);
-    words(l + 3).setr(-p2 * g33);
-    words(l + 4).setr(-p4 * bs * cs);
-    words(l + 5).setr(-p4 * as * cs);
-    words(l + 6).setr(-p4 * as * bs);
-    words(l + 7).setr(std::cos(r(16)));
-    words(l + 8).setr(std::cos(r(17)));
-    words(l + 9).setr(std::cos(r(18)));
-    words(l + 10).setr(0.25 * g11);
-    words(l + 11).setr(0.5 * g12);
-    words(l + 12).setr(0.5 * g13);
-    words(l + 13).setr(0.25 * g22);
-    words(l + 14).setr(0.5 * g23);
-    words(l + 15).setr(0.25 * g33);
-    lstdsc.cell = f + 5;
-    lstdsc.rcell = f + 12;
-    lstdsc.g = f + 19;
-    lstdsc.gs = f + 28;
-    lstdsc.o = f + 37;
-    lstdsc.f = f + 46;
-    lstdsc.tfac = l + 1;
-    lstdsc.rcos = l + 7;
-    lstdsc.s2 = l + 10;
+    const double tf[6] = {-p2 * g11, -p2 * g22, -p2 * g33, -p4 * bs * cs, -p4 * as * cs, -p4 * as * bs};
+    const double s2[6] = {0.25 * g11, 0.5 * g12, 0.5 * g13, 0.25 * g22, 0.5 * g23, 0.25 * g33};
+    for (int i = 0; i < 6; ++i) {
+        out.set(l1::derived::kTempFactor[i], tf[i]);
+        out.set(l1::derived::kS2Coeff[i], s2[i]);
+    }
+    for (int i = 0; i < 3; ++i) out.set(l1::derived::kRecipCos[i], std::cos(r(l1::kRecipAngles[i])));
+    lstdsc.cell = lists::storeIndex(f, l1::kCell.word);
+    lstdsc.rcell = lists::storeIndex(f, l1::kRecipCell.word);
+    lstdsc.g = lists::storeIndex(f, l1::kMetric.word);
+    lstdsc.gs = lists::storeIndex(f, l1::kRecipMetric.word);
+    lstdsc.o = lists::storeIndex(f, l1::kDirectAxes.word);
+    lstdsc.f = lists::storeIndex(f, l1::kRecipAxes.word);
+    lstdsc.tfac = lists::storeIndex(l + 1, l1::derived::kTempFactor.word);
+    lstdsc.rcos = lists::storeIndex(l + 1, l1::derived::kRecipCos.word);
+    lstdsc.s2 = lists::storeIndex(l + 1, l1::derived::kS2Coeff.word);
 }
 
 void getl1() {
     lstctl.strnxt = lstctl.strbas;
-    int times = 0, first = 0, last = 0, hdrlen = 0, length = 0;
-    dirget(1, times, first, last, hdrlen, length);
-    if (first <= 0) return;
-    int f = 0, l = 0;
-    lstget(1, times, f, l);
+    if (!listPresent(1)) return;
+    const FetchedList got = fetchList(1);
+    const int f = got.first, l = got.last;
     l1derive(store.w, f, l);
-    lstctl.strnxt = l + 16;
-    lstreg(1, times, f, l + 15);
-    auto r = [&](int w) { return static_cast<double>(store(f + w - 1).r()); };
+    lstctl.strnxt = l + l1::derived::kLength + 1;
+    lstreg(1, got.times, f, l + l1::derived::kLength);
+    const lists::WordView list = got.view();
+    const lists::WordView derived = store.view(l + 1);
     const int s2pos[6] = {0, 3, 5, 1, 2, 4};  // 11, 22, 33, 12, 13, 23 from the stored order
-    for (int i = 0; i < 6; ++i) fouprm.s2c[static_cast<size_t>(i)] = store(l + 10 + s2pos[i]).r();
+    for (int i = 0; i < 6; ++i) fouprm.s2c[static_cast<size_t>(i)] = derived.get(l1::derived::kS2Coeff[s2pos[i]]);
     for (int i = 0; i < 3; ++i) {
-        fouprm.cell[static_cast<size_t>(i)] = r(6 + i);
-        fouprm.angdeg[static_cast<size_t>(i)] = r(9 + i) * 180.0 / kPi;
-        fouprm.sinang[static_cast<size_t>(i)] = std::sin(r(9 + i));
+        const double angle = list.get(l1::kAngles[i]);
+        fouprm.cell[static_cast<size_t>(i)] = list.get(l1::kCell[i]);
+        fouprm.angdeg[static_cast<size_t>(i)] = angle * 180.0 / kPi;
+        fouprm.sinang[static_cast<size_t>(i)] = std::sin(angle);
     }
 }
 
@@ -171,63 +168,68 @@ void putl2() {
         std::snprintf(buf, sizeof buf, "symmetry: %d operators cannot be stored (at most %d)", nn, kMaxOps);
         tlfatal(buf);
     }
+    const lists::WordView list = store.view(lstctl.strnxt);
     int latt = crysym.latt >= 1 && crysym.latt <= 7 ? crysym.latt : 1;
-    store(6).setr(kListLatt[latt]);
-    store(7).setr(w7);
-    store(8).setr(n);
-    store(9).setr(sgtab.family);
-    store(10).setr(crysym.semcnt);
-    store(11).setr(13.0);
-    store(12).setr(0.0);
+    list.set(l2::kLattice, kListLatt[latt]);
+    list.set(l2::kCentric, w7);
+    list.set(l2::kOperatorCount, n);
+    list.set(l2::kFamily, sgtab.family);
+    list.set(l2::kSeminvCount, crysym.semcnt);
+    list.set(l2::kOperatorOffset, l2::kHeaderLength);
+    list.set(l2::kMirrorWord, 0.0);
     sgtab.word12 = 0;
-    store(13).setr(12 * n + 13);
-    int p = 14;
+    list.set(l2::kTailOffset, l2::tailWord(n) - 1);
     for (int m = 0; m < n; ++m) {
+        const lists::WordView op = list.at(l2::operatorWord(m + 1));
         for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j) store(p++).setr(sgtab.rot[i][j][m]);
-        for (int k = 0; k < 3; ++k) store(p++).setr(sgtab.trn[k][m]);
+            for (int j = 0; j < 3; ++j) op.set(l2::op::rotation(i + 1, j + 1), sgtab.rot[i][j][m]);
+        for (int k = 0; k < 3; ++k) op.set(l2::op::kTranslation[k], sgtab.trn[k][m]);
     }
-    for (char c : sgtab.symbol) store(p++).sett(std::string(1, blankNul(c)));
-    for (int v : crysym.semtab) store(p++).seti(v);
-    for (int i = 0; i < 8; ++i) store(p++).sett(std::string{blankNul(crysym.semtxt[2 * i]), blankNul(crysym.semtxt[2 * i + 1])});
-    for (int v : crysym.semmod) store(p++).seti(v);
-    for (int v : crysym.semsum) store(p++).seti(v);
+    const lists::WordView tail = list.at(l2::tailWord(n));
+    for (int i = 0; i < l2::tail::kSymbol.count; ++i)
+        tail.set(l2::tail::kSymbol[i], std::string(1, blankNul(sgtab.symbol[static_cast<size_t>(i)])));
+    for (int i = 0; i < l2::tail::kSeminvBlock.count; ++i) tail.set(l2::tail::kSeminvBlock[i], crysym.semtab[static_cast<size_t>(i)]);
+    for (int i = 0; i < l2::tail::kSeminvText.count; ++i)
+        tail.set(l2::tail::kSeminvText[i], std::string{blankNul(crysym.semtxt[2 * i]), blankNul(crysym.semtxt[2 * i + 1])});
+    for (int i = 0; i < l2::tail::kModuli.count; ++i) tail.set(l2::tail::kModuli[i], crysym.semmod[static_cast<size_t>(i)]);
+    for (int i = 0; i < l2::tail::kModuliMore.count; ++i)
+        tail.set(l2::tail::kModuliMore[i], crysym.semsum[static_cast<size_t>(i)]);
     // Inverse index: the first operator whose rotation equals the inverse.
-    store(p++).seti(1);
+    int p = l2::tail::kFixedLength + 1;  // tail word of the inverse index
+    tail.word(p++).seti(1);
     for (int m = 1; m < n; ++m) {
+        const lists::WordView op = list.at(l2::operatorWord(m + 1));
         float r[3][3];
         for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j) r[i][j] = store(14 + 12 * m + 3 * i + j).r();
+            for (int j = 0; j < 3; ++j) r[i][j] = op.get(l2::op::rotation(i + 1, j + 1));
         int inv[3][3];
         cofac3(r, inv);
         int found = 0;
         for (int q = 0; q < n && found == 0; ++q) {
+            const lists::WordView other = list.at(l2::operatorWord(q + 1));
             bool same = true;
             for (int i = 0; i < 3; ++i)
-                for (int j = 0; j < 3; ++j) same = same && store(14 + 12 * q + 3 * i + j).r() == static_cast<float>(inv[i][j]);
+                for (int j = 0; j < 3; ++j) same = same && other.get(l2::op::rotation(i + 1, j + 1)) == static_cast<float>(inv[i][j]);
             if (same) found = q + 1;
         }
         if (found == 0) stopcode(333);
-        store(p++).seti(found);
+        tail.word(p++).seti(found);
     }
     for (int a = 0; a < nn; ++a)
-        for (int b = 0; b < nn; ++b) store(p++).seti(crysym.mult[a][b]);
-    lststo(2, p - 1);
+        for (int b = 0; b < nn; ++b) tail.word(p++).seti(crysym.mult[a][b]);
+    lststo(2, static_cast<int>(l2::listLength(n, nn)));
 }
 
 int getl2() {
     lstctl.strnxt = lstctl.strbas;
-    int times = 0, first = 0, last = 0, hdrlen = 0, length = 0;
-    dirget(2, times, first, last, hdrlen, length);
-    if (first <= 0) return 0;
-    int f = 0, l = 0;
-    lstget(2, times, f, l);
-    auto r = [&](int w) { return store(f + w - 1).r(); };
-    auto iv = [&](int w) { return static_cast<int>(r(w)); };
-    int code = iv(6), w7 = iv(7), n = iv(8);
+    if (!listPresent(2)) return 0;
+    const FetchedList got = fetchList(2);
+    const int f = got.first, l = got.last;
+    const lists::WordView list = got.view();
+    int code = list.count(l2::kLattice), w7 = list.count(l2::kCentric), n = list.count(l2::kOperatorCount);
     int nn = w7 * n;
-    if (n < 1 || w7 < 1 || w7 > 2 || nn > kMaxOps || code < 1 || code > 7 ||
-        13 + 12 * n + 40 + n + nn * nn > l - f + 1 || l + 10 * n > lstctl.strlim) {
+    if (n < 1 || w7 < 1 || w7 > 2 || nn > kMaxOps || code < 1 || code > 7 || l2::listLength(n, nn) > got.length() ||
+        l + 10 * n > lstctl.strlim) {
         char buf[120];
         std::snprintf(buf, sizeof buf, "symmetry: list 2 with %d operators does not fit the space-group tables", n);
         tlfail(buf);
@@ -239,19 +241,19 @@ int getl2() {
     crysym.latt = kInterpLatt[code];
     crysym.lattLetter = kLattLetter[crysym.latt];
     crysym.nlatt = code <= 4 ? code : 2.0;
-    crysym.family = sgtab.family = iv(9);
-    crysym.semcnt = iv(10);
-    sgtab.word12 = iv(12);
-    int p = f + 13;
+    crysym.family = sgtab.family = list.count(l2::kFamily);
+    crysym.semcnt = list.count(l2::kSeminvCount);
+    sgtab.word12 = list.count(l2::kMirrorWord);
     for (int m = 0; m < n; ++m) {
+        const lists::WordView op = list.at(l2::operatorWord(m + 1));
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j) {
-                int e = static_cast<int>(std::lround(store(p++).r()));
+                int e = static_cast<int>(std::lround(op.get(l2::op::rotation(i + 1, j + 1))));
                 sgtab.rot[i][j][m] = e;
                 crysym.rot[m][i][j] = e;
             }
         for (int k = 0; k < 3; ++k) {
-            double t = store(p++).r();
+            double t = op.get(l2::op::kTranslation[k]);
             sgtab.trn[k][m] = t;
             crysym.trn[m][k] = t;
             int t24 = static_cast<int>(std::lround(t * 24.0)) % 24;
@@ -267,24 +269,26 @@ int getl2() {
             crysym.trn24[m][i] = (24 - crysym.trn24[m - n][i]) % 24;
             crysym.trn[m][i] = crysym.trn24[m][i] / 24.0;
         }
-    for (char& c : sgtab.symbol) c = store(p++).text()[0];
-    for (int& v : crysym.semtab) v = store(p++).i();
-    for (int i = 0; i < 8; ++i) {
-        std::string t = store(p++).text();
+    const lists::WordView tail = list.at(l2::tailWord(n));
+    for (int i = 0; i < l2::tail::kSymbol.count; ++i) sgtab.symbol[static_cast<size_t>(i)] = tail.get(l2::tail::kSymbol[i])[0];
+    for (int i = 0; i < l2::tail::kSeminvBlock.count; ++i) crysym.semtab[static_cast<size_t>(i)] = tail.get(l2::tail::kSeminvBlock[i]);
+    for (int i = 0; i < l2::tail::kSeminvText.count; ++i) {
+        std::string t = tail.get(l2::tail::kSeminvText[i]);
         crysym.semtxt[2 * i] = t[0];
         crysym.semtxt[2 * i + 1] = t[1];
     }
-    for (int& v : crysym.semmod) v = store(p++).i();
-    for (int& v : crysym.semsum) v = store(p++).i();
-    p += n;  // inverse index
+    for (int i = 0; i < l2::tail::kModuli.count; ++i) crysym.semmod[static_cast<size_t>(i)] = tail.get(l2::tail::kModuli[i]);
+    for (int i = 0; i < l2::tail::kModuliMore.count; ++i)
+        crysym.semsum[static_cast<size_t>(i)] = tail.get(l2::tail::kModuliMore[i]);
+    int p = l2::tail::kFixedLength + 1 + n;  // tail word of the product table, behind the inverse index
     for (int a = 0; a < nn; ++a)
-        for (int b = 0; b < nn; ++b) crysym.mult[a][b] = store(p++).i();
+        for (int b = 0; b < nn; ++b) crysym.mult[a][b] = tail.word(p++).i();
 
     lsqctl.nops = lsqctl.nops2 = n;
     lsqctl.family = crysym.family;
-    lsqctl.opfirst = lsqctl.opfirst2 = f + 13;
-    lsqctl.opend = lsqctl.opend2 = f + 13 + 12 * n;
-    lsqctl.oplen = 12;
+    lsqctl.opfirst = lsqctl.opfirst2 = lists::storeIndex(f, l2::kFirstOperator);
+    lsqctl.opend = lsqctl.opend2 = lists::storeIndex(f, l2::tailWord(n));
+    lsqctl.oplen = l2::op::kLength;
     lsqctl.c10 = 10;
     lsqctl.c3 = 3;
     lsqctl.pastlist = l + 1;
@@ -294,7 +298,7 @@ int getl2() {
     lsqctl.latmul = code <= 4 ? code : 2;
     lsqctl.totmul = static_cast<float>(lsqctl.latmul * w7);
     lstctl.strnxt = l + 10 * n + 1;
-    lstreg(2, times, f, l + 10 * n);
+    lstreg(2, got.times, f, l + 10 * n);
     sympak(crysym.rot, crysym.trn, n, crysym.pakrot, crysym.paktrn);
     return 0;
 }
@@ -302,14 +306,14 @@ int getl2() {
 // ---------------------------------------------------------------- list 3
 
 int getl3() {
-    lstctl.strnxt = lstctl.strbas;
-    int times = 0, f = 0, l = 0;
-    lstget(3, times, f, l);
-    auto r = [&](int i) { return store(i).r(); };
-    int s = static_cast<int>(r(f + 5));
-    int off = static_cast<int>(r(f + 6));
-    int len = static_cast<int>(r(f + 7));
-    if (s < 0 || s > CellContent::kMaxSpecies || len < 22 || off < 12 || f + off + s * len - 1 > l) {
+    const FetchedList got = fetchList(3);
+    const int f = got.first, l = got.last;
+    const lists::WordView list = got.view();
+    int s = list.count(l3::kSpeciesCount);
+    int off = list.count(l3::kRecordOffset);
+    int len = list.count(l3::kRecordLength);
+    if (s < 0 || s > CellContent::kMaxSpecies || len < l3::sp::kLength || off < l3::kHeaderLength ||
+        f + off + s * len - 1 > l) {
         char buf[120];
         std::snprintf(buf, sizeof buf, "cell content: list 3 holds %d species, at most %d can be used", s,
                       CellContent::kMaxSpecies);
@@ -319,24 +323,24 @@ int getl3() {
     celcon.nsp = s;
     celcon.ntot = 0;
     for (int k = 1; k <= s; ++k) {
-        int p = f + off + (k - 1) * len;  // word 1 of the species record
-        celcon.sym[static_cast<size_t>(k)] = store(p).text().substr(0, 2);
-        celcon.ncell[static_cast<size_t>(k)] = static_cast<int>(std::lround(r(p + 12)));
-        celcon.atnum[static_cast<size_t>(k)] = static_cast<int>(std::lround(r(p + 13)));
+        const lists::WordView rec = list.at(l3::recordWord(off, len, k));
+        const auto u = static_cast<size_t>(k);
+        celcon.sym[u] = rec.get(l3::sp::kSymbol).substr(0, 2);
+        celcon.ncell[u] = static_cast<int>(std::lround(rec.get(l3::sp::kInCell)));
+        celcon.atnum[u] = static_cast<int>(std::lround(rec.get(l3::sp::kAtomicNumber)));
         for (int j = 0; j < 4; ++j) {
-            celcon.a[static_cast<size_t>(k)][static_cast<size_t>(j)] = r(p + 3 + 2 * j);
-            celcon.b[static_cast<size_t>(k)][static_cast<size_t>(j)] = r(p + 4 + 2 * j);
+            celcon.a[u][static_cast<size_t>(j)] = rec.get(l3::sp::a(j + 1));
+            celcon.b[u][static_cast<size_t>(j)] = rec.get(l3::sp::b(j + 1));
         }
-        celcon.c[static_cast<size_t>(k)] = r(p + 2);
-        celcon.rad[static_cast<size_t>(k)] = r(p + 15);
-        celcon.name[static_cast<size_t>(k)] = store(p + 18).text() + store(p + 19).text() + store(p + 20).text();
-        celcon.order[static_cast<size_t>(k)] = r(p + 21);
-        if (celcon.atnum[static_cast<size_t>(k)] > 1 || runctl.radiation != 0)
-            celcon.ntot += celcon.ncell[static_cast<size_t>(k)];
+        celcon.c[u] = rec.get(l3::sp::kConstant);
+        celcon.rad[u] = rec.get(l3::sp::kCovalentRadius);
+        celcon.name[u] = rec.get(l3::sp::kName[0]) + rec.get(l3::sp::kName[1]) + rec.get(l3::sp::kName[2]);
+        celcon.order[u] = rec.get(l3::sp::kOrder);
+        if (celcon.atnum[u] > 1 || runctl.radiation != 0) celcon.ntot += celcon.ncell[u];
     }
     lstdsc.nsp = s;
     lstdsc.sprec = f + off;
-    lstdsc.splen = 22;
+    lstdsc.splen = l3::sp::kLength;
     return 0;
 }
 

@@ -3,6 +3,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "lists/layout/cell.h"
+#include "lists/layout/content.h"
+#include "lists/layout/symmetry.h"
+
 namespace zix {
 
 namespace {
@@ -69,31 +73,18 @@ WordKind peakListKind(int w, std::span<const Word> list) {
     return WordKind::Real;
 }
 
-WordKind symmetryKind(int w, std::span<const Word> list) {
-    if (w <= 13) return WordKind::Real;
-    int n = realCount(list, 8);
-    if (n < 0) return WordKind::Real;
-    int p = w - 13 - 12 * n;  // position behind the operators
-    if (p <= 0) return WordKind::Real;
-    if (p <= 16) return WordKind::Text;   // space-group symbol
-    if (p <= 26) return WordKind::Int;    // seminvariant matrix block
-    if (p <= 34) return WordKind::Text;   // seminvariant condition text
-    return WordKind::Int;                 // moduli, inverse index, product table
-}
-
 }  // namespace
 
 WordKind lstkind(int t, int w, std::span<const Word> list, int hdrlen) {
     if (w <= 5) return WordKind::Real;
     if (isRelationList(t, hdrlen)) return w <= 19 ? WordKind::Real : WordKind::Int;
     switch (t) {
+        case 1:
+            return lists::l1::kind(w);
         case 2:
-            return symmetryKind(w, list);
-        case 3: {
-            if (w <= 12) return WordKind::Real;
-            int f = (w - 13) % 22 + 1;
-            return (f == 1 || (f >= 19 && f <= 21)) ? WordKind::Text : WordKind::Real;
-        }
+            return lists::l2::kind(w, lists::ConstWordView(list));
+        case 3:
+            return lists::l3::kind(w);
         case 5:
         case 35:
             return atomListKind(w, list);

@@ -11,11 +11,12 @@
 #include <span>
 #include <string>
 
+#include "lists/layout/words.h"
 #include "platform/word.h"
 
 namespace zix {
 
-enum class WordKind { Int, Real, Text };
+using lists::WordKind;
 
 // Kind of word w (1-based, word 1 = the list marker) of a list of type t
 // whose words are `list` (list[0] = word 1). hdrlen is the header length of

@@ -169,4 +169,17 @@ void lstget(int t, int& times, int& first, int& last) {
     lstrd(t, times, first, count);
 }
 
+FetchedList fetchList(int t) {
+    lstctl.strnxt = lstctl.strbas;
+    FetchedList l;
+    lstget(t, l.times, l.first, l.last);
+    return l;
+}
+
+bool listPresent(int t) {
+    int times = 0, first = 0, last = 0, hdrlen = 0, length = 0;
+    dirget(t, times, first, last, hdrlen, length);
+    return first > 0;
+}
+
 }  // namespace zix

@@ -19,6 +19,7 @@
 #include <span>
 #include <string>
 
+#include "lists/layout/words.h"
 #include "lists/strfile.h"
 #include "platform/word.h"
 
@@ -34,6 +35,8 @@ struct ListStore {
     Word& operator()(int i) { return w.at(static_cast<size_t>(i - 1)); }
     // The words from index i (from 1) to the end of the store.
     std::span<Word> from(int i) { return std::span<Word>(w).subspan(static_cast<size_t>(i - 1)); }
+    // The list or record whose word 1 stands at index i.
+    lists::WordView view(int i) { return lists::WordView(from(i)); }
 };
 extern ListStore store;
 
@@ -57,5 +60,19 @@ void lstget(int t, int& times, int& first, int& last);
 void lstrd(int t, int& times, int index, int& count);
 void lstreg(int t, int times, int first, int last);
 void lstclr();
+
+// A list fetched into the store: its version and the store indices of its
+// first and last word.
+struct FetchedList {
+    int times = 0, first = 0, last = 0;
+    int length() const { return last - first + 1; }
+    // The fetched list, word 1 at `first`.
+    lists::WordView view() const { return store.view(first); }
+};
+// Fetches list t into the store from the base index (the next-free index is
+// reset to the base first); a missing list ends the run.
+FetchedList fetchList(int t);
+// Whether list t is stored.
+bool listPresent(int t);
 
 }  // namespace zix

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "lists/crystal_lists.h"
+#include "lists/layout/cell.h"
+#include "lists/layout/content.h"
+#include "lists/layout/symmetry.h"
 #include "lists/liststore.h"
 #include "lists/peak_list.h"
 #include "lists/refl_lists.h"
@@ -16,6 +19,10 @@
 #include "lists/tlmsg.h"
 
 namespace zix {
+
+namespace l1 = lists::l1;
+namespace l2 = lists::l2;
+namespace l3 = lists::l3;
 
 WorkStore lsqstore;
 LsqCtl lsqctl;
@@ -96,10 +103,10 @@ int conwid(int base, int c) {
 
 int lsql1() {
     int times = 0, f = 0, l = 0;
-    if (!loadList(1, 15, times, f, l)) return -1;
+    if (!loadList(1, l1::derived::kLength, times, f, l)) return -1;
     l1derive(lsqstore.w, f, l);
-    lstctl.lsqnxt = l + 16;
-    lstreg(1, times, f, l + 15);
+    lstctl.lsqnxt = l + l1::derived::kLength + 1;
+    lstreg(1, times, f, l + l1::derived::kLength);
     return 0;
 }
 
@@ -107,9 +114,10 @@ int lsql2() {
     int times = 0, f = 0, l = 0;
     int save = lstctl.lsqnxt;
     if (!loadList(2, 0, times, f, l)) return -1;
-    int code = wi(f + 5), w7 = wi(f + 6), n = wi(f + 7);
+    const lists::WordView list = lsqstore.view(f);
+    int code = list.count(l2::kLattice), w7 = list.count(l2::kCentric), n = list.count(l2::kOperatorCount);
     int nn = w7 * n;
-    if (n < 1 || w7 < 1 || nn > 48 || 13 + 12 * n + 40 + n + nn * nn > l - f + 1) {
+    if (n < 1 || w7 < 1 || nn > 48 || l2::listLength(n, nn) > l - f + 1) {
         tlfail("symmetry: list 2 is damaged");
         lstctl.lsqnxt = save;
         return -1;
@@ -119,10 +127,10 @@ int lsql2() {
         return -1;
     }
     lsqctl.nops = lsqctl.nops2 = n;
-    lsqctl.family = wi(f + 8);
-    lsqctl.opfirst = lsqctl.opfirst2 = f + 13;
-    lsqctl.opend = lsqctl.opend2 = f + 13 + 12 * n;
-    lsqctl.oplen = 12;
+    lsqctl.family = list.count(l2::kFamily);
+    lsqctl.opfirst = lsqctl.opfirst2 = lists::storeIndex(f, l2::kFirstOperator);
+    lsqctl.opend = lsqctl.opend2 = lists::storeIndex(f, l2::tailWord(n));
+    lsqctl.oplen = l2::op::kLength;
     lsqctl.c10 = 10;
     lsqctl.c3 = 3;
     lsqctl.pastlist = l + 1;
@@ -130,16 +138,16 @@ int lsql2() {
     lsqctl.latcode = code;
     lsqctl.latmul = code <= 4 ? code : 2;
     lsqctl.totmul = static_cast<float>(lsqctl.latmul * w7);
-    lsqctl.semcnt = wi(f + 9);
-    lsqctl.word12 = wi(f + 11);
+    lsqctl.semcnt = list.count(l2::kSeminvCount);
+    lsqctl.word12 = list.count(l2::kMirrorWord);
     int sym = lsqctl.opend;
-    lsqctl.semblk = sym + 16;
-    lsqctl.semtxt = lsqctl.semblk + 10;
-    lsqctl.modblk = lsqctl.semtxt + 8;
-    lsqctl.modblk2 = lsqctl.modblk + 3;
-    lsqctl.invtab = lsqctl.modblk + 6;
+    lsqctl.semblk = lists::storeIndex(sym, l2::tail::kSeminvBlock.word);
+    lsqctl.semtxt = lists::storeIndex(sym, l2::tail::kSeminvText.word);
+    lsqctl.modblk = lists::storeIndex(sym, l2::tail::kModuli.word);
+    lsqctl.modblk2 = lists::storeIndex(sym, l2::tail::kModuliMore.word);
+    lsqctl.invtab = lists::storeIndex(sym, l2::tail::kFixedLength + 1);
     lsqctl.prodtab = lsqctl.invtab + n;
-    lowa2(lsqstore.w, sym, 16);
+    lowa2(lsqstore.w, lists::storeIndex(sym, l2::tail::kSymbol.word), l2::tail::kSymbol.count);
     lstctl.lsqnxt = l + 10 * n + 1;
     lstreg(2, times, f, l + 10 * n);
     return 0;
@@ -149,8 +157,9 @@ int lsql3() {
     int times = 0, f = 0, l = 0;
     int save = lstctl.lsqnxt;
     if (!loadList(3, 0, times, f, l)) return -1;
-    int s = wi(f + 5), off = wi(f + 6), len = wi(f + 7);
-    if (s < 0 || len < 22 || off < 12 || f + off + s * len - 1 > l) {
+    const lists::WordView list = lsqstore.view(f);
+    int s = list.count(l3::kSpeciesCount), off = list.count(l3::kRecordOffset), len = list.count(l3::kRecordLength);
+    if (s < 0 || len < l3::sp::kLength || off < l3::kHeaderLength || f + off + s * len - 1 > l) {
         tlfail("cell content: list 3 is damaged");
         lstctl.lsqnxt = save;
         return -1;
@@ -159,10 +168,11 @@ int lsql3() {
         failWork(3, static_cast<long long>(l) + 2LL * s);
         return -1;
     }
-    for (int k = 0; k < s; ++k) lowa2(lsqstore.w, f + off + k * len, 1);
+    for (int k = 1; k <= s; ++k)
+        lowa2(lsqstore.w, lists::storeIndex(f, l3::recordWord(off, len, k) + l3::sp::kSymbol.word - 1), 1);
     lstdsc.nsp = s;
     lstdsc.sprec = f + off;
-    lstdsc.splen = 22;
+    lstdsc.splen = l3::sp::kLength;
     lstdsc.l3first = f;
     lstdsc.l3len = l - f + 1;
     lstdsc.sparr1 = l + 1;

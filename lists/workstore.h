@@ -25,6 +25,7 @@
 #include <array>
 #include <span>
 
+#include "lists/layout/words.h"
 #include "platform/word.h"
 
 namespace zix {
@@ -36,6 +37,8 @@ struct WorkStore {
     std::array<Word, kWorkWords> w{};
     Word& operator()(int i) { return w.at(static_cast<size_t>(i - 1)); }
     std::span<Word> from(int i) { return std::span<Word>(w).subspan(static_cast<size_t>(i - 1)); }
+    // The list or record whose word 1 stands at index i.
+    lists::WordView view(int i) { return lists::WordView(from(i)); }
 };
 extern WorkStore lsqstore;
 

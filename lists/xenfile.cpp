@@ -11,6 +11,7 @@
 #include "control/msgout.h"
 #include "control/runctl.h"
 #include "lists/dataline.h"
+#include "lists/layout/content.h"
 #include "platform/format.h"
 #include "platform/units.h"
 
@@ -82,44 +83,48 @@ int skipentry(int unit, int lines) {
 }  // namespace
 
 void spcwords(const XenSpecies& s, Word* rec) {
-    for (int k = 0; k < 22; ++k) rec[k] = Word::ofInt(0);
-    rec[0] = Word::ofText(sym2(s.symbol));
-    rec[1].setr(s.wave1);
-    rec[2].setr(s.c);
+    namespace sp = lists::l3::sp;
+    const lists::WordView r(std::span<Word>(rec, sp::kLength));
+    for (int w = 1; w <= sp::kLength; ++w) r.word(w) = Word::ofInt(0);
+    r.set(sp::kSymbol, sym2(s.symbol));
+    r.set(sp::kWave1, s.wave1);
+    r.set(sp::kConstant, s.c);
     for (int i = 0; i < 4; ++i) {
-        rec[3 + 2 * i].setr(s.a[i]);
-        rec[4 + 2 * i].setr(s.b[i]);
+        r.set(sp::a(i + 1), s.a[i]);
+        r.set(sp::b(i + 1), s.b[i]);
     }
-    rec[11].setr(s.wave2);
-    rec[12].setr(s.ncell);
-    rec[13].setr(s.atnum);
-    rec[14].setr(s.weight);
-    rec[15].setr(s.covrad);
-    rec[16].setr(s.wave3);
-    rec[17].setr(s.vdwrad);
+    r.set(sp::kWave2, s.wave2);
+    r.set(sp::kInCell, s.ncell);
+    r.set(sp::kAtomicNumber, s.atnum);
+    r.set(sp::kWeight, s.weight);
+    r.set(sp::kCovalentRadius, s.covrad);
+    r.set(sp::kWave3, s.wave3);
+    r.set(sp::kVdwRadius, s.vdwrad);
     std::string nm = s.name;
-    nm.resize(12, ' ');
-    for (int w = 0; w < 3; ++w) rec[18 + w] = Word::ofText(nm.substr(4 * w, 4));
-    rec[21].setr(s.order);
+    nm.resize(4 * sp::kName.count, ' ');
+    for (int w = 0; w < sp::kName.count; ++w) r.set(sp::kName[w], nm.substr(static_cast<size_t>(4 * w), 4));
+    r.set(sp::kOrder, s.order);
 }
 
 void spcread(const Word* rec, XenSpecies& s) {
-    s.symbol = rec[0].text().substr(0, 2);
-    s.wave1 = rec[1].r();
-    s.c = rec[2].r();
+    namespace sp = lists::l3::sp;
+    const lists::ConstWordView r(std::span<const Word>(rec, sp::kLength));
+    s.symbol = r.get(sp::kSymbol).substr(0, 2);
+    s.wave1 = r.get(sp::kWave1);
+    s.c = r.get(sp::kConstant);
     for (int i = 0; i < 4; ++i) {
-        s.a[i] = rec[3 + 2 * i].r();
-        s.b[i] = rec[4 + 2 * i].r();
+        s.a[i] = r.get(sp::a(i + 1));
+        s.b[i] = r.get(sp::b(i + 1));
     }
-    s.wave2 = rec[11].r();
-    s.ncell = rec[12].r();
-    s.atnum = rec[13].r();
-    s.weight = rec[14].r();
-    s.covrad = rec[15].r();
-    s.wave3 = rec[16].r();
-    s.vdwrad = rec[17].r();
-    s.name = rec[18].text() + rec[19].text() + rec[20].text();
-    s.order = rec[21].r();
+    s.wave2 = r.get(sp::kWave2);
+    s.ncell = r.get(sp::kInCell);
+    s.atnum = r.get(sp::kAtomicNumber);
+    s.weight = r.get(sp::kWeight);
+    s.covrad = r.get(sp::kCovalentRadius);
+    s.wave3 = r.get(sp::kWave3);
+    s.vdwrad = r.get(sp::kVdwRadius);
+    s.name = r.get(sp::kName[0]) + r.get(sp::kName[1]) + r.get(sp::kName[2]);
+    s.order = r.get(sp::kOrder);
 }
 
 int xenlin(double wavelength) {

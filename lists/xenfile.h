@@ -26,26 +26,26 @@ namespace zix {
 // Radiation kinds of the cell-content list.
 enum : int { XenXray = 1, XenElectron = 2, XenNeutron = 3 };
 
-// The values of one cell-content species record as read from the file.
-// Field comments give the word of the 22-word species record.
+// The values of one cell-content species record as read from the file
+// (the record's words are named in lists/layout/content.h).
 struct XenSpecies {
-    std::string symbol = "  ";  // 1: two characters
-    double wave1 = 0;           // 2: X-rays f'; neutrons the scattering length
-    double c = 0;               // 3: constant term
-    double a[4] = {0, 0, 0, 0}; // 4,6,8,10
-    double b[4] = {0, 0, 0, 0}; // 5,7,9,11
-    double wave2 = 0;           // 12: X-rays f''
-    double ncell = 0;           // 13: atoms of the species in the cell
-    double atnum = 0;           // 14: atomic number
-    double weight = 0;          // 15: second number of the entry's first line
-    double covrad = 0;          // 16: covalent radius
-    double wave3 = 0;           // 17: X-rays mass attenuation coefficient
-    double vdwrad = 0;          // 18: fourth number of the entry's first line
-    std::string name = std::string(12, ' ');  // 19-21: element name
-    double order = 0;           // 22: ordering value
+    std::string symbol = "  ";  // two characters
+    double wave1 = 0;           // X-rays f'; neutrons the scattering length
+    double c = 0;               // constant term
+    double a[4] = {0, 0, 0, 0};
+    double b[4] = {0, 0, 0, 0};
+    double wave2 = 0;           // X-rays f''
+    double ncell = 0;           // atoms of the species in the cell
+    double atnum = 0;           // atomic number
+    double weight = 0;          // second number of the entry's first line
+    double covrad = 0;          // covalent radius
+    double wave3 = 0;           // X-rays mass attenuation coefficient
+    double vdwrad = 0;          // fourth number of the entry's first line
+    std::string name = std::string(12, ' ');  // element name
+    double order = 0;           // ordering value
 };
 
-// The 22 record words of a species, and back.
+// The words of a species record, and back.
 void spcwords(const XenSpecies& s, Word* rec);
 void spcread(const Word* rec, XenSpecies& s);
 

@@ -5,12 +5,15 @@
 
 #include "control/runctl.h"
 #include "lists/crystal_lists.h"
+#include "lists/layout/content.h"
 #include "lists/liststore.h"
 #include "lists/strfile.h"
 #include "lists/workstore.h"
 #include "lists/xenfile.h"
 
 namespace zix {
+
+namespace l3 = lists::l3;
 
 void putl3(double wavelength, int& status) {
     // Radiation word of the run: 0 X-rays, 2 electrons, anything else neutrons.
@@ -30,15 +33,16 @@ void putl3(double wavelength, int& status) {
     lstctl.strnxt = lstctl.strbas;
     const int i = lstctl.strnxt;
     lsthdr(3);
-    store(i + 5).setr(s);
-    store(i + 6).setr(12.0);
-    store(i + 7).setr(22.0);
-    store(i + 8).setr(wave);
-    store(i + 9).setr(radiation);
-    store(i + 10).setr(wavelength);
-    store(i + 11).setr(0.0);
-    for (int k = 0; k < s; ++k) spcwords(recs[static_cast<size_t>(k)], &store(i + 12 + 22 * k));
-    lststo(3, 12 + 22 * s);
+    const lists::WordView list = store.view(i);
+    list.set(l3::kSpeciesCount, s);
+    list.set(l3::kRecordOffset, l3::kHeaderLength);
+    list.set(l3::kRecordLength, l3::sp::kLength);
+    list.set(l3::kWaveLine, wave);
+    list.set(l3::kRadiation, radiation);
+    list.set(l3::kWavelength, wavelength);
+    list.set(l3::kUnused, 0.0);
+    for (int k = 1; k <= s; ++k) spcwords(recs[static_cast<size_t>(k - 1)], &list.word(l3::recordWord(k)));
+    lststo(3, l3::recordWord(s + 1) - 1);
     status = 0;
 }
 
@@ -48,29 +52,30 @@ void lsqxen(int& status) {
     const int f = lstdsc.l3first;
     const int s = lstdsc.nsp;
     const int rec = lstdsc.sprec;
-    const double wavelength = lsqstore(f + 10).r();
-    const int radiation = static_cast<int>(lsqstore(f + 9).r());
-    int wave = static_cast<int>(lsqstore(f + 8).r());
+    const lists::WordView list = lsqstore.view(f);
+    const double wavelength = list.get(l3::kWavelength);
+    const int radiation = list.count(l3::kRadiation);
+    int wave = list.count(l3::kWaveLine);
     if (wavelength > 0.0) wave = xenlin(wavelength);
 
     std::vector<XenSpecies> recs(static_cast<size_t>(s));
     std::vector<std::string> symbols;
     std::vector<double> counts;
     for (int k = 0; k < s; ++k) {
-        spcread(&lsqstore(rec + 22 * k), recs[static_cast<size_t>(k)]);
+        spcread(&lsqstore(rec + l3::sp::kLength * k), recs[static_cast<size_t>(k)]);
         symbols.push_back(recs[static_cast<size_t>(k)].symbol);
         counts.push_back(recs[static_cast<size_t>(k)].ncell);
     }
     xenget(supfil.xen, symbols, counts, wave, radiation, recs, false, status);
     if (status != 0) return;
 
-    for (int k = 0; k < s; ++k) spcwords(recs[static_cast<size_t>(k)], &lsqstore(rec + 22 * k));
-    lsqstore(f + 5).setr(s);
-    lsqstore(f + 8).setr(wave);
+    for (int k = 0; k < s; ++k) spcwords(recs[static_cast<size_t>(k)], &lsqstore(rec + l3::sp::kLength * k));
+    list.set(l3::kSpeciesCount, s);
+    list.set(l3::kWaveLine, wave);
     // Store the list from where it stands in the work store.
     const int save = lstctl.lsqnxt;
     lstctl.lsqnxt = f;
-    status = lsqsto(3, 12 + 22 * s);
+    status = lsqsto(3, l3::recordWord(s + 1) - 1);
     lstctl.lsqnxt = save;
 }
 

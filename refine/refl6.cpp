@@ -8,6 +8,7 @@
 #include "crystal/crysym.h"
 #include "crystal/spacegroup.h"
 #include "lists/crystal_lists.h"
+#include "lists/layout/content.h"
 #include "lists/liststore.h"
 #include "lists/refl_lists.h"
 #include "lists/strfile.h"
@@ -287,12 +288,7 @@ void mkl18() {
     const std::array<double, 6> s2c = fouprm.s2c;
     getl2();
     double lambda = 0.0;
-    {
-        lstctl.strnxt = lstctl.strbas;
-        int times = 0, f = 0, l = 0;
-        lstget(3, times, f, l);
-        lambda = store(f + 10).r();
-    }
+    lambda = fetchList(3).view().get(lists::l3::kWavelength);
     lstctl.lsqnxt = 1;
     lsql6();
     double mn[9], mx[9];
