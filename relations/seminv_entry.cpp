@@ -1,9 +1,451 @@
-// Entry of the "seminvariants" command. This build has no such section yet: the
-// command is reported and fails, so that a job never counts it as done.
+// Entry of the "seminvariants" command: reads the directive lines, lists 2
+// and 7, runs the recognition and the one- and two-phase routines, prints
+// their report and stores lists 26 and 27.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "control/dirline.h"
+#include "control/msgout.h"
+#include "control/rdjob.h"
+#include "control/runctl.h"
 #include "control/sections.h"
+#include "crystal/crysym.h"
+#include "crystal/datsec.h"
+#include "lists/crystal_lists.h"
+#include "lists/liststore.h"
+#include "lists/refl_lists.h"
+#include "lists/seminv_lists.h"
+#include "lists/strfile.h"
+#include "platform/format.h"
+#include "relations/seminv.h"
 
 namespace zix {
 
-void seminv(int& status) { notbuilt("seminvariants", status); }
+namespace relations {
+
+namespace {
+
+constexpr int kLen = 80;
+
+void lst(std::string_view fmt, std::initializer_list<FVal> items) { wfmt(runctl.lstunit, fmt, items); }
+void lstv(std::string_view fmt, const std::vector<FVal>& items) {
+    wfmt(runctl.lstunit, fmt, std::span<const FVal>(items.data(), items.size()));
+}
+
+bool haveList(int t) {
+    int times = 0, first = 0, last = 0, hdrlen = 0, length = 0;
+    dirget(t, times, first, last, hdrlen, length);
+    return first > 0;
+}
+
+void reportError(int& status, const std::string& text) {
+    status = -1;
+    msgout(-1, text, static_cast<int>(text.size()), 1);
+}
+
+void setResult(const std::string& text) {
+    if (jobq.curpos >= 1 && jobq.curpos <= JobQ::maxcmd)
+        jobq.result[static_cast<size_t>(jobq.curpos)] = padded(text, 80);
+}
+
+void clearStatusLine() { stprog(std::string(30, ' '), 30, 0, -1); }
+
+// The directive lines of the running command. status -1 after an unknown
+// keyword; a line whose numbers do not fit its keyword ends the reading.
+void semdir(SemSettings& s, int& status) {
+    s = SemSettings{};
+    status = 0;
+    int first = 1, n = 0;
+    dirrange(first, n);
+    bool stopped = false;
+    for (int ln = 0; ln < n && !stopped; ++ln) {
+        const std::string copy = padded(jobq.dir[static_cast<size_t>(first + ln)], kLen);
+        std::string line = copy;
+        std::string word;
+        int rem = 0, nw = 0;
+        if (!dirword(line, kLen, word, rem, nw)) continue;
+        const std::string key = word.substr(0, 4);
+        DirReals rv{};
+        DirInts iv{};
+        int count = 0, st = 0;
+        dirnum(line, kLen, rv, iv, count, st);
+        if (st == -1) {
+            stopped = true;
+            break;
+        }
+        auto wants = [&](int k) {
+            if (count == k) return true;
+            stopped = true;
+            return false;
+        };
+        if (word.substr(0, 3) == "end") continue;
+        if (key == "nss1") {
+            if (wants(0)) s.onePhase = 0;
+        } else if (key == "nss2") {
+            if (wants(0)) s.twoPhase = 0;
+        } else if (key == "nopt") {
+            if (wants(0)) s.nopt = 0;
+        } else if (key == "firs") {
+            if (wants(0)) s.formula = 1;
+        } else if (key == "nrs1") {
+            if (wants(1)) s.searchCount = iv[0];
+        } else if (key == "list") {
+            if (wants(0)) s.listSearched = 1;
+        } else if (key == "both") {
+            if (wants(0)) s.both = 1;
+        } else if (key == "prin") {
+            if (wants(1)) s.printLevel = iv[0];
+        } else if (key == "epli") {
+            if (wants(1)) s.epli = rv[0];
+        } else if (key == "glim") {
+            if (wants(1)) s.glim = rv[0];
+        } else if (key == "nrs2") {
+            if (wants(1)) s.freeCount = iv[0];
+        } else if (key == "code") {
+            if (count < 1) {
+                stopped = true;
+            } else {
+                s.trace[0] = iv[0];
+                if (count > 1) s.trace[1] = iv[1];
+            }
+        } else {
+            const std::string text = fmtstr("(' wrong directive on following line:',/,A)", {copy});
+            reportError(status, text);
+            return;
+        }
+    }
+    if (stopped) return;
+    if (s.printLevel > 1) s.both = 1;
+    if (s.searchCount != 0) s.searchThreshold = 1.4;
+}
+
+// The group of list 2 as the section needs it.
+SemGroup groupFromList2() {
+    SemGroup g;
+    g.nop = std::clamp(crysym.nsym, 1, 24);
+    g.centric = crysym.centric != 0 ? 1 : 0;
+    for (int p = 0; p < g.nop; ++p)
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) g.rot[p][i][j] = crysym.rot[p][i][j];
+            g.trn24[p][i] = crysym.trn24[p][i];
+        }
+    g.family = crysym.family;
+    // list 2 keeps the table transposed: word 3 (i - 1) + j is row j, column i
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) g.semtab[j][i] = crysym.semtab[3 * i + j];
+    g.semtext.assign(crysym.semtxt, crysym.semtxt + 16);
+    g.snorm = crysym.snorm;
+    return g;
+}
+
+SemData dataFromList7() {
+    SemData d;
+    int count = 0, nref = 0, nzro = 0, p25 = 0, p26 = 0;
+    opnl7(count, nref, nzro, p25, p26);
+    d.nref = nref;
+    d.pseudo = p25;
+    d.hmax = rflrun.hmax;
+    d.kmax = rflrun.kmax;
+    d.lmax = rflrun.lmax;
+    d.known = rflrun.known != 0.0f;
+    std::array<Word, 9> r{};
+    for (int i = 0; i < count && nxtl7(r) == 0; ++i) {
+        SemRefl x;
+        x.h = {r[0].i(), r[1].i(), r[2].i()};
+        x.e = r[3].r();
+        x.w5 = r[7].i();
+        d.refl.push_back(x);
+    }
+    return d;
+}
+
+std::string countText(int n) { return n == 0 ? std::string("       -") : fmtstr("(I8)", {n}); }
+
+// The three columns of the list of searched reflections.
+void listSearched(const std::vector<SearchedRefl>& rows) {
+    std::string line;
+    for (const SearchedRefl& r : rows) {
+        const std::string t = fmtstr("(I5,')',2X,3I4,F8.3,I5,I3)", {r.serial, r.h[0], r.h[1], r.h[2], r.e, r.phase, r.code});
+        const int col = r.serial % 3 == 1 ? 0 : (r.serial % 3 == 2 ? 1 : 2);
+        if (col == 0 && !line.empty()) {
+            lst("(A)", {line});
+            line.clear();
+        }
+        const size_t at = 1 + 40 * static_cast<size_t>(col);
+        if (line.size() < at + t.size()) line.resize(at + t.size(), ' ');
+        line.replace(at, t.size(), t);
+    }
+    if (!line.empty()) lst("(A)", {line});
+}
+
+void semprt(const SemContext& c, const SemGroup& g) {
+    std::vector<FVal> words;
+    const std::string t = padded(g.semtext, 16);
+    lst("(' ')", {});
+    lstv("(5X,'Seminvariant condition : ',3A2,4X,5A2)",
+         {t.substr(0, 2), t.substr(2, 2), t.substr(4, 2), t.substr(6, 2), t.substr(8, 2), t.substr(10, 2),
+          t.substr(12, 2), t.substr(14, 2)});
+    lst("(' ')", {});
+    lst("(5X,'First rank seminvariant condition(s) :')", {});
+    lst("(' ')", {});
+    for (const auto& cls : c.classes) {
+        const int m = cls.front();
+        const std::string txt = cndtxt(c.mat[static_cast<size_t>(m)].r);
+        lst("(5X,A10,' congruent to 0 mod. (',A6,'  because of matrix n. ',I2)", {txt.substr(0, 10), txt.substr(10, 6), m});
+    }
+    lst("(' ')", {});
+}
+
+void declineText(const SemContext& c) {
+    switch (c.decline) {
+        case SemDecline::P1:
+            lst("(/,/,5X,'* Warning *  No seminvariants are estimated',5X,'                when the space group is P 1',/)", {});
+            setResult(fmtstr("('    No seminvariants in P 1 !!!')", {}));
+            break;
+        case SemDecline::Pseudo:
+            lst("(/,/,5X,'* Warning *  No seminvariants are estimated',5X,'             when zix handles pseudotranslations',/)",
+                {});
+            setResult(fmtstr("('    No seminvariants if pseudo is used')", {}));
+            break;
+        case SemDecline::Table:
+            lst("(1X,'maximum value for   h k l   = ',3I5,/,/,1X,'costants value to compute the addres=',2I8,/,/,1X,'value for the maximum addres   =',I10,/,/,1X,'maximum allowed value  = ',I6,/,/,1X,'change the dimension of isr vector',1X,'and the corrispondent value of lfl',/,/,1X,'seminvariants cannot be estimated.')",
+                {c.hmax, c.kmax, c.lmax, c.d1, c.d2, c.smax, kSemMaxSuper});
+            break;
+        case SemDecline::None:
+            break;
+    }
+}
+
+void printRecognition(const SemContext& c, const SemSettings& s, bool listStillOn, bool listAsked) {
+    if (listAsked) {
+        lst("(/,/,/,22X,'list of reflection to search seminvariant',/,22X,'-----------------------------------------',/,/)", {});
+        listSearched(c.searched);
+        if (listStillOn) lst("(/,/)", {});
+    }
+    for (const ManyMatrices& m : c.many)
+        lst("(' seminvariant ',3I4,'  code = ',I4,' uses more than 5 matrices. (',I3,4(',',I3),' ). they are enough.')",
+            {m.h[0], m.h[1], m.h[2], m.serial, m.mats[0], m.mats[1], m.mats[2], m.mats[3], m.mats[4]});
+    if (s.printLevel != 0)
+        lst("('  number of first rank seminvariants recognized  =',I5,/,'  number of first rank seminvariants to estimate =',I5)",
+            {static_cast<int>(c.recognised.size()), static_cast<int>(c.selected.size())});
+}
+
+// The one-phase report and list 26. Returns the number stored.
+int reportOnePhase(const SemContext& c, const SemSettings& s, const OnePhaseResult& r, int counts[2][2]) {
+    lst("(/,/,/,' ',78('+'),/,/,19X,'***   One-phase seminvariants section   ***',/,/)", {});
+    if (s.formula == 1) lst("(5X,'First representation formula will be used',/)", {});
+    else lst("(5X,'Second representation formula will be used',/)", {});
+    lst("(5X,'n. of reflections to search s.s.i. = ',I5,'  with  /E/ .ge.',F7.3,/)", {r.searchCount, r.searchThreshold});
+    if (s.formula == 2)
+        lst("(5X,'n. of free vectors used            = ',I5,'  with  /E/ .ge.',F7.3,/)", {r.freeCount, r.freeThreshold});
+    if (s.both != 0)
+        for (const OnePhaseEstimate& e : r.estimates) {
+            if (e.rejected) continue;
+            const std::string m0(1, e.mark[0]), m1(1, e.mark[1]);
+            if (e.code != 1)
+                lst("(1X,I5,')',3I4,F8.3,F6.1,I4,1X,2(F7.3,1X,F5.3,A1),7X,I5,8X,I3,2X,'  ')",
+                    {e.serial, e.h[0], e.h[1], e.h[2], e.e, static_cast<double>(e.phaseRef), e.contributors, e.alpha[0],
+                     e.prob[0], m0, e.alpha[1], e.prob[1], m1, e.phase, e.code});
+            else
+                lst("(1X,I5,')',3I4,F8.3,F6.1,I4,1X,2(F7.3,1X,5X,A1),7X,I5,8X,I3,'  ')",
+                    {e.serial, e.h[0], e.h[1], e.h[2], e.e, static_cast<double>(e.phaseRef), e.contributors, e.alpha[0],
+                     m0, e.alpha[1], m1, e.phase, e.code});
+            lst("(1X,104('-'))", {});
+        }
+    // s1list
+    if (r.noneSelected) {
+        lst("(/,/,' **********  warning  **********',/,' *  no one-phase seminv. exist * ',/,' *******************************',/,/)",
+            {});
+        return 0;
+    }
+    if (r.stored.empty()) return 0;
+    lst("(/,/,15X,' List of One-phase structure seminvariants estimated',/,/,'  code     H        E     alpha phase    ','  code     H        E     alpha phase',/,' ',77('-'),/)",
+        {});
+    lst("(' ')", {});
+    std::vector<FVal> items;
+    for (size_t n = 0; n < r.stored.size() && n < 9; ++n) {
+        const OnePhaseItem& it = r.stored[n];
+        for (FVal v : {FVal(it.serial), FVal(it.h[0]), FVal(it.h[1]), FVal(it.h[2]), FVal(it.e), FVal(it.alpha),
+                       FVal(it.phase)})
+            items.push_back(v);
+        items.emplace_back(it.general ? "g" : " ");
+        items.emplace_back(it.wrong ? "*" : " ");
+    }
+    lstv("(2(I5,')',3I3,2X,F6.3,1X,F7.3,1X,I4,A1,A1,3X))", items);
+    if (r.stored.size() > 9) lst("(/,' .... and so on',/)", {});
+    lst("(' ',/)", {});
+    if (r.anyGeneral && s.printLevel != 0)
+        lst("(5X,'for reflections with  \"g\"-phase  alpha is equal to 1/2   the argument of  io bessel  function',/,/)", {});
+    if (c.known) {
+        lst("(5X,'reflections marked with  *  are wrongly estimated',/)", {});
+        if (s.printLevel != 0) lst("(60X,'ari = ',F8.4)", {r.ari});
+    }
+    std::vector<lists::OnePhaseSeminv> words;
+    for (const OnePhaseItem& it : r.stored) words.push_back(lists::OnePhaseSeminv::of(it.serial, it.general, it.alpha, it.phase));
+    lists::putl26(words, r.reliable);
+    const int stored = static_cast<int>(r.stored.size());
+    counts[0][0] = r.calculated;
+    counts[0][1] = stored;
+    if (s.printLevel != 0) {
+        lst("(' ')", {});
+        lst("(20X,'n. of first rank s.s.i   (restricted-phase)   =',I5)", {r.restrictedCount});
+        if (r.generalCount != 0) lst("(20X,'n. of first rank s.s.i.    (general phase)    =',I5)", {r.generalCount});
+        lst("(20X,'n. of s.s.i. stored      = ',I5)", {stored});
+    }
+    return stored;
+}
+
+int codeOfSerial(const SemContext& c, int serial) {
+    return serial >= 1 && serial <= kSemMaxSerial ? c.cp[static_cast<size_t>(serial)] / 1000 : 1;
+}
+
+void reportTwoPhase(const SemContext& c, SemSettings& s, const TwoPhaseResult& r, int counts[2][2]) {
+    if (r.candidates == 0)
+        lst("(/,/,' **********  warning  **********',/,'     no seminvariants exist     ',/,'        program is killed       ',/,'********************************',/,/)",
+            {});
+    if (r.noRelations)
+        lst("(/,/,' **********  warning  **********',/,'         no sigma2 exist        ',/,'        program is killed       ',/,'********************************',/,/)",
+            {});
+    lst("(/,/,/,' ',78('+'),/,/,19X,'***   Two-phase seminvariants section   ***',/,/)", {});
+    lst("(5X,'First representation formula will be used',/)", {});
+    lst("(5X,'n. of reflections to search s.s.i. = ',I5,'  with  /E/ .ge.',F7.3,/)", {r.searchCount, r.searchThreshold});
+    counts[1][0] = r.candidates;
+    if (r.stored.empty()) {
+        lst("(/,/,' **********  warning  **********',/,' * no two-phase seminv. exist * ',/,' *******************************',/,/)",
+            {});
+        return;
+    }
+    lst("(/,/,15X,' List of Two-phase structure',' seminvariants estimated',/,/)", {});
+    if (c.known)
+        lst("('  code     H(1)    E  ph.t.',4X,'code     H(2)    E  ph.t.','  ph.t.  ph.c.  alpha',/,' ',78('-'))", {});
+    else
+        lst("('  code     H(1)     E   ph.rest.',2X,' code     H(2)     E   ph.rest.',' phase   alpha',/,' ',78('-'))", {});
+    for (size_t n = 0; n < r.stored.size() && n < 10; ++n) {
+        const TwoPhaseItem& it = r.stored[n];
+        const int ia = std::abs(it.a), ib = std::abs(it.b);
+        const int sa = it.a < 0 ? -1 : 1, sb = it.b < 0 ? -1 : 1;
+        const Hkl ha = c.eqv(ia, 1), hb = c.eqv(ib, 1);
+        const double ea = std::abs(c.ee[static_cast<size_t>(ia)]) * 0.001;
+        const double eb = std::abs(c.ee[static_cast<size_t>(ib)]) * 0.001;
+        if (c.known) {
+            const int pa = c.cp[static_cast<size_t>(ia)] % 1000, pb = c.cp[static_cast<size_t>(ib)] % 1000;
+            lst("(I5,')',1X,3I3,F7.3,I4,2X,I5,')',1X,3I3,F7.3,I4,2X,I5,2X,I5,F8.2,A1)",
+                {it.a, sa * ha[0], sa * ha[1], sa * ha[2], ea, pa, it.b, sb * hb[0], sb * hb[1], sb * hb[2], eb, pb,
+                 it.phase, it.refsum, it.alpha, std::string(it.wrong ? "*" : " ")});
+        } else {
+            lst("(I5,')',1X,3I3,F7.3,A9,1X,I5,')',1X,3I3,F7.3,A9,I5,F9.3)",
+                {it.a, sa * ha[0], sa * ha[1], sa * ha[2], ea, std::string(phrtxt(codeOfSerial(c, ia))), it.b,
+                 sb * hb[0], sb * hb[1], sb * hb[2], eb, std::string(phrtxt(codeOfSerial(c, ib))), it.phase, it.alpha});
+        }
+    }
+    if (r.stored.size() > 10) lst("(/,' .... and so on',/)", {});
+    lst("(' ',/)", {});
+    if (r.general > 0 && s.printLevel != 0)
+        lst("(5X,'for nrp seminvariants alpha is equal to  1/2','  the argument of  io bessel  function',/,/)", {});
+    if (c.known) lst("(5X,'seminvariants marked with * are wrongly estimated',/)", {});
+    std::vector<lists::TwoPhaseSeminv> items;
+    for (const TwoPhaseItem& it : r.stored)
+        items.push_back(lists::TwoPhaseSeminv::of(it.a, it.b, it.alpha, it.phase, it.refsum));
+    lists::putl27(items, r.reliable);
+    counts[1][1] = r.restricted + r.general;
+    if (c.known && r.restricted > 0 && s.printLevel != 0) {
+        lst("(60X,'ari = ',F8.4,/)", {r.ari});
+        lst("(60X,'foms2 = ',F8.4,/)", {r.foms2});
+    }
+    if (s.printLevel != 0) {
+        lst("(20X,'n. of first rank s.s.i   (restricted-phase)   =',I6)", {r.restricted});
+        if (r.general > 0) lst("(20X,'n. of first rank s.s.i.    (general phase)    =',I6)", {r.general});
+        if (c.known) lst("(/,/,1X,'serial number of the first wrong ','relationship =',I5,/,/)", {r.firstWrong});
+    }
+    s.printLevel = 0;
+}
+
+// kappa values of the last two-phase run (kept for "nopt").
+std::vector<double> keptKappa;
+
+}  // namespace
+
+void seminvSection(int& status) {
+    lst("(/,/,/,A1,78('+'),/,/,' ZIX97 : Seminvariants routine         ',26X,'Release  97.01',/,/,' ',20A4,/,' ',78('+'),/)",
+        {runctl.ccc.empty() ? ' ' : runctl.ccc[0], padded(runctl.title, 80)});
+    status = 0;
+    int counts[2][2] = {{0, 0}, {0, 0}};
+    SemSettings s;
+    semdir(s, status);
+    if (status < 0) return;
+
+    // semset: the lists, the recognition, the relations and the E table.
+    if (!haveList(2)) reportError(status, "No Space Group symbol present ");
+    else if (getl2() < 0) status = -1;
+    if (status >= 0 && !haveList(7)) reportError(status, "No reflections  present ");
+    if (status < 0) return;
+    const SemData data = dataFromList7();
+    const SemGroup group = groupFromList2();
+    const bool listAsked = s.listSearched != 0;
+    SemContext ctx = semrec(group, data, s);
+    if (ctx.decline != SemDecline::None) {
+        declineText(ctx);
+        status = 1;
+        return;
+    }
+    printRecognition(ctx, s, s.listSearched != 0, listAsked);
+    SemRelations rels;
+    if (s.twoPhase != 0) rels = ss2set(ctx);
+    semetb(ctx, group, data);
+
+    sethdr(4, 1, status);
+    if (status != 0) return;
+    semprt(ctx, group);
+    if (s.printLevel != 0) {
+        lst("(/,5X,'the number of reflexions is',I6,'   with   ','h(max) =',I4,3X,'k(max) =',I4,3X,'l(max) =',I4)",
+            {ctx.nrefl, ctx.hmax, ctx.kmax, ctx.lmax});
+        lst("(/,5X,'the number of atoms in primitive cell is ',I5)", {ctx.nat});
+    }
+    lst("(/,'     The following routines will be executed:')", {});
+    if (s.onePhase == 1) lst("(18X,'> One-phase seminvariants routine')", {});
+    if (s.twoPhase == 1) lst("(18X,'> Two-phase seminvariants routine')", {});
+
+    if (s.onePhase != 0) {
+        stprog("Set up One-Phase Seminvariants", 30, 0, -1);
+        const OnePhaseResult one = ss1(ctx, s);
+        if (reportOnePhase(ctx, s, one, counts) == 0) {
+            lst("(/,/,5X,'**** warning ****  no seminvariants have been estimated . Sorry.',/,/)", {});
+            return;
+        }
+    }
+    if (s.twoPhase != 0) {
+        stprog("Set up Two-Phase Seminvariants", 30, 0, -1);
+        std::vector<lists::OnePhaseSeminv> l26;
+        int reliable = 0;
+        if (!lists::getl26(l26, reliable)) {
+            reportError(status, "No one-phase seminvariants present ");
+            return;
+        }
+        std::vector<List26Entry> entries;
+        for (const lists::OnePhaseSeminv& x : l26) {
+            List26Entry e;
+            e.serial = x.serial;
+            e.general = x.general;
+            e.alpha = x.alpha();
+            e.phase = x.phase() == 0 ? 360 : x.phase();
+            entries.push_back(e);
+        }
+        const TwoPhaseResult two = ss2(ctx, s, rels, entries, keptKappa);
+        reportTwoPhase(ctx, s, two, counts);
+    }
+    lst("(/,/,' ',78('+'),/,/,26X,'***   Output   section   ***',/,/)", {});
+    lst("(/,41X,'number of relationships',/,41X,'  calculated   stored  ',/)", {});
+    const char* labels[2] = {"     One-phase seminvariants    ", "     Two-phase seminvariants    "};
+    for (int row = 0; row < 2; ++row)
+        lst("(/,9X,A32,A8,3X,A8)", {std::string(labels[row]), countText(counts[row][0]), countText(counts[row][1])});
+    clearStatusLine();
+}
+
+}  // namespace relations
+
+void seminv(int& status) { relations::seminvSection(status); }
 
 }  // namespace zix

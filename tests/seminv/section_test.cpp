@@ -1,0 +1,115 @@
+// The seminvariants section on whole jobs: the shipped example end to end,
+// the declines, the directive errors and the caps of lists 26 and 27.
+#include <algorithm>
+#include <set>
+
+#include "tests/seminv/seminvjob.h"
+
+namespace zix::test {
+namespace {
+
+const std::string kExampleCell = "7.9754 10.7302 14.8455 90 101.547 90";
+const std::string kExampleCont = "c 60 h 60 n 4 o 8";
+
+class Section : public SeminvJob {
+protected:
+    std::vector<Cmd> example(const std::string& spac, const std::vector<std::string>& semLines) const {
+        return {{cmdData, dataLines(kExampleCell, spac, kExampleCont, std::string(ZIX_SOURCE_DIR) + "/examples/example.hkl")},
+                {cmdNormal, {}},
+                {cmdSeminv, semLines}};
+    }
+};
+
+TEST_F(Section, ExampleStoresBothListsWithinTheirCaps) {
+    const Outcome o = run(example("p 21/c", {}));
+    ASSERT_EQ(o.status.size(), 3u);
+    EXPECT_EQ(o.status[2], 0);
+    ASSERT_TRUE(o.have26);
+    ASSERT_TRUE(o.have27);
+    EXPECT_FALSE(o.l26.empty());
+    EXPECT_LE(o.l26.size(), 1500u);
+    EXPECT_FALSE(o.l27.empty());
+    EXPECT_LE(o.l27.size(), 400u);
+    // P 21/c is centrosymmetric: every phase is 0 or 180 and no entry is general.
+    int reliable = 0;
+    double last = 1e9;
+    for (const auto& x : o.l26) {
+        EXPECT_FALSE(x.general);
+        EXPECT_TRUE(x.phase() == 0 || x.phase() == 180) << x.phase();
+        // Rejection is on the unscaled alpha; the stored one is scaled by
+        // the ratio of the sums of the two formulas.
+        EXPECT_GT(x.alpha(), 0.0);
+        EXPECT_LE(x.alpha(), last + 1e-9);  // sorted by decreasing alpha
+        last = x.alpha();
+        if (x.alpha() >= 0.8) ++reliable;
+        ASSERT_GE(x.serial, 1);
+        ASSERT_LE(x.serial, static_cast<int>(o.list7.size()));
+        // A one-phase seminvariant of P 21/c has even indices.
+        const L7Entry& r = o.list7[static_cast<size_t>(x.serial - 1)];
+        EXPECT_EQ(r.h % 2, 0);
+        EXPECT_EQ(r.k % 2, 0);
+        EXPECT_EQ(r.l % 2, 0);
+    }
+    EXPECT_EQ(o.reliable26, reliable);
+    int reliable2 = 0;
+    for (const auto& x : o.l27) {
+        EXPECT_TRUE(x.phase == 180 || x.phase == 360) << x.phase;
+        EXPECT_GE(x.alpha(), 0.4 - 1e-9);
+        EXPECT_LE(x.alpha(), 6.0 + 1e-9);
+        if (x.alpha() >= 0.8) ++reliable2;
+        // The two reflections sum to a seminvariant: even indices.
+        const L7Entry& a = o.list7[static_cast<size_t>(std::abs(x.a) - 1)];
+        const L7Entry& b = o.list7[static_cast<size_t>(std::abs(x.b) - 1)];
+        const int sa = x.a < 0 ? -1 : 1, sb = x.b < 0 ? -1 : 1;
+        // Some equivalents of the two sum to a seminvariant; in 2/m the
+        // equivalents keep the parities of the indices.
+        EXPECT_EQ((sa * a.h + sb * b.h) % 2, 0);
+        EXPECT_EQ((sa * a.k + sb * b.k) % 2, 0);
+        EXPECT_EQ((sa * a.l + sb * b.l) % 2, 0);
+    }
+    EXPECT_EQ(o.reliable27, reliable2);
+    EXPECT_TRUE(o.listed("***   Output   section   ***"));
+    EXPECT_TRUE(o.listed("Seminvariant condition :  g g g"));
+    EXPECT_TRUE(o.listed("(h,k,l)    congruent to 0 mod. (2,0,2)  because of matrix n.  2"));
+}
+
+TEST_F(Section, DeclinesInP1WithStatusOneAndItsTexts) {
+    const Outcome o = run(example("p 1", {}));
+    ASSERT_EQ(o.status.size(), 3u);
+    EXPECT_EQ(o.status[2], 1);
+    EXPECT_EQ(o.result[2].substr(0, 31), "    No seminvariants in P 1 !!!");
+    EXPECT_TRUE(o.listed("* Warning *  No seminvariants are estimated                     when the space group is P 1"));
+    EXPECT_FALSE(o.have26);
+    EXPECT_FALSE(o.have27);
+}
+
+TEST_F(Section, UnknownDirectiveIsAnError) {
+    const Outcome o = run(example("p 21/c", {"nss1", "bogus 3"}));
+    ASSERT_EQ(o.status.size(), 3u);
+    EXPECT_LT(o.status[2], 0);
+    EXPECT_TRUE(o.listed("Seminvariants module: wrong directive on"));
+    EXPECT_TRUE(o.listed("bogus 3"));
+    EXPECT_FALSE(o.have26);
+}
+
+TEST_F(Section, WithoutTheTwoPhaseRoutineTheOnePhaseSeminvariantsAreStillEstimated) {
+    const Outcome o = run(example("p 21/c", {"nss2"}));
+    ASSERT_EQ(o.status.size(), 3u);
+    EXPECT_EQ(o.status[2], 0);
+    EXPECT_TRUE(o.have26);
+    EXPECT_FALSE(o.l26.empty());
+    EXPECT_FALSE(o.have27);
+    EXPECT_FALSE(o.listed("no seminvariants have been estimated"));
+}
+
+TEST_F(Section, WrongNumberCountEndsTheDirectivesSilently) {
+    // "nss1 5" stops the reading there: nss1 has no effect and the lines
+    // after it are not read.
+    const Outcome o = run(example("p 21/c", {"nss1 5", "bogus"}));
+    ASSERT_EQ(o.status.size(), 3u);
+    EXPECT_EQ(o.status[2], 0);
+    EXPECT_TRUE(o.have26);
+}
+
+}  // namespace
+}  // namespace zix::test
