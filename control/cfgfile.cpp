@@ -15,17 +15,13 @@
 #include "control/msgout.h"
 #include "control/runctl.h"
 #include "platform/format.h"
+#include "platform/text.h"
 #include "platform/units.h"
 #include "screen/window.h"
 
 namespace zix {
 
 namespace {
-
-std::string rtrim(std::string s) {
-    s.resize(static_cast<std::size_t>(trimlen(s)));
-    return s;
-}
 
 std::string withslash(std::string d) {
     if (!d.empty() && d.back() != '/') d += '/';
@@ -133,11 +129,11 @@ void cfgupd(const std::string& inp, int inplen, const std::string& lst, int lstl
     int n = 0;
     curdir(cwd, n);
     std::vector<std::string> out;
-    out.push_back(rtrim(runctl.platform == 1 ? old[0] : cfgnam.startdir));
-    out.push_back(rtrim(cwd));
-    out.push_back(rtrim(inp.substr(0, std::min<std::size_t>(inp.size(), static_cast<std::size_t>(std::max(inplen, 0))))));
-    out.push_back(rtrim(lst.substr(0, std::min<std::size_t>(lst.size(), static_cast<std::size_t>(std::max(lstlen, 0))))));
-    for (std::size_t i = 4; i < old.size(); ++i) out.push_back(rtrim(old[i]));
+    out.push_back(trimmed(runctl.platform == 1 ? old[0] : cfgnam.startdir));
+    out.push_back(trimmed(cwd));
+    out.push_back(trimmed(inp.substr(0, std::min<std::size_t>(inp.size(), static_cast<std::size_t>(std::max(inplen, 0))))));
+    out.push_back(trimmed(lst.substr(0, std::min<std::size_t>(lst.size(), static_cast<std::size_t>(std::max(lstlen, 0))))));
+    for (std::size_t i = 4; i < old.size(); ++i) out.push_back(trimmed(old[i]));
     const int err = replacefile(path, out);
     if (err != 0) wfmt(runctl.lstunit, "(' *** error ***  open error, code =',I5,', unit # ',I5)", {err, kUnitPeaks});
 }

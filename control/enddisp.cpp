@@ -7,6 +7,7 @@
 #include "control/plat.h"
 #include "control/runctl.h"
 #include "platform/format.h"
+#include "platform/text.h"
 #include "screen/screen.h"
 
 namespace zix {
@@ -52,10 +53,10 @@ void commandlines(int highlight) {
     for (int i = firstshown; i <= jobq.ncmd; ++i) {
         std::string line = keyword(jobq.code[i]);
         const bool done = highlight < 0 || i <= highlight;
-        if (done && trimlen(jobq.result[i]) > 0)
-            line += jobq.result[i].substr(0, static_cast<std::size_t>(trimlen(jobq.result[i])));
+        if (done && trimmedLength(jobq.result[i]) > 0)
+            line += jobq.result[i].substr(0, static_cast<std::size_t>(trimmedLength(jobq.result[i])));
         y += step;
-        const int nl = trimlen(line) > 0 ? trimlen(line) : 1;
+        const int nl = trimmedLength(line) > 0 ? trimmedLength(line) : 1;
         if (i == highlight) {
             drawtext(-planbox.textx, y, line, nl, kColDone);
             planbox.liney = y;
@@ -71,7 +72,7 @@ void planhead(int captioncolour) {
     planbox.textx = static_cast<int>(1.5 * (planbox.cx - n * planbox.stepx));
     planbox.liney = planbox.cy - n * planbox.stepy + planbox.linestep;
     const std::string& cap = jobq.result[0];
-    const int nc = trimlen(cap);
+    const int nc = trimmedLength(cap);
     if (nc > 0) drawtext(static_cast<int>(0.5 * dlglev.side), planbox.liney, cap, nc, captioncolour);
 }
 

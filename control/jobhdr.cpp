@@ -8,6 +8,7 @@
 #include "control/msgout.h"
 #include "control/plat.h"
 #include "control/runctl.h"
+#include "control/section.h"
 #include "crystal/crysym.h"
 #include "lists/crystal_lists.h"
 #include "lists/liststore.h"
@@ -15,6 +16,7 @@
 #include "lists/refl_lists.h"
 #include "lists/strfile.h"
 #include "lists/workstore.h"
+#include "platform/text.h"
 #include "screen/window.h"
 #include "platform/format.h"
 #include "platform/units.h"
@@ -26,8 +28,6 @@ namespace {
 // Release of the scattering-factor file this program reads: the first five
 // characters of the file.
 constexpr const char* kXenRelease = "12.96";
-
-std::string trimmed(const std::string& s) { return s.substr(0, static_cast<std::size_t>(trimlen(s))); }
 
 // Every run of blanks becomes one blank; returns the new length.
 int compact(std::string& s) {
@@ -42,7 +42,7 @@ int compact(std::string& s) {
             blank = false;
         }
     }
-    const int n = trimlen(out);
+    const int n = trimmedLength(out);
     s = padded(out, s.size());
     return n;
 }
@@ -166,8 +166,7 @@ bool xenrelease(int& status) {
 
 void jobheader(const JobHeaderInput& in, int& status) {
     const int lu = runctl.lstunit;
-    const auto title = titlearr();
-    wfmt(lu, "(' ',78('*'),/,' ',20A4,/,/)", {FVal::texts(title)});
+    listingWithTitle("(' ',78('*'),/,' ',20A4,/,/)");
     rundate();
     wfmt(lu, "(' Used commands & directives:',/)", {});
     int d = 0;

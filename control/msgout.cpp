@@ -9,6 +9,7 @@
 #include "control/runctl.h"
 #include "control/stop.h"
 #include "platform/format.h"
+#include "platform/text.h"
 #include "screen/screen.h"
 
 namespace zix {
@@ -35,12 +36,12 @@ std::string msghead() {
     std::string head;
     const int pos = jobq.curpos;
     if (pos >= 1 && pos <= jobq.ncmd && keyword(jobq.code[pos]).size() > 0 &&
-        trimlen(keyword(jobq.code[pos])) > 0) {
+        trimmedLength(keyword(jobq.code[pos])) > 0) {
         head = keyword(jobq.code[pos]);
     } else {
         head = "main program";
     }
-    head.resize(static_cast<std::size_t>(trimlen(head)));
+    head.resize(static_cast<std::size_t>(trimmedLength(head)));
     locase(head, static_cast<int>(head.size()));
     std::string first = head.substr(0, 1);
     upcase(first, 1);
@@ -54,7 +55,7 @@ void msgout(int status, std::string_view text, int len, int kind) {
     runctl.xhperm = 0;
 
     std::string head = msghead();
-    head.resize(static_cast<std::size_t>(trimlen(head)));
+    head.resize(static_cast<std::size_t>(trimmedLength(head)));
     const std::size_t tl = std::min<std::size_t>(text.size(), len > 0 ? static_cast<std::size_t>(len) : 0);
     std::string full = head + std::string(text.substr(0, tl));
     if (full.size() > kMaxMessage) full.resize(kMaxMessage);
@@ -67,7 +68,7 @@ void msgout(int status, std::string_view text, int len, int kind) {
         boxline(status, title);
         // Word-wrap the message into centred pieces of at most 50 columns;
         // a piece after the first begins with the blank it was cut at.
-        const int last = trimlen(full);
+        const int last = trimmedLength(full);
         int i = 0;
         while (i < last) {
             if (last - i <= kBoxWidth) {

@@ -16,6 +16,7 @@
 #include "control/jobhdr.h"
 #include "control/msgout.h"
 #include "control/runctl.h"
+#include "control/section.h"
 #include "lists/liststore.h"
 #include "lists/strfile.h"
 #include "platform/format.h"
@@ -49,12 +50,10 @@ void setconstants() {
     for (int d = 0; d < 450; ++d) sintab[static_cast<std::size_t>(d)] = static_cast<float>(std::sin(d * consts.rad));
 }
 
-void report(int& status, std::string text) {
+// The job reader's failures end the job with status -2.
+void failRead(int& status, std::string_view text) {
     status = -2;
-    // A message of two records is reported as one text.
-    for (char& c : text)
-        if (c == '\n') c = ' ';
-    msgout(status, text, static_cast<int>(text.size()), 1);
+    reportError(text);
 }
 
 // The rest of a command line after its keyword word, normalised.
@@ -131,7 +130,7 @@ void rdjob(std::string& line, int& linelen, int& initd, int& endfl, int& menufl,
             if (rs.lastcode == cmdPatterson) code = cmdEnd;
             if (code == 0) {
                 std::string text = fmtstr("(' Error in command ',A)", {line.substr(0, static_cast<std::size_t>(n))});
-                report(status, text);
+                failRead(status, text);
                 fail(rs.unit);
                 return;
             }
@@ -157,12 +156,12 @@ void rdjob(std::string& line, int& linelen, int& initd, int& endfl, int& menufl,
                         rs.unit = kUnitAux;
                         continue;
                     }
-                    report(status, fmtstr("(' Open error, code =',I5,' file is ',A)", {ios2, name}));
+                    failRead(status, fmtstr("(' Open error, code =',I5,' file is ',A)", {ios2, name}));
                     continue;
                 }
                 case cmdReturn:
                     if (rs.unit == kUnitInput) {
-                        report(status, fmtstr("(' %RETURN command out of sequence')", {}));
+                        failRead(status, fmtstr("(' %RETURN command out of sequence')", {}));
                         fail(rs.unit);
                         return;
                     }
@@ -204,7 +203,7 @@ void rdjob(std::string& line, int& linelen, int& initd, int& endfl, int& menufl,
                     for (int k = c; k <= cmdEnd; ++k) {
                         if (k == cmdSeminv) continue;
                         if (jobq.ncmd >= JobQ::maxcmd) {
-                            report(status, fmtstr("(' More than ',I5,' commands used.',' Check input file or submit two jobs.')",
+                            failRead(status, fmtstr("(' More than ',I5,' commands used.',' Check input file or submit two jobs.')",
                                                     {JobQ::maxcmd}));
                             fail(rs.unit);
                             return;
@@ -246,7 +245,7 @@ void rdjob(std::string& line, int& linelen, int& initd, int& endfl, int& menufl,
             }
             // Queued command.
             if (jobq.ncmd >= JobQ::maxcmd) {
-                report(status, fmtstr("(' More than ',I5,' commands used.',' Check input file or submit two jobs.')",
+                failRead(status, fmtstr("(' More than ',I5,' commands used.',' Check input file or submit two jobs.')",
                                         {JobQ::maxcmd}));
                 fail(rs.unit);
                 return;
@@ -260,12 +259,12 @@ void rdjob(std::string& line, int& linelen, int& initd, int& endfl, int& menufl,
 
         // Directive line.
         if (jobq.ncmd == 0) {
-            report(status, fmtstr("(' No command specified for directive ',A)", {line.substr(0, static_cast<std::size_t>(n))}));
+            failRead(status, fmtstr("(' No command specified for directive ',A)", {line.substr(0, static_cast<std::size_t>(n))}));
             fail(rs.unit);
             return;
         }
         if (jobq.dirptr >= JobQ::maxdir) {
-            report(status, fmtstr("(' more than 100 directives used ',/,' check for missing  %end or %continue')", {}));
+            failRead(status, fmtstr("(' more than 100 directives used ',/,' check for missing  %end or %continue')", {}));
             fail(rs.unit);
             return;
         }
@@ -307,7 +306,7 @@ void rdjob(std::string& line, int& linelen, int& initd, int& endfl, int& menufl,
         int st = 0;
         if (runctl.testmode == 0 && samefile(trimname(fnames.bin), trimname(fnames.lst))) {
             // The listing would overwrite the structure file.
-            report(status, fmtstr("(' Error ',I5,'  opening file ',A)", {EEXIST, trimname(fnames.bin)}));
+            failRead(status, fmtstr("(' Error ',I5,'  opening file ',A)", {EEXIST, trimname(fnames.bin)}));
             return;
         }
         std::string title = runctl.title;

@@ -51,23 +51,10 @@ std::string padded(std::string_view s, std::size_t len) {
     return r;
 }
 
-std::array<std::string, 20> titlearr() {
-    const std::string t = padded(runctl.title, 80);
-    std::array<std::string, 20> w;
-    for (std::size_t k = 0; k < 20; ++k) w[k] = t.substr(4 * k, 4);
-    return w;
-}
-
 std::string namefield(std::string_view s) {
     std::string r(s);
     if (r.size() < 80) r.resize(80, ' ');
     return r;
-}
-
-int trimlen(std::string_view s) {
-    int n = static_cast<int>(s.size());
-    while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '\0')) --n;
-    return n;
 }
 
 }  // namespace zix

@@ -29,14 +29,10 @@ constexpr int kUnitHelp = 44;       // help text
 
 // Blank-padded copy of a text at a fixed length (cut when longer).
 std::string padded(std::string_view s, std::size_t len);
-// The job title as twenty four-character words, for the "20A4" formats.
-std::array<std::string, 20> titlearr();
 
 // A file name in its 80-character field: blank-padded, never cut (a path
 // beside the instruction file may be longer than 80 characters).
 std::string namefield(std::string_view s);
-// Length without trailing blanks (and NULs).
-int trimlen(std::string_view s);
 
 struct RunCtl {
     int progid = 11;       // program-identity word: this program, windowed build

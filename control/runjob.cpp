@@ -7,10 +7,12 @@
 #include "control/msgout.h"
 #include "control/rdjob.h"
 #include "control/runctl.h"
+#include "control/section.h"
 #include "control/sections.h"
 #include "control/stop.h"
 #include "lists/strfile.h"
 #include "platform/format.h"
+#include "platform/text.h"
 #include "platform/units.h"
 
 namespace zix {
@@ -67,7 +69,7 @@ void runjob(int& endfl, int& status) {
                 status = -1;
                 const std::string& key = keyword(code);
                 const std::string text = fmtstr("(' Wrong command code = ',I5,' for ',A,' command')",
-                                                  {code, key.substr(0, static_cast<std::size_t>(trimlen(key)))});
+                                                  {code, key.substr(0, static_cast<std::size_t>(trimmedLength(key)))});
                 msgout(status, text, static_cast<int>(text.size()), 1);
                 return;
             }
@@ -81,9 +83,7 @@ void runjob(int& endfl, int& status) {
 
 void history() {
     const int lu = runctl.lstunit;
-    wfmt(lu,
-         "(/,/,/,A1,120('+'),/,/,' ZIX97 : History of the structure      ',68X,'Release  97.01',/,/,20X,20A4,/,' ',120('+'),/)",
-         {std::string("0"), FVal::texts(titlearr())});
+    wideSectionBanner("History of the structure");
     int& count = runctl.hdrblk[20];
     count -= 1;
     if (count <= 0) {

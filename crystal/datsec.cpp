@@ -23,6 +23,7 @@
 #include "lists/strfile.h"
 #include "lists/workstore.h"
 #include "platform/format.h"
+#include "platform/text.h"
 #include "platform/units.h"
 #include "refine/refl6.h"
 
@@ -42,7 +43,7 @@ void report(int& status, const std::string& text) {
     msgout(status, text, static_cast<int>(text.size()), 1);
 }
 
-std::string trimmed(const std::string& s) { return s.substr(0, static_cast<size_t>(trimlen(s))); }
+std::string trimmed(const std::string& s) { return s.substr(0, static_cast<size_t>(trimmedLength(s))); }
 
 void direrr(int& status, const std::string& copy) { report(status, fmtstr("(22h Error in directive : ,a)", {trimmed(copy)})); }
 

@@ -19,6 +19,7 @@
 #include "lists/refl_lists.h"
 #include "lists/strfile.h"
 #include "platform/format.h"
+#include "platform/text.h"
 #include "platform/units.h"
 
 namespace zix {
@@ -76,7 +77,7 @@ void lnkdir(int& status) {
         if (know)
             datcom.knownfl = 1;
         else
-            lst("(' wrong directive on following line:',/,A)", {copy.substr(0, static_cast<size_t>(trimlen(copy)))});
+            lst("(' wrong directive on following line:',/,A)", {copy.substr(0, static_cast<size_t>(trimmedLength(copy)))});
     }
 }
 

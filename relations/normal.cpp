@@ -19,6 +19,7 @@
 #include "lists/refl_lists.h"
 #include "lists/strfile.h"
 #include "platform/format.h"
+#include "platform/text.h"
 #include "platform/units.h"
 #include "screen/screen.h"
 #include "screen/xwstate.h"
@@ -33,7 +34,7 @@ constexpr int kLen = 80;
 
 void lst(std::string_view fmt, std::initializer_list<FVal> items) { wfmt(runctl.lstunit, fmt, items); }
 
-std::string trimmed(const std::string& s) { return s.substr(0, static_cast<size_t>(trimlen(s))); }
+std::string trimmed(const std::string& s) { return s.substr(0, static_cast<size_t>(trimmedLength(s))); }
 
 void report(int& status, const std::string& text, int kind = 1) {
     if (kind == 1) status = -1;

@@ -16,6 +16,7 @@
 #include "control/runctl.h"
 #include "crystal/crysym.h"
 #include "platform/format.h"
+#include "platform/text.h"
 #include "relations/normal.h"
 #include "relations/psdsec.h"
 
@@ -454,7 +455,7 @@ void psdsec(double& slope, double& intercept, double& rfac, int& pseufl, double&
         // The class given with "pseu" has more values of f than the group
         // table holds: the conditions cannot be analysed.
         status = -1;
-        const std::string t = fmtstr("(22h Error in directive : ,a)", {nc.pline.substr(0, static_cast<size_t>(trimlen(nc.pline)))});
+        const std::string t = fmtstr("(22h Error in directive : ,a)", {nc.pline.substr(0, static_cast<size_t>(trimmedLength(nc.pline)))});
         msgout(status, t, static_cast<int>(t.size()), 1);
         return;
     }

@@ -6,6 +6,7 @@
 
 #include "control/dirline.h"
 #include "control/runctl.h"
+#include "platform/text.h"
 #include "screen/runlinks.h"
 #include "platform/units.h"
 #include "screen/palette.h"
@@ -39,13 +40,13 @@ void readFontLines() {
         std::string p = padded(l, 80);
         try {
             std::string hs = p.substr(0, 3), ws = p.substr(3, 3);
-            h = trimlen(hs) ? std::stoi(hs) : 0;
-            w = trimlen(ws) ? std::stoi(ws) : 0;
+            h = trimmedLength(hs) ? std::stoi(hs) : 0;
+            w = trimmedLength(ws) ? std::stoi(ws) : 0;
         } catch (...) {
             return false;
         }
         face = p.substr(6, 32);
-        face.resize(static_cast<size_t>(trimlen(face)));
+        face.resize(static_cast<size_t>(trimmedLength(face)));
         return true;
     };
     if (ok && rdline(kUnitAux, line) == 0 && parse(line, h1, w1, f1) && rdline(kUnitAux, line) == 0 &&

@@ -14,6 +14,7 @@
 #include "control/autocont.h"
 #include "control/runctl.h"
 #include "control/stop.h"
+#include "platform/text.h"
 #include "platform/units.h"
 #include "screen/window.h"
 
@@ -36,7 +37,7 @@ std::ostream& operator<<(std::ostream& os, const Cmd& c) {
 }
 
 std::string trimmed(const std::string& s) {
-    return s.substr(0, static_cast<std::size_t>(trimlen(s)));
+    return s.substr(0, static_cast<std::size_t>(trimmedLength(s)));
 }
 
 class AutocontTest : public ::testing::Test {

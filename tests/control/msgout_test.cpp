@@ -6,6 +6,7 @@
 #include "control/msgout.h"
 #include "control/runctl.h"
 #include "control/stop.h"
+#include "platform/text.h"
 #include "testutil.h"
 
 namespace zix {
@@ -79,7 +80,7 @@ TEST_F(MsgoutTest, LongMessagesWrapAtBlanks) {
     std::vector<std::string> pieces;
     for (std::size_t k = 1; k < box.size(); ++k) {
         std::string in = inner(box[k]);
-        in.resize(static_cast<std::size_t>(trimlen(in)));
+        in.resize(static_cast<std::size_t>(trimmedLength(in)));
         pieces.push_back(in);
     }
     // Every piece fits the box and the pieces after the first begin with the
@@ -112,7 +113,7 @@ TEST_F(MsgoutTest, WrapMatchesTheLineLengths) {
     std::vector<int> lens;
     for (std::size_t k = 1; k < box.size(); ++k) {
         const std::string in = inner(box[k]);
-        const int last = trimlen(in);
+        const int last = trimmedLength(in);
         const int first = static_cast<int>(in.find_first_not_of(' '));
         // Pieces after the first start with a blank: the centring placed it
         // one column before the first letter.

@@ -1,0 +1,52 @@
+// Section toolkit: what every section entry shares to write its listing
+// lines and banner, to read the running command's directive lines and to
+// report errors.
+#pragma once
+
+#include <array>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/format.h"
+
+namespace zix {
+
+// Writes one formatted output (one or more records) on the listing.
+void listing(std::string_view fmt, std::initializer_list<FVal> items = {});
+void listing(std::string_view fmt, std::span<const FVal> items);
+
+// The job title as twenty four-character words, the items of a "20A4" field.
+std::array<std::string, 20> titleWords();
+
+// Writes a format whose items are the twenty title words.
+void listingWithTitle(std::string_view fmt);
+
+// Opening banner of a section, 78 columns: the carriage-control character, a
+// rule of plus signs, " ZIX97 : " with the caption and the release, the job
+// title and a closing rule. The caption is padded or cut to 30 characters.
+void sectionBanner(std::string_view caption);
+// The same, 120 columns wide, with the title from column 21.
+void wideSectionBanner(std::string_view caption);
+
+// The directive lines of the running command in the job's directive store.
+struct CommandLines {
+    int first = 1;  // index in jobq.dir of the first line
+    int count = 0;  // number of lines
+    // Line k (0 .. count-1), blank-padded to 80 characters.
+    std::string line(int k) const;
+    // Marks the lines as read (the job's directive pointer moves past them).
+    void markRead() const;
+};
+CommandLines commandLines();
+
+// Message box on the listing (and in the window), kind error; the run goes on.
+// The records of a text of several records are joined by blanks.
+void reportError(std::string_view text);
+// The same, kind warning.
+void reportWarning(std::string_view text);
+// Message box of kind error that ends the run.
+[[noreturn]] void fatal(std::string_view text);
+
+}  // namespace zix
