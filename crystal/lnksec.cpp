@@ -15,6 +15,7 @@
 #include "crystal/mkl7.h"
 #include "crystal/rdrefl.h"
 #include "crystal/spacegroup.h"
+#include "lists/layout/reflections.h"
 #include "lists/crystal_lists.h"
 #include "lists/refl_lists.h"
 #include "lists/strfile.h"
@@ -122,12 +123,14 @@ void lnkchk(int& status) {
         ScrBlock blk{};
         blk.fill(Word{});
         int slot = 0, nblk = 0, nrec = 0;
-        std::array<Word, 12> rec{};
+        namespace got = lists::l6::read;
+        std::array<Word, got::kLength> rec{};
+        const lists::WordView r(rec);
         for (int i = 0; i < count; ++i) {
             if (nxtl6(rec) != 0) break;
-            int h = rec[0].i(), k = rec[1].i(), l = rec[2].i();
-            const double f = rec[3].r(), sg = rec[4].r();
-            double ph = rec[6].r();
+            int h = r.get(got::kIndex[0]), k = r.get(got::kIndex[1]), l = r.get(got::kIndex[2]);
+            const double f = r.get(got::kFo), sg = r.get(got::kSigma);
+            double ph = r.get(got::kPhase);
             sthl(fouprm.s2c.data(), h, k, l);
             const double s2v = crysym.ssq;
             s2max = std::max(s2max, s2v);

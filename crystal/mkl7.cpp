@@ -8,11 +8,23 @@
 #include "control/runctl.h"
 #include "crystal/datsec.h"
 #include "crystal/rdrefl.h"
+#include "lists/layout/normalized.h"
 #include "lists/refl_lists.h"
 #include "lists/strfile.h"
 #include "platform/format.h"
 
 namespace zix {
+
+namespace l7 = lists::l7;
+
+namespace {
+
+// Record s (from 0) of a block of list-7 records.
+lists::WordView blockRecord(ScrBlock& b, int s) {
+    return lists::WordView(std::span<Word>(b).subspan(static_cast<size_t>(l7::rec::kLength * s), l7::rec::kLength));
+}
+
+}  // namespace
 
 void mkl7(int pseudo, int seed) {
     const int m0 = rflin.nrec;
@@ -29,7 +41,7 @@ void mkl7(int pseudo, int seed) {
 
     auto clearOut = [&]() {
         out.fill(Word{});
-        for (int s = 0; s < kScrPerBlock; ++s) out[static_cast<size_t>(6 * s + 1)].setr(kEmptyKey);
+        for (int s = 0; s < kScrPerBlock; ++s) blockRecord(out, s).set(l7::rec::kE, kEmptyKey);
     };
     clearOut();
     int k = 0, slot = 0, nout = 0;
@@ -45,17 +57,17 @@ void mkl7(int pseudo, int seed) {
             ++k;
             double sig = r[4].r();
             if (std::fabs(sig) < 0.001) sig = 0.1;
-            Word* o = &out[static_cast<size_t>(6 * slot)];
-            o[0].seti(hklcode(1, r[0].i(), r[1].i(), r[2].i()));
-            o[1].setr(m - k + 1);
-            o[2] = r[3];
-            o[3].seti(0);
-            o[4] = r[5];
-            o[5].setr(sig);
-            sumsig += o[5].r();
-            sigs.push_back(o[5].r());
+            const lists::WordView o = blockRecord(out, slot);
+            o.set(l7::rec::kCode, hklcode(1, r[0].i(), r[1].i(), r[2].i()));
+            o.set(l7::rec::kE, m - k + 1);
+            o.word(l7::rec::kF.word) = r[3];
+            o.set(l7::rec::kUV, 0);
+            o.word(l7::rec::kPhase.word) = r[5];
+            o.set(l7::rec::kSigma, sig);
+            sumsig += o.get(l7::rec::kSigma);
+            sigs.push_back(o.get(l7::rec::kSigma));
             if (sig > 0.0) {
-                sumpos += o[5].r();
+                sumpos += o.get(l7::rec::kSigma);
                 ++npos;
             }
             if (++slot == kScrPerBlock) {
@@ -101,7 +113,7 @@ void mrgl7(int nblk, int r, int nrec, int pseudo, int seed, int nzro, int mode) 
     for (int b = 0; b < nblk; ++b) rdsblk(b + 1, blocks[static_cast<size_t>(b)]);
     std::vector<int> ptr(static_cast<size_t>(nblk), 1);
     std::vector<float> key(static_cast<size_t>(nblk), 0.0f);
-    auto keyOf = [&](int b, int p) { return blocks[static_cast<size_t>(b)][static_cast<size_t>(6 * (p - 1) + 1)].r(); };
+    auto keyOf = [&](int b, int p) { return blockRecord(blocks[static_cast<size_t>(b)], p - 1).get(l7::rec::kE); };
     auto setCurrent = [&](int b) {
         int& p = ptr[static_cast<size_t>(b)];
         if (p > r) {
@@ -129,8 +141,7 @@ void mrgl7(int nblk, int r, int nrec, int pseudo, int seed, int nzro, int mode) 
         }
         if (pick < 0 || written >= nrec) break;
         int& p = ptr[static_cast<size_t>(pick)];
-        const Word* rec = &blocks[static_cast<size_t>(pick)][static_cast<size_t>(6 * (p - 1))];
-        if (wrl7(std::span<const Word>(rec, 6)) != 0) break;
+        if (wrl7(blockRecord(blocks[static_cast<size_t>(pick)], p - 1).words()) != 0) break;
         ++written;
         ++p;
         setCurrent(pick);

@@ -9,6 +9,7 @@
 #include "control/msgout.h"
 #include "control/runctl.h"
 #include "lists/layout/cell.h"
+#include "lists/layout/ranges.h"
 #include "lists/layout/symmetry.h"
 #include "lists/liststore.h"
 #include "lists/strfile.h"
@@ -307,24 +308,23 @@ void prtl14() {
 }
 
 void prt18() {
+    namespace l18 = lists::l18;
     lstctl.strnxt = lstctl.strbas;
-    int times = 0, first = 0, last = 0, hdrlen = 0, length = 0;
-    dirget(18, times, first, last, hdrlen, length);
-    if (first <= 0) return;
-    int f = 0, l = 0;
-    lstget(18, times, f, l);
-    auto w = [&](int n) { return store(f + n - 1); };
+    if (!listPresent(18)) return;
+    const lists::WordView w = fetchList(18).view();
     const int u = runctl.lstunit;
-    wfmt(u, "(/,' Max of equivalent indicies : ',3I4)", {w(57).i(), w(58).i(), w(59).i()});
+    wfmt(u, "(/,' Max of equivalent indicies : ',3I4)",
+         {w.get(l18::kMaxIndex[0]), w.get(l18::kMaxIndex[1]), w.get(l18::kMaxIndex[2])});
     wfmt(u, "(' General conditions :')", {});
     wfmt(u, "(26X,' observed',20X,' to be used',/,11X,2(10X,' min.',10X,' max.'))", {});
     static const char* const hkl[3] = {"h", "k", "l"};
     static const char* const names[6] = {"    /fo/    ", "(sn(t)/l)**2", "    /fc/    ",
                                          "  [fo]/[fc] ", "[fo-fc]/[fo]", "  2theta    "};
-    for (int c = 0; c < 9; ++c) {
+    for (int c = 0; c < l18::kColumns; ++c) {
         // Observed minimum and maximum, then the range to be used.
-        const int b = 12 + 4 * c;
-        const double v[4] = {w(b).r(), w(b + 2).r(), w(b + 1).r(), w(b + 3).r()};
+        const lists::WordView col = w.at(l18::columnWord(c + 1));
+        const double v[4] = {col.get(l18::col::kObservedMin), col.get(l18::col::kObservedMax),
+                             col.get(l18::col::kUsedMin), col.get(l18::col::kUsedMax)};
         if (c < 3) {
             wfmt(u, "(7X,A2,4X,4(F12.0,3X))", {hkl[c], v[0], v[1], v[2], v[3]});
         } else {

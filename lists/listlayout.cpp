@@ -5,6 +5,12 @@
 
 #include "lists/layout/cell.h"
 #include "lists/layout/content.h"
+#include "lists/layout/normalized.h"
+#include "lists/layout/phase_sets.h"
+#include "lists/layout/pseudo.h"
+#include "lists/layout/ranges.h"
+#include "lists/layout/reflections.h"
+#include "lists/layout/relations.h"
 #include "lists/layout/symmetry.h"
 
 namespace zix {
@@ -18,17 +24,6 @@ int realCount(std::span<const Word> list, int w) {
     float v = list[w - 1].r();
     if (!(v >= 0.0f) || v > 1.0e7f) return -1;
     return static_cast<int>(v);
-}
-
-bool isRelationList(int t, int hdrlen) {
-    switch (t) {
-        case 8: case 9: case 10: case 11: case 20: case 21: case 24: case 26: case 27:
-            return true;
-        case 12:
-            return hdrlen == 19;  // type 12 stored by the relationship writer
-        default:
-            return false;
-    }
 }
 
 // Lists 5 and 35: header, overall values, 38-word atom records, then the
@@ -77,7 +72,7 @@ WordKind peakListKind(int w, std::span<const Word> list) {
 
 WordKind lstkind(int t, int w, std::span<const Word> list, int hdrlen) {
     if (w <= 5) return WordKind::Real;
-    if (isRelationList(t, hdrlen)) return w <= 19 ? WordKind::Real : WordKind::Int;
+    if (lists::inv::isRelationList(t, hdrlen)) return lists::inv::kind(w);
     switch (t) {
         case 1:
             return lists::l1::kind(w);
@@ -88,32 +83,21 @@ WordKind lstkind(int t, int w, std::span<const Word> list, int hdrlen) {
         case 5:
         case 35:
             return atomListKind(w, list);
-        case 6: {
-            int len = realCount(list, 7);
-            if (hdrlen <= 0 || w <= hdrlen || len <= 0) return WordKind::Real;
-            return (w - hdrlen - 1) % len == 0 ? WordKind::Int : WordKind::Real;
-        }
-        case 7: {
-            if (w <= 25 || w == 27) return WordKind::Real;
-            if (w <= 30) return WordKind::Int;
-            int f = (w - 31) % 6 + 1;
-            return (f == 1 || f == 4 || f == 5) ? WordKind::Int : WordKind::Real;
-        }
+        case 6:
+            return lists::l6::kind(w, lists::ConstWordView(list), hdrlen);
+        case 7:
+            return lists::l7::kind(w);
         case 15:
         case 30:
         case 32:
             return peakListKind(w, list);
         case 16:
-        case 17: {
-            // The header length of the directory entry stays that of the
-            // sets laid out, also when the count of word 11 shrank.
-            int m = realCount(list, 8);
-            int hl = hdrlen > 0 ? hdrlen : realCount(list, 10);
-            if (w <= 15 || hl < 15 || m < 0) return WordKind::Real;
-            if (w <= hl) return WordKind::Real;
-            int f = (w - hl - 1) % (m + 11) + 1;
-            return f <= 11 ? WordKind::Real : WordKind::Int;
-        }
+        case 17:
+            return lists::sets::kind(w, lists::ConstWordView(list), hdrlen);
+        case 18:
+            return lists::l18::kind(w);
+        case 19:
+            return lists::l19::kind(w);
         default:
             return WordKind::Real;
     }

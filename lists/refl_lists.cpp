@@ -7,11 +7,23 @@
 
 #include "control/runctl.h"
 #include "crystal/crysym.h"
+#include "lists/layout/list_header.h"
+#include "lists/layout/normalized.h"
+#include "lists/layout/phase_sets.h"
+#include "lists/layout/pseudo.h"
+#include "lists/layout/reflections.h"
+#include "lists/layout/relations.h"
 #include "lists/liststore.h"
 #include "lists/strfile.h"
 #include "lists/tlmsg.h"
 
 namespace zix {
+
+namespace l6 = lists::l6;
+namespace l7 = lists::l7;
+namespace l19 = lists::l19;
+namespace inv = lists::inv;
+namespace sets = lists::sets;
 
 ReflRun rflrun;
 ReflReaders rflrd;
@@ -22,7 +34,8 @@ constexpr int kRadix1 = 128;
 constexpr int kRadix2 = 16384;
 constexpr int kRadix3 = 2097152;
 
-int ival(int i) { return static_cast<int>(store(i).r()); }
+// The list fetched at the store's base index.
+lists::WordView header() { return store.view(lstctl.strbas); }
 
 // Fetches the header part of list t into the store at index 1 (a missing
 // list ends the run there) and returns its directory entry.
@@ -79,15 +92,16 @@ void opnl6(int rewind, int& count) {
     }
     int times = 0, length = 0;
     fetchHeader(6, times, r.first, r.last, r.hdrlen, length);
-    r.reclen = ival(7);
-    r.count = ival(8);
+    const lists::WordView h = header();
+    r.reclen = h.count(l6::kRecordLength);
+    r.count = h.count(l6::kCount);
     count = r.count;
-    rflrun.hmax = ival(11);
-    rflrun.kmax = ival(12);
-    rflrun.lmax = ival(13);
+    rflrun.hmax = h.count(l6::kMaxIndex[0]);
+    rflrun.kmax = h.count(l6::kMaxIndex[1]);
+    rflrun.lmax = h.count(l6::kMaxIndex[2]);
     r.next = r.first + r.hdrlen;
     r.slot = r.hdrlen + 1;
-    int work = ival(6);
+    int work = h.count(l6::kWorkWords);
     if (r.reclen < 1 || work < 0 || r.slot + r.reclen + work > lstctl.strlim) {
         tlfatal(fmtRange("reflection list 6 has a bad record length (%d) or work area (%d)", r.reclen, work));
     }
@@ -100,16 +114,19 @@ int rdl6(std::span<Word> record, int& flag) {
     if (r.reclen < 1 || r.next + r.reclen - 1 > r.last) return -1;
     dskrd(r.next, store.from(r.slot), r.reclen);
     r.next += r.reclen;
-    int code = store(r.slot).i();
+    const lists::WordView rec = store.view(r.slot);
+    int code = rec.get(l6::rec::kCode);
     if (code == kEndRecord || code == -kEndRecord) return -1;
     int n = 0, h = 0, k = 0, l = 0;
     hkldecode(code, n, h, k, l);
     flag = n - 1;
-    for (Word& w : record.first(12)) w = Word{};
-    record[0].seti(h);
-    record[1].seti(k);
-    record[2].seti(l);
-    for (int j = 2; j <= 5 && j <= r.reclen; ++j) record[static_cast<size_t>(j + 1)] = store(r.slot + j - 1);
+    const lists::WordView out(record.first(l6::read::kLength));
+    out.clear(1, l6::read::kLength);
+    out.set(l6::read::kIndex[0], h);
+    out.set(l6::read::kIndex[1], k);
+    out.set(l6::read::kIndex[2], l);
+    for (int j = 0; j < l6::rec::kValues.count && l6::rec::kValues[j].word <= r.reclen; ++j)
+        out.word(l6::read::kValues[j].word) = rec.word(l6::rec::kValues[j].word);
     return 0;
 }
 
@@ -130,34 +147,35 @@ void newl7(int n, int p25, int p26) {
     }
     lstctl.strnxt = lstctl.strbas;
     lsthdr(7);
-    for (int i = 6; i <= 30; ++i) store(i) = Word{};
-    store(6).setr(7.0);
-    store(7).setr(6.0);
-    store(8).setr(n);
-    store(10).setr(30.0);
-    store(11).setr(rflrun.hmax);
-    store(12).setr(rflrun.kmax);
-    store(13).setr(rflrun.lmax);
-    store(16).setr(rflrun.partial);
-    store(17).setr(rflrun.known);
-    store(18).setr(rflrun.bover);
-    store(19).setr(rflrun.scale);
-    store(20).setr(rflrun.nref);
-    store(21).setr(rflrun.nzro);
-    store(22).setr(crysym.snorm);
-    store(23).setr(crysym.snext);
-    store(24).setr(rflrun.runflag);
-    store(25).setr(p25);
-    store(26).seti(p26);
-    store(27).setr(rflrun.weakf);
-    store(28).seti(rflrun.sigflag);
-    store(29).seti(runctl.radiation);
-    store(30).seti(rflrun.projection);
+    const lists::WordView h = header();
+    h.clear(lists::head::kLength + 1, l7::kHeaderLength);
+    h.set(l7::kWorkWords, l7::kWorkLength);
+    h.set(l7::kRecordLength, l7::rec::kLength);
+    h.set(l7::kCount, n);
+    h.set(l7::kHeaderLengthWord, l7::kHeaderLength);
+    h.set(l7::kMaxIndex[0], rflrun.hmax);
+    h.set(l7::kMaxIndex[1], rflrun.kmax);
+    h.set(l7::kMaxIndex[2], rflrun.lmax);
+    h.set(l7::kPartial, rflrun.partial);
+    h.set(l7::kKnown, rflrun.known);
+    h.set(l7::kOverallB, rflrun.bover);
+    h.set(l7::kScale, rflrun.scale);
+    h.set(l7::kNref, rflrun.nref);
+    h.set(l7::kNzro, rflrun.nzro);
+    h.set(l7::kNormFactor, crysym.snorm);
+    h.set(l7::kNormNext, crysym.snext);
+    h.set(l7::kRunFlag, rflrun.runflag);
+    h.set(l7::kPseudoFlag, p25);
+    h.set(l7::kSeedWord, p26);
+    h.set(l7::kWeakF, rflrun.weakf);
+    h.set(l7::kSigmaFlag, rflrun.sigflag);
+    h.set(l7::kRadiation, runctl.radiation);
+    h.set(l7::kProjection, rflrun.projection);
     int times = 0, first = 0, last = 0, hdrlen = 0, length = 0;
-    lstall(6 * n + 36, 7, times, first, last, hdrlen, length);
-    store(3).setr(times);
-    dskwrt(first, store.from(1), 30);
-    dirput(7, times, first, last, 30, length);
+    lstall(l7::reservedLength(n), 7, times, first, last, hdrlen, length);
+    h.set(lists::head::kTimes, times);
+    dskwrt(first, h.words(), l7::kHeaderLength);
+    dirput(7, times, first, last, l7::kHeaderLength, length);
     dskfls();
 }
 
@@ -165,79 +183,83 @@ void opnl7(int& count, int& nref, int& nzro, int& p25, int& p26) {
     RecReader& r = rflrd.l7;
     int times = 0, length = 0;
     fetchHeader(7, times, r.first, r.last, r.hdrlen, length);
-    count = ival(8);
-    nref = ival(20);
-    nzro = ival(21);
-    p25 = ival(25);
-    p26 = store(26).i();
-    rflrun.hmax = ival(11);
-    rflrun.kmax = ival(12);
-    rflrun.lmax = ival(13);
-    rflrun.partial = store(16).r();
-    rflrun.known = store(17).r();
-    rflrun.bover = store(18).r();
-    rflrun.scale = store(19).r();
+    const lists::WordView h = header();
+    count = h.count(l7::kCount);
+    nref = h.count(l7::kNref);
+    nzro = h.count(l7::kNzro);
+    p25 = h.count(l7::kPseudoFlag);
+    p26 = h.get(l7::kSeedWord);
+    rflrun.hmax = h.count(l7::kMaxIndex[0]);
+    rflrun.kmax = h.count(l7::kMaxIndex[1]);
+    rflrun.lmax = h.count(l7::kMaxIndex[2]);
+    rflrun.partial = h.get(l7::kPartial);
+    rflrun.known = h.get(l7::kKnown);
+    rflrun.bover = h.get(l7::kOverallB);
+    rflrun.scale = h.get(l7::kScale);
     rflrun.nref = nref;
     rflrun.nzro = nzro;
-    crysym.snorm = store(22).r();
-    crysym.snext = store(23).r();
-    rflrun.runflag = store(24).r();
-    rflrun.weakf = store(27).r();
-    rflrun.sigflag = store(28).i();
-    runctl.radiation = store(29).i();
-    rflrun.projection = store(30).i();
+    crysym.snorm = h.get(l7::kNormFactor);
+    crysym.snext = h.get(l7::kNormNext);
+    rflrun.runflag = h.get(l7::kRunFlag);
+    rflrun.weakf = h.get(l7::kWeakF);
+    rflrun.sigflag = h.get(l7::kSigmaFlag);
+    runctl.radiation = h.get(l7::kRadiation);
+    rflrun.projection = h.get(l7::kProjection);
     r.count = count;
-    r.reclen = 6;
-    r.hdrlen = 30;
-    r.next = r.first + 30;
-    r.wradr = r.first + 30;
-    r.slot = 31;
-    lstctl.strnxt = lstctl.strbas + 30 + 6 + 7;
+    r.reclen = l7::rec::kLength;
+    r.hdrlen = l7::kHeaderLength;
+    r.next = r.first + l7::kHeaderLength;
+    r.wradr = r.first + l7::kHeaderLength;
+    r.slot = l7::kHeaderLength + 1;
+    lstctl.strnxt = lstctl.strbas + l7::kHeaderLength + l7::rec::kLength + l7::kWorkLength;
 }
 
 int wrl7(std::span<const Word> record) {
     RecReader& r = rflrd.l7;
-    if (r.wradr + 5 > r.last) {
+    if (r.wradr + l7::rec::kLength - 1 > r.last) {
         tlfail(fmtRange("normalized reflections: no room for record %d of list 7 (%d reserved)",
-                        (r.wradr - r.first - 30) / 6 + 1, r.count));
+                        (r.wradr - r.first - l7::kHeaderLength) / l7::rec::kLength + 1, r.count));
         return -1;
     }
-    for (int j = 0; j < 6; ++j) store(r.slot + j) = record[static_cast<size_t>(j)];
-    dskwrt(r.wradr, store.from(r.slot), 6);
-    r.wradr += 6;
+    for (int j = 0; j < l7::rec::kLength; ++j) store(r.slot + j) = record[static_cast<size_t>(j)];
+    dskwrt(r.wradr, store.from(r.slot), l7::rec::kLength);
+    r.wradr += l7::rec::kLength;
     return 0;
 }
 
 int nxtl7(std::span<Word> record) {
     RecReader& r = rflrd.l7;
-    if (r.next + 5 > r.last) return -1;
-    dskrd(r.next, store.from(r.slot), 6);
-    r.next += 6;
+    if (r.next + l7::rec::kLength - 1 > r.last) return -1;
+    dskrd(r.next, store.from(r.slot), l7::rec::kLength);
+    r.next += l7::rec::kLength;
+    const lists::WordView rec = store.view(r.slot);
+    const lists::WordView out(record.first(l7::read::kLength));
     int n = 0, h = 0, k = 0, l = 0;
-    hkldecode(store(r.slot).i(), n, h, k, l);
-    record[0].seti(h);
-    record[1].seti(k);
-    record[2].seti(l);
-    record[3] = store(r.slot + 1);
-    record[4] = store(r.slot + 2);
-    int uv = store(r.slot + 3).i();
-    record[5].setr((uv / 32768) * 0.001);
-    record[6].setr((uv % 32768) * 0.001);
-    record[7] = store(r.slot + 4);
-    record[8] = store(r.slot + 5);
+    hkldecode(rec.get(l7::rec::kCode), n, h, k, l);
+    out.set(l7::read::kIndex[0], h);
+    out.set(l7::read::kIndex[1], k);
+    out.set(l7::read::kIndex[2], l);
+    out.word(l7::read::kE.word) = rec.word(l7::rec::kE.word);
+    out.word(l7::read::kF.word) = rec.word(l7::rec::kF.word);
+    int uv = rec.get(l7::rec::kUV);
+    out.set(l7::read::kU, (uv / l7::rec::kUVRadix) * 0.001);
+    out.set(l7::read::kV, (uv % l7::rec::kUVRadix) * 0.001);
+    out.word(l7::read::kPhase.word) = rec.word(l7::rec::kPhase.word);
+    out.word(l7::read::kSigma.word) = rec.word(l7::rec::kSigma.word);
     return 0;
 }
 
 void updl7(int v) {
     int times = 0, first = 0, last = 0, hdrlen = 0, length = 0;
     fetchHeader(7, times, first, last, hdrlen, length);
+    const lists::WordView h = header();
     if (v == -1) {
-        store(27).setr(rflrun.weakf);
-        store(28).seti(rflrun.sigflag);
+        h.set(l7::kWeakF, rflrun.weakf);
+        h.set(l7::kSigmaFlag, rflrun.sigflag);
     } else {
-        store(26).seti(v);
+        h.set(l7::kSeedWord, v);
     }
-    dskwrt(first, store.from(1), 30);
+    dskwrt(first, h.words(), l7::kHeaderLength);
     dskfls();
 }
 
@@ -246,35 +268,28 @@ void updl7(int v) {
 void putl19(std::span<const int> values, Word a, Word b) {
     lstctl.strnxt = lstctl.strbas;
     lsthdr(19);
-    store(6) = a;
-    store(7) = b;
-    for (int j = 0; j < 12; ++j) store(8 + j).setr(values[static_cast<size_t>(j)]);
-    store(20).setr(0.0);
-    lststo(19, 20);
+    const lists::WordView list = header();
+    list.word(l19::kFirstValue.word) = a;
+    list.word(l19::kSecondValue.word) = b;
+    for (int j = 0; j < l19::kConditions.count; ++j) list.set(l19::kConditions[j], values[static_cast<size_t>(j)]);
+    list.set(l19::kSpare, 0.0);
+    lststo(19, l19::kLength);
 }
 
 bool getl19(std::span<int> values, Word& a, Word& b) {
+    if (!listPresent(19)) return false;
     int times = 0, first = 0, last = 0, hdrlen = 0, length = 0;
-    dirget(19, times, first, last, hdrlen, length);
-    if (first <= 0) return false;
     fetchHeader(19, times, first, last, hdrlen, length);
-    a = store(6);
-    b = store(7);
-    for (int j = 0; j < 12; ++j) values[static_cast<size_t>(j)] = ival(8 + j);
+    const lists::WordView list = header();
+    a = list.word(l19::kFirstValue.word);
+    b = list.word(l19::kSecondValue.word);
+    for (int j = 0; j < l19::kConditions.count; ++j) values[static_cast<size_t>(j)] = list.count(l19::kConditions[j]);
     return true;
 }
 
 // ---------------------------------------------------------------- relationship lists
 
-bool invdim(int t, int& w, int& s) {
-    switch (t) {
-        case 8: case 10: case 11: case 12: case 24: case 27: w = 3; s = 3; return true;
-        case 9: w = 2; s = 3; return true;
-        case 20: case 21: w = 3; s = 7; return true;
-        case 26: w = 1; s = 1; return true;
-        default: return false;
-    }
-}
+bool invdim(int t, int& w, int& s) { return inv::itemShape(t, w, s); }
 
 void putinv(int& status, int t, int n, int c1, int c2, int c3, int c4, std::span<const Word> items) {
     int w = 0, s = 0;
@@ -287,24 +302,24 @@ void putinv(int& status, int t, int n, int c1, int c2, int c3, int c4, std::span
     }
     lstctl.strnxt = lstctl.strbas;
     lsthdr(t);
-    for (int i = 6; i <= 19; ++i) store(i) = Word{};
-    store(6).setr(w);
-    store(7).setr(s);
-    store(8).setr(19.0);
-    store(9).setr(n);
-    store(10).setr(c1);
-    store(11).setr(c2);
-    store(12).setr(c3);
-    store(13).setr(c4);
+    const lists::WordView h = header();
+    h.clear(lists::head::kLength + 1, inv::kHeaderLength);
+    h.set(inv::kItemWords, w);
+    h.set(inv::kSpacing, s);
+    h.set(inv::kHeaderLengthWord, inv::kHeaderLength);
+    h.set(inv::kItemCount, n);
+    const int c[4] = {c1, c2, c3, c4};
+    for (int k = 0; k < inv::kWriterValues.count; ++k) h.set(inv::kWriterValues[k], c[k]);
     int times = 0, first = 0, last = 0, hdrlen = 0, length = 0;
-    lstall((n + 1) * w + 19, t, times, first, last, hdrlen, length);
-    store(3).setr(times);
-    dskwrt(first, store.from(1), 19);
+    lstall(inv::reservedLength(w, n), t, times, first, last, hdrlen, length);
+    h.set(lists::head::kTimes, times);
+    dskwrt(first, h.words(), inv::kHeaderLength);
     if (withItems) {
         for (int i = 0; i < n; ++i)
-            dskwrt(first + 19 + i * w, items.subspan(static_cast<size_t>(i) * s, static_cast<size_t>(w)), w);
+            dskwrt(lists::storeIndex(first, inv::itemWord(w, i + 1)),
+                   items.subspan(static_cast<size_t>(i) * s, static_cast<size_t>(w)), w);
     }
-    dirput(t, times, first, last, 19, length);
+    dirput(t, times, first, last, inv::kHeaderLength, length);
     dskfls();
 }
 
@@ -313,19 +328,20 @@ int getinv(int flag, int t, int& n, int& c1, int& c2, int& c3, int& c4, std::spa
     if (!invdim(t, w, s)) tlfatal(badtype(t));
     int times = 0, first = 0, last = 0, hdrlen = 0, length = 0;
     fetchHeader(t, times, first, last, hdrlen, length);
-    n = ival(9);
-    c1 = ival(10);
-    c2 = ival(11);
-    c3 = ival(12);
-    c4 = ival(13);
+    const lists::WordView h = header();
+    n = h.count(inv::kItemCount);
+    c1 = h.count(inv::kWriterValues[0]);
+    c2 = h.count(inv::kWriterValues[1]);
+    c3 = h.count(inv::kWriterValues[2]);
+    c4 = h.count(inv::kWriterValues[3]);
     if (flag < 0) return 0;
-    if (n < 0 || static_cast<long long>(n + 1) * w + 19 > static_cast<long long>(length) ||
+    if (n < 0 || static_cast<long long>(n + 1) * w + inv::kHeaderLength > static_cast<long long>(length) ||
         (n > 0 && static_cast<long long>(n - 1) * s + w > static_cast<long long>(items.size()))) {
         tlfail(fmtRange("relationship list %d: %d items do not fit the given array", t, n));
         return -1;
     }
     for (int i = 0; i < n; ++i)
-        dskrd(first + 19 + i * w, items.subspan(static_cast<size_t>(i) * s, static_cast<size_t>(w)), w);
+        dskrd(lists::storeIndex(first, inv::itemWord(w, i + 1)), items.subspan(static_cast<size_t>(i) * s, static_cast<size_t>(w)), w);
     return 0;
 }
 
@@ -335,32 +351,33 @@ namespace {
 
 int newset(int t, RecReader& r, int nsets) {
     int m = rflrun.nref;
-    long long hl = 2LL * nsets + 15;
-    if (nsets < 0 || m < 0 || hl + m + 11 > lstctl.strlim) {
+    long long hl = 2LL * nsets + sets::kFixedHeader;
+    if (nsets < 0 || m < 0 || hl + sets::rec::length(m) > lstctl.strlim) {
         tlfail(fmtRange("sets of phases: %d sets of %d reflections do not fit the list store", nsets, m));
         return -1;
     }
     lstctl.strnxt = lstctl.strbas;
     lsthdr(t);
-    for (int i = 6; i <= static_cast<int>(hl); ++i) store(i) = Word{};
-    store(6).setr(11.0);
-    store(7).setr(1.0);
-    store(8).setr(m);
-    store(9).setr(15.0);
-    store(10).setr(static_cast<double>(hl));
-    store(11).setr(nsets);
-    long long total = hl + static_cast<long long>(nsets) * (m + 11);
+    const lists::WordView h = header();
+    h.clear(lists::head::kLength + 1, static_cast<int>(hl));
+    h.set(sets::kFomWords, sets::rec::kFom.count);
+    h.set(sets::kWordsPerReflection, 1.0);
+    h.set(sets::kReflections, m);
+    h.set(sets::kArrayOffset, sets::kFixedHeader);
+    h.set(sets::kHeaderLengthWord, static_cast<double>(hl));
+    h.set(sets::kSetCount, nsets);
+    long long total = hl + static_cast<long long>(nsets) * sets::rec::length(m);
     if (total > 2000000000LL) {
         tlfail(fmtRange("sets of phases: %d sets of %d reflections are too many", nsets, m));
         return -1;
     }
     int times = 0, first = 0, last = 0, hdrlen = 0, length = 0;
     lstall(static_cast<int>(total), t, times, first, last, hdrlen, length);
-    store(3).setr(times);
-    dskwrt(first, store.from(1), static_cast<int>(hl));
-    std::vector<Word> zeros(static_cast<size_t>(m + 11));
+    h.set(lists::head::kTimes, times);
+    dskwrt(first, h.words(), static_cast<int>(hl));
+    std::vector<Word> zeros(static_cast<size_t>(sets::rec::length(m)));
     for (int k = 0; k < nsets; ++k)
-        dskwrt(first + static_cast<int>(hl) + k * (m + 11), zeros, m + 11);
+        dskwrt(first + static_cast<int>(hl) + k * sets::rec::length(m), zeros, sets::rec::length(m));
     dirput(t, times, first, last, static_cast<int>(hl), length);
     dskfls();
     // The new list is open for writing at once.
@@ -369,7 +386,7 @@ int newset(int t, RecReader& r, int nsets) {
     r.last = last;
     r.hdrlen = static_cast<int>(hl);
     r.m = m;
-    r.reclen = m + 11;
+    r.reclen = sets::rec::length(m);
     r.count = nsets;
     r.nalloc = nsets;
     r.slot = r.hdrlen + 1;
@@ -380,10 +397,11 @@ int newset(int t, RecReader& r, int nsets) {
 int openset(int t, RecReader& r, std::span<Word> a1, std::span<Word> a2, int& nsets) {
     int times = 0, length = 0;
     fetchHeader(t, times, r.first, r.last, r.hdrlen, length);
-    r.m = ival(8);
-    r.count = ival(11);
-    r.nalloc = (r.hdrlen - 15) / 2;
-    r.reclen = r.m + 11;
+    const lists::WordView h = header();
+    r.m = h.count(sets::kReflections);
+    r.count = h.count(sets::kSetCount);
+    r.nalloc = sets::setsOfHeader(r.hdrlen);
+    r.reclen = sets::rec::length(r.m);
     r.slot = r.hdrlen + 1;
     if (r.m < 0 || r.count < 0 || r.count > r.nalloc || r.slot + r.reclen > lstctl.strlim) {
         tlfail(fmtRange("sets of phases (list %d) have a damaged header (%d sets)", t, r.count));
@@ -396,8 +414,8 @@ int openset(int t, RecReader& r, std::span<Word> a1, std::span<Word> a2, int& ns
     }
     nsets = r.count;
     for (int k = 0; k < r.count; ++k) {
-        a1[static_cast<size_t>(k)] = store(16 + k);
-        a2[static_cast<size_t>(k)] = store(16 + r.nalloc + k);
+        a1[static_cast<size_t>(k)] = h.word(sets::firstArrayWord(k + 1));
+        a2[static_cast<size_t>(k)] = h.word(sets::secondArrayWord(r.nalloc, k + 1));
     }
     r.next = r.first + r.hdrlen;
     lstctl.strnxt = r.slot + r.reclen;
@@ -405,7 +423,7 @@ int openset(int t, RecReader& r, std::span<Word> a1, std::span<Word> a2, int& ns
 }
 
 bool setInRange(int t, const RecReader& r, int k, size_t nw, size_t np) {
-    if (k < 1 || k > r.nalloc || r.reclen < 11) {
+    if (k < 1 || k > r.nalloc || r.reclen < sets::rec::kFom.count) {
         tlfail(fmtRange("sets of phases (list %d): set %d is not in the list", t, k));
         return false;
     }
@@ -419,12 +437,13 @@ bool setInRange(int t, const RecReader& r, int k, size_t nw, size_t np) {
 int readset(int t, RecReader& r, int k, std::span<Word> fom, std::span<float> weights, std::span<int> phases) {
     if (!setInRange(t, r, k, weights.size(), phases.size())) return -1;
     dskrd(r.first + r.hdrlen + (k - 1) * r.reclen, store.from(r.slot), r.reclen);
-    for (int j = 0; j < 11; ++j) fom[static_cast<size_t>(j)] = store(r.slot + j);
+    const lists::WordView rec = store.view(r.slot);
+    for (int j = 0; j < sets::rec::kFom.count; ++j) fom[static_cast<size_t>(j)] = rec.word(sets::rec::kFom[j].word);
     for (int j = 0; j < r.m; ++j) {
-        int w = store(r.slot + 11 + j).i();
-        int q = w / 512;
-        phases[static_cast<size_t>(j)] = w - 512 * q;
-        weights[static_cast<size_t>(j)] = static_cast<float>(q * 0.000001);
+        int w = rec.get(sets::rec::phase(j + 1));
+        int q = w / sets::rec::kPhaseRadix;
+        phases[static_cast<size_t>(j)] = w - sets::rec::kPhaseRadix * q;
+        weights[static_cast<size_t>(j)] = static_cast<float>(q * (1.0 / sets::rec::kWeightScale));
     }
     return 0;
 }
@@ -432,12 +451,13 @@ int readset(int t, RecReader& r, int k, std::span<Word> fom, std::span<float> we
 int writeset(int t, RecReader& r, int k, std::span<const Word> fom, std::span<float> weights,
              std::span<const int> phases) {
     if (!setInRange(t, r, k, weights.size(), phases.size())) return -1;
-    for (int j = 0; j < 11; ++j) store(r.slot + j) = fom[static_cast<size_t>(j)];
+    const lists::WordView rec = store.view(r.slot);
+    for (int j = 0; j < sets::rec::kFom.count; ++j) rec.word(sets::rec::kFom[j].word) = fom[static_cast<size_t>(j)];
     for (int j = 0; j < r.m; ++j) {
         float& w = weights[static_cast<size_t>(j)];
         if (w > 1.0f) w = 1.0f;
-        long q = std::lround(static_cast<double>(w) * 1000000.0);
-        store(r.slot + 11 + j).seti(static_cast<int>(q * 512 + phases[static_cast<size_t>(j)]));
+        long q = std::lround(static_cast<double>(w) * sets::rec::kWeightScale);
+        rec.set(sets::rec::phase(j + 1), static_cast<int>(q * sets::rec::kPhaseRadix + phases[static_cast<size_t>(j)]));
     }
     dskwrt(r.first + r.hdrlen + (k - 1) * r.reclen, store.from(r.slot), r.reclen);
     dskfls();
@@ -447,19 +467,20 @@ int writeset(int t, RecReader& r, int k, std::span<const Word> fom, std::span<fl
 int updateset(int t, RecReader& r, std::span<const Word> a1, std::span<const Word> a2, int nsets) {
     int times = 0, first = 0, last = 0, hdrlen = 0, length = 0;
     fetchHeader(t, times, first, last, hdrlen, length);
-    int stored = ival(11);
-    int nalloc = (hdrlen - 15) / 2;
+    const lists::WordView h = header();
+    int stored = h.count(sets::kSetCount);
+    int nalloc = sets::setsOfHeader(hdrlen);
     int n = std::min(nsets, stored);
     if (n < 0 || n > nalloc || static_cast<size_t>(n) > a1.size() || static_cast<size_t>(n) > a2.size()) {
         tlfail(fmtRange("sets of phases (list %d): %d sets do not fit the list or the given arrays", t, n));
         return -1;
     }
-    if (n < stored) store(11).setr(n);
+    if (n < stored) h.set(sets::kSetCount, n);
     for (int k = 0; k < n; ++k) {
-        store(16 + k) = a1[static_cast<size_t>(k)];
-        store(16 + nalloc + k) = a2[static_cast<size_t>(k)];
+        h.word(sets::firstArrayWord(k + 1)) = a1[static_cast<size_t>(k)];
+        h.word(sets::secondArrayWord(nalloc, k + 1)) = a2[static_cast<size_t>(k)];
     }
-    dskwrt(first, store.from(1), hdrlen);
+    dskwrt(first, h.words(), hdrlen);
     dskfls();
     if (r.first == first) r.count = n;
     return 0;

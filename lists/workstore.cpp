@@ -11,6 +11,7 @@
 #include "lists/crystal_lists.h"
 #include "lists/layout/cell.h"
 #include "lists/layout/content.h"
+#include "lists/layout/reflections.h"
 #include "lists/layout/symmetry.h"
 #include "lists/liststore.h"
 #include "lists/peak_list.h"
@@ -344,9 +345,10 @@ int defl4(int scheme, int keep) {
     if (scheme != 4 && scheme != 5 && scheme != 6 && scheme != 9 && scheme != 10) {
         int count = 0;
         opnl6(0, count);
-        std::array<Word, 12> r;
+        std::array<Word, lists::l6::read::kLength> r;
+        const lists::WordView got(r);
         while (nxtl6(r) == 0) {
-            double fo = r[3].r(), fc = r[5].r();
+            double fo = got.get(lists::l6::read::kFo), fc = got.get(lists::l6::read::kFc);
             double pp = (fo + 2.0 * fc) / 3.0;
             fmin = std::min(fmin, fo);
             fmax = std::max(fmax, fo);

@@ -9,6 +9,10 @@
 #include "crystal/spacegroup.h"
 #include "lists/crystal_lists.h"
 #include "lists/layout/content.h"
+#include "lists/layout/list_header.h"
+#include "lists/layout/normalized.h"
+#include "lists/layout/ranges.h"
+#include "lists/layout/reflections.h"
 #include "lists/liststore.h"
 #include "lists/refl_lists.h"
 #include "lists/strfile.h"
@@ -18,15 +22,22 @@
 
 namespace zix {
 
+namespace l6 = lists::l6;
+namespace l18 = lists::l18;
+
 ReflCursor rflcur;
 
 namespace {
 
-constexpr int kHdr = 65;
-constexpr int kEnd6 = -11111;
+constexpr int kHdr = l6::kHeaderLength;
 
-Word& hw(int w) { return lsqstore(rflcur.hdr + w - 1); }
-Word& wr(int w) { return lsqstore(rflcur.rec + w - 1); }
+// The header, the file-record buffer and the work record in the work store.
+lists::WordView hw() { return lsqstore.view(rflcur.hdr); }
+lists::WordView buf() { return lsqstore.view(rflcur.buf); }
+lists::WordView wr() { return lsqstore.view(rflcur.rec); }
+
+// Index j (0 h, 1 k, 2 l) of the work record.
+int workIndex(int j) { return static_cast<int>(std::lround(wr().get(l6::work::kIndex[j]))); }
 
 void writeHeader() {
     int times = 0, first = 0, last = 0, hdrlen = 0, length = 0;
@@ -38,8 +49,8 @@ void writeHeader() {
 void layout(int at) {
     rflcur.hdr = at;
     rflcur.buf = at + kHdr;
-    rflcur.rec = rflcur.buf + 5;
-    lstctl.lsqnxt = rflcur.rec + 7;
+    rflcur.rec = rflcur.buf + l6::rec::kLength;
+    lstctl.lsqnxt = rflcur.rec + l6::work::kLength;
 }
 
 }  // namespace
@@ -56,13 +67,14 @@ void lsql6() {
     }
     const int n = hdrlen > 0 ? hdrlen : kHdr;
     dskrd(first, lsqstore.from(rflcur.hdr), n);
-    rflcur.hdrlen = static_cast<int>(hw(10).r());
+    const lists::WordView h = hw();
+    rflcur.hdrlen = h.count(l6::kHeaderLengthWord);
     if (rflcur.hdrlen <= 0) rflcur.hdrlen = n;
-    rflcur.filelen = static_cast<int>(hw(7).r());
-    rflcur.worklen = static_cast<int>(hw(6).r());
-    rflcur.count = static_cast<int>(hw(8).r());
-    rflcur.used = static_cast<int>(hw(9).r());
-    rflcur.form = hw(5).r();
+    rflcur.filelen = h.count(l6::kRecordLength);
+    rflcur.worklen = h.count(l6::kWorkWords);
+    rflcur.count = h.count(l6::kCount);
+    rflcur.used = h.count(l6::kUsed);
+    rflcur.form = h.get(lists::head::kForm);
     rflcur.firstrec = first + rflcur.hdrlen;
     rflcur.rdadr = rflcur.wradr = rflcur.firstrec;
     rflcur.written = 0;
@@ -70,17 +82,18 @@ void lsql6() {
 
 int getref(int& flag) {
     if (rflcur.rdadr <= 0) return -1;
-    dskrd(rflcur.rdadr, lsqstore.from(rflcur.buf), 5);
-    const int code = lsqstore(rflcur.buf).i();
-    if (code == kEnd6 || code == kEndRecord) return -1;
+    dskrd(rflcur.rdadr, lsqstore.from(rflcur.buf), l6::rec::kLength);
+    const int code = buf().get(l6::rec::kCode);
+    if (code == l6::kEndWord || code == kEndRecord) return -1;
     rflcur.rdadr += rflcur.filelen;
     int n = 0, h = 0, k = 0, l = 0;
     hkldecode(code, n, h, k, l);
     flag = n - 1;
-    wr(1).setr(h);
-    wr(2).setr(k);
-    wr(3).setr(l);
-    for (int j = 2; j <= 5; ++j) wr(j + 2) = lsqstore(rflcur.buf + j - 1);
+    const lists::WordView w = wr();
+    w.set(l6::work::kIndex[0], h);
+    w.set(l6::work::kIndex[1], k);
+    w.set(l6::work::kIndex[2], l);
+    for (int j = 0; j < l6::rec::kValues.count; ++j) w.word(l6::work::kValues[j].word) = buf().word(l6::rec::kValues[j].word);
     return 0;
 }
 
@@ -94,21 +107,19 @@ int nxtref(int& flag) {
 
 void putref(int& flag) {
     flag += 1;
-    const int h = static_cast<int>(std::lround(wr(1).r()));
-    const int k = static_cast<int>(std::lround(wr(2).r()));
-    const int l = static_cast<int>(std::lround(wr(3).r()));
-    lsqstore(rflcur.buf).seti(hklcode(flag, h, k, l));
-    for (int j = 2; j <= 5; ++j) lsqstore(rflcur.buf + j - 1) = wr(j + 2);
-    dskwrt(rflcur.wradr, lsqstore.from(rflcur.buf), 5);
+    const lists::WordView b = buf();
+    b.set(l6::rec::kCode, hklcode(flag, workIndex(0), workIndex(1), workIndex(2)));
+    for (int j = 0; j < l6::rec::kValues.count; ++j) b.word(l6::rec::kValues[j].word) = wr().word(l6::work::kValues[j].word);
+    dskwrt(rflcur.wradr, lsqstore.from(rflcur.buf), l6::rec::kLength);
     rflcur.wradr += rflcur.filelen;
     ++rflcur.written;
 }
 
 void endl6() {
-    lsqstore(rflcur.buf).seti(kEnd6);
-    dskwrt(rflcur.wradr, lsqstore.from(rflcur.buf), 5);
+    buf().set(l6::rec::kCode, l6::kEndWord);
+    dskwrt(rflcur.wradr, lsqstore.from(rflcur.buf), l6::rec::kLength);
     rflcur.count = (rflcur.wradr - rflcur.firstrec) / rflcur.filelen;
-    hw(8).setr(rflcur.count);
+    hw().set(l6::kCount, rflcur.count);
     writeHeader();
     dskfls();
 }
@@ -117,17 +128,18 @@ void updl6(double cutoff, int flagged, const int maxhkl[3], const int minhkl[3],
     int times = 0, first = 0, last = 0, hdrlen = 0, length = 0;
     dirget(6, times, first, last, hdrlen, length);
     dskrd(first, lsqstore.from(rflcur.hdr), kHdr);
-    hw(24).setr(cutoff);
-    hw(25).setr(flagged);
-    hw(9).setr(rflcur.count - flagged);
+    const lists::WordView h = hw();
+    h.set(l6::kCutoff, cutoff);
+    h.set(l6::kFlagged, flagged);
+    h.set(l6::kUsed, rflcur.count - flagged);
     if (ia > 0) {
         for (int i = 0; i < 3; ++i) {
-            hw(11 + i).setr(maxhkl[i]);
-            hw(30 + i).setr(rng[i]);
-            hw(33 + i).setr(minhkl[i]);
+            h.set(l6::kMaxIndex[i], maxhkl[i]);
+            h.set(l6::kRange[i], rng[i]);
+            h.set(l6::kMinIndex[i], minhkl[i]);
         }
-        hw(14).setr(ia);
-        hw(15).setr(ib);
+        h.set(l6::kNarrowIndex, ia);
+        h.set(l6::kWideIndex, ib);
     }
     writeHeader();
     dskfls();
@@ -135,23 +147,24 @@ void updl6(double cutoff, int flagged, const int maxhkl[3], const int minhkl[3],
 
 void newl6(int count) {
     layout(lstctl.lsqnxt);
-    for (int w = 1; w <= kHdr; ++w) hw(w) = Word{};
-    hw(1).setr(11111.0);
-    hw(2).setr(6.0);
-    hw(4).setr(0.0);
-    hw(5).setr(-1.0);
-    hw(6).setr(7.0);
-    hw(7).setr(5.0);
-    hw(8).setr(count);
-    hw(9).setr(count);
-    hw(10).setr(kHdr);
+    const lists::WordView h = hw();
+    h.clear(1, kHdr);
+    h.set(lists::head::kMarker, 11111.0);
+    h.set(lists::head::kType, 6.0);
+    h.set(lists::head::kSpare, 0.0);
+    h.set(lists::head::kForm, -1.0);
+    h.set(l6::kWorkWords, l6::work::kLength);
+    h.set(l6::kRecordLength, l6::rec::kLength);
+    h.set(l6::kCount, count);
+    h.set(l6::kUsed, count);
+    h.set(l6::kHeaderLengthWord, kHdr);
     int times = 0, first = 0, last = 0, hdrlen = 0, length = 0;
-    lstall(5 * count + 70, 6, times, first, last, hdrlen, length);
-    hw(3).setr(times);
+    lstall(l6::reservedLength(count), 6, times, first, last, hdrlen, length);
+    h.set(lists::head::kTimes, times);
     dskwrt(first, lsqstore.from(rflcur.hdr), kHdr);
     dirput(6, times, first, last, kHdr, length);
-    rflcur.filelen = 5;
-    rflcur.worklen = 7;
+    rflcur.filelen = l6::rec::kLength;
+    rflcur.worklen = l6::work::kLength;
     rflcur.hdrlen = kHdr;
     rflcur.form = -1.0f;
     rflcur.count = count;
@@ -182,10 +195,13 @@ void mkl6() {
     std::vector<Rec> recs;
     recs.reserve(static_cast<size_t>(std::max(count, 0)));
     int mn[3] = {1000, 1000, 1000}, mx[3] = {-1000, -1000, -1000};
-    std::array<Word, 9> r7{};
+    std::array<Word, lists::l7::read::kLength> r7{};
+    const lists::WordView got(r7);
+    namespace out = lists::l7::read;
     for (int i = 0; i < count; ++i) {
         if (nxtl7(r7) != 0) break;
-        Rec r{r7[0].i(), r7[1].i(), r7[2].i(), r7[4].r(), rflrun.sigflag != 0 ? r7[8].r() : 0.0f};
+        Rec r{got.get(out::kIndex[0]), got.get(out::kIndex[1]), got.get(out::kIndex[2]), got.get(out::kF),
+              rflrun.sigflag != 0 ? got.get(out::kSigma) : 0.0f};
         const int v[3] = {r.h, r.k, r.l};
         for (int c = 0; c < 3; ++c) {
             mn[c] = std::min(mn[c], v[c]);
@@ -208,13 +224,14 @@ void mkl6() {
     newl6(n);
     int flagged = 0;
     for (const Rec& r : recs) {
-        wr(1).setr(r.h);
-        wr(2).setr(r.k);
-        wr(3).setr(r.l);
-        wr(4).setr(r.fo);
-        wr(5).setr(r.sig);
-        wr(6).setr(0.0);
-        wr(7).setr(0.0);
+        const lists::WordView w = wr();
+        w.set(l6::work::kIndex[0], r.h);
+        w.set(l6::work::kIndex[1], r.k);
+        w.set(l6::work::kIndex[2], r.l);
+        w.set(l6::work::kFo, r.fo);
+        w.set(l6::work::kSigma, r.sig);
+        w.set(l6::work::kFc, 0.0);
+        w.set(l6::work::kPhase, 0.0);
         // Not used: F below three sigma; an added unobserved reflection
         // (sigma -1) carries no measurement at all.
         int flag = (static_cast<double>(r.fo) - 3.0 * r.sig < 0.0 || r.sig < 0.0f) ? 1 : 0;
@@ -237,8 +254,8 @@ void srtl6(int ia, int ib, int& cell) {
     lstctl.lsqnxt = 1;
     lsql6();
     if (ia <= 0) {
-        ia = static_cast<int>(hw(14).r());
-        ib = static_cast<int>(hw(15).r());
+        ia = hw().count(l6::kNarrowIndex);
+        ib = hw().count(l6::kWideIndex);
         if (ia == ib) {
             ia = 1;
             ib = 3;
@@ -258,9 +275,9 @@ void srtl6(int ia, int ib, int& cell) {
     e.reserve(static_cast<size_t>(rflcur.count));
     int flag = 0;
     while (getref(flag) == 0) {
-        const int v[3] = {static_cast<int>(std::lround(wr(1).r())), static_cast<int>(std::lround(wr(2).r())),
-                          static_cast<int>(std::lround(wr(3).r()))};
-        Entry x{v[ia - 1], (v[ib - 1] + 64) * 128 + (v[ic - 1] + 64), {wr(4), wr(5), wr(6), wr(7)}, flag};
+        const int v[3] = {workIndex(0), workIndex(1), workIndex(2)};
+        Entry x{v[ia - 1], (v[ib - 1] + 64) * 128 + (v[ic - 1] + 64), {}, flag};
+        for (int j = 0; j < l6::work::kValues.count; ++j) x.w[static_cast<size_t>(j)] = wr().word(l6::work::kValues[j].word);
         e.push_back(x);
     }
     // Buckets in increasing a, entries by key; every reflection keeps its
@@ -274,8 +291,8 @@ void srtl6(int ia, int ib, int& cell) {
         v[ia - 1] = x.a;
         v[ib - 1] = x.key / 128 - 64;
         v[ic - 1] = x.key % 128 - 64;
-        for (int c = 0; c < 3; ++c) wr(1 + c).setr(v[c]);
-        for (int j = 0; j < 4; ++j) wr(4 + j) = x.w[static_cast<size_t>(j)];
+        for (int c = 0; c < 3; ++c) wr().set(l6::work::kIndex[c], v[c]);
+        for (int j = 0; j < l6::work::kValues.count; ++j) wr().word(l6::work::kValues[j].word) = x.w[static_cast<size_t>(j)];
         int f = x.flag;
         putref(f);
     }
@@ -299,11 +316,9 @@ void mkl18() {
     int cells[3] = {0, 0, 0};
     int flag = 0;
     while (getref(flag) == 0) {
-        const int h = static_cast<int>(std::lround(wr(1).r()));
-        const int k = static_cast<int>(std::lround(wr(2).r()));
-        const int l = static_cast<int>(std::lround(wr(3).r()));
+        const int h = workIndex(0), k = workIndex(1), l = workIndex(2);
         hklmax(h, k, l, cells);
-        const double fo = wr(4).r(), fc = wr(6).r();
+        const double fo = wr().get(l6::work::kFo), fc = wr().get(l6::work::kFc);
         const double s = sthl(s2c.data(), h, k, l);
         const double s2 = crysym.ssq;
         double row[9];
@@ -329,23 +344,24 @@ void mkl18() {
     lstctl.strnxt = lstctl.strbas;
     const int i = lstctl.strnxt;
     lsthdr(18);
-    auto w = [&](int n) -> Word& { return store(i + n - 1); };
-    w(6).setr(11.0);
-    w(7).setr(9.0);
-    w(8).setr(4.0);
-    w(9).setr(60.0);
-    w(10).setr(0.0);
-    w(11).setr(6.0);
-    for (int c = 0; c < 9; ++c) {
-        w(12 + 4 * c).setr(mn[c]);
-        w(13 + 4 * c).setr(mn[c]);
-        w(14 + 4 * c).setr(mx[c]);
-        w(15 + 4 * c).setr(mx[c]);
+    const lists::WordView w = store.view(i);
+    w.set(l18::kColumnOffset, l18::kFirstColumn - 1);
+    w.set(l18::kColumnCount, l18::kColumns);
+    w.set(l18::kColumnLength, l18::col::kLength);
+    w.set(l18::kLengthWord, l18::kLength);
+    w.set(l18::kSpare, 0.0);
+    w.set(l18::kSixWord, 6.0);
+    for (int c = 0; c < l18::kColumns; ++c) {
+        const lists::WordView col = w.at(l18::columnWord(c + 1));
+        col.set(l18::col::kObservedMin, mn[c]);
+        col.set(l18::col::kUsedMin, mn[c]);
+        col.set(l18::col::kObservedMax, mx[c]);
+        col.set(l18::col::kUsedMax, mx[c]);
     }
-    for (int n = 48; n <= 56; ++n) w(n).setr(-1.0);
-    for (int c = 0; c < 3; ++c) w(57 + c).seti(cells[c]);
-    w(60).setr(0.0);
-    lststo(18, 60);
+    for (int n = 0; n < l18::kColumnMarks.count; ++n) w.set(l18::kColumnMarks[n], -1.0);
+    for (int c = 0; c < 3; ++c) w.set(l18::kMaxIndex[c], cells[c]);
+    w.set(l18::kLast, 0.0);
+    lststo(18, l18::kLength);
 }
 
 }  // namespace zix

@@ -9,11 +9,14 @@
 #include "crystal/crysym.h"
 #include "crystal/spacegroup.h"
 #include "lists/crystal_lists.h"
+#include "lists/layout/normalized.h"
 #include "lists/refl_lists.h"
 #include "platform/format.h"
 #include "relations/normal.h"
 
 namespace zix {
+
+namespace l7 = lists::l7;
 
 namespace {
 
@@ -83,14 +86,15 @@ void l7work(int& status) {
     opnl7(count, nref, nzro, p25, p26);
     c.nrefl = count;
     WorkRec rec{};
-    std::array<Word, 9> r{};
+    std::array<Word, l7::read::kLength> r{};
+    const lists::WordView got(r);
     int e = 0, nrec = 0;
     for (int i = 0; i < count; ++i) {
         if (nxtl7(r) != 0) {
             c.nrefl = i;
             break;
         }
-        const float sig = r[8].r();
+        const float sig = got.get(l7::read::kSigma);
         if (sig < 0.0f && c.partfl < 0) {
             wfmt(runctl.lstunit,
                  "(/,' *** error *** Partial directive not allowed if ',/,'               reflections have been generated.')",
@@ -98,7 +102,7 @@ void l7work(int& status) {
             status = -1;
             return;
         }
-        const int h = r[0].i(), k = r[1].i(), l = r[2].i();
+        const int h = got.get(l7::read::kIndex[0]), k = got.get(l7::read::kIndex[1]), l = got.get(l7::read::kIndex[2]);
         const double s = sthl(fouprm.s2c.data(), h, k, l);
         const double s2 = s * s;
         c.s2max = std::max(c.s2max, s2);
@@ -106,13 +110,13 @@ void l7work(int& status) {
         wkw(rec, e, 1).seti(h);
         wkw(rec, e, 2).seti(k);
         wkw(rec, e, 3).seti(l);
-        wkw(rec, e, 4) = r[4];
+        wkw(rec, e, 4) = got.word(l7::read::kF.word);
         wkw(rec, e, 5).setr(s2);
         wkw(rec, e, 6).seti(0);
-        wkw(rec, e, 7).seti(low15(r[7].i()));
-        wkw(rec, e, 8) = r[3];
+        wkw(rec, e, 7).seti(low15(got.get(l7::read::kPhase)));
+        wkw(rec, e, 8) = got.word(l7::read::kE.word);
         wkw(rec, e, 12).setr(1.0);
-        wkw(rec, e, 13) = r[8];
+        wkw(rec, e, 13) = got.word(l7::read::kSigma.word);
         if (++e == kWorkPerRec) {
             wkwrite(++nrec, rec);
             rec.fill(Word{});
@@ -153,7 +157,8 @@ void nrmeps() {
     NrmCom& c = nrmcom;
     const bool partial = c.partfl > 0;
     const double sqk = c.scale >= 0.0 ? std::sqrt(c.scale) : 1.0;
-    std::array<Word, 9> l7{};
+    std::array<Word, l7::read::kLength> r7{};
+    const lists::WordView got7(r7);
     if (partial) {
         // The entries are rebuilt from list 7 itself; s and its companion
         // stay those of the content not yet localized.
@@ -174,19 +179,19 @@ void nrmeps() {
         for (int e = 0; e < kWorkPerRec && done < c.nrefl; ++e, ++done) {
             if (partial) {
                 for (int w = 1; w <= kWorkLen; ++w) wkw(rec, e, w) = Word{};
-                nxtl7(l7);
-                const int h = l7[0].i(), k = l7[1].i(), l = l7[2].i();
+                nxtl7(r7);
+                const int h = got7.get(l7::read::kIndex[0]), k = got7.get(l7::read::kIndex[1]), l = got7.get(l7::read::kIndex[2]);
                 const double s = sthl(fouprm.s2c.data(), h, k, l);
-                const int w5 = l7[7].i();
+                const int w5 = got7.get(l7::read::kPhase);
                 wkw(rec, e, 1).seti(h);
                 wkw(rec, e, 2).seti(k);
                 wkw(rec, e, 3).seti(l);
-                wkw(rec, e, 4) = l7[4];
+                wkw(rec, e, 4) = got7.word(l7::read::kF.word);
                 wkw(rec, e, 5).setr(s * s);
                 wkw(rec, e, 7).seti(w5 < 0 ? -w5 : w5);
-                wkw(rec, e, 8) = l7[3];
+                wkw(rec, e, 8) = got7.word(l7::read::kE.word);
                 wkw(rec, e, 12).setr(w5 < 0 ? -1.0 : 1.0);
-                wkw(rec, e, 13) = l7[8];
+                wkw(rec, e, 13) = got7.word(l7::read::kSigma.word);
             }
             const int h = wkw(rec, e, 1).i(), k = wkw(rec, e, 2).i(), l = wkw(rec, e, 3).i();
             const double f = wkw(rec, e, 4).r();

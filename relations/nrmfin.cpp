@@ -14,11 +14,14 @@
 #include "control/numeric.h"
 #include "control/runctl.h"
 #include "crystal/mkl7.h"
+#include "lists/layout/normalized.h"
 #include "lists/refl_lists.h"
 #include "platform/format.h"
 #include "relations/normal.h"
 
 namespace zix {
+
+namespace l7 = lists::l7;
 
 namespace {
 
@@ -76,14 +79,19 @@ void nrmfin(int pseufl, int seed) {
     double wtot = 0.0;
     int strong = 0, weak = 0;
 
-    std::vector<Word> run(static_cast<size_t>(6 * kRun));
+    // A run of list-7 records, sorted on E before it goes to the work file.
+    std::vector<Word> run(static_cast<size_t>(l7::rec::kLength * kRun));
+    auto runRecord = [&](int i) {
+        return lists::WordView(std::span<Word>(run).subspan(static_cast<size_t>(l7::rec::kLength * i), l7::rec::kLength));
+    };
     int inrun = 0, nruns = 0, nout = 0;
     auto flush = [&]() {
         for (int i = inrun; i < kRun; ++i) {
-            for (int j = 0; j < 6; ++j) run[static_cast<size_t>(6 * i + j)] = Word{};
-            run[static_cast<size_t>(6 * i + 1)].setr(kNoKey);
+            const lists::WordView o = runRecord(i);
+            o.clear(1, l7::rec::kLength);
+            o.set(l7::rec::kE, kNoKey);
         }
-        shsort(run.data(), kRun, 6, -2);
+        shsort(run.data(), kRun, l7::rec::kLength, -l7::rec::kE.word);
         WorkRec out{};
         for (size_t i = 0; i < run.size(); ++i) out[i] = run[i];
         wkwrite(++nruns, out);
@@ -112,18 +120,18 @@ void nrmfin(int pseufl, int seed) {
             e1 = std::sqrt(std::max(t * wkw(rec, e, 9).r(), 0.0));
             e2 = std::sqrt(std::max(t * wkw(rec, e, 10).r(), 0.0));
         }
-        Word* o = &run[static_cast<size_t>(6 * inrun)];
-        o[0].seti(hklcode(1, h, k, l));
-        o[1].setr(ee);
-        o[2].setr(obs ? wkw(rec, e, 4).r() : 0.0f);
-        const int up = std::min(static_cast<int>(1000.0 * e1), 32767);
-        const int vp = std::min(static_cast<int>(1000.0 * e2), 32767);
-        o[3].seti(up * 32768 + vp);
-        o[4] = wkw(rec, e, 7);
+        const lists::WordView o = runRecord(inrun);
+        o.set(l7::rec::kCode, hklcode(1, h, k, l));
+        o.set(l7::rec::kE, ee);
+        o.set(l7::rec::kF, obs ? wkw(rec, e, 4).r() : 0.0f);
+        const int up = std::min(static_cast<int>(1000.0 * e1), l7::rec::kUVRadix - 1);
+        const int vp = std::min(static_cast<int>(1000.0 * e2), l7::rec::kUVRadix - 1);
+        o.set(l7::rec::kUV, up * l7::rec::kUVRadix + vp);
+        o.word(l7::rec::kPhase.word) = wkw(rec, e, 7);
         if (c.partfl == 1) {
-            o[5].setr(sig);
+            o.set(l7::rec::kSigma, sig);
         } else if (obs) {
-            o[5].setr(sig * std::sqrt(std::max(c.scale, 0.0)));
+            o.set(l7::rec::kSigma, sig * std::sqrt(std::max(c.scale, 0.0)));
         } else {
             // The expected spread of the shell; a shell without an
             // estimate keeps the negative mark of the data section, so
@@ -131,9 +139,9 @@ void nrmfin(int pseufl, int seed) {
             int ks = static_cast<int>(s2 * n / s2max + 1.0);
             ks = std::clamp(ks, 1, n);
             const double sk = c.sigk[static_cast<size_t>(ks)];
-            o[5].setr(sk > 0.0 ? -sk : sig);
+            o.set(l7::rec::kSigma, sk > 0.0 ? -sk : sig);
         }
-        const double ev = o[1].r();
+        const double ev = o.get(l7::rec::kE);
         const double esq = ev * ev;
         if (c.partfl <= 0) {
             if (obs && ev > c.estrong) ++strong;
@@ -252,12 +260,13 @@ void nrmfin(int pseufl, int seed) {
         const int sigflag = rflrun.sigflag;
         std::array<int, 10> pc{};
         std::vector<Word> fs;
-        std::array<Word, 9> r{};
+        std::array<Word, l7::read::kLength> r{};
+        const lists::WordView got(r);
         int nall = 0;
         for (int i = 0; i < count; ++i) {
             if (nxtl7(r) != 0) break;
             ++nall;
-            const float f = r[4].r(), sig = r[8].r();
+            const float f = got.get(l7::read::kF), sig = got.get(l7::read::kSigma);
             if (sigflag != 0 && sig > 0.0f)
                 for (int p = 0; p < 10; ++p)
                     if (0.5 * (p + 1) * sig < f) ++pc[static_cast<size_t>(p)];
@@ -325,7 +334,8 @@ void pslist(int nrefl) {
                               : "(' ','code  h  k  l   E''  E''p phip E  fo/sig','  code  h  k  l   E''  E''p phip E  fo/sig',/)";
     lst(heads, {});
     const char* row = known ? "(' ',2(I4,2X,3I3,2F6.2,I7,F6.2,I5,A6,6X))" : "(3(I5,3I3,2F5.2,I4,F6.2,A6))";
-    std::array<Word, 9> r{};
+    std::array<Word, l7::read::kLength> r{};
+    const lists::WordView got(r);
     auto listRange = [&](int from, int upto) {
         std::vector<FVal> items;
         std::vector<std::string> texts;
@@ -333,17 +343,17 @@ void pslist(int nrefl) {
         int onLine = 0;
         for (int pos = from; pos <= upto; ++pos) {
             if (nxtl7(r) != 0) break;
-            const int w5 = r[7].i();
+            const int w5 = got.get(l7::read::kPhase);
             const int phip = w5 / 32768;
-            texts.push_back(fostxt(r[4].r(), r[8].r(), sigflag, 6));
+            texts.push_back(fostxt(got.get(l7::read::kF), got.get(l7::read::kSigma), sigflag, 6));
             items.emplace_back(pos);
-            items.emplace_back(r[0].i());
-            items.emplace_back(r[1].i());
-            items.emplace_back(r[2].i());
-            items.emplace_back(r[5].r());
-            items.emplace_back(r[6].r());
+            items.emplace_back(got.get(l7::read::kIndex[0]));
+            items.emplace_back(got.get(l7::read::kIndex[1]));
+            items.emplace_back(got.get(l7::read::kIndex[2]));
+            items.emplace_back(got.get(l7::read::kU));
+            items.emplace_back(got.get(l7::read::kV));
             items.emplace_back(phip);
-            items.emplace_back(r[3].r());
+            items.emplace_back(got.get(l7::read::kE));
             if (known) items.emplace_back((w5 - 32768 * phip) / 32);
             items.emplace_back(texts.back());
             if (++onLine == 2) {
@@ -385,7 +395,8 @@ void elist(int nrefl, int nref, int nzro) {
                               : "(1X,2(1X,'code','  h  k  l','   E   ','  fo/sig.',1X))";
     lst(heads, {});
 
-    std::array<Word, 9> r{};
+    std::array<Word, l7::read::kLength> r{};
+    const lists::WordView got(r);
     auto listRange = [&](int from, int upto) {
         // Records from..upto (positions in list 7), two per line.
         std::vector<FVal> items;
@@ -394,14 +405,14 @@ void elist(int nrefl, int nref, int nzro) {
         texts.reserve(static_cast<size_t>(upto - from + 1));
         for (int pos = from; pos <= upto; ++pos) {
             if (nxtl7(r) != 0) break;
-            texts.push_back(fostxt(r[4].r(), r[8].r(), sigflag, 7));
+            texts.push_back(fostxt(got.get(l7::read::kF), got.get(l7::read::kSigma), sigflag, 7));
             items.emplace_back(pos);
-            items.emplace_back(r[0].i());
-            items.emplace_back(r[1].i());
-            items.emplace_back(r[2].i());
-            items.emplace_back(r[3].r());
+            items.emplace_back(got.get(l7::read::kIndex[0]));
+            items.emplace_back(got.get(l7::read::kIndex[1]));
+            items.emplace_back(got.get(l7::read::kIndex[2]));
+            items.emplace_back(got.get(l7::read::kE));
             if (known) {
-                const int w5 = r[7].i();
+                const int w5 = got.get(l7::read::kPhase);
                 const int a = (w5 < 0 ? -w5 : w5) & 0x7FFF;
                 items.emplace_back((w5 < 0 ? -a : a) / 32);
             }
