@@ -284,8 +284,8 @@ void rdjob(std::string& line, int& linelen, int& initd, int& endfl, int& menufl,
             std::string word;
             int rem = 0, nw = 0;
             nxword(rest, kLen, rem, word, 40, nw);
-            nxword(rest, kLen, rem, word, 40, nw);
-            rs.reflname = word.substr(0, static_cast<std::size_t>(nw));
+            // The name is listed whole, as the data section reads it.
+            rs.reflname = rest.substr(0, std::min(rest.find(' '), static_cast<std::size_t>(kLen)));
             std::string lw = padded(rs.reflname, 4);
             locase(lw, 4);
             if (lw == "foll") {

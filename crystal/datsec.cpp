@@ -622,9 +622,11 @@ void datsec(int& status) {
         return;
     }
 
-    // Reflections to phase by default.
+    // Reflections to phase by default; 50 more with a single operator,
+    // counted as for the atoms above (a centrosymmetric group's operators
+    // halved), so P1 and P-1 alike.
     int n = static_cast<int>(4.5 * atoms + 100.5);
-    if (crysym.nopall == 1) n += 50;
+    if (std::max(crysym.nsym, 1) == 1) n += 50;
     n = std::min(n, 1500);
     rflrun.nref = n + std::min(1500 - n, 100) / 2;
     rflrun.known = static_cast<float>(datcom.knownfl);

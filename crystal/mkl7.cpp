@@ -87,14 +87,9 @@ void mkl7(int pseudo, int seed) {
     mrgl7(nout, kScrPerBlock, m, pseudo, seed, rflrun.nzro, 1);
 
     // Sigma test on the stored values: sigmas that are all alike, or all
-    // 1.0, carry no information.
-    if (datcom.sigfl != 0 && m > 0) {
-        const double mean = sumsig / m;
-        double d = 0.0;
-        for (float s : sigs) d += std::fabs(mean - s);
-        d /= m;
-        if (d < 0.01 || static_cast<int>(std::lround(sumpos)) == npos) datcom.sigfl = 0;
-    }
+    // 1.0, carry no information; alike is relative to their mean, so that
+    // the test does not depend on the scale of the data.
+    if (datcom.sigfl != 0 && m > 0 && sigmasAlike(sigs, sumsig, sumpos, npos, m)) datcom.sigfl = 0;
     if (datcom.sigfl == 0) wfmt(runctl.lstunit, "(/,' *** warning ***  sigma(F) values are meaningless',/)", {});
     rflrun.sigflag = datcom.sigfl;
     rflrun.weakf = 0.0f;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,20 @@ void putrec(ScrBlock& blk, int slot, int h, int k, int l, double f, double sig, 
 }
 
 }  // namespace
+
+bool sigmasAlike(const std::vector<float>& sigmas, double sum, double sumPositive, int nPositive, int n) {
+    if (n <= 0) return true;
+    const double mean = sum / n;
+    double d = 0.0;
+    for (float s : sigmas) d += std::fabs(mean - s);
+    d /= n;
+    return !(mean > 0.0) || d < 0.01 * mean || nint(sumPositive) == nPositive;
+}
+
+std::string countField(int n) {
+    const int width = static_cast<int>(std::to_string(n).size());
+    return "I" + std::to_string(std::max(5, width));
+}
 
 int rdsblk(int b, ScrBlock& blk) {
     unsigned char buf[kScrRecBytes];
@@ -211,6 +226,12 @@ void unrng(int lo[3], int hi[3]) {
 }
 
 void unobs(std::vector<int>& lookup, int m1, int m2, int nops, const int ops[]) {
+    // The lookup spans the indices of the input and of its representatives;
+    // a representative beyond them cannot be in the input, and is marked
+    // here once counted.
+    const int lm = (m2 - 1) / 2, km = (m1 / std::max(m2, 1) - 1) / 2;
+    const int hm = std::max(rflin.hmax, rflin.rhmax);
+    std::set<long> beyond;
     const char* text = " Checking for unobserved reflexions  ";
     stprog(text, 37, 0, 100);
     const int gene = datcom.genefl == 0;
@@ -244,10 +265,15 @@ void unobs(std::vector<int>& lookup, int m1, int m2, int nops, const int ops[]) 
                 double s2 = 0.0;
                 eqvhkl(0, rh, rk, rl, shift, code, sign, unch, s2);
                 if (s2 > rflin.s2max) continue;
-                if (std::abs(rh) > rflin.hmax || std::abs(rk) > rflin.kmax || std::abs(rl) > rflin.lmax) continue;
-                const int gr = std::abs(rh * m1 + rk * m2 + rl);
-                if (gr >= static_cast<int>(lookup.size()) || lookup[static_cast<size_t>(gr)] != 0) continue;
-                lookup[static_cast<size_t>(gr)] = -10;
+                // h, k, l itself lies within the input's maxima, so the set
+                // counts wherever its representative lies.
+                if (std::abs(rh) > hm || std::abs(rk) > km || std::abs(rl) > lm) {
+                    if (!beyond.insert((static_cast<long>(rh) * 512 + rk) * 512 + rl).second) continue;
+                } else {
+                    const int gr = std::abs(rh * m1 + rk * m2 + rl);
+                    if (lookup[static_cast<size_t>(gr)] != 0) continue;
+                    lookup[static_cast<size_t>(gr)] = -10;
+                }
                 ++nmiss;
                 if (gene) {
                     putrec(blk, slot, rh, rk, rl, 0.0, -1.0, code);
@@ -266,9 +292,9 @@ void unobs(std::vector<int>& lookup, int m1, int m2, int nops, const int ops[]) 
         if (slot != 0) wrsblk(nblk, blk);
         rflin.nrec += nmiss;
         dupof.resize(static_cast<size_t>(rflin.nrec) + 1, 0);
-        if (nmiss != 0) lst("(10X,I5,'  reflections (not in input data) have been added')", {nmiss});
+        if (nmiss != 0) lst("(10X," + countField(nmiss) + ",'  reflections (not in input data) have been added')", {nmiss});
     } else if (nmiss != 0) {
-        lst("(10X,I5,'  reflections are not in input data')", {nmiss});
+        lst("(10X," + countField(nmiss) + ",'  reflections are not in input data')", {nmiss});
     }
 }
 
@@ -328,8 +354,8 @@ void rsymf(double& rsym) {
                 }
             }
             const double mean = swf / sw;
-            const int cnt = j - i + 1;
-            const double sg = zero ? 0.0 : std::sqrt(1.0 / sw) / cnt;
+            // The standard error of the weighted mean.
+            const double sg = zero ? 0.0 : std::sqrt(1.0 / sw);
             for (int m = i; m <= j; ++m) {
                 const double f = std::fabs(at(m, 0).r());
                 sumf += f;
@@ -432,6 +458,9 @@ void rdrefl(const std::string& fname, const std::string& fmt, int& naccept, int&
     blk.fill(Word{});
     int slot = 0, nblk = 0;
     int nlisted = 0;
+    std::vector<int> negrecs;  // records of negative observations
+    double sumsigacc = 0.0;    // positive sigma(F) of the accepted records
+    int nsigacc = 0;
     bool done = false;
     while (!done) {
         for (int r = 0; r < per; ++r) {
@@ -440,7 +469,8 @@ void rdrefl(const std::string& fname, const std::string& fmt, int& naccept, int&
         }
         const int ios = fmtread(fmt, source, std::span<const FRef>(items));
         if (ios > 0) {
-            error(fmtstr("(' Read error on channel #',I2,' code =',I5,' line number ',I5,'. Reflections expected')",
+            error(fmtstr("(' Read error on channel #',I2,' code =',I5,' line number '," + countField(nline) +
+                             ",'. Reflections expected')",
                          {unit, ios, nline}));
             closeunit();
             status = -1;
@@ -476,10 +506,23 @@ void rdrefl(const std::string& fname, const std::string& fmt, int& naccept, int&
                 if (crysym.centric != 0) ph = std::cos(ph * std::acos(-1.0) / 180.0) <= 0.0 ? 180.0 : 0.0;
                 iph = static_cast<int>(ph);
             }
-            if (f < 0.0) {
+            // A negative observation is taken as 0; its standard deviation
+            // gets a floor from the data once they are all read.
+            const bool negative = f < 0.0;
+            if (negative) {
                 ++rflin.nneg;
                 f = 0.0;
-                if (sig < 0.1) sig = 0.1;
+            }
+            // F squared becomes F before anything is tested or listed. Below
+            // its sigma, sigma(F) = sqrt(sigma(F squared)) / 2 joins
+            // sigma / (2 F) at F squared = sigma.
+            if (fsq) {
+                const double v = f;
+                f = std::sqrt(std::max(v, 0.0));
+                if (v >= sig && f > 0.0)
+                    sig = sig / (2.0 * f);
+                else if (v < sig)
+                    sig = std::sqrt(sig) / 2.0;
             }
             if (h == 0 && k == 0 && l == 0) {
                 done = true;
@@ -518,13 +561,10 @@ void rdrefl(const std::string& fname, const std::string& fmt, int& naccept, int&
                 iph = ((iph + shift) * sign) % 360;
                 if (iph <= 0) iph += 360;
             }
-            if (fsq) {
-                const double v = f;
-                f = std::sqrt(std::max(v, 0.0));
-                if (v >= sig && f > 0.0)
-                    sig = sig / (2.0 * f);
-                else if (v < sig)
-                    sig = sig / 2.0;
+            if (negative) negrecs.push_back(rflin.nacc);
+            if (sig > 0.0) {
+                sumsigacc += sig;
+                ++nsigacc;
             }
             putrec(blk, slot, h, k, l, f, sig, 32 * iph + code);
             if (++slot == kScrPerBlock) {
@@ -572,6 +612,10 @@ void rdrefl(const std::string& fname, const std::string& fmt, int& naccept, int&
     double sumsig = 0.0, sumpos = 0.0;
     int npos = 0;
     std::vector<float> sigs;
+    // The floor of the standard deviation of a negative observation: a
+    // tenth of the mean positive sigma(F) of the accepted records.
+    const double sigfloor = nsigacc > 0 ? 0.1 * sumsigacc / nsigacc : 0.0;
+    size_t nextneg = 0;
     if (rflin.gmax <= kMaxSuperIndex) {
         lookup.assign(static_cast<size_t>(rflin.gmax) + 1, 0);
         dupof.assign(static_cast<size_t>(rflin.nrec) + 1, 0);
@@ -582,6 +626,10 @@ void rdrefl(const std::string& fname, const std::string& fmt, int& naccept, int&
                 const int rec = (b - 1) * kScrPerBlock + s + 1;
                 if (rec > rflin.nrec) break;
                 Word* w = &blk[static_cast<size_t>(6 * s)];
+                if (nextneg < negrecs.size() && negrecs[nextneg] == rec) {
+                    ++nextneg;
+                    if (w[4].r() < sigfloor) w[4].setr(sigfloor);
+                }
                 const double sg = w[4].r();
                 sumsig += sg;
                 sigs.push_back(w[4].r());
@@ -604,13 +652,7 @@ void rdrefl(const std::string& fname, const std::string& fmt, int& naccept, int&
             wrsblk(b, blk);
         }
         // Sigma test: all sigmas alike (or all 1.0) carry no information.
-        if (rflin.nin > 0) {
-            const double m = sumsig / rflin.nin;
-            double d = 0.0;
-            for (float s : sigs) d += std::fabs(m - s);
-            d /= rflin.nin;
-            if (d < 0.01 || nint(sumpos) == npos) datcom.sigfl = 0;
-        }
+        if (rflin.nin > 0 && sigmasAlike(sigs, sumsig, sumpos, npos, rflin.nin)) datcom.sigfl = 0;
     }
 
     // Projections.
@@ -633,12 +675,18 @@ void rdrefl(const std::string& fname, const std::string& fmt, int& naccept, int&
             "'                l''     ',3I4,'       l')",
             {mtx[0][0], mtx[0][1], mtx[0][2], mtx[1][0], mtx[1][1], mtx[1][2], mtx[2][0], mtx[2][1], mtx[2][2]});
     }
-    lst("(/,10X,I5,'  input reflections')", {rflin.nin});
-    if (rflin.ns2 != 0) lst("(10X,I5,'  rejected reflections with s**2 .gt. ',F6.3)", {rflin.ns2, datcom.rhomax});
-    if (rflin.nbig != 0) lst("(10X,I5,'  rejected reflections with indices .gt. 63')", {rflin.nbig});
-    if (rflin.nneg != 0) lst("(10X,I5,'  Fo(s) negative set to 0.0                ')", {rflin.nneg});
-    lst("(10X,I5,'  independent input reflections')", {rflin.nind});
-    if (rflin.nabs != 0) lst("(10X,I5,'  systematically absent reflections rejected')", {rflin.nabs});
+    // Counts keep the five-character field unless they need more.
+    lst("(/,10X," + countField(rflin.nin) + ",'  input reflections')", {rflin.nin});
+    if (rflin.ns2 != 0)
+        lst("(10X," + countField(rflin.ns2) + ",'  rejected reflections with s**2 .gt. ',F6.3)",
+            {rflin.ns2, datcom.rhomax});
+    if (rflin.nbig != 0)
+        lst("(10X," + countField(rflin.nbig) + ",'  rejected reflections with indices .gt. 63')", {rflin.nbig});
+    if (rflin.nneg != 0)
+        lst("(10X," + countField(rflin.nneg) + ",'  Fo(s) negative set to 0.0                ')", {rflin.nneg});
+    lst("(10X," + countField(rflin.nind) + ",'  independent input reflections')", {rflin.nind});
+    if (rflin.nabs != 0)
+        lst("(10X," + countField(rflin.nabs) + ",'  systematically absent reflections rejected')", {rflin.nabs});
     const double s2m = std::max(rflin.s2max, 0.0);
     lst("(3X,3I4,'  maximum  h,k,l  values',/,8X,F7.4,'  maximum s**2 = (sin(theta)/lambda)**2',/,8X,F7.4,"
         "'  Angstrom resolution                  ',/,5X,I10,'  maximum super-index ( must be less',' then 200000 )')",

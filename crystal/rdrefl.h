@@ -78,6 +78,15 @@ extern const std::array<LattCond, 6> kLattAbs;
 // numbers (from 1) of the operators with a translation.
 int sysabs(int h, int k, int l, int latt1, int nops, const int ops[]);
 
+// Whether a set of standard deviations carries no information: their mean
+// deviation from their mean is below 1 % of that mean (or the mean is not
+// positive), or the positive ones are all 1.0 (their sum, rounded, equals
+// their count). n divides the sums.
+bool sigmasAlike(const std::vector<float>& sigmas, double sum, double sumPositive, int nPositive, int n);
+
+// The edit descriptor of a count: "I5", or as wide as the count needs.
+std::string countField(int n);
+
 // Reduction to the unique representative (see rdrefl.cpp).
 void eqvhkl(int mode, int& h, int& k, int& l, int& shift, int& code, int& sign, int& unchanged, double& s2);
 

@@ -428,6 +428,9 @@ void psdsec(double& slope, double& intercept, double& rfac, int& pseufl, double&
         double ein = 0, eout = 0, fom = 0, pneq = 0, qneq = 0;
     };
     std::array<Stat, 75> st{};
+    // Which reflections each class selects: classes that differ in their
+    // conditions may select the same reflections under the lattice centring.
+    std::array<std::vector<bool>, 75> member{};
     double nall = 0.0, sall = 0.0;
     std::vector<std::array<int, 3>> hv;
     wkeach(false, [&](WorkRec& rec, int e) {
@@ -442,6 +445,7 @@ void psdsec(double& slope, double& intercept, double& rfac, int& pseufl, double&
             const int g = condcnt(cls[static_cast<size_t>(c)], hv);
             const double f = static_cast<double>(modprod(cls[static_cast<size_t>(c)])) * g / gcount;
             fgrpacc(s.g, f, m, e2);
+            member[static_cast<size_t>(c)].push_back(g >= 1);
             if (g >= 1) {
                 s.nin += m;
                 s.sin += m * e2;
@@ -512,9 +516,18 @@ void psdsec(double& slope, double& intercept, double& rfac, int& pseufl, double&
     const int nrange = hi - lo + 1;
     const int ltop = std::min(nrange, 10);
     int best = 0;
-    for (int i = 0; i < ltop; ++i) {
+    // The first ltop distinct sets of reflections are looked at; a class
+    // that selects the same reflections as one before it is passed over.
+    std::vector<int> seen;
+    for (int i = 0; i < 74 && static_cast<int>(seen.size()) < ltop; ++i) {
         const int c = order[static_cast<size_t>(i)];
         const Stat& s = st[static_cast<size_t>(c)];
+        if (s.fom > 0.0) {
+            const auto& mc = member[static_cast<size_t>(c)];
+            if (std::any_of(seen.begin(), seen.end(), [&](int o) { return member[static_cast<size_t>(o)] == mc; }))
+                continue;
+        }
+        seen.push_back(c);
         if (!(s.fom > 0.0)) continue;
         const double p = s.pneq / neq;
         const int pct = static_cast<int>(100.0 * p);

@@ -173,9 +173,9 @@ def make_case(case, ops, centring, centric, prog_sym, cell, d_min, seed):
             ph = math.degrees(math.atan2(im, re)) % 360.0
             out.write("%4d%4d%4d %8.2f %4d\n" % (rep[0], rep[1], rep[2], ph, ang))
     pairs = " ".join("%d:%d" % (a, hist[a]) for a in sorted(hist))
-    # Reflections missing from the input: every representative of an index
-    # within the largest |h|, |k|, |l| and the largest s squared of the
-    # accepted input whose own indices stay within those maxima.
+    # Reflections missing from the input: every set of equivalents with a
+    # member within the largest |h|, |k|, |l| and the largest s squared of
+    # the accepted input, wherever its representative lies.
     acc = [h for h, fo, sig, ph in rows if not sg.is_sys_absent(h)]
     mx = [max(abs(h[i]) for h in acc) for i in range(3)]
     s2max = max(0.25 / uc.d(h) ** 2 for h in acc)
@@ -187,9 +187,7 @@ def make_case(case, ops, centring, centric, prog_sym, cell, d_min, seed):
                     continue
                 if 0.25 / uc.d((h, k, l)) ** 2 > s2max:
                     continue
-                rep = representative(sg, (h, k, l))
-                if all(abs(rep[i]) <= mx[i] for i in range(3)):
-                    allreps.add(rep)
+                allreps.add(representative(sg, (h, k, l)))
     missing[case] = len(allreps - set(groups))
     return "%s '%s' %s %d %d %d %d %.2f %s" % (
         case, prog_sym, " ".join("%g" % c for c in cell), len(rows), nabs, len(groups), nrestr, rsym, pairs)

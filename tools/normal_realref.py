@@ -5,7 +5,7 @@ data section keeps them, into tests/normal/data/real_ref.txt.
 
 The reflections are read as the data section reads them: (3I4,2F8.2)
 h k l F^2 sigma(F^2) up to 0 0 0; F = sqrt(max(F^2, 0)); sigma(F) =
-sigma / (2F) when F^2 >= sigma and F > 0, else sigma / 2; equivalents
+sigma / (2F) when F^2 >= sigma and F > 0, else sqrt(sigma) / 2; equivalents
 (Friedel opposites included) merged by the 1/sigma^2-weighted mean of F.
 cctbx then fits its Wilson plot to the reflections with F > 0 (its own
 rule) and normalises every merged reflection with that plot; the mean
@@ -69,7 +69,7 @@ def merged(cs, obs, fsq=True):
             if v >= sig and f > 0.0:
                 sig = sig / (2.0 * f)
             elif v < sig:
-                sig = sig / 2.0
+                sig = math.sqrt(sig) / 2.0
         else:
             f = v
         groups.setdefault(tuple(a), []).append((f, sig))
@@ -84,7 +84,7 @@ def merged(cs, obs, fsq=True):
         else:
             sw = sum(1.0 / (s * s) for _, s in g)
             data.append(sum(f / (s * s) for f, s in g) / sw)
-            sigmas.append(math.sqrt(1.0 / sw) / len(g))
+            sigmas.append(math.sqrt(1.0 / sw))
     arr = miller.array(miller.set(cs, flex.miller_index(keys), anomalous_flag=False), data, sigmas)
     # The data section drops the systematic absences.
     return arr.set_observation_type_xray_amplitude().remove_systematic_absences()

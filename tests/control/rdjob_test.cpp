@@ -94,6 +94,14 @@ TEST_F(RdjobTest, QueuesCommandsAndDirectives) {
     EXPECT_NE(lst.find("Direct access structure file has been initialized"), std::string::npos);
 }
 
+TEST_F(RdjobTest, LongReflectionPathIsListedWhole) {
+    const std::string path = "/a/rather/long/folder/of/measured/data/sets/crystal_07.hkl";
+    ASSERT_GT(path.size(), 40u);
+    const auto r = read("%structure t1\n%data\nrefl " + path + " 0 1 0 1 0 0 0 0 -1\n%end\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(listing().find("    reflection input file            " + path + "\n"), std::string::npos) << listing();
+}
+
 TEST_F(RdjobTest, ContinueExpandsTheStandardSequence) {
     struct Case {
         std::string before;

@@ -152,6 +152,20 @@ TEST_F(Content, DefaultNumberOfReflectionsToPhase) {
     EXPECT_EQ(nref, 240);
     EXPECT_EQ(nzro, 500);
     EXPECT_EQ(p26, 67543);
+    // A single operator, counted as for the atoms (a centrosymmetric group's
+    // halved): P1 and P-1 both add 50 (8 and 4 atoms in the asymmetric
+    // unit: 136 + 50 and 118 + 50, then 50 more); P 21/c does not (2 atoms).
+    const struct {
+        const char* symbol;
+        int nref;
+    } single[] = {{"p 1", 236}, {"p -1", 218}, {"p 21/c", 159}};
+    for (const auto& c : single) {
+        TearDown();
+        SetUp();
+        write("r.hkl", "   1   0   0   10.00    1.00\n   0   1   0   11.00    2.00\n");
+        ASSERT_EQ(run({"cell 9 10 11 90 90 90", "spac " + std::string(c.symbol), "cont c 8", "refl " + file("r.hkl")}), 0);
+        EXPECT_EQ(rflrun.nref, c.nref) << c.symbol;
+    }
 }
 
 class Link : public DataJob {

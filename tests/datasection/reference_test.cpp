@@ -178,8 +178,32 @@ TEST_F(Reference, MeasuredDataSetsReduceAsComputedIndependently) {
         EXPECT_EQ(rflin.ns2, ns2) << r.name;
         EXPECT_EQ(rflin.nneg, nneg) << r.name;
         EXPECT_EQ(rflin.nind, nuniq) << r.name;
-        EXPECT_EQ(static_cast<int>(list7().size()), nuniq) << r.name;
+        const std::vector<L7> l7 = list7();
+        EXPECT_EQ(static_cast<int>(l7.size()), nuniq) << r.name;
         EXPECT_TRUE(listed("Symmetry equivalent reflections merged")) << r.name;
+        // Real sigmas are meaningful, and every count fits its field.
+        EXPECT_FALSE(listed("sigma(F) values are meaningless")) << r.name;
+        EXPECT_EQ(listing().find("*****"), std::string::npos) << r.name;
+        // The merged sigma is the standard error of the weighted mean,
+        // sqrt(1 / sum w), as an independent merge gives it (a sample).
+        std::map<std::tuple<int, int, int>, float> sig;
+        for (const L7& x : l7) sig[{x.h, x.k, x.l}] = x.sig;
+        std::ifstream sf(kData + "realdata_sigmas.txt");
+        std::string folder;
+        int h, k, l, n, checked = 0;
+        double want, worst = 0.0;
+        for (std::string line; std::getline(sf, line);) {
+            std::istringstream is(line);
+            if (!(is >> folder >> h >> k >> l >> n >> want) || folder != r.name) continue;
+            ASSERT_TRUE(sig.count({h, k, l})) << r.name << " " << h << " " << k << " " << l;
+            const double got = sig[{h, k, l}];
+            worst = std::max(worst, std::fabs(got / want - 1.0));
+            EXPECT_NEAR(got, want, 0.2 * want) << r.name << " " << h << " " << k << " " << l << " of " << n;
+            ++checked;
+        }
+        EXPECT_GT(checked, 50) << r.name;
+        std::printf("[ %s ] merged sigmas of %d sample reflections within %.2g %% of sqrt(1/sum w)\n", r.name.c_str(),
+                    checked, 100.0 * worst);
     }
 }
 

@@ -102,19 +102,23 @@ TEST_F(Reflections, AmplitudesFromFSquaredAndSigmaConversions) {
         double in, sin;
         float f, s;
     };
-    const Case cases[] = {{4.0, 1.0, 2.0f, 0.25f}, {0.5, 1.0, 0.70710678f, 0.5f}, {100.0, 4.0, 10.0f, 0.2f},
-                          {-9.0, 1.0, 0.0f, 0.5f}};
+    // Below its sigma, sigma(F) = sqrt(sigma(F squared)) / 2, in the units
+    // of F; a negative observation without a sigma gets a tenth of the mean
+    // positive sigma(F), 0.1 x (0.25 + 0.5 + 0.2 + 0.5 + 1.0) / 5.
+    const Case cases[] = {{4.0, 1.0, 2.0f, 0.25f},  {0.5, 1.0, 0.70710678f, 0.5f}, {100.0, 4.0, 10.0f, 0.2f},
+                          {-9.0, 1.0, 0.0f, 0.5f},  {0.5, 4.0, 0.70710678f, 1.0f}, {-1.0, 0.0, 0.0f, 0.049f}};
+    constexpr int kCases = 6;
     std::vector<R> rs;
-    for (int i = 0; i < 4; ++i) rs.push_back({i + 1, 0, 0, cases[i].in, cases[i].sin});
+    for (int i = 0; i < kCases; ++i) rs.push_back({i + 1, 0, 0, cases[i].in, cases[i].sin});
     ASSERT_EQ(job("p 1", lines(rs), {"fosq", "reco 1"}), 0) << listing();
     EXPECT_EQ(datcom.reco, -1);
     const auto l7 = list7();
-    ASSERT_EQ(l7.size(), 4u);
-    for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(l7.size(), static_cast<size_t>(kCases));
+    for (int i = 0; i < kCases; ++i) {
         EXPECT_NEAR(l7[static_cast<size_t>(i)].f, cases[i].f, 1e-3) << i;
         EXPECT_NEAR(l7[static_cast<size_t>(i)].sig, cases[i].s, 1e-3) << i;
     }
-    EXPECT_TRUE(listed("1 Fo(s) negative set to 0.0")) << listing();
+    EXPECT_TRUE(listed("2 Fo(s) negative set to 0.0")) << listing();
 }
 
 TEST_F(Reflections, NoSigmaAndConstantSigmaClearTheSigmaFlag) {
@@ -134,6 +138,39 @@ TEST_F(Reflections, NoSigmaAndConstantSigmaClearTheSigmaFlag) {
     ASSERT_EQ(job("p 1", lines(rs)), 0);
     EXPECT_FALSE(listed("sigma(F) values are meaningless"));
     EXPECT_EQ(datcom.sigfl, 1);
+    // Alike means alike relative to their mean: small sigmas that differ
+    // are meaningful, large ones within 1 % of each other are not.
+    const struct {
+        double s1, s2, s3;
+        bool meaningless;
+    } scales[] = {{0.02, 0.03, 0.04, false}, {200.0, 200.5, 201.0, true}, {2.0, 3.0, 4.0, false}};
+    for (const auto& c : scales) {
+        TearDown();
+        SetUp();
+        ASSERT_EQ(job("p 1", lines({{1, 0, 0, 10, c.s1}, {0, 1, 0, 11, c.s2}, {0, 0, 1, 12, c.s3}})), 0);
+        EXPECT_EQ(listed("sigma(F) values are meaningless"), c.meaningless) << c.s1;
+        EXPECT_EQ(datcom.sigfl, c.meaningless ? 0 : 1) << c.s1;
+    }
+}
+
+TEST_F(Reflections, CountsWiderThanFiveDigitsKeepTheirDigits) {
+    // 100000 reflections: the count field widens; a small count keeps the
+    // five-character field.
+    std::string text;
+    char buf[64];
+    for (int i = 0; i < 100000; ++i) {
+        std::snprintf(buf, sizeof buf, "%4d%4d%4d%8.2f%8.2f\n", 1 + i % 5, i % 7, i % 3, 10.0 + i % 11, 1.0 + i % 3);
+        text += buf;
+    }
+    ASSERT_EQ(job("p 1", text), 0) << listing();
+    EXPECT_NE(listing().find("\n          100000  input reflections"), std::string::npos) << listing();
+    EXPECT_NE(listing().find("\n            105  independent input reflections"), std::string::npos) << listing();
+    EXPECT_EQ(listing().find("*****"), std::string::npos);
+    // A read error on line 100001 names that line.
+    TearDown();
+    SetUp();
+    ASSERT_EQ(job("p 1", text + "   1   x   0    1.00    1.00\n"), -1);
+    EXPECT_TRUE(listed("line number 100001. Reflections expected")) << listing();
 }
 
 TEST_F(Reflections, ListSevenKeepsTheInputOrderWithDecreasingKeys) {
@@ -184,10 +221,11 @@ TEST_F(Reflections, EquivalentsMergeWithRsym) {
     ASSERT_EQ(job("p -1", lines(rs)), 0) << listing();
     const auto l7 = list7();
     ASSERT_EQ(l7.size(), 3u);
-    // Weighted mean (10*1 + 12/4) / 1.25 = 10.4; sigma sqrt(1/1.25)/2.
+    // Weighted mean (10*1 + 12/4) / 1.25 = 10.4; its standard error
+    // sqrt(1/1.25), whatever the number of members.
     EXPECT_EQ(l7[0].h, 1);
     EXPECT_NEAR(l7[0].f, 10.4, 1e-4);
-    EXPECT_NEAR(l7[0].sig, std::sqrt(1.0 / 1.25) / 2.0, 1e-5);
+    EXPECT_NEAR(l7[0].sig, std::sqrt(1.0 / 1.25), 1e-5);
     for (const L7& r : l7) EXPECT_EQ(r.code(), 13);
     // Rsym = (0.4 + 1.6) / 22.
     EXPECT_TRUE(listed("Symmetry equivalent reflections merged: Rsym(F) = 9.09%")) << listing();
@@ -239,6 +277,40 @@ TEST_F(Reflections, UnobservedReflectionsCountedOrGenerated) {
             EXPECT_EQ(r.f, 0.0f);
         }
     EXPECT_EQ(added, 10);
+}
+
+TEST_F(Reflections, MissingReflectionsOfMergedInputInAnotherSetting) {
+    // P 61, merged input over h >= 0, k >= 0, l >= 0 within h^2 + hk + k^2
+    // <= 6.5^2: the largest h is 6, but the program's representative of
+    // 3 4 l is 7 -3 l. Every reflection left out is one missing set.
+    const double a = 10.0, c = 12.0, s2lim = 6.5 * 6.5 / (3.0 * a * a);
+    std::vector<R> rs;
+    int dropped = 0;
+    for (int h = 0; h <= 9; ++h)
+        for (int k = 0; k <= 9; ++k)
+            for (int l = 0; l <= 9; ++l) {
+                if (h == 0 && k == 0 && l == 0) continue;
+                const double s2 = (4.0 / 3.0 * (h * h + h * k + k * k) / (a * a) + l * l / (c * c)) / 4.0;
+                if (s2 > s2lim) continue;
+                if (h > 0 && k > 0 && h + k == 7 && l <= 1) {
+                    ++dropped;
+                    continue;
+                }
+                rs.push_back({h, k, l, 10.0 + h + k + l, 1.0});
+            }
+    ASSERT_EQ(dropped, 8);
+    ASSERT_EQ(job("p 61", lines(rs), {}, "10 10 12 90 90 120"), 0) << listing();
+    EXPECT_EQ(rflin.hmax, 6);
+    EXPECT_EQ(rflin.nunobs, dropped) << listing();
+}
+
+TEST_F(Reflections, AbsencesOfFSquaredInputAreListedAndTestedAsF) {
+    // P 21: 0 1 0 is absent. F squared 16 with sigma 4 is F 4 with sigma
+    // 0.5, above 5 sigma(F) (F squared itself is below 5 sigma).
+    const std::vector<R> rs = {{0, 1, 0, 16, 4}, {1, 0, 0, 9, 1}, {0, 2, 0, 25, 2}};
+    ASSERT_EQ(job("p 21", lines(rs), {"fosq"}, "8 9 10 90 100 90"), 0) << listing();
+    EXPECT_TRUE(listed("Syst. absent : 0 1 0 Fobs = 4.000 Sigma(Fobs) = 0.500")) << listing();
+    EXPECT_TRUE(listed("1 100% 5.00")) << listing();
 }
 
 TEST_F(Reflections, AbsencesAndResolutionLimit) {

@@ -306,6 +306,48 @@ TEST_F(NormalRuns, PseudotranslationAdoptedAndRefusedAfterwards) {
     }
 }
 
+TEST_F(NormalRuns, PseudotranslationClassesOfOneSetListedOnce) {
+    // I -4 3 d with the reflections of h, k, l all even strong: under the
+    // I centring "h = 2n & k = 2n", "h = 2n & k = 2n & l = 2n" and
+    // "h+k = 2n & h+l = 2n" select the same reflections.
+    DataSet d;
+    d.name = "i43d";
+    d.symbol = "i -4 3 d";
+    for (int i = 0; i < 3; ++i) d.cell[i] = 15.0, d.cell[i + 3] = 90.0;
+    d.content = {{"C", 192}, {"O", 48}};
+    unsigned seed = 12345;
+    auto uniform = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return ((seed >> 8) + 0.5) / 16777216.0;
+    };
+    for (int h = 1; h <= 20; ++h)
+        for (int k = 1; k < h; ++k)
+            for (int l = 1; l < k; ++l) {
+                const double s2 = (h * h + k * k + l * l) / (4.0 * 15.0 * 15.0);
+                if ((h + k + l) % 2 != 0 || s2 > 0.35) continue;
+                const bool even = h % 2 == 0 && k % 2 == 0 && l % 2 == 0;
+                const double i = (even ? 2.5 : 0.5) * -std::log(uniform()) * std::exp(-6.0 * s2) * 1000.0;
+                d.refl.push_back({h, k, l, std::sqrt(i), 0.05 * std::sqrt(i) + 0.2, 0.0});
+            }
+    writeLists(d);
+    ASSERT_EQ(run(), 0);
+    const std::string l = listing();
+    const size_t top = l.find("class(es) of reflections probably affected");
+    ASSERT_NE(top, std::string::npos) << l;
+    std::istringstream table(l.substr(top));
+    std::map<std::string, int> listedClasses;
+    std::string line;
+    for (int skip = 0; skip < 5; ++skip) std::getline(table, line);
+    while (std::getline(table, line) && line.size() > 37) {
+        const std::string text = line.substr(1, 36);
+        listedClasses[text.substr(text.find_first_not_of(' '))] += 1;
+    }
+    int same = 0;
+    for (const char* t : {"h = 2n &  k = 2n", "h = 2n &  k = 2n &  l = 2n", "h+k = 2n &  h+l = 2n"})
+        same += listedClasses.count(t) ? listedClasses.at(t) : 0;
+    EXPECT_EQ(same, 1) << l.substr(top, 1500);
+}
+
 TEST_F(NormalRuns, ListingOfLargestAndSmallestE) {
     const DataSet d = readData("pbar1");
     writeLists(d, 200);
