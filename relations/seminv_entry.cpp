@@ -122,25 +122,6 @@ void semdir(SemSettings& s, int& status) {
     if (s.searchCount != 0) s.searchThreshold = 1.4;
 }
 
-// The group of list 2 as the section needs it.
-SemGroup groupFromList2() {
-    SemGroup g;
-    g.nop = std::clamp(crysym.nsym, 1, 24);
-    g.centric = crysym.centric != 0 ? 1 : 0;
-    for (int p = 0; p < g.nop; ++p)
-        for (int i = 0; i < 3; ++i) {
-            for (int j = 0; j < 3; ++j) g.rot[p][i][j] = crysym.rot[p][i][j];
-            g.trn24[p][i] = crysym.trn24[p][i];
-        }
-    g.family = crysym.family;
-    // list 2 keeps the table transposed: word 3 (i - 1) + j is row j, column i
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) g.semtab[j][i] = crysym.semtab[3 * i + j];
-    g.semtext.assign(crysym.semtxt, crysym.semtxt + 16);
-    g.snorm = crysym.snorm;
-    return g;
-}
-
 SemData dataFromList7() {
     SemData d;
     int count = 0, nref = 0, nzro = 0, p25 = 0, p26 = 0;
@@ -368,6 +349,24 @@ std::vector<double> keptKappa;
 
 }  // namespace
 
+SemGroup semGroupFromList2() {
+    SemGroup g;
+    g.nop = std::clamp(crysym.nsym, 1, 24);
+    g.centric = crysym.centric != 0 ? 1 : 0;
+    for (int p = 0; p < g.nop; ++p)
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) g.rot[p][i][j] = crysym.rot[p][i][j];
+            g.trn24[p][i] = crysym.trn24[p][i];
+        }
+    g.family = crysym.family;
+    // list 2 keeps the table transposed: word 3 (i - 1) + j is row j, column i
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) g.semtab[j][i] = crysym.semtab[3 * i + j];
+    g.semtext.assign(crysym.semtxt, crysym.semtxt + 16);
+    g.snorm = crysym.snorm;
+    return g;
+}
+
 void seminvSection(int& status) {
     lst("(/,/,/,A1,78('+'),/,/,' ZIX97 : Seminvariants routine         ',26X,'Release  97.01',/,/,' ',20A4,/,' ',78('+'),/)",
         {runctl.ccc.empty() ? ' ' : runctl.ccc[0], padded(runctl.title, 80)});
@@ -383,7 +382,7 @@ void seminvSection(int& status) {
     if (status >= 0 && !haveList(7)) reportError(status, "No reflections  present ");
     if (status < 0) return;
     const SemData data = dataFromList7();
-    const SemGroup group = groupFromList2();
+    const SemGroup group = semGroupFromList2();
     const bool listAsked = s.listSearched != 0;
     SemContext ctx = semrec(group, data, s);
     if (ctx.decline != SemDecline::None) {
