@@ -1,6 +1,7 @@
 // The dispatcher: runs the queued commands one after the other and keeps
 // the command history of the run in hdrblk (word 20 the count, words 21 to
 // 99 the codes of the first 79 commands).
+#include <exception>
 #include <string>
 
 #include "control/enddisp.h"
@@ -17,11 +18,39 @@
 
 namespace zix {
 
+namespace {
+
+// The lists a command writes reach the structure file together when it ends
+// ok; a command that fails leaves the file as it was before it. A stop that
+// unwinds through here leaves the decision to the closing of the file.
+class CommandWrites {
+public:
+    explicit CommandWrites(int& status) : status_(status) { sfbegin(); }
+    ~CommandWrites() {
+        if (std::uncaught_exceptions() == 0) finish();
+    }
+    CommandWrites(const CommandWrites&) = delete;
+    CommandWrites& operator=(const CommandWrites&) = delete;
+
+private:
+    void finish() {
+        if (status_ < 0) {
+            if (sfrollback())
+                wfmt(runctl.lstunit, "(/,' The structure file is left as it was before this command',/)", {});
+        } else if (sfcommit() != 0) {
+            status_ = -1;
+        }
+    }
+    int& status_;
+};
+
+}  // namespace
+
 void runjob(int& endfl, int& status) {
     jobq.dirptr = 0;
     jobq.curpos = 0;
     status = 0;
-    while (true) {
+    while (status >= 0) {
         checkinterrupt();
         lstctl.strbas = 1;
         if (jobq.curpos >= JobQ::maxcmd) return;
@@ -35,6 +64,7 @@ void runjob(int& endfl, int& status) {
 
         jobplan();
 
+        CommandWrites writes(status);
         switch (code) {
             case cmdSeminv: seminv(status); break;
             case cmdInvar: invar(status); break;

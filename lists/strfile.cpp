@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "control/msgout.h"
+#include "lists/sfjournal.h"
 #include "platform/format.h"
 #include "platform/units.h"
 
@@ -20,6 +21,9 @@ namespace {
 
 constexpr int kError = 1;
 constexpr int kEmpty = -10000;  // empty block number / end of the buffer chain
+// A section is running: its writes are kept back until it ends ok.
+bool inSection = false;
+
 constexpr const char* kXftchFmt = "(' xftch: ',I5,' error - unit =',I5,'. File protected or disk full.')";
 
 void fatal(const std::string& text) { msgout(kMsgFatal, text, static_cast<int>(text.size()), kError); }
@@ -29,6 +33,13 @@ bool rangeok(int address, int n) { return address >= 0 && n >= 0 && address <= I
 
 void progerr(const char* routine) {
     fatal(std::string("Programming error in subroutine ") + routine);
+}
+
+// Puts the kept-back blocks on disk through the rollback journal.
+int commitPending() {
+    const int st = stageCommit();
+    if (st != 0) fatal(fmtstr("(' xstor: ',I5,' error.',' File protected or disk full.')", {st}));
+    return st == 0 ? 0 : -1;
 }
 
 }  // namespace
@@ -186,6 +197,8 @@ void dskfls() {
         }
         b = dskbuf(b + kBufNext).i();
     }
+    // Outside a section every flush is a commit.
+    if (!inSection && lstctl.open) commitPending();
 }
 
 // ---- block transfers --------------------------------------------------------
@@ -196,7 +209,7 @@ int xftch(int block, std::span<Word> buffer, int n) {
         return -1;
     }
     unsigned char rec[kSfRecBytes];
-    int st = readrec(kSfUnit, static_cast<long>(block) + 1, rec);
+    int st = stageRead(block, rec);
     if (st == 0) {
         for (int i = 0; i < n; ++i) buffer[static_cast<size_t>(i)] = wordFromBytes(rec + 4 * i);
         return 0;
@@ -212,11 +225,7 @@ int xftch(int block, std::span<Word> buffer, int n) {
     if (m > static_cast<int>(buffer.size())) m = static_cast<int>(buffer.size());
     for (int i = 0; i < m; ++i) buffer[static_cast<size_t>(i)] = Word{};
     std::fill(rec, rec + kSfRecBytes, 0);
-    int ws = writerec(kSfUnit, static_cast<long>(block) + 1, rec);
-    if (ws != 0) {
-        fatal(fmtstr(kXftchFmt, {ws, kSfUnit}));
-        return -1;
-    }
+    stageWrite(block, rec);
     return 0;
 }
 
@@ -229,11 +238,7 @@ int xstor(int block, std::span<const Word> buffer, int n) {
     std::fill(rec, rec + kSfRecBytes, 0);
     int m = rndblk(n);
     for (int i = 0; i < m; ++i) wordToBytes(buffer[static_cast<size_t>(i)], rec + 4 * i);
-    int st = writerec(kSfUnit, static_cast<long>(block) + 1, rec);
-    if (st != 0) {
-        fatal(fmtstr("(' xstor: ',I5,' error.',' File protected or disk full.')", {st}));
-        return -1;
-    }
+    stageWrite(block, rec);
     return 0;
 }
 
@@ -412,11 +417,48 @@ SfVerdict sfexamine(long bytes) {
 
 }  // namespace
 
+void sfbegin() {
+    if (!lstctl.open) return;
+    dskfls();
+    inSection = true;
+}
+
+int sfcommit() {
+    if (!lstctl.open) {
+        inSection = false;
+        return 0;
+    }
+    inSection = false;
+    dskfls();
+    return stagePending() ? -1 : 0;
+}
+
+bool sfrollback() {
+    if (!lstctl.open) {
+        inSection = false;
+        return false;
+    }
+    dskfls();  // still inside the section: only gathers what the pool holds
+    inSection = false;
+    const bool dropped = stagePending();
+    stageDiscard();
+    // The pool and the directory may hold what was just dropped.
+    dskini();
+    lstctl.dirlod = -1;
+    return dropped;
+}
+
 void sfclose() {
     if (lstctl.open) {
-        dskfls();
+        // A run that stops inside a section keeps nothing of it.
+        if (inSection)
+            sfrollback();
+        else
+            dskfls();
         ioclose(kSfUnit);
     }
+    stageClose();
+    inSection = false;
     lstctl.open = false;
     lstctl.poolst = -1;
     lstctl.dirlod = -1;
@@ -433,11 +475,26 @@ void sfopen(const std::string& path, bool initialise, std::string& title, int& i
         auto sz = std::filesystem::file_size(name, ec);
         bytes = ec ? -1 : static_cast<long>(sz);
     }
-    if (initialise && bytes > 0) {
-        // Starting anew: the old lists are lost anyway, and cutting the file
-        // leaves nothing behind that a later check would take for damage.
-        std::filesystem::resize_file(name, 0, ec);
-        if (ec) bytes = -1;
+    if (existed) {
+        // A commit cut short by a killed run is undone first.
+        int blocks = 0;
+        std::string why;
+        const int rolled = recoverJournal(name, blocks, why);
+        if (rolled < 0) {
+            status = -2;
+            const std::string text = " The binary structure file " + name + " cannot be restored: " + why;
+            msgout(status, text, static_cast<int>(text.size()), kError);
+            return;
+        }
+        if (rolled > 0) {
+            int st = 0;
+            const std::string text = " The binary structure file " + name +
+                                     " was rolled back to its state before an interrupted run (" +
+                                     std::to_string(blocks) + " blocks restored)";
+            msgout(st, text, static_cast<int>(text.size()), 9);
+            bytes = static_cast<long>(std::filesystem::file_size(name, ec));
+            if (ec) bytes = -1;
+        }
     }
     dskini();
     int iostat = 0;
@@ -449,6 +506,12 @@ void sfopen(const std::string& path, bool initialise, std::string& title, int& i
         return;
     }
     lstctl.open = true;
+    stageOpen(name, bytes / kSfRecBytes);
+    // Starting anew: the old lists are lost anyway, and cutting the file
+    // leaves nothing behind that a later check would take for damage. The
+    // cut is kept back like any write, so the old file stays whole until the
+    // new one is committed.
+    if (initialise && bytes > 0) stageTruncate();
 
     bool fresh = !existed || bytes == 0;
     if (!fresh && !initialise) {

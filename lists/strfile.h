@@ -153,7 +153,18 @@ void dirdel(int t);
 // status and kind 1).
 void sfopen(const std::string& path, bool initialise, std::string& title, int& initialised, int& status);
 // Flushes and closes the structure file; safe to call when it is not open.
+// Inside a section (see sfbegin) the section's writes are dropped instead.
 void sfclose();
+
+// A section's writes become visible together when it ends ok. `sfbegin`
+// commits what is pending and starts keeping writes back; `sfcommit` puts
+// them on disk through the rollback journal (0, or -1 after a reported write
+// failure); `sfrollback` drops them, leaving the file as it was at `sfbegin`,
+// and tells whether there was anything to drop. Outside a section every
+// flush (`dskfls`) commits.
+void sfbegin();
+int sfcommit();
+bool sfrollback();
 
 // One present list of the directory.
 struct SfEntry {

@@ -215,6 +215,15 @@ long numrecs(int unit) {
     return static_cast<long>(st.st_size / u->reclen);
 }
 
+int iotruncate(int unit, long records) {
+    int err = 0;
+    IoUnit* u = seqUnit(unit, UnitKind::Direct, err);
+    if (!u) return err;
+    if (records < 0) return ioNoRecord;
+    if (u->readonly) return EBADF;
+    return ftruncate(fileno(u->fp), static_cast<off_t>(records) * u->reclen) == 0 ? 0 : lastError();
+}
+
 long recordlength(int unit) {
     IoUnit* u = find(unit);
     return u && u->kind == UnitKind::Direct ? u->reclen : 0;
@@ -402,6 +411,13 @@ int ioflush(int unit) {
     IoUnit* u = find(unit);
     if (!u) return ioNotOpen;
     return std::fflush(u->fp) == 0 ? 0 : lastError();
+}
+
+int iosync(int unit) {
+    IoUnit* u = find(unit);
+    if (!u) return ioNotOpen;
+    if (std::fflush(u->fp) != 0) return lastError();
+    return fsync(fileno(u->fp)) == 0 ? 0 : lastError();
 }
 
 int ioclose(int unit, bool deleteFile) {

@@ -98,6 +98,8 @@ int readrec(int unit, long rec, unsigned char* buf);
 int writerec(int unit, long rec, const unsigned char* buf);
 long numrecs(int unit);       // whole records in the file, -1 when not open
 long recordlength(int unit);  // bytes per record of a direct-access unit
+// Cuts a direct-access file to its first `records` records.
+int iotruncate(int unit, long records);
 
 // Formatted sequential. rdline: 0 ok, -1 end of file, > 0 error; the line
 // comes without its "\n" and without a trailing "\r".
@@ -118,6 +120,8 @@ int iobackspace(int unit);
 int ioendfile(int unit);  // cuts the file at the current position
 
 int ioflush(int unit);
+// Flushes a unit and has the system write its data to the disk.
+int iosync(int unit);
 // Closes a unit; a scratch file, or any file when deleteFile is set, is
 // removed. Closing a unit that is not open does nothing and returns 0.
 int ioclose(int unit, bool deleteFile = false);

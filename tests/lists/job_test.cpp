@@ -72,3 +72,38 @@ TEST_F(JobTest, ForeignAndDamagedFilesAreRefusedUntilInitialised) {
 
 }  // namespace
 }  // namespace zixtest
+
+namespace zixtest {
+namespace {
+
+// A data job on the shipped example's cell, group and content, reading the
+// reflection file `refl`.
+std::string dataJob(const std::string& refl, bool initialise) {
+    return std::string("%structure t1\n") + (initialise ? "%initialize\n" : "") +
+           "%job Test\n%data\ncell 7.9754 10.7302 14.8455 90 101.547 90\nspac p 21/c\n"
+           "cont c 60 h 60 n 4 o 8\nrefl " + refl + "\n%end\n";
+}
+
+TEST_F(JobTest, AFailedDataJobLeavesEveryListAsItWas) {
+    fs::copy_file(fs::path(ZIX_SOURCE_DIR) / "examples" / "example.hkl", dir / "good.hkl");
+    ASSERT_EQ(run(dataJob("good.hkl", true)), 0) << joblisting();
+    const auto before = slurp(bin);
+
+    // The same reflections with a garbage line in the middle: the cell,
+    // symmetry and content lists are written before the reflections fail.
+    std::ifstream in(dir / "good.hkl");
+    std::ofstream bad(dir / "bad.hkl");
+    std::string line;
+    for (int n = 0; std::getline(in, line); ++n) bad << (n == 500 ? "  1x  2   3   garbage\n" : line + "\n");
+    bad.close();
+    std::string failed = dataJob("bad.hkl", false);
+    failed.replace(failed.find("cell 7.9754"), 11, "cell 7.9800");
+    EXPECT_EQ(run(failed), 2);
+    EXPECT_NE(joblisting().find("The structure file is left as it was before this command"), std::string::npos)
+        << joblisting();
+    EXPECT_EQ(slurp(bin), before);
+    EXPECT_FALSE(fs::exists(dir / "t1.bin.jnl"));
+}
+
+}  // namespace
+}  // namespace zixtest

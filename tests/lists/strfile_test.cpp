@@ -162,10 +162,12 @@ TEST_F(ListsTest, TransfersSpanBlocksAndNeverWrittenBlocksReadAsZeros) {
     EXPECT_EQ(lstctl.xlst - lstctl.xfst + 1, 76);
     EXPECT_LE(lstctl.xcnt, 0);
 
-    // Reading a block that was never written gives zeros and creates it.
+    // Reading a block that was never written gives zeros and creates it
+    // (on disk at the next flush).
     std::vector<Word> r(50, Word{0x12345678u});
     zix::dskrd(20 * 512 + 3, r, 50);
     for (auto w : r) ASSERT_EQ(w.bits, 0u);
+    zix::dskfls();
     EXPECT_EQ(slurp(bin).size(), 21u * 2048);
 
     // Words written across three blocks read back after a reopen, and land
@@ -197,12 +199,15 @@ TEST_F(ListsTest, OneBufferWritesBackOnlyModifiedBlocks) {
     // Create blocks 6 and 7.
     zix::dskrd(6 * 512, w, 1);
     zix::dskrd(7 * 512, w, 1);
+    zix::dskfls();
 
-    // Modified block 6 is written when block 7 takes its place.
+    // Modified block 6 is written back when block 7 takes its place (the
+    // flush then has only block 7 in the pool).
     Word v = Word::ofInt(4242);
     zix::dskwrt(6 * 512 + 9, std::span<const Word>(&v, 1), 1);
     EXPECT_EQ(rawword(slurp(bin), 6 * 512 + 9).i(), 0) << "writes are deferred";
     zix::dskrd(7 * 512, w, 1);
+    zix::dskfls();
     EXPECT_EQ(rawword(slurp(bin), 6 * 512 + 9).i(), 4242);
 
     // A clean block is not written back: a change made behind the layer's
