@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "control/blocks.h"
 #include "control/dirline.h"
 #include "control/msgout.h"
 #include "control/plat.h"
@@ -23,6 +24,12 @@ namespace zix {
 
 RerunWords rerunwords;
 JobSave jobsave;
+
+// Starting state of the re-run words and the saved job.
+[[maybe_unused]] const bool kResetRegistered = registerBlockReset(BlockOwner::control, [] {
+    rerunwords = RerunWords{};
+    jobsave = JobSave{};
+});
 
 namespace {
 

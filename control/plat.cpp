@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "control/blocks.h"
 #include "control/runctl.h"
 #include "control/stop.h"
 #include "platform/format.h"
@@ -11,6 +12,11 @@
 namespace zix {
 
 PlatMarks platmarks;
+
+// Starting state of the platform marks.
+[[maybe_unused]] const bool kResetRegistered = registerBlockReset(BlockOwner::control, [] {
+    platmarks = PlatMarks{};
+});
 
 void grcmd(int* x, int* y, int count, int& op, std::string_view text, int textlen, int colour1,
            int colour2) {

@@ -1,5 +1,7 @@
 #include "control/runctl.h"
 
+#include "control/blocks.h"
+
 namespace zix {
 
 RunCtl runctl;
@@ -9,6 +11,17 @@ Supfil supfil;
 Cfgnam cfgnam;
 Consts consts;
 std::array<float, 450> sintab{};
+
+// Starting state of the run words, the job, the file names and the constants.
+[[maybe_unused]] const bool kResetRegistered = registerBlockReset(BlockOwner::control, [] {
+    runctl = RunCtl{};
+    jobq = JobQ{};
+    fnames = Fnames{};
+    supfil = Supfil{};
+    cfgnam = Cfgnam{};
+    consts = Consts{};
+    sintab.fill(0.0f);
+});
 
 const std::array<std::string, kNumKeys + 1> keytab = {
     "",

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "control/blocks.h"
 #include "control/dirline.h"
 #include "control/msgout.h"
 #include "control/runctl.h"
@@ -33,6 +34,11 @@ namespace zix {
 void putl3(double wavelength, int& status);
 
 DataCom datcom;
+
+// Starting state of the data-section block.
+[[maybe_unused]] const bool kResetRegistered = registerBlockReset(BlockOwner::crystal, [] {
+    datcom = DataCom{};
+});
 
 namespace {
 

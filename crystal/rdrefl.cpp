@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "control/blocks.h"
 #include "control/dirline.h"
 #include "control/msgout.h"
 #include "control/numeric.h"
@@ -38,12 +39,18 @@ const std::array<LattCond, 6> kLattAbs = {{
     {1, {{-1, 1, 1, 3}}},                                  // R (obverse, hexagonal axes)
 }};
 
-namespace {
-
 // Per record number (from 1): the record number of the first reflection of
 // the same representative, 0 for a first occurrence. Filled by the merge
 // pass, read by rsymf.
 std::vector<int> dupof;
+
+namespace {
+
+// Starting state of the reflection input.
+[[maybe_unused]] const bool kResetRegistered = registerBlockReset(BlockOwner::crystal, [] {
+    rflin = ReflInput{};
+    dupof.clear();
+});
 
 void error(const std::string& text) { msgout(-1, text, static_cast<int>(text.size()), 1); }
 

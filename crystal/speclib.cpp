@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "control/blocks.h"
 #include "control/runctl.h"
 #include "crystal/crysym.h"
 #include "crystal/spltab.h"
@@ -19,6 +20,12 @@ namespace zix {
 
 SpcDat spcdat;
 RstLin rstlin;
+
+// Starting state of the special-position library.
+[[maybe_unused]] const bool kResetRegistered = registerBlockReset(BlockOwner::crystal, [] {
+    spcdat = SpcDat{};
+    rstlin = RstLin{};
+});
 
 RstLin::RstLin() { std::memset(text, ' ', sizeof text); }
 

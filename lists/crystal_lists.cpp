@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <numbers>
 
+#include "control/blocks.h"
 #include "control/numeric.h"
 #include "control/runctl.h"
 #include "control/stop.h"
@@ -26,6 +27,13 @@ namespace l3 = lists::l3;
 CellContent celcon;
 ListDesc lstdsc;
 FourierCell fouprm;
+
+// Starting state of the cell content, the list positions and the cell words.
+[[maybe_unused]] const bool kResetRegistered = registerBlockReset(BlockOwner::lists, [] {
+    celcon = CellContent{};
+    lstdsc = ListDesc{};
+    fouprm = FourierCell{};
+});
 
 namespace {
 

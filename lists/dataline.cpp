@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <span>
 
+#include "control/blocks.h"
 #include "control/msgout.h"
 #include "platform/format.h"
 #include "platform/units.h"
@@ -14,6 +15,11 @@
 namespace zix {
 
 TokChr tokchr;
+
+// Starting state of the character classes.
+[[maybe_unused]] const bool kResetRegistered = registerBlockReset(BlockOwner::lists, [] {
+    tokchr = TokChr{};
+});
 
 namespace {
 

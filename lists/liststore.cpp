@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "control/blocks.h"
 #include "control/runctl.h"
 #include "control/msgout.h"
 #include "platform/format.h"
@@ -13,6 +14,12 @@ namespace zix {
 
 ListStore store;
 ListTable lsttab;
+
+// Starting state of the list store and the table of fetched lists.
+[[maybe_unused]] const bool kResetRegistered = registerBlockReset(BlockOwner::lists, [] {
+    store.w.fill(Word{});
+    lsttab = ListTable{};
+});
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "control/blocks.h"
 #include "control/runctl.h"
 #include "lists/liststore.h"
 #include "lists/strfile.h"
@@ -17,6 +18,17 @@ PeakLabels pksavl;
 PeakRun pkrun;
 ViewMatrix vorient;
 Connectivity connls;
+
+// Starting state of the peak table, its saved copy, the view and the bonds.
+[[maybe_unused]] const bool kResetRegistered = registerBlockReset(BlockOwner::lists, [] {
+    pktab = PeakTable{};
+    pklab = PeakLabels{};
+    pksav = PeakTable{};
+    pksavl = PeakLabels{};
+    pkrun = PeakRun{};
+    vorient = ViewMatrix{};
+    connls = Connectivity{};
+});
 void (*viewsetHook)() = nullptr;
 
 namespace {

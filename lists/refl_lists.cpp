@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "control/blocks.h"
 #include "control/runctl.h"
 #include "crystal/crysym.h"
 #include "lists/layout/list_header.h"
@@ -27,6 +28,12 @@ namespace sets = lists::sets;
 
 ReflRun rflrun;
 ReflReaders rflrd;
+
+// Starting state of the list-7 run words and the record readers.
+[[maybe_unused]] const bool kResetRegistered = registerBlockReset(BlockOwner::lists, [] {
+    rflrun = ReflRun{};
+    rflrd = ReflReaders{};
+});
 
 namespace {
 

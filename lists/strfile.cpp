@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "control/blocks.h"
 #include "control/msgout.h"
 #include "lists/sfjournal.h"
 #include "platform/format.h"
@@ -16,6 +17,14 @@ namespace zix {
 ListControl lstctl;
 DiskPool dskbuf;
 SfDirectory sfdir;
+
+// Starting state of the structure file: closed, no pool, no directory.
+[[maybe_unused]] const bool kResetRegistered = registerBlockReset(BlockOwner::lists, [] {
+    sfclose();
+    lstctl = ListControl{};
+    dskbuf.w.fill(Word{});
+    sfdir = SfDirectory{};
+});
 
 namespace {
 

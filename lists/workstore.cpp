@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "control/blocks.h"
 #include "lists/crystal_lists.h"
 #include "lists/layout/cell.h"
 #include "lists/layout/content.h"
@@ -28,6 +29,13 @@ namespace l3 = lists::l3;
 WorkStore lsqstore;
 LsqCtl lsqctl;
 SavedAtoms savatm;
+
+// Starting state of the work store and its control words.
+[[maybe_unused]] const bool kResetRegistered = registerBlockReset(BlockOwner::lists, [] {
+    lsqstore.w.fill(Word{});
+    lsqctl = LsqCtl{};
+    savatm = SavedAtoms{};
+});
 
 namespace {
 

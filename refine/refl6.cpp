@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "control/blocks.h"
 #include "crystal/crysym.h"
 #include "crystal/spacegroup.h"
 #include "lists/crystal_lists.h"
@@ -26,6 +27,11 @@ namespace l6 = lists::l6;
 namespace l18 = lists::l18;
 
 ReflCursor rflcur;
+
+// Starting state of the list-6 cursor.
+[[maybe_unused]] const bool kResetRegistered = registerBlockReset(BlockOwner::refine, [] {
+    rflcur = ReflCursor{};
+});
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "control/blocks.h"
 #include "control/dirline.h"
 #include "control/msgout.h"
 #include "control/runctl.h"
@@ -27,6 +28,11 @@
 namespace zix {
 
 NrmCom nrmcom;
+
+// Starting state of the normalization block.
+[[maybe_unused]] const bool kResetRegistered = registerBlockReset(BlockOwner::relations, [] {
+    nrmcom = NrmCom{};
+});
 
 namespace {
 

@@ -28,6 +28,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "control/blocks.h"
 #include "control/runctl.h"
 #include "platform/units.h"
 #include "screen/palette.h"
@@ -40,6 +41,9 @@ XwPts xwpts;
 Spill spill;
 Chr2Tab chr2tab;
 XwState xwstate;
+
+// The screen blocks start as xwclear leaves them: no window, no display.
+[[maybe_unused]] const bool kResetRegistered = registerBlockReset(BlockOwner::screen, xwclear);
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "control/autocont.h"
+#include "control/blocks.h"
 #include "control/runctl.h"
 #include "control/stop.h"
 #include "platform/text.h"
@@ -44,11 +45,7 @@ class AutocontTest : public ::testing::Test {
 protected:
     void SetUp() override {
         iocloseall();
-        runctl = RunCtl{};
-        jobq = JobQ{};
-        rerunwords = RerunWords{};
-        jobsave = JobSave{};
-        grfgeom.wmode = 0;
+        resetAllBlocks();
         path_ = std::filesystem::temp_directory_path() / ("zixauto_" + std::to_string(::getpid()) + ".out");
         int ios = 0;
         ASSERT_EQ(opnseq(kUnitListing, path_.string(), 80, 0, 3, 1, ios), 0);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "control/autocont.h"
+#include "control/blocks.h"
 #include "control/runctl.h"
 #include "platform/display_offscreen.h"
 #include "platform/units.h"
@@ -19,9 +20,7 @@ class GoonTest : public ::testing::Test {
 protected:
     void SetUp() override {
         iocloseall();
-        runctl = RunCtl{};
-        jobq = JobQ{};
-        jobsave = JobSave{};
+        resetAllBlocks();
         supfil.pal = std::string(ZIX_BIN_DIR) + "/Korvane.pal";
         auto d = std::make_unique<ScriptDisplay>();
         display = d.get();

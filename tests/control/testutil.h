@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "control/blocks.h"
 #include "control/runctl.h"
 #include "lists/strfile.h"
 #include "platform/units.h"
@@ -60,9 +61,7 @@ class JobFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         iocloseall();
-        runctl = RunCtl{};
-        jobq = JobQ{};
-        fnames = Fnames{};
+        resetAllBlocks();
         runctl.wdir = dir.dir();
         setnames("struct");
         fnames.lst = namefield(dir.file("job.out"));

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "control/blocks.h"
 #include "control/runctl.h"
 #include "crystal/datsec.h"
 #include "lists/liststore.h"
@@ -42,8 +43,7 @@ protected:
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         iocloseall();
-        runctl = RunCtl{};
-        jobq = JobQ{};
+        resetAllBlocks();
         supfil.xen = std::string(ZIX_SOURCE_DIR) + "/data/Korvane.xen";
         supfil.spg = std::string(ZIX_SOURCE_DIR) + "/data/Korvane.spg";
         int ios = 0;

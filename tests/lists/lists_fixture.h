@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "control/blocks.h"
 #include "control/runctl.h"
 #include "control/stop.h"
 #include "lists/liststore.h"
@@ -101,12 +102,7 @@ protected:
     }
 
     static void resetstate() {
-        zix::sfclose();
-        zix::lstctl = zix::ListControl{};
-        zix::lsttab = zix::ListTable{};
-        zix::store.w.fill(Word{});
-        zix::sfdir.w.fill(Word{});
-        zix::dskbuf.w.fill(Word{});
+        zix::resetBlocks(zix::BlockOwner::lists);
     }
 
     std::string listing() {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "control/blocks.h"
 #include "control/runctl.h"
 #include "crystal/crysym.h"
 #include "crystal/spacegroup.h"
@@ -97,6 +98,7 @@ protected:
         dir_ = fs::temp_directory_path() / ("zixnrm_" + std::to_string(::getpid()) + "_" + nm);
         fs::remove_all(dir_);
         fs::create_directories(dir_);
+        resetAllBlocks();
         int io = 0;
         ASSERT_EQ(opnseq(runctl.lstunit, (dir_ / "listing.out").string(), 80, 0, 3, 1, io), 0);
         std::string title = "normalization test";

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "control/blocks.h"
 #include "control/runctl.h"
 #include "platform/display_offscreen.h"
 #include "platform/units.h"
@@ -35,7 +36,7 @@ protected:
                ("zs" + std::to_string(::getpid()) + "_" +
                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()).substr(0, 12));
         std::filesystem::create_directories(dir_);
-        xwclear();
+        resetAllBlocks();
         listing_ = (dir_ / "t.out").string();
         int ios = 0;
         ASSERT_EQ(opnseq(kUnitListing, listing_, 80, 0, 3, 1, ios), 0);

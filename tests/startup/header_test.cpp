@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../control/testutil.h"
+#include "control/blocks.h"
 #include "control/cfgfile.h"
 #include "control/jobhdr.h"
 #include "control/rdjob.h"
@@ -136,7 +137,7 @@ TEST_F(Header, ScatteringFactorFileRelease) {
         EXPECT_EQ(has(lst, "Direct access structure file has been initialized"), c.first != nullptr) << lst;
         fs::remove(xen);
     }
-    supfil = Supfil{};
+    resetBlocks(BlockOwner::control);
 }
 
 TEST_F(Header, DateLineNamesTheStructure) {
@@ -240,8 +241,7 @@ TEST(SupportFiles, CheckedBesideTheHomeDirectory) {
         iocloseall();
         int ios = 0;
         ASSERT_EQ(opnseq(kUnitListing, d.file("out.lst"), 80, 0, 3, 1, ios), 0);
-        runctl = RunCtl{};
-        supfil = Supfil{};
+        resetBlocks(BlockOwner::control);
         supfil.palwrt = c.palwrt;
         runctl.home = namefield(d.file("home") + "/");
         grfgeom.wmode = c.wmode;
@@ -257,8 +257,7 @@ TEST(SupportFiles, CheckedBesideTheHomeDirectory) {
         for (const auto& t : c.absent) EXPECT_FALSE(has(lst, t)) << t << "\n" << lst;
         EXPECT_EQ(trimname(supfil.spg), home + "/Korvane.spg");
     }
-    supfil = Supfil{};
-    runctl = RunCtl{};
+    resetBlocks(BlockOwner::control);
 }
 
 TEST(ConfigurationFile, RewrittenLines) {
@@ -281,7 +280,7 @@ TEST(ConfigurationFile, RewrittenLines) {
         iocloseall();
         int ios = 0;
         ASSERT_EQ(opnseq(kUnitListing, d.file("out.lst"), 80, 0, 3, 1, ios), 0);
-        runctl = RunCtl{};
+        resetBlocks(BlockOwner::control);
         runctl.platform = c.platform;
         cfgnam.cfgfile = d.file("Korvane.cfg");
         cfgnam.startdir = "/start/dir";
@@ -297,8 +296,7 @@ TEST(ConfigurationFile, RewrittenLines) {
         else EXPECT_EQ(lst, "");
         EXPECT_EQ(std::distance(fs::directory_iterator(d.dir()), fs::directory_iterator()), c.old ? 2 : 1);
     }
-    runctl = RunCtl{};
-    cfgnam = Cfgnam{};
+    resetBlocks(BlockOwner::control);
 }
 
 TEST(ConfigurationFile, EveryLineBehindTheFileNamesIsKept) {
@@ -311,12 +309,11 @@ TEST(ConfigurationFile, EveryLineBehindTheFileNamesIsKept) {
         want.push_back(l);
     }
     d.write("Korvane.cfg", text);
-    runctl = RunCtl{};
+    resetBlocks(BlockOwner::control);
     cfgnam.cfgfile = d.file("Korvane.cfg");
     cfgupd("b.zix", 5, "b.out", 5);
     EXPECT_EQ(lines(slurp(d.file("Korvane.cfg"))), want);
-    runctl = RunCtl{};
-    cfgnam = Cfgnam{};
+    resetBlocks(BlockOwner::control);
 }
 
 TEST(FileSelection, ListsMatchingFilesWithTheirRealNames) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "control/blocks.h"
 #include "control/runctl.h"
 #include "lists/crystal_lists.h"
 #include "lists/liststore.h"
@@ -29,6 +30,7 @@ fs::path scratch(const std::string& name) {
 class CellList : public ::testing::Test {
 protected:
     void SetUp() override {
+        resetAllBlocks();
         listing_ = scratch("listing.out");
         int io = 0;
         ASSERT_EQ(opnseq(runctl.lstunit, listing_.string(), 80, 0, 3, 1, io), 0);
@@ -36,7 +38,6 @@ protected:
         int init = 0, st = 0;
         sfopen(scratch("struct.bin").string(), true, title, init, st);
         ASSERT_EQ(st, 0);
-        celcon = CellContent{};
         celcon.nsp = 3;
         const char* sym[] = {"c ", "h ", "o "};
         const int n[] = {24, 32, 4};

@@ -15,11 +15,6 @@ class PeakList : public StructureFile {
 protected:
     void SetUp() override {
         StructureFile::SetUp();
-        pktab = PeakTable{};
-        pklab = PeakLabels{};
-        pkrun = PeakRun{};
-        connls.count = 0;
-        vorient = ViewMatrix{};
     }
 };
 

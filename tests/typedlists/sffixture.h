@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "control/blocks.h"
 #include "lists/liststore.h"
 #include "lists/strfile.h"
 
@@ -57,6 +58,7 @@ protected:
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         path_ = (dir_ / "t.bin").string();
+        resetAllBlocks();
         reopen();
     }
     void TearDown() override {

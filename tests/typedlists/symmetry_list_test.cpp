@@ -18,8 +18,6 @@ class SymmetryList : public StructureFile {
 protected:
     void SetUp() override {
         StructureFile::SetUp();
-        crysym = CrySym{};
-        sgtab = SgTab{};
     }
 };
 

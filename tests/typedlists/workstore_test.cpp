@@ -19,14 +19,6 @@ class WorkStoreLists : public StructureFile {
 protected:
     void SetUp() override {
         StructureFile::SetUp();
-        lstctl.lsqnxt = 1;
-        pktab = PeakTable{};
-        pklab = PeakLabels{};
-        pkrun = PeakRun{};
-        connls.count = 0;
-        vorient = ViewMatrix{};
-        celcon = CellContent{};
-        rflrun = ReflRun{};
     }
 };
 

@@ -1,0 +1,64 @@
+// Resets of the shared blocks: every owner's registered reset is reached
+// from resetAllBlocks(), and resetBlocks() touches one owner only.
+#include <gtest/gtest.h>
+
+#include "control/blocks.h"
+#include "control/runctl.h"
+#include "crystal/datsec.h"
+#include "lists/crystal_lists.h"
+#include "lists/liststore.h"
+#include "lists/refl_lists.h"
+#include "lists/strfile.h"
+#include "refine/refl6.h"
+#include "relations/normal.h"
+#include "screen/window.h"
+
+namespace zix {
+namespace {
+
+// Puts a mark into a block of each owner.
+void dirtyBlocks() {
+    runctl.title = "marked";
+    jobq.ncmd = 3;
+    grfgeom.wmode = 1;
+    lstctl.strnxt = 77;
+    store(5).seti(9);
+    celcon.nsp = 4;
+    rflrun.nref = 12;
+    datcom.nfrag = 2;
+    nrmcom.nref = 1;
+    rflcur.count = 8;
+}
+
+TEST(BlockResets, AllOwnersAreReset) {
+    dirtyBlocks();
+    resetAllBlocks();
+    EXPECT_EQ(runctl.title, "");
+    EXPECT_EQ(runctl.ccc, "0");  // initial values, not zeros
+    EXPECT_EQ(jobq.ncmd, 0);
+    EXPECT_EQ(grfgeom.wmode, GrfGeom{}.wmode);
+    EXPECT_EQ(lstctl.strnxt, 1);
+    EXPECT_EQ(store(5).i(), 0);
+    EXPECT_EQ(celcon.nsp, 0);
+    EXPECT_EQ(rflrun.nref, 0);
+    EXPECT_EQ(datcom.nfrag, 0);
+    EXPECT_EQ(nrmcom.nref, NrmCom{}.nref);
+    EXPECT_EQ(rflcur.count, 0);
+}
+
+TEST(BlockResets, OneOwnerLeavesTheOthers) {
+    dirtyBlocks();
+    resetBlocks(BlockOwner::lists);
+    EXPECT_EQ(lstctl.strnxt, 1);
+    EXPECT_EQ(store(5).i(), 0);
+    EXPECT_EQ(celcon.nsp, 0);
+    EXPECT_EQ(rflrun.nref, 0);
+    EXPECT_EQ(runctl.title, "marked");
+    EXPECT_EQ(jobq.ncmd, 3);
+    EXPECT_EQ(datcom.nfrag, 2);
+    EXPECT_EQ(nrmcom.nref, 1);
+    resetAllBlocks();
+}
+
+}  // namespace
+}  // namespace zix
