@@ -11,6 +11,8 @@
 #include "control/section.h"
 #include "crystal/crysym.h"
 #include "lists/crystal_lists.h"
+#include "lists/layout/peaks.h"
+#include "lists/layout/weighting.h"
 #include "lists/liststore.h"
 #include "lists/peak_list.h"
 #include "lists/refl_lists.h"
@@ -79,11 +81,9 @@ void bincont() {
     if (present(2) && getl2() == 0) count(crysym.nsym, " symmetry operators ");
     if (present(3) && getl3() == 0) count(celcon.nsp, " atomic species");
     if (present(4)) {
-        // Only the scheme number (word 6) is needed of the weighting scheme.
-        lstctl.strnxt = lstctl.strbas;
-        int times = 0, f = 0, l = 0;
-        lstget(4, times, f, l);
-        if (l >= f + 5) count(static_cast<int>(store(f + 5).r()), " weighting scheme");
+        // Only the scheme number is needed of the weighting scheme.
+        const FetchedList got = fetchList(4);
+        if (got.length() >= lists::l4::kScheme.word) count(got.view().count(lists::l4::kScheme), " weighting scheme");
     }
     if (present(5) && lsql5() == 0) count(lstdsc.natom, " number of atoms");
     if (present(7)) {
@@ -118,8 +118,8 @@ void bincont() {
     if (present(15)) {
         int n = 0, p = 1, bonds = 0;
         if (getl15(n, p, bonds) == 0) {
-            // Word 9: the set of phases the map was computed from (0: none).
-            const int set = static_cast<int>(store(lstctl.strbas + 8).r());
+            // The set of phases the map was computed from (0: none).
+            const int set = store.view(lstctl.strbas).count(lists::l15::kPhaseSet);
             if (set > 0)
                 wfmt(lu, "(16X,I6,' coordinates related to set no.',I4)", {n, set});
             else

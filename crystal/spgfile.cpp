@@ -9,6 +9,8 @@
 #include "control/msgout.h"
 #include "control/runctl.h"
 #include "lists/layout/cell.h"
+#include "lists/layout/limits.h"
+#include "lists/layout/list_header.h"
 #include "lists/layout/ranges.h"
 #include "lists/layout/symmetry.h"
 #include "lists/liststore.h"
@@ -19,6 +21,8 @@
 #include "refine/refl6.h"
 
 namespace zix {
+
+namespace l14 = lists::l14;
 
 namespace {
 
@@ -132,7 +136,8 @@ namespace {
 // unpacked record at e (nullptr: defaults). Returns the words written and
 // the number of limits that carry conditions; a1, a2 the axes A1 and A2.
 int buildTable(int t, const double* e, int family, const double edge[3], int& withCond, int& a1, int& a2) {
-    double row[3][6];
+    const lists::WordView table = lsqstore.view(t);
+    double row[3][l14::row::kLength];
     for (int ax = 0; ax < 3; ++ax) {
         row[ax][0] = 0.0;
         row[ax][1] = ax == 2 ? 1.0 : 0.5;
@@ -143,7 +148,7 @@ int buildTable(int t, const double* e, int family, const double edge[3], int& wi
     }
     if (family == 1) row[1][1] = 1.0;
     if (family >= 3) row[2][1] = 0.5;
-    int next = 18;  // condition groups follow the three rows
+    int next = l14::kFirstGroup;  // condition groups follow the three rows
     withCond = 0;
     if (e != nullptr) {
         for (int i = 0; i < 6; ++i) row[i / 2][i % 2] = e[i];
@@ -151,25 +156,27 @@ int buildTable(int t, const double* e, int family, const double edge[3], int& wi
         for (int lim = 0; lim < 6; ++lim) {
             const int c = static_cast<int>(e[o]);
             if (c > 0) {
-                row[lim / 2][4 + lim % 2] = next;
-                lsqstore(t + next).setr(c);
-                for (int k = 0; k < 5 * c; ++k) lsqstore(t + next + 1 + k).setr(e[o + 1 + k]);
-                next += 1 + 5 * c;
+                row[lim / 2][l14::row::kConditionAt[lim % 2].word - 1] = next - 1;
+                const lists::WordView group = table.at(next);
+                group.set(l14::cond::kCount, c);
+                for (int k = 0; k < l14::cond::kLength * c; ++k) group.word(k + 2).setr(e[o + 1 + k]);
+                next += 1 + l14::cond::kLength * c;
                 ++withCond;
             }
-            o += 1 + 5 * c;
+            o += 1 + l14::cond::kLength * c;
         }
     }
     int upper[3];
     for (int ax = 0; ax < 3; ++ax) {
         int n = static_cast<int>(edge[ax] / 0.3);
         n -= n % 4;
-        row[ax][2] = 1.0;
-        row[ax][3] = n;
-        row[ax][0] *= n;
-        row[ax][1] *= n;
-        upper[ax] = static_cast<int>(row[ax][1]);
-        for (int k = 0; k < 6; ++k) lsqstore(t + 6 * ax + k).setr(row[ax][k]);
+        row[ax][l14::row::kStep.word - 1] = 1.0;
+        row[ax][l14::row::kGrid.word - 1] = n;
+        row[ax][l14::row::kLower.word - 1] *= n;
+        row[ax][l14::row::kUpper.word - 1] *= n;
+        upper[ax] = static_cast<int>(row[ax][l14::row::kUpper.word - 1]);
+        const lists::WordView r = table.at(l14::rowWord(ax + 1));
+        for (int k = 0; k < l14::row::kLength; ++k) r.word(k + 1).setr(row[ax][k]);
     }
     a1 = 0;
     for (int ax = 1; ax < 3; ++ax)
@@ -179,7 +186,7 @@ int buildTable(int t, const double* e, int family, const double edge[3], int& wi
         if (ax != a1 && (a2 < 0 || upper[ax] > upper[a2])) a2 = ax;
     ++a1;
     ++a2;
-    return next;
+    return next - 1;
 }
 
 }  // namespace
@@ -208,64 +215,68 @@ void mkl14(int& status) {
     const int L = lstctl.lsqnxt;
     if (L + 300 > lstctl.lsqlim) return;
     lsqhdr(14);
-    lsqstore(L + 4).setr(1.0);
-    const double head[7] = {20.0, 6.0, 5.0, 20.0, 1.0, 0.0, 0.0};
-    for (int i = 0; i < 7; ++i) lsqstore(L + 5 + i).setr(head[i]);
-    lsqstore(L + 18).setr(0.0);
-    lsqstore(L + 19).setr(number);
+    const lists::WordView list = lsqstore.view(L);
+    list.set(lists::head::kForm, 1.0);
+    list.set(l14::kFourierOffset, l14::kHeaderLength);
+    list.set(l14::kRowLength, l14::row::kLength);
+    list.set(l14::kConditionLength, l14::cond::kLength);
+    list.set(l14::kTwentyWord, 20.0);
+    list.set(l14::kOneWord, 1.0);
+    list.set(l14::kZero[0], 0.0);
+    list.set(l14::kZero[1], 0.0);
+    list.set(l14::kUnused, 0.0);
+    list.set(l14::kGroupNumber, number);
     const double* first = number > 0 ? entry.data() : nullptr;
     int firstLen = 12;
     if (number > 0) {
         int o = 6;
-        for (int lim = 0; lim < 6; ++lim) o += 1 + 5 * static_cast<int>(entry[o]);
+        for (int lim = 0; lim < 6; ++lim) o += 1 + l14::cond::kLength * static_cast<int>(entry[o]);
         firstLen = o;
     }
     const double* second = number > 0 ? entry.data() + firstLen : nullptr;
     int condF = 0, condP = 0, f1a = 0, f2a = 0, p1a = 0, p2a = 0;
-    const int tf = L + 20;
+    const int tf = lists::storeIndex(L, l14::kHeaderLength + 1);
     const int nf = buildTable(tf, first, family, edge, condF, f1a, f2a);
     const int tp = tf + nf;
     const int np = buildTable(tp, second, family, edge, condP, p1a, p2a);
-    lsqstore(L + 12).setr(condF);
-    lsqstore(L + 15).setr(6 - f1a - f2a);
-    lsqstore(L + 16).setr(f2a);
-    lsqstore(L + 17).setr(tp - L);
-    lsqstore(L + 13).setr(6 - p1a - p2a);
-    lsqstore(L + 14).setr(p2a);
-    lsqsto(14, 20 + nf + np);
+    list.set(l14::kFourierConditions, condF);
+    list.set(l14::kFourierThirdAxis, 6 - f1a - f2a);
+    list.set(l14::kFourierA2, f2a);
+    list.set(l14::kPattersonOffset, tp - L);
+    list.set(l14::kPattersonThirdAxis, 6 - p1a - p2a);
+    list.set(l14::kPattersonA2, p2a);
+    lsqsto(14, l14::kHeaderLength + nf + np);
 }
 
 int getl14(L14Ptrs& p) {
-    int times = 0, first = 0, last = 0, hdrlen = 0, length = 0;
-    dirget(14, times, first, last, hdrlen, length);
-    if (first <= 0) return 0;
-    int count = 0;
+    if (!listPresent(14)) return 0;
+    int times = 0, count = 0;
     lstrd(14, times, lstctl.strbas, count);
     count = count < 0 ? -count : count;
     const int at = lstctl.lsqnxt;
     if (at < 1 || at + count - 1 > lstctl.lsqlim) return 0;
     for (int i = 0; i < count; ++i) lsqstore(at + i) = store(lstctl.strbas + i);
+    const lists::WordView list = lsqstore.view(at);
     p.first = at;
-    p.fourier = at + static_cast<int>(lsqstore(at + 5).r());
-    p.patterson = at + static_cast<int>(lsqstore(at + 17).r());
-    p.rowlen = 6;
-    p.condlen = 5;
+    p.fourier = at + list.count(l14::kFourierOffset);
+    p.patterson = at + list.count(l14::kPattersonOffset);
+    p.rowlen = l14::row::kLength;
+    p.condlen = l14::cond::kLength;
     p.length = count;
     lstctl.lsqnxt = at + count;
     return at;
 }
 
 void prtl14() {
-    int times = 0, first = 0, last = 0, hdrlen = 0, length = 0;
-    dirget(14, times, first, last, hdrlen, length);
-    if (first <= 0) {
+    if (!listPresent(14)) {
         int st = 0;
         mkl14(st);
     }
     L14Ptrs p;
     const int at = getl14(p);
     if (at == 0) return;
-    const int number = static_cast<int>(lsqstore(at + 19).r());
+    const lists::WordView list = lsqstore.view(at);
+    const int number = list.count(l14::kGroupNumber);
     if (number < 1) {
         wfmt(runctl.lstunit, "(/,' Space Group Symbol not found in Zix Data Base')", {});
         return;
@@ -273,33 +284,34 @@ void prtl14() {
     wfmt(runctl.lstunit, "(/,' Space Group Number =',I5)", {number});
     static const char* const axis[3] = {"x", "y", "z"};
     auto table = [&](int t, const char* head) {
+        const lists::WordView tab = lsqstore.view(t);
         for (int ax = 0; ax < 3; ++ax) {
-            const double n = lsqstore(t + 6 * ax + 3).r();
-            const double lo = n != 0.0 ? lsqstore(t + 6 * ax).r() / n : 0.0;
-            const double hi = n != 0.0 ? lsqstore(t + 6 * ax + 1).r() / n : 0.0;
+            const lists::WordView row = tab.at(l14::rowWord(ax + 1));
+            const double n = row.get(l14::row::kGrid);
+            const double lo = n != 0.0 ? row.get(l14::row::kLower) / n : 0.0;
+            const double hi = n != 0.0 ? row.get(l14::row::kUpper) / n : 0.0;
             if (ax == 0)
                 wfmt(runctl.lstunit, head, {lo, axis[ax], hi});
             else
                 wfmt(runctl.lstunit, "(20X,F6.3,' <   ',A1,'   < ',F6.3)", {lo, axis[ax], hi});
         }
-        if (lsqstore(at + 12).r() < 1.0) return;
+        if (list.get(l14::kFourierConditions) < 1.0) return;
         for (int ax = 0; ax < 3; ++ax)
             for (int b = 0; b < 2; ++b) {
-                const int off = static_cast<int>(lsqstore(t + 6 * ax + 4 + b).r());
+                const int off = tab.at(l14::rowWord(ax + 1)).count(l14::row::kConditionAt[b]);
                 if (off <= 0) continue;
-                const int c = static_cast<int>(lsqstore(t + off).r());
+                const lists::WordView group = tab.at(off + 1);
+                const int c = group.count(l14::cond::kCount);
                 const char* mm = b == 0 ? "min)" : "max)";
                 wfmt(runctl.lstunit, "(I3,' condition on ',A1,'(',2A2)", {c, axis[ax], std::string_view(mm, 2),
                                                               std::string_view(mm + 2, 2)});
                 for (int k = 0; k < c; ++k) {
-                    const int w = t + off + 1 + 5 * k;
+                    auto v = [&](int j) { return static_cast<double>(group.word(l14::conditionWord(k + 1, j)).r()); };
                     wfmt(runctl.lstunit,
                          "(1X,A1,'(',2A2,1X,A1,' [ (',F5.2,' * x )',' + (',F5.2,' * y )',' + (',F5.2,"
                          "' * z )',' +',F5.2,' ] /',F5.2)",
-                         {axis[ax], std::string_view(mm, 2), std::string_view(mm + 2, 2), b == 0 ? ">" : "<",
-                          static_cast<double>(lsqstore(w).r()), static_cast<double>(lsqstore(w + 1).r()),
-                          static_cast<double>(lsqstore(w + 2).r()), static_cast<double>(lsqstore(w + 3).r()),
-                          static_cast<double>(lsqstore(w + 4).r())});
+                         {axis[ax], std::string_view(mm, 2), std::string_view(mm + 2, 2), b == 0 ? ">" : "<", v(1),
+                          v(2), v(3), v(4), v(5)});
                 }
             }
     };

@@ -1,11 +1,11 @@
-// Word kinds of the stored lists.
+// Word kinds of the stored lists, for the dump.
 //
 // A structure-file word carries no tag: whether its 32 bits are an integer,
 // a single real or four characters is fixed by the layout of the list that
-// owns it. This table knows those layouts, so that a dump of a list can show
-// every word in its own kind. The header words of a list (its counts and
-// offsets) are read from the list itself to find where records, operators or
-// bond tables begin.
+// owns it (lists/layout/). `lstkind` asks the layout of the list's type, so
+// that a dump shows every word in the kind its writer and reader use. The
+// header words of a list (its counts and offsets) are read from the list
+// itself to find where records, operators or bond tables begin.
 #pragma once
 
 #include <span>

@@ -5,6 +5,8 @@
 
 #include "control/blocks.h"
 #include "control/runctl.h"
+#include "lists/layout/list_header.h"
+#include "lists/layout/peaks.h"
 #include "lists/liststore.h"
 #include "lists/strfile.h"
 #include "lists/tlmsg.h"
@@ -31,10 +33,15 @@ Connectivity connls;
 });
 void (*viewsetHook)() = nullptr;
 
+namespace l15 = lists::l15;
+
 namespace {
 
-constexpr int kHdr = 30;
-constexpr int kRec = 11;
+constexpr int kHdr = l15::kHeaderLength;
+constexpr int kRec = l15::peak::kLength;
+
+// The list at the store's base index.
+lists::WordView fetched() { return store.view(lstctl.strbas); }
 
 void failCount(const char* what, int n, int limit) {
     char buf[160];
@@ -51,31 +58,34 @@ std::string label8(const std::string& s) {
 // Fills `tab`/`labs` from position p with the n records of the list fetched
 // at store index 1.
 void fillTable(PeakTable& tab, PeakLabels& labs, int n, int p) {
-    int off = static_cast<int>(store(6).r());
-    int rl = static_cast<int>(store(7).r());
+    const lists::WordView list = fetched();
+    int off = list.count(l15::kRecordOffset);
+    int rl = list.count(l15::kRecordLength);
+    namespace pk = l15::peak;
     for (int j = 0; j < n; ++j) {
         int q = p + j;
-        int r = off + 1 + j * rl;  // word 1 of record j
-        int sp = store(r).i();
-        int sec = store(r + 2).i();
+        const lists::WordView r = list.at(l15::recordWord(off, rl, j + 1));
+        int sp = r.get(pk::kSpecies);
+        int sec = r.get(pk::kSecondary);
         int code = 100 * sp + sec;
         if (sec == 0 && sp > 0) code = -code;
         auto u = static_cast<size_t>(q);
         tab.code[u] = code;
-        tab.x[u] = store(r + 3).r();
-        tab.y[u] = store(r + 4).r();
-        tab.z[u] = store(r + 5).r();
-        tab.height[u] = store(r + 6).r();
-        tab.occ[u] = store(r + 7).r();
-        tab.b[u] = store(r + 8).r();
-        labs.lab[u] = store(r + 9).text() + store(r + 10).text();
+        tab.x[u] = r.get(pk::kX);
+        tab.y[u] = r.get(pk::kY);
+        tab.z[u] = r.get(pk::kZ);
+        tab.height[u] = r.get(pk::kHeight);
+        tab.occ[u] = r.get(pk::kOccupancy);
+        tab.b[u] = r.get(pk::kB);
+        labs.lab[u] = r.get(pk::kLabel[0]) + r.get(pk::kLabel[1]);
     }
 }
 
 // Checks the record part of a fetched list 15/30 against the table from p.
 bool recordsFit(int n, int p, int last) {
-    int off = static_cast<int>(store(6).r());
-    int rl = static_cast<int>(store(7).r());
+    const lists::WordView list = fetched();
+    int off = list.count(l15::kRecordOffset);
+    int rl = list.count(l15::kRecordLength);
     if (n < 0 || p + n - 1 > kMaxPeaks) {
         failCount("the last entry filled,", p + n - 1, kMaxPeaks);
         return false;
@@ -88,11 +98,9 @@ bool recordsFit(int n, int p, int last) {
 }
 
 void copyList(int from, int to) {
-    lstctl.strnxt = lstctl.strbas;
-    int times = 0, f = 0, l = 0;
-    lstget(from, times, f, l);
-    for (int i = l + 1; i <= kStoreWords; ++i) store(i) = Word{};
-    store(2).setr(to);
+    const FetchedList got = fetchList(from);
+    for (int i = got.last + 1; i <= kStoreWords; ++i) store(i) = Word{};
+    got.view().set(lists::head::kType, to);
     lststo(to, kStoreWords);
 }
 
@@ -110,22 +118,24 @@ int putl15(int n, int bonds) {
     }
     lstctl.strnxt = lstctl.strbas;
     lsthdr(15);
-    for (int i = 6; i <= kStoreWords; ++i) store(i) = Word{};
-    store(6).setr(kHdr);
-    store(7).setr(kRec);
-    store(8).setr(n);
-    store(9).setr(pkrun.setch);
-    store(10).setr(bonds == 1 ? 1.0 : 0.0);
-    store(11).setr(runctl.lastr);
-    store(12).seti(pkrun.recyc[0]);
-    store(13).seti(pkrun.recyc[1]);
-    store(14).setr(pktab.b[0]);
-    store(15).seti(pkrun.recyc[2]);
-    for (int i = 0; i < 3; ++i) store(16 + i).seti(pkrun.grid[static_cast<size_t>(i)]);
-    for (int i = 0; i < 9; ++i) store(19 + i).setr(vorient.m[static_cast<size_t>(i)]);
+    const lists::WordView list = fetched();
+    list.clear(lists::head::kLength + 1, kStoreWords);
+    list.set(l15::kRecordOffset, kHdr);
+    list.set(l15::kRecordLength, kRec);
+    list.set(l15::kCount, n);
+    list.set(l15::kPhaseSet, pkrun.setch);
+    list.set(l15::kBondFlag, bonds == 1 ? 1.0 : 0.0);
+    list.set(l15::kLastR, runctl.lastr);
+    list.set(l15::kRecycleA, pkrun.recyc[0]);
+    list.set(l15::kRecycleB, pkrun.recyc[1]);
+    list.set(l15::kOverallB, pktab.b[0]);
+    list.set(l15::kRecycleC, pkrun.recyc[2]);
+    for (int i = 0; i < 3; ++i) list.set(l15::kGrid[i], pkrun.grid[static_cast<size_t>(i)]);
+    for (int i = 0; i < 9; ++i) list.set(l15::kView[i], vorient.m[static_cast<size_t>(i)]);
+    namespace pk = l15::peak;
     for (int i = 1; i <= n; ++i) {
         auto u = static_cast<size_t>(i);
-        int r = kHdr + 1 + (i - 1) * kRec;
+        const lists::WordView r = list.at(l15::recordWord(i));
         int c = pktab.code[u];
         int sec = 0;
         if (c < 0) {
@@ -134,23 +144,23 @@ int putl15(int n, int bonds) {
             sec = c % 100;
         }
         std::string lab = label8(pklab.lab[u]);
-        store(r).seti(c / 100);
-        store(r + 1).seti(i);
-        store(r + 2).seti(sec);
-        store(r + 3).setr(pktab.x[u]);
-        store(r + 4).setr(pktab.y[u]);
-        store(r + 5).setr(pktab.z[u]);
-        store(r + 6).setr(pktab.height[u]);
-        store(r + 7).setr(pktab.occ[u]);
-        store(r + 8).setr(pktab.b[u]);
-        store(r + 9).sett(lab.substr(0, 4));
-        store(r + 10).sett(lab.substr(4, 4));
+        r.set(pk::kSpecies, c / 100);
+        r.set(pk::kSerial, i);
+        r.set(pk::kSecondary, sec);
+        r.set(pk::kX, pktab.x[u]);
+        r.set(pk::kY, pktab.y[u]);
+        r.set(pk::kZ, pktab.z[u]);
+        r.set(pk::kHeight, pktab.height[u]);
+        r.set(pk::kOccupancy, pktab.occ[u]);
+        r.set(pk::kB, pktab.b[u]);
+        r.set(pk::kLabel[0], lab.substr(0, 4));
+        r.set(pk::kLabel[1], lab.substr(4, 4));
     }
     if (bonds == 1) {
-        int r = kHdr + 1 + n * kRec;
-        store(r).seti(nb);
+        const lists::WordView b = list.at(l15::recordWord(n + 1));
+        b.set(l15::bonds::kCount, nb);
         for (int k = 1; k <= nb; ++k)
-            for (int j = 0; j < 3; ++j) store(r + 3 * (k - 1) + 1 + j).seti(connls.e[static_cast<size_t>(k)][static_cast<size_t>(j)]);
+            for (int j = 0; j < 3; ++j) b.set(l15::bonds::entry(k, j), connls.e[static_cast<size_t>(k)][static_cast<size_t>(j)]);
     }
     lststo(15, kStoreWords);
     return 0;
@@ -158,37 +168,38 @@ int putl15(int n, int bonds) {
 
 int getl15(int& n, int& p, int& bonds) {
     if (p < 1 || p > kMaxPeaks) p = 1;
-    lstctl.strnxt = lstctl.strbas;
-    int times = 0, f = 0, l = 0;
-    lstget(15, times, f, l);
-    int cnt = static_cast<int>(store(8).r());
-    int flag = static_cast<int>(store(10).r());
+    const FetchedList got = fetchList(15);
+    const int l = got.last;
+    const lists::WordView list = fetched();
+    int cnt = list.count(l15::kCount);
+    int flag = list.count(l15::kBondFlag);
     if (!recordsFit(cnt, p, l)) return -1;
-    int rl = static_cast<int>(store(7).r());
-    int bpos = static_cast<int>(store(6).r()) + 1 + cnt * rl;
+    int rl = list.count(l15::kRecordLength);
+    int bpos = l15::recordWord(list.count(l15::kRecordOffset), rl, cnt + 1);
     int nb = 0;
     if (flag == 1) {
-        nb = bpos <= l ? store(bpos).i() : -1;
-        if (nb < 0 || nb > Connectivity::kMaxBonds || bpos + 3 * nb > l) {
+        nb = bpos <= l ? list.at(bpos).get(l15::bonds::kCount) : -1;
+        if (nb < 0 || nb > Connectivity::kMaxBonds || bpos + l15::bonds::kEntryLength * nb > l) {
             failCount("the bond table of", nb, Connectivity::kMaxBonds);
             return -1;
         }
     }
     n = cnt;
     bonds = flag;
-    pkrun.setch = static_cast<int>(store(9).r());
-    runctl.lastr = store(11).r();
-    pkrun.recyc[0] = store(12).i();
-    pkrun.recyc[1] = store(13).i();
-    pktab.b[0] = store(14).r();
-    pkrun.recyc[2] = store(15).i();
-    for (int i = 0; i < 3; ++i) pkrun.grid[static_cast<size_t>(i)] = store(16 + i).i();
-    for (int i = 0; i < 9; ++i) vorient.m[static_cast<size_t>(i)] = store(19 + i).r();
+    pkrun.setch = list.count(l15::kPhaseSet);
+    runctl.lastr = list.get(l15::kLastR);
+    pkrun.recyc[0] = list.get(l15::kRecycleA);
+    pkrun.recyc[1] = list.get(l15::kRecycleB);
+    pktab.b[0] = list.get(l15::kOverallB);
+    pkrun.recyc[2] = list.get(l15::kRecycleC);
+    for (int i = 0; i < 3; ++i) pkrun.grid[static_cast<size_t>(i)] = list.get(l15::kGrid[i]);
+    for (int i = 0; i < 9; ++i) vorient.m[static_cast<size_t>(i)] = list.get(l15::kView[i]);
     fillTable(pktab, pklab, cnt, p);
     if (flag == 1) {
+        const lists::WordView b = list.at(bpos);
         connls.count = nb;
         for (int k = 1; k <= nb; ++k)
-            for (int j = 0; j < 3; ++j) connls.e[static_cast<size_t>(k)][static_cast<size_t>(j)] = store(bpos + 3 * (k - 1) + 1 + j).i();
+            for (int j = 0; j < 3; ++j) connls.e[static_cast<size_t>(k)][static_cast<size_t>(j)] = b.get(l15::bonds::entry(k, j));
         if (viewsetHook) viewsetHook();
     }
     return 0;
@@ -196,14 +207,13 @@ int getl15(int& n, int& p, int& bonds) {
 
 int getl30(int& n, int& p, int& set, int& bonds) {
     if (p < 1 || p > kMaxPeaks) p = 1;
-    lstctl.strnxt = lstctl.strbas;
-    int times = 0, f = 0, l = 0;
-    lstget(30, times, f, l);
-    int cnt = static_cast<int>(store(8).r());
-    if (!recordsFit(cnt, p, l)) return -1;
+    const FetchedList got = fetchList(30);
+    const lists::WordView list = fetched();
+    int cnt = list.count(l15::kCount);
+    if (!recordsFit(cnt, p, got.last)) return -1;
     n = cnt;
-    set = static_cast<int>(store(9).r());
-    bonds = static_cast<int>(store(10).r());
+    set = list.count(l15::kPhaseSet);
+    bonds = list.count(l15::kBondFlag);
     fillTable(pksav, pksavl, cnt, p);
     return 0;
 }

@@ -11,8 +11,12 @@
 #include "control/blocks.h"
 #include "lists/crystal_lists.h"
 #include "lists/layout/cell.h"
+#include "lists/layout/atoms.h"
 #include "lists/layout/content.h"
+#include "lists/layout/list_header.h"
 #include "lists/layout/reflections.h"
+#include "lists/layout/refinement.h"
+#include "lists/layout/weighting.h"
 #include "lists/layout/symmetry.h"
 #include "lists/liststore.h"
 #include "lists/peak_list.h"
@@ -25,6 +29,9 @@ namespace zix {
 namespace l1 = lists::l1;
 namespace l2 = lists::l2;
 namespace l3 = lists::l3;
+namespace l4 = lists::l4;
+namespace l5 = lists::l5;
+namespace head = lists::head;
 
 WorkStore lsqstore;
 LsqCtl lsqctl;
@@ -64,8 +71,6 @@ bool loadList(int t, long long extra, int& times, int& f, int& l) {
     return true;
 }
 
-int wi(int i) { return static_cast<int>(lsqstore(i).r()); }
-
 // Copies the whole list t, loaded at work-store index f with `len` words,
 // to the next-free index, changes its type word to `to` and stores it.
 int storeCopy(int f, int len, int to) {
@@ -81,7 +86,7 @@ int storeCopy(int f, int len, int to) {
         }
         std::copy_n(lsqstore.w.begin() + (f - 1), len, lsqstore.w.begin() + (at - 1));
     }
-    lsqstore(at + 1).setr(to);
+    lsqstore.view(at).set(head::kType, to);
     return lsqsto(to, len);
 }
 
@@ -90,7 +95,7 @@ int restoreCopy(int from, int to) {
     int times = 0, f = 0, l = 0;
     int save = lstctl.lsqnxt;
     if (!loadList(from, 0, times, f, l)) return -1;
-    lsqstore(f + 1).setr(to);
+    lsqstore.view(f).set(head::kType, to);
     int st = lsqsto(to, l - f + 1);
     lstctl.lsqnxt = save;
     return st;
@@ -99,11 +104,12 @@ int restoreCopy(int from, int to) {
 // Width of the bond entries behind the atom records: 3 words (atom, atom,
 // code) unless a code other than 0 or 1 shows that the entries are pairs.
 int conwid(int base, int c) {
-    for (int k = 0; k < c; ++k) {
-        int code = lsqstore(base + 3 * k + 3).i();
-        if (code != 0 && code != 1) return 2;
+    const lists::WordView table = lsqstore.view(base);
+    for (int k = 1; k <= c; ++k) {
+        int code = table.get(l5::bonds::entry(k, 2));
+        if (code != 0 && code != 1) return l5::bonds::kPairLength;
     }
-    return 3;
+    return l5::bonds::kEntryLength;
 }
 
 }  // namespace
@@ -196,8 +202,9 @@ int lsql5() {
     int times = 0, f = 0, l = 0;
     int save = lstctl.lsqnxt;
     if (!loadList(5, 0, times, f, l)) return -1;
-    int off = wi(f + 8), len = wi(f + 9), n = wi(f + 10);
-    if (off < 36 || len < 38 || n < 0 || f + off + n * len - 1 > l) {
+    const lists::WordView list = lsqstore.view(f);
+    int off = list.count(l5::kAtomOffset), len = list.count(l5::kAtomLength), n = list.count(l5::kAtomCount);
+    if (off < l5::kHeaderLength || len < l5::atom::kLength || n < 0 || f + off + n * len - 1 > l) {
         tlfail("atomic parameters: list 5 is damaged");
         lstctl.lsqnxt = save;
         return -1;
@@ -205,44 +212,45 @@ int lsql5() {
     lstdsc.atrec = lstdsc.atcur = f + off;
     lstdsc.atlen = len;
     lstdsc.natom = n;
-    lstdsc.ovr = f + 27;
-    lstdsc.mat = f + 16;
-    lstdsc.l5w6 = wi(f + 5);
-    lstdsc.l5w7 = wi(f + 6);
-    lstdsc.l5w8 = wi(f + 7);
-    for (int i = 0; i < 9; ++i) vorient.m[static_cast<size_t>(i)] = lsqstore(f + 16 + i).r();
+    lstdsc.ovr = lists::storeIndex(f, l5::kScale.word);
+    lstdsc.mat = lists::storeIndex(f, l5::kView.word);
+    lstdsc.l5w6 = list.count(l5::kOverallOffset);
+    lstdsc.l5w7 = list.count(l5::kConstantOne);
+    lstdsc.l5w8 = list.count(l5::kConstantTwo);
+    for (int i = 0; i < 9; ++i) vorient.m[static_cast<size_t>(i)] = list.get(l5::kView[i]);
     for (int k = 0; k < n; ++k) {
         int r = f + off + k * len;
-        lowa2(lsqstore.w, r, 1);
-        lowa2(lsqstore.w, r + 13, 4);
+        lowa2(lsqstore.w, lists::storeIndex(r, l5::atom::kSymbol.word), 1);
+        lowa2(lsqstore.w, lists::storeIndex(r, l5::atom::kLabel.word), l5::atom::kLabel.count);
     }
+    const int width = l5::bonds::kEntryLength, pair = l5::bonds::kPairLength;
     int base = f + off + n * len;  // the bond count, when there is one
-    int c = base <= l ? lsqstore(base).i() : 0;
+    int c = base <= l ? lsqstore.view(base).get(l5::bonds::kCount) : 0;
     int end = base;                // last word of the list as loaded
-    if (lsqstore(f + 11).r() == 1.0f && c >= 1 && base + 2 * c <= l) {
-        int w = conwid(base, std::min(c, (l - base) / 3));
-        if (w == 2) {
+    if (list.get(l5::kBondFlag) == 1.0f && c >= 1 && base + pair * c <= l) {
+        int w = conwid(base, std::min(c, (l - base) / width));
+        if (w == pair) {
             // Pairs: spread them to (atom, atom, 0) from the back.
-            if (static_cast<long long>(base) + 3LL * c > lstctl.lsqlim) {
-                failWork(5, static_cast<long long>(base) + 3LL * c);
+            if (static_cast<long long>(base) + width * static_cast<long long>(c) > lstctl.lsqlim) {
+                failWork(5, static_cast<long long>(base) + width * static_cast<long long>(c));
                 lstctl.lsqnxt = save;
                 return -1;
             }
             for (int k = c - 1; k >= 0; --k) {
-                Word a = lsqstore(base + 2 * k + 1), b = lsqstore(base + 2 * k + 2);
-                lsqstore(base + 3 * k + 1) = a;
-                lsqstore(base + 3 * k + 2) = b;
-                lsqstore(base + 3 * k + 3) = Word::ofInt(0);
+                Word a = lsqstore(base + pair * k + 1), b = lsqstore(base + pair * k + 2);
+                lsqstore(base + width * k + 1) = a;
+                lsqstore(base + width * k + 2) = b;
+                lsqstore(base + width * k + 3) = Word::ofInt(0);
             }
-        } else if (base + 3 * c > l) {
+        } else if (base + width * c > l) {
             tlfail("atomic parameters: the bond table of list 5 is cut short");
             lstctl.lsqnxt = save;
             return -1;
         }
-        lsqstore(f + 14).setr(3.0);
-        end = base + 3 * c;
+        list.set(l5::kBondWidth, width);
+        end = base + width * c;
     } else {
-        lsqstore(f + 11).setr(0.0);
+        list.set(l5::kBondFlag, 0.0);
         connls.count = 0;
         if (base > lstctl.lsqlim) {
             failWork(5, base);
@@ -263,11 +271,15 @@ namespace {
 // Loads list t and takes its header words 6 onwards (count of them) as
 // integers.
 template <size_t N>
-int loadWithControl(int t, std::array<int, N>& words, int& first, int& len) {
+int loadWithControl(int t, lists::RealRun control, std::array<int, N>& words, int& first, int& len) {
+    static_assert(N > 0);
     int times = 0, f = 0, l = 0;
     if (!loadList(t, 0, times, f, l)) return -1;
-    for (size_t i = 0; i < N; ++i)
-        words[i] = f + 5 + static_cast<int>(i) <= l ? wi(f + 5 + static_cast<int>(i)) : 0;
+    const lists::WordView list = lsqstore.view(f);
+    for (size_t i = 0; i < N; ++i) {
+        const lists::RealWord w = control[static_cast<int>(i)];
+        words[i] = lists::storeIndex(f, w.word) <= l ? list.count(w) : 0;
+    }
     first = f;
     len = l - f + 1;
     lstctl.lsqnxt = l + 1;
@@ -277,18 +289,18 @@ int loadWithControl(int t, std::array<int, N>& words, int& first, int& len) {
 
 }  // namespace
 
-int lsql12() { return loadWithControl(12, lsqctl.l12, lstdsc.l12first, lstdsc.l12len); }
+int lsql12() { return loadWithControl(12, lists::l12::kControl, lsqctl.l12, lstdsc.l12first, lstdsc.l12len); }
 int lsql22() {
     int f = 0, len = 0;
-    return loadWithControl(22, lsqctl.l22, f, len);
+    return loadWithControl(22, lists::l22::kControl, lsqctl.l22, f, len);
 }
 int lsql35() {
     int f = 0, len = 0;
-    return loadWithControl(35, savatm.w, f, len);
+    return loadWithControl(35, l5::kControl, savatm.w, f, len);
 }
 int lsql36() {
     int f = 0, len = 0;
-    return loadWithControl(36, lsqctl.l36, f, len);
+    return loadWithControl(36, lists::l12::kControl, lsqctl.l36, f, len);
 }
 
 int sav35() { return storeCopy(lstdsc.l5first, lstdsc.l5len, 35); }
@@ -299,12 +311,12 @@ int rst36() { return restoreCopy(36, 12); }
 // ---------------------------------------------------------------- storing
 
 void lsqhdr(int t) {
-    int i = lstctl.lsqnxt;
-    lsqstore(i).setr(11111.0);
-    lsqstore(i + 1).setr(t);
-    lsqstore(i + 2).setr(1.0);
-    lsqstore(i + 3).setr(0.0);
-    lsqstore(i + 4).setr(-1.0);
+    const lists::WordView h = lsqstore.view(lstctl.lsqnxt);
+    h.set(head::kMarker, 11111.0);
+    h.set(head::kType, t);
+    h.set(head::kTimes, 1.0);
+    h.set(head::kSpare, 0.0);
+    h.set(head::kForm, -1.0);
 }
 
 int lsqsto(int t, int n) {
@@ -321,7 +333,7 @@ int lsqsto(int t, int n) {
     if (t > 0)
         for (int i = 0; i < n; ++i) store(lstctl.strbas + i) = lsqstore(at + i);
     lststo(t, n);
-    if (t > 0) lsqstore(at + 2) = store(lstctl.strbas + 2);
+    if (t > 0) lsqstore.view(at).word(head::kTimes.word) = store.view(lstctl.strbas).word(head::kTimes.word);
     lstctl.strnxt = save;
     return 0;
 }
@@ -330,20 +342,21 @@ int lsqsto(int t, int n) {
 
 int putl4(int scheme, int p, std::span<const float> values) {
     if (p > 0 && scheme != 5 && scheme != 6 && scheme != 9 && scheme != 10) {
-        if (static_cast<size_t>(p) > values.size() || 7 + p > kStoreWords) {
+        if (static_cast<size_t>(p) > values.size() || l4::length(p) > kStoreWords) {
             tlfail("weighting scheme: " + std::to_string(p) + " parameters were not given");
             return -1;
         }
         int i = lstctl.lsqnxt;
-        if (static_cast<long long>(i) + 6 + p > lstctl.lsqlim) {
-            failWork(4, static_cast<long long>(i) + 6 + p);
+        if (static_cast<long long>(i) + l4::length(p) - 1 > lstctl.lsqlim) {
+            failWork(4, static_cast<long long>(i) + l4::length(p) - 1);
             return -1;
         }
         lsqhdr(4);
-        lsqstore(i + 5).setr(scheme);
-        lsqstore(i + 6).setr(p);
-        for (int k = 0; k < p; ++k) lsqstore(i + 7 + k).setr(values[static_cast<size_t>(k)]);
-        return lsqsto(4, 7 + p);
+        const lists::WordView list = lsqstore.view(i);
+        list.set(l4::kScheme, scheme);
+        list.set(l4::kParamCount, p);
+        for (int k = 1; k <= p; ++k) list.set(l4::param(k), values[static_cast<size_t>(k - 1)]);
+        return lsqsto(4, l4::length(p));
     }
     return defl4(scheme, 0);
 }
@@ -365,12 +378,13 @@ int defl4(int scheme, int keep) {
         }
     }
     int i = lstctl.lsqnxt;
-    if (static_cast<long long>(i) + 10 > lstctl.lsqlim) {
-        failWork(4, static_cast<long long>(i) + 10);
+    if (static_cast<long long>(i) + l4::kDefaultLength - 1 > lstctl.lsqlim) {
+        failWork(4, static_cast<long long>(i) + l4::kDefaultLength - 1);
         return -1;
     }
     lsqhdr(4);
-    for (int k = 5; k < 11; ++k) lsqstore(i + k) = Word{};
+    const lists::WordView list = lsqstore.view(i);
+    list.clear(head::kLength + 1, l4::kDefaultLength);
     std::vector<double> par;
     int s = scheme;
     switch (scheme) {
@@ -383,36 +397,37 @@ int defl4(int scheme, int keep) {
         case 12: par = {2.0 * pmin, 2.0 / pmax}; break;
         default: par = {4.0 * fmin}; s = 1; break;
     }
-    lsqstore(i + 5).setr(s);
-    lsqstore(i + 6).setr(static_cast<double>(par.size()));
-    for (size_t k = 0; k < par.size(); ++k) lsqstore(i + 7 + static_cast<int>(k)).setr(par[k]);
+    list.set(l4::kScheme, s);
+    list.set(l4::kParamCount, static_cast<double>(par.size()));
+    for (size_t k = 0; k < par.size(); ++k) list.set(l4::param(static_cast<int>(k) + 1), par[k]);
     if (keep == 1) return 0;
-    return lsqsto(4, 11);
+    return lsqsto(4, l4::kDefaultLength);
 }
 
 // ---------------------------------------------------------------- list 5
 
 int newl5() {
     int i = lstctl.lsqnxt;
-    if (i < 1 || static_cast<long long>(i) + 36 > lstctl.lsqlim) {
-        failWork(5, static_cast<long long>(i) + 36);
+    if (i < 1 || static_cast<long long>(i) + l5::kHeaderLength > lstctl.lsqlim) {
+        failWork(5, static_cast<long long>(i) + l5::kHeaderLength);
         return -1;
     }
     lsqhdr(5);
-    lsqstore(i + 4).setr(1.0);
-    for (int w = 11; w <= 37; ++w) lsqstore(i + w - 1) = Word{};
-    lsqstore(i + 5).setr(27.0);
-    lsqstore(i + 6).setr(1.0);
-    lsqstore(i + 7).setr(2.0);
-    lsqstore(i + 8).setr(36.0);
-    lsqstore(i + 9).setr(38.0);
-    for (int k = 0; k < 9; ++k) lsqstore(i + 16 + k).setr(vorient.m[static_cast<size_t>(k)]);
-    lsqstore(i + 25).setr(16.0);
-    lsqstore(i + 26).setr(3.0);
+    const lists::WordView list = lsqstore.view(i);
+    list.set(head::kForm, 1.0);
+    list.clear(l5::kAtomCount.word, l5::atomWord(1));
+    list.set(l5::kOverallOffset, l5::kScale.word - 1);
+    list.set(l5::kConstantOne, 1.0);
+    list.set(l5::kConstantTwo, 2.0);
+    list.set(l5::kAtomOffset, l5::kHeaderLength);
+    list.set(l5::kAtomLength, l5::atom::kLength);
+    for (int k = 0; k < 9; ++k) list.set(l5::kView[k], vorient.m[static_cast<size_t>(k)]);
+    list.set(l5::kViewOffset, l5::kView.word - 1);
+    list.set(l5::kConstantThree, 3.0);
     int sc = pkrun.recyc[2];
     bool fromRecycling = sc > 0 && sc < 100;
-    lsqstore(i + 27).setr(fromRecycling ? static_cast<double>(sc) : -1.0);
-    lsqstore(i + 28).setr(fromRecycling ? static_cast<double>(rflrun.bover) : 3.0);
+    list.set(l5::kScale, fromRecycling ? static_cast<double>(sc) : -1.0);
+    list.set(l5::kOverallB, fromRecycling ? static_cast<double>(rflrun.bover) : 3.0);
     return 0;
 }
 
@@ -437,13 +452,17 @@ int labelSerial(const std::string& lab) {
 int mkl5() {
     if (newl5() != 0) return -1;
     int i = lstctl.lsqnxt;
+    namespace at = l5::atom;
+    const int width = l5::bonds::kEntryLength;
     int npk = std::clamp(pktab.npk, 0, kMaxPeaks);
-    long long need = static_cast<long long>(i) + 36 + 38LL * npk + 1 + 3LL * connls.count;
+    long long need = static_cast<long long>(i) + l5::kHeaderLength + static_cast<long long>(at::kLength) * npk + 1 +
+                     static_cast<long long>(width) * connls.count;
     if (need > lstctl.lsqlim) {
         failWork(5, need);
         return -1;
     }
-    for (int w = i + 36; w <= i + 36 + 38 * npk; ++w) lsqstore(w) = Word{};
+    const lists::WordView list = lsqstore.view(i);
+    list.clear(l5::atomWord(1), l5::atomWord(npk + 1));
     int natom = 0;
     for (int q = 1; q <= npk; ++q) {
         auto u = static_cast<size_t>(q);
@@ -452,23 +471,23 @@ int mkl5() {
         ++natom;
         int sp = pktab.code[u] / 100;
         if (sp == 0) continue;
-        int r = i + 36 + (natom - 1) * 38;
+        const lists::WordView r = list.at(l5::atomWord(natom));
         std::string sym = sp <= celcon.nsp ? celcon.sym[static_cast<size_t>(sp)] : std::string("  ");
-        lsqstore(r).sett(sym.substr(0, 2));
-        lsqstore(r + 1).setr(labelSerial(pklab.lab[u]));
-        lsqstore(r + 2).setr(pktab.x[u]);
-        lsqstore(r + 3).setr(pktab.y[u]);
-        lsqstore(r + 4).setr(pktab.z[u]);
-        lsqstore(r + 5).setr(pktab.b[u]);
-        lsqstore(r + 11).setr(pktab.occ[u]);
-        lsqstore(r + 33).setr(pktab.height[u]);
+        r.set(at::kSymbol, sym.substr(0, 2));
+        r.set(at::kSerial, labelSerial(pklab.lab[u]));
+        r.set(at::kX, pktab.x[u]);
+        r.set(at::kY, pktab.y[u]);
+        r.set(at::kZ, pktab.z[u]);
+        r.set(at::kB, pktab.b[u]);
+        r.set(at::kOccupancy, pktab.occ[u]);
+        r.set(at::kHeight, pktab.height[u]);
         std::string lab = pklab.lab[u].substr(0, 8);
         lab.resize(8, ' ');
-        for (int k = 0; k < 4; ++k) lsqstore(r + 13 + k).sett(lab.substr(static_cast<size_t>(2 * k), 2));
-        lowa2(lsqstore.w, r + 13, 4);
+        for (int k = 0; k < at::kLabel.count; ++k) r.set(at::kLabel[k], lab.substr(static_cast<size_t>(2 * k), 2));
+        lowa2(lsqstore.w, lists::storeIndex(i, l5::atomWord(natom) + at::kLabel.word - 1), at::kLabel.count);
     }
-    lsqstore(i + 10).setr(natom);
-    int len = 36 + 38 * natom;
+    list.set(l5::kAtomCount, natom);
+    int len = l5::atomWord(natom + 1) - 1;
     int c = connls.count;
     if (c >= 1 && c <= 9998) {
         bool ok = true;
@@ -477,13 +496,13 @@ int mkl5() {
             ok = std::abs(e[0]) <= natom && std::abs(e[1]) <= natom;
         }
         if (ok) {
-            int b = i + len;
-            lsqstore(b).seti(c);
+            const lists::WordView b = list.at(len + 1);
+            b.set(l5::bonds::kCount, c);
             for (int k = 1; k <= c; ++k)
-                for (int j = 0; j < 3; ++j)
-                    lsqstore(b + 3 * (k - 1) + 1 + j).seti(connls.e[static_cast<size_t>(k)][static_cast<size_t>(j)]);
-            len += 1 + 3 * c;
-            lsqstore(i + 11).setr(1.0);
+                for (int j = 0; j < width; ++j)
+                    b.set(l5::bonds::entry(k, j), connls.e[static_cast<size_t>(k)][static_cast<size_t>(j)]);
+            len += 1 + width * c;
+            list.set(l5::kBondFlag, 1.0);
         }
     }
     return lsqsto(5, len);
@@ -498,10 +517,11 @@ double s2refl(int h, int k, int l) {
 }
 
 void clrsel() {
-    for (int k = 0; k < lstdsc.natom; ++k) lsqstore(lstdsc.atrec + k * lstdsc.atlen + 30) = Word{};
+    for (int k = 0; k < lstdsc.natom; ++k)
+        lsqstore.view(lstdsc.atrec + k * lstdsc.atlen).word(l5::atom::kSelected.word) = Word{};
 }
 
-int issel(int r) { return (lsqstore(r + 30).bits & 0x7fffffffu) != 0 ? 1 : 0; }
+int issel(int r) { return (lsqstore.view(r).word(l5::atom::kSelected.word).bits & 0x7fffffffu) != 0 ? 1 : 0; }
 
 void lowa2(std::span<Word> words, int index, int n) {
     for (int k = 0; k < n; ++k) {

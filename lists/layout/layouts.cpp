@@ -1,4 +1,6 @@
 // Word kinds of the layouts whose kinds depend on the list's own counts.
+#include "lists/layout/atoms.h"
+#include "lists/layout/peaks.h"
 #include "lists/layout/phase_sets.h"
 #include "lists/layout/reflections.h"
 #include "lists/layout/symmetry.h"
@@ -43,6 +45,37 @@ WordKind sets::kind(int w, ConstWordView list, int hdrlen) {
     int hl = hdrlen > 0 ? hdrlen : realCount(list, kHeaderLengthWord);
     if (w <= hl || hl < kFixedHeader || m < 0) return WordKind::Real;
     return (w - hl - 1) % rec::length(m) + 1 <= rec::kFom.count ? WordKind::Real : WordKind::Int;
+}
+
+WordKind l5::kind(int w, ConstWordView list) {
+    if (w <= kHeaderLength) return WordKind::Real;
+    int off = realCount(list, kAtomOffset);
+    int len = realCount(list, kAtomLength);
+    int n = realCount(list, kAtomCount);
+    if (off < 0 || len <= 0 || n < 0) return WordKind::Real;
+    int r = w - off - 1;  // 0-based position behind the header
+    if (r < 0) return WordKind::Real;
+    if (r < n * len) return kindAmong(r % len + 1, WordKind::Real, atom::kSymbol, atom::kLabel);
+    float flag = kBondFlag.word <= list.size() ? list.get(kBondFlag) : 0.0f;
+    return flag == 1.0f ? WordKind::Int : WordKind::Real;
+}
+
+WordKind l15::kind(int w, ConstWordView list) {
+    if (w <= kHeaderLength) return kindAmong(w, WordKind::Real, kRecycleA, kRecycleB, kRecycleC, kGrid);
+    int n = realCount(list, kCount);
+    if (n < 0) return WordKind::Real;
+    if (w < recordWord(n + 1)) {
+        return kindAmong((w - kHeaderLength - 1) % peak::kLength + 1, WordKind::Real, peak::kSpecies,
+                         peak::kSerial, peak::kSecondary, peak::kLabel);
+    }
+    float flag = kBondFlag.word <= list.size() ? list.get(kBondFlag) : 0.0f;
+    if (flag != 1.0f) return WordKind::Real;
+    // Bond table: a count and that many triples.
+    int base = recordWord(n + 1);
+    if (base > list.size()) return WordKind::Int;
+    int c = list.at(base).get(bonds::kCount);
+    if (c >= 0 && w <= base + bonds::kEntryLength * c) return WordKind::Int;
+    return WordKind::Real;
 }
 
 }  // namespace zix::lists
