@@ -11,28 +11,24 @@ namespace zix::lists {
 
 namespace {
 
-constexpr int kBiasA = 2048;
+constexpr int kBias = 2048;
 constexpr int kRadixA = 131072;
 constexpr int kRadixB = 32;
 constexpr int kPairMarker = 1500;
-
-bool present(int t) {
-    int times = 0, first = 0, last = 0, hdrlen = 0, length = 0;
-    dirget(t, times, first, last, hdrlen, length);
-    return first > 0;
-}
 
 int alphaWord(double alpha) {
     if (!(alpha > 0.0)) return 0;
     return std::min(static_cast<int>(100.0 * alpha), 2047);
 }
 
-// The item words of list t (w words an item) and its reliable count; false
-// when the list is absent or damaged.
+// The item words of list t and its reliable count; false when the list is
+// absent or damaged.
 bool readItems(int t, int w, std::vector<Word>& words, int& reliable) {
     words.clear();
     reliable = 0;
-    if (!present(t)) return false;
+    int times = 0, first = 0, last = 0, hdrlen = 0, length = 0;
+    dirget(t, times, first, last, hdrlen, length);
+    if (first <= 0) return false;
     int n = 0, c2 = 0, c3 = 0, c4 = 0;
     if (getinv(-1, t, n, reliable, c2, c3, c4, {}) != 0 || n < 0) return false;
     words.assign(static_cast<size_t>(std::max(n, 1)) * static_cast<size_t>(w), Word{});
@@ -43,22 +39,6 @@ bool readItems(int t, int w, std::vector<Word>& words, int& reliable) {
 
 }  // namespace
 
-int OnePhaseSeminv::pack() const {
-    const int a = general ? -serial : serial;
-    return (a + kBiasA) * kRadixA + (alpha100 + kBiasA) * kRadixB + (phaseStep + 1);
-}
-
-OnePhaseSeminv OnePhaseSeminv::unpack(int word) {
-    OnePhaseSeminv s;
-    const int a = word / kRadixA - kBiasA;
-    const int rest = word % kRadixA;
-    s.serial = a < 0 ? -a : a;
-    s.general = a < 0;
-    s.alpha100 = rest / kRadixB - kBiasA;
-    s.phaseStep = rest % kRadixB - 1;
-    return s;
-}
-
 OnePhaseSeminv OnePhaseSeminv::of(int serial, bool general, double alpha, int phaseDegrees) {
     OnePhaseSeminv s;
     s.serial = serial;
@@ -68,21 +48,20 @@ OnePhaseSeminv OnePhaseSeminv::of(int serial, bool general, double alpha, int ph
     return s;
 }
 
-void TwoPhaseSeminv::pack(Word out[kPairWords]) const {
-    out[kPairSerials - 1].seti((a + kBiasA) * kRadixA + (b + kBiasA) * kRadixB);
-    out[kPairEstimate - 1].seti((kPairMarker + kBiasA) * kRadixA + (alpha100 + kBiasA) * kRadixB + (phase / 15 + 1));
-    out[kPairReference - 1].seti(reference);
+void OnePhaseSeminv::write(WordView item) const {
+    const int a = general ? -serial : serial;
+    item.set(l26::item::kPacked, (a + kBias) * kRadixA + (alpha100 + kBias) * kRadixB + (phaseStep + 1));
 }
 
-TwoPhaseSeminv TwoPhaseSeminv::unpack(const Word in[kPairWords]) {
-    TwoPhaseSeminv s;
-    const int w1 = in[kPairSerials - 1].i();
-    s.a = w1 / kRadixA - kBiasA;
-    s.b = (w1 % kRadixA) / kRadixB - kBiasA;
-    const int w2 = in[kPairEstimate - 1].i() % kRadixA;
-    s.alpha100 = w2 / kRadixB - kBiasA;
-    s.phase = (w2 % kRadixB - 1) * 15;
-    s.reference = in[kPairReference - 1].i();
+OnePhaseSeminv OnePhaseSeminv::read(ConstWordView item) {
+    const int word = item.get(l26::item::kPacked);
+    OnePhaseSeminv s;
+    const int a = word / kRadixA - kBias;
+    const int rest = word % kRadixA;
+    s.serial = a < 0 ? -a : a;
+    s.general = a < 0;
+    s.alpha100 = rest / kRadixB - kBias;
+    s.phaseStep = rest % kRadixB - 1;
     return s;
 }
 
@@ -96,9 +75,27 @@ TwoPhaseSeminv TwoPhaseSeminv::of(int a, int b, double alpha, int phase, int ref
     return s;
 }
 
+void TwoPhaseSeminv::write(WordView item) const {
+    item.set(l27::item::kSerials, (a + kBias) * kRadixA + (b + kBias) * kRadixB);
+    item.set(l27::item::kEstimate, (kPairMarker + kBias) * kRadixA + (alpha100 + kBias) * kRadixB + (phase / 15 + 1));
+    item.set(l27::item::kReference, reference);
+}
+
+TwoPhaseSeminv TwoPhaseSeminv::read(ConstWordView item) {
+    TwoPhaseSeminv s;
+    const int w1 = item.get(l27::item::kSerials);
+    s.a = w1 / kRadixA - kBias;
+    s.b = (w1 % kRadixA) / kRadixB - kBias;
+    const int w2 = item.get(l27::item::kEstimate) % kRadixA;
+    s.alpha100 = w2 / kRadixB - kBias;
+    s.phase = (w2 % kRadixB - 1) * 15;
+    s.reference = item.get(l27::item::kReference);
+    return s;
+}
+
 void putl26(const std::vector<OnePhaseSeminv>& items, int reliable) {
-    std::vector<Word> words(std::max<size_t>(items.size(), 1));
-    for (size_t i = 0; i < items.size(); ++i) words[i].seti(items[i].pack());
+    std::vector<Word> words(std::max<size_t>(items.size(), 1) * l26::kItemLength);
+    for (size_t i = 0; i < items.size(); ++i) items[i].write(WordView(std::span<Word>(words)).at(static_cast<int>(i) * l26::kItemLength + 1));
     int status = 0;
     putinv(status, 26, static_cast<int>(items.size()), reliable, 0, 0, 0, words);
 }
@@ -106,14 +103,15 @@ void putl26(const std::vector<OnePhaseSeminv>& items, int reliable) {
 bool getl26(std::vector<OnePhaseSeminv>& items, int& reliable) {
     items.clear();
     std::vector<Word> words;
-    if (!readItems(26, 1, words, reliable)) return false;
-    for (const Word& w : words) items.push_back(OnePhaseSeminv::unpack(w.i()));
+    if (!readItems(26, l26::kItemLength, words, reliable)) return false;
+    const ConstWordView all{std::span<const Word>(words)};
+    for (int i = 0; i * l26::kItemLength < all.size(); ++i) items.push_back(OnePhaseSeminv::read(all.at(i * l26::kItemLength + 1)));
     return true;
 }
 
 void putl27(const std::vector<TwoPhaseSeminv>& items, int reliable) {
-    std::vector<Word> words(std::max<size_t>(items.size(), 1) * kPairWords);
-    for (size_t i = 0; i < items.size(); ++i) items[i].pack(&words[i * kPairWords]);
+    std::vector<Word> words(std::max<size_t>(items.size(), 1) * l27::kItemLength);
+    for (size_t i = 0; i < items.size(); ++i) items[i].write(WordView(std::span<Word>(words)).at(static_cast<int>(i) * l27::kItemLength + 1));
     int status = 0;
     putinv(status, 27, static_cast<int>(items.size()), reliable, 0, 0, 0, words);
 }
@@ -121,24 +119,26 @@ void putl27(const std::vector<TwoPhaseSeminv>& items, int reliable) {
 bool getl27(std::vector<TwoPhaseSeminv>& items, int& reliable) {
     items.clear();
     std::vector<Word> words;
-    if (!readItems(27, kPairWords, words, reliable)) return false;
-    for (size_t i = 0; i + kPairWords <= words.size(); i += kPairWords) items.push_back(TwoPhaseSeminv::unpack(&words[i]));
+    if (!readItems(27, l27::kItemLength, words, reliable)) return false;
+    const ConstWordView all{std::span<const Word>(words)};
+    for (int i = 0; i * l27::kItemLength < all.size(); ++i) items.push_back(TwoPhaseSeminv::read(all.at(i * l27::kItemLength + 1)));
     return true;
 }
 
-std::string seminvItemText(int t, int w, std::span<const Word> list) {
-    if ((t != 26 && t != 27) || w < kSemFirstItem || w > static_cast<int>(list.size())) return "";
+std::string seminvItemText(int t, int w, ConstWordView list) {
+    const int len = t == 26 ? l26::kItemLength : (t == 27 ? l27::kItemLength : 0);
+    if (len == 0 || w < inv::kHeaderLength + 1 || w + len - 1 > list.size()) return "";
+    if ((w - inv::kHeaderLength - 1) % len != 0) return "";
     char buf[120];
     if (t == 26) {
-        const OnePhaseSeminv s = OnePhaseSeminv::unpack(list[static_cast<size_t>(w - 1)].i());
+        const OnePhaseSeminv s = OnePhaseSeminv::read(list.at(w));
         std::snprintf(buf, sizeof buf, "serial %d%s, alpha %.2f, phase %d", s.serial, s.general ? " (general)" : "",
                       s.alpha(), s.phase());
-        return buf;
+    } else {
+        const TwoPhaseSeminv s = TwoPhaseSeminv::read(list.at(w));
+        std::snprintf(buf, sizeof buf, "pair %d %d, alpha %.2f, phase %d, reference %d", s.a, s.b, s.alpha(), s.phase,
+                      s.reference);
     }
-    if ((w - kSemFirstItem) % kPairWords != 0 || w + kPairWords - 1 > static_cast<int>(list.size())) return "";
-    const TwoPhaseSeminv s = TwoPhaseSeminv::unpack(&list[static_cast<size_t>(w - 1)]);
-    std::snprintf(buf, sizeof buf, "pair %d %d, alpha %.2f, phase %d, reference %d", s.a, s.b, s.alpha(), s.phase,
-                  s.reference);
     return buf;
 }
 

@@ -11,9 +11,9 @@
 #include "control/msgout.h"
 #include "control/rdjob.h"
 #include "control/runctl.h"
+#include "control/section.h"
 #include "control/sections.h"
 #include "crystal/crysym.h"
-#include "crystal/datsec.h"
 #include "lists/crystal_lists.h"
 #include "lists/liststore.h"
 #include "lists/refl_lists.h"
@@ -30,10 +30,7 @@ namespace {
 
 constexpr int kLen = 80;
 
-void lst(std::string_view fmt, std::initializer_list<FVal> items) { wfmt(runctl.lstunit, fmt, items); }
-void lstv(std::string_view fmt, const std::vector<FVal>& items) {
-    wfmt(runctl.lstunit, fmt, std::span<const FVal>(items.data(), items.size()));
-}
+void lstv(std::string_view fmt, const std::vector<FVal>& items) { listing(fmt, std::span<const FVal>(items.data(), items.size())); }
 
 bool haveList(int t) {
     int times = 0, first = 0, last = 0, hdrlen = 0, length = 0;
@@ -41,9 +38,9 @@ bool haveList(int t) {
     return first > 0;
 }
 
-void reportError(int& status, const std::string& text) {
+void failWith(int& status, const std::string& text) {
     status = -1;
-    msgout(-1, text, static_cast<int>(text.size()), 1);
+    reportError(text);
 }
 
 void setResult(const std::string& text) {
@@ -58,11 +55,11 @@ void clearStatusLine() { stprog(std::string(30, ' '), 30, 0, -1); }
 void semdir(SemSettings& s, int& status) {
     s = SemSettings{};
     status = 0;
-    int first = 1, n = 0;
-    dirrange(first, n);
+    const CommandLines lines = commandLines();
+    lines.markRead();
     bool stopped = false;
-    for (int ln = 0; ln < n && !stopped; ++ln) {
-        const std::string copy = padded(jobq.dir[static_cast<size_t>(first + ln)], kLen);
+    for (int ln = 0; ln < lines.count && !stopped; ++ln) {
+        const std::string copy = lines.line(ln);
         std::string line = copy;
         std::string word;
         int rem = 0, nw = 0;
@@ -113,7 +110,7 @@ void semdir(SemSettings& s, int& status) {
             }
         } else {
             const std::string text = fmtstr("(' wrong directive on following line:',/,A)", {copy});
-            reportError(status, text);
+            failWith(status, text);
             return;
         }
     }
@@ -152,47 +149,47 @@ void listSearched(const std::vector<SearchedRefl>& rows) {
         const std::string t = fmtstr("(I5,')',2X,3I4,F8.3,I5,I3)", {r.serial, r.h[0], r.h[1], r.h[2], r.e, r.phase, r.code});
         const int col = r.serial % 3 == 1 ? 0 : (r.serial % 3 == 2 ? 1 : 2);
         if (col == 0 && !line.empty()) {
-            lst("(A)", {line});
+            listing("(A)", {line});
             line.clear();
         }
         const size_t at = 1 + 40 * static_cast<size_t>(col);
         if (line.size() < at + t.size()) line.resize(at + t.size(), ' ');
         line.replace(at, t.size(), t);
     }
-    if (!line.empty()) lst("(A)", {line});
+    if (!line.empty()) listing("(A)", {line});
 }
 
 void semprt(const SemContext& c, const SemGroup& g) {
     std::vector<FVal> words;
     const std::string t = padded(g.semtext, 16);
-    lst("(' ')", {});
+    listing("(' ')", {});
     lstv("(5X,'Seminvariant condition : ',3A2,4X,5A2)",
          {t.substr(0, 2), t.substr(2, 2), t.substr(4, 2), t.substr(6, 2), t.substr(8, 2), t.substr(10, 2),
           t.substr(12, 2), t.substr(14, 2)});
-    lst("(' ')", {});
-    lst("(5X,'First rank seminvariant condition(s) :')", {});
-    lst("(' ')", {});
+    listing("(' ')", {});
+    listing("(5X,'First rank seminvariant condition(s) :')", {});
+    listing("(' ')", {});
     for (const auto& cls : c.classes) {
         const int m = cls.front();
         const std::string txt = cndtxt(c.mat[static_cast<size_t>(m)].r);
-        lst("(5X,A10,' congruent to 0 mod. (',A6,'  because of matrix n. ',I2)", {txt.substr(0, 10), txt.substr(10, 6), m});
+        listing("(5X,A10,' congruent to 0 mod. (',A6,'  because of matrix n. ',I2)", {txt.substr(0, 10), txt.substr(10, 6), m});
     }
-    lst("(' ')", {});
+    listing("(' ')", {});
 }
 
 void declineText(const SemContext& c) {
     switch (c.decline) {
         case SemDecline::P1:
-            lst("(/,/,5X,'* Warning *  No seminvariants are estimated',5X,'                when the space group is P 1',/)", {});
+            listing("(/,/,5X,'* Warning *  No seminvariants are estimated',5X,'                when the space group is P 1',/)", {});
             setResult(fmtstr("('    No seminvariants in P 1 !!!')", {}));
             break;
         case SemDecline::Pseudo:
-            lst("(/,/,5X,'* Warning *  No seminvariants are estimated',5X,'             when zix handles pseudotranslations',/)",
+            listing("(/,/,5X,'* Warning *  No seminvariants are estimated',5X,'             when zix handles pseudotranslations',/)",
                 {});
             setResult(fmtstr("('    No seminvariants if pseudo is used')", {}));
             break;
         case SemDecline::Table:
-            lst("(1X,'maximum value for   h k l   = ',3I5,/,/,1X,'costants value to compute the addres=',2I8,/,/,1X,'value for the maximum addres   =',I10,/,/,1X,'maximum allowed value  = ',I6,/,/,1X,'change the dimension of isr vector',1X,'and the corrispondent value of lfl',/,/,1X,'seminvariants cannot be estimated.')",
+            listing("(1X,'maximum value for   h k l   = ',3I5,/,/,1X,'costants value to compute the addres=',2I8,/,/,1X,'value for the maximum addres   =',I10,/,/,1X,'maximum allowed value  = ',I6,/,/,1X,'change the dimension of isr vector',1X,'and the corrispondent value of lfl',/,/,1X,'seminvariants cannot be estimated.')",
                 {c.hmax, c.kmax, c.lmax, c.d1, c.d2, c.smax, kSemMaxSuper});
             break;
         case SemDecline::None:
@@ -202,50 +199,50 @@ void declineText(const SemContext& c) {
 
 void printRecognition(const SemContext& c, const SemSettings& s, bool listStillOn, bool listAsked) {
     if (listAsked) {
-        lst("(/,/,/,22X,'list of reflection to search seminvariant',/,22X,'-----------------------------------------',/,/)", {});
+        listing("(/,/,/,22X,'list of reflection to search seminvariant',/,22X,'-----------------------------------------',/,/)", {});
         listSearched(c.searched);
-        if (listStillOn) lst("(/,/)", {});
+        if (listStillOn) listing("(/,/)", {});
     }
     for (const ManyMatrices& m : c.many)
-        lst("(' seminvariant ',3I4,'  code = ',I4,' uses more than 5 matrices. (',I3,4(',',I3),' ). they are enough.')",
+        listing("(' seminvariant ',3I4,'  code = ',I4,' uses more than 5 matrices. (',I3,4(',',I3),' ). they are enough.')",
             {m.h[0], m.h[1], m.h[2], m.serial, m.mats[0], m.mats[1], m.mats[2], m.mats[3], m.mats[4]});
     if (s.printLevel != 0)
-        lst("('  number of first rank seminvariants recognized  =',I5,/,'  number of first rank seminvariants to estimate =',I5)",
+        listing("('  number of first rank seminvariants recognized  =',I5,/,'  number of first rank seminvariants to estimate =',I5)",
             {static_cast<int>(c.recognised.size()), static_cast<int>(c.selected.size())});
 }
 
 // The one-phase report and list 26. Returns the number stored.
 int reportOnePhase(const SemContext& c, const SemSettings& s, const OnePhaseResult& r, int counts[2][2]) {
-    lst("(/,/,/,' ',78('+'),/,/,19X,'***   One-phase seminvariants section   ***',/,/)", {});
-    if (s.formula == 1) lst("(5X,'First representation formula will be used',/)", {});
-    else lst("(5X,'Second representation formula will be used',/)", {});
-    lst("(5X,'n. of reflections to search s.s.i. = ',I5,'  with  /E/ .ge.',F7.3,/)", {r.searchCount, r.searchThreshold});
+    listing("(/,/,/,' ',78('+'),/,/,19X,'***   One-phase seminvariants section   ***',/,/)", {});
+    if (s.formula == 1) listing("(5X,'First representation formula will be used',/)", {});
+    else listing("(5X,'Second representation formula will be used',/)", {});
+    listing("(5X,'n. of reflections to search s.s.i. = ',I5,'  with  /E/ .ge.',F7.3,/)", {r.searchCount, r.searchThreshold});
     if (s.formula == 2)
-        lst("(5X,'n. of free vectors used            = ',I5,'  with  /E/ .ge.',F7.3,/)", {r.freeCount, r.freeThreshold});
+        listing("(5X,'n. of free vectors used            = ',I5,'  with  /E/ .ge.',F7.3,/)", {r.freeCount, r.freeThreshold});
     if (s.both != 0)
         for (const OnePhaseEstimate& e : r.estimates) {
             if (e.rejected) continue;
             const std::string m0(1, e.mark[0]), m1(1, e.mark[1]);
             if (e.code != 1)
-                lst("(1X,I5,')',3I4,F8.3,F6.1,I4,1X,2(F7.3,1X,F5.3,A1),7X,I5,8X,I3,2X,'  ')",
+                listing("(1X,I5,')',3I4,F8.3,F6.1,I4,1X,2(F7.3,1X,F5.3,A1),7X,I5,8X,I3,2X,'  ')",
                     {e.serial, e.h[0], e.h[1], e.h[2], e.e, static_cast<double>(e.phaseRef), e.contributors, e.alpha[0],
                      e.prob[0], m0, e.alpha[1], e.prob[1], m1, e.phase, e.code});
             else
-                lst("(1X,I5,')',3I4,F8.3,F6.1,I4,1X,2(F7.3,1X,5X,A1),7X,I5,8X,I3,'  ')",
+                listing("(1X,I5,')',3I4,F8.3,F6.1,I4,1X,2(F7.3,1X,5X,A1),7X,I5,8X,I3,'  ')",
                     {e.serial, e.h[0], e.h[1], e.h[2], e.e, static_cast<double>(e.phaseRef), e.contributors, e.alpha[0],
                      m0, e.alpha[1], m1, e.phase, e.code});
-            lst("(1X,104('-'))", {});
+            listing("(1X,104('-'))", {});
         }
     // s1list
     if (r.noneSelected) {
-        lst("(/,/,' **********  warning  **********',/,' *  no one-phase seminv. exist * ',/,' *******************************',/,/)",
+        listing("(/,/,' **********  warning  **********',/,' *  no one-phase seminv. exist * ',/,' *******************************',/,/)",
             {});
         return 0;
     }
     if (r.stored.empty()) return 0;
-    lst("(/,/,15X,' List of One-phase structure seminvariants estimated',/,/,'  code     H        E     alpha phase    ','  code     H        E     alpha phase',/,' ',77('-'),/)",
+    listing("(/,/,15X,' List of One-phase structure seminvariants estimated',/,/,'  code     H        E     alpha phase    ','  code     H        E     alpha phase',/,' ',77('-'),/)",
         {});
-    lst("(' ')", {});
+    listing("(' ')", {});
     std::vector<FVal> items;
     for (size_t n = 0; n < r.stored.size() && n < 9; ++n) {
         const OnePhaseItem& it = r.stored[n];
@@ -256,13 +253,13 @@ int reportOnePhase(const SemContext& c, const SemSettings& s, const OnePhaseResu
         items.emplace_back(it.wrong ? "*" : " ");
     }
     lstv("(2(I5,')',3I3,2X,F6.3,1X,F7.3,1X,I4,A1,A1,3X))", items);
-    if (r.stored.size() > 9) lst("(/,' .... and so on',/)", {});
-    lst("(' ',/)", {});
+    if (r.stored.size() > 9) listing("(/,' .... and so on',/)", {});
+    listing("(' ',/)", {});
     if (r.anyGeneral && s.printLevel != 0)
-        lst("(5X,'for reflections with  \"g\"-phase  alpha is equal to 1/2   the argument of  io bessel  function',/,/)", {});
+        listing("(5X,'for reflections with  \"g\"-phase  alpha is equal to 1/2   the argument of  io bessel  function',/,/)", {});
     if (c.known) {
-        lst("(5X,'reflections marked with  *  are wrongly estimated',/)", {});
-        if (s.printLevel != 0) lst("(60X,'ari = ',F8.4)", {r.ari});
+        listing("(5X,'reflections marked with  *  are wrongly estimated',/)", {});
+        if (s.printLevel != 0) listing("(60X,'ari = ',F8.4)", {r.ari});
     }
     std::vector<lists::OnePhaseSeminv> words;
     for (const OnePhaseItem& it : r.stored) words.push_back(lists::OnePhaseSeminv::of(it.serial, it.general, it.alpha, it.phase));
@@ -271,10 +268,10 @@ int reportOnePhase(const SemContext& c, const SemSettings& s, const OnePhaseResu
     counts[0][0] = r.calculated;
     counts[0][1] = stored;
     if (s.printLevel != 0) {
-        lst("(' ')", {});
-        lst("(20X,'n. of first rank s.s.i   (restricted-phase)   =',I5)", {r.restrictedCount});
-        if (r.generalCount != 0) lst("(20X,'n. of first rank s.s.i.    (general phase)    =',I5)", {r.generalCount});
-        lst("(20X,'n. of s.s.i. stored      = ',I5)", {stored});
+        listing("(' ')", {});
+        listing("(20X,'n. of first rank s.s.i   (restricted-phase)   =',I5)", {r.restrictedCount});
+        if (r.generalCount != 0) listing("(20X,'n. of first rank s.s.i.    (general phase)    =',I5)", {r.generalCount});
+        listing("(20X,'n. of s.s.i. stored      = ',I5)", {stored});
     }
     return stored;
 }
@@ -285,25 +282,25 @@ int codeOfSerial(const SemContext& c, int serial) {
 
 void reportTwoPhase(const SemContext& c, SemSettings& s, const TwoPhaseResult& r, int counts[2][2]) {
     if (r.candidates == 0)
-        lst("(/,/,' **********  warning  **********',/,'     no seminvariants exist     ',/,'        program is killed       ',/,'********************************',/,/)",
+        listing("(/,/,' **********  warning  **********',/,'     no seminvariants exist     ',/,'        program is killed       ',/,'********************************',/,/)",
             {});
     if (r.noRelations)
-        lst("(/,/,' **********  warning  **********',/,'         no sigma2 exist        ',/,'        program is killed       ',/,'********************************',/,/)",
+        listing("(/,/,' **********  warning  **********',/,'         no sigma2 exist        ',/,'        program is killed       ',/,'********************************',/,/)",
             {});
-    lst("(/,/,/,' ',78('+'),/,/,19X,'***   Two-phase seminvariants section   ***',/,/)", {});
-    lst("(5X,'First representation formula will be used',/)", {});
-    lst("(5X,'n. of reflections to search s.s.i. = ',I5,'  with  /E/ .ge.',F7.3,/)", {r.searchCount, r.searchThreshold});
+    listing("(/,/,/,' ',78('+'),/,/,19X,'***   Two-phase seminvariants section   ***',/,/)", {});
+    listing("(5X,'First representation formula will be used',/)", {});
+    listing("(5X,'n. of reflections to search s.s.i. = ',I5,'  with  /E/ .ge.',F7.3,/)", {r.searchCount, r.searchThreshold});
     counts[1][0] = r.candidates;
     if (r.stored.empty()) {
-        lst("(/,/,' **********  warning  **********',/,' * no two-phase seminv. exist * ',/,' *******************************',/,/)",
+        listing("(/,/,' **********  warning  **********',/,' * no two-phase seminv. exist * ',/,' *******************************',/,/)",
             {});
         return;
     }
-    lst("(/,/,15X,' List of Two-phase structure',' seminvariants estimated',/,/)", {});
+    listing("(/,/,15X,' List of Two-phase structure',' seminvariants estimated',/,/)", {});
     if (c.known)
-        lst("('  code     H(1)    E  ph.t.',4X,'code     H(2)    E  ph.t.','  ph.t.  ph.c.  alpha',/,' ',78('-'))", {});
+        listing("('  code     H(1)    E  ph.t.',4X,'code     H(2)    E  ph.t.','  ph.t.  ph.c.  alpha',/,' ',78('-'))", {});
     else
-        lst("('  code     H(1)     E   ph.rest.',2X,' code     H(2)     E   ph.rest.',' phase   alpha',/,' ',78('-'))", {});
+        listing("('  code     H(1)     E   ph.rest.',2X,' code     H(2)     E   ph.rest.',' phase   alpha',/,' ',78('-'))", {});
     for (size_t n = 0; n < r.stored.size() && n < 10; ++n) {
         const TwoPhaseItem& it = r.stored[n];
         const int ia = std::abs(it.a), ib = std::abs(it.b);
@@ -313,33 +310,33 @@ void reportTwoPhase(const SemContext& c, SemSettings& s, const TwoPhaseResult& r
         const double eb = std::abs(c.ee[static_cast<size_t>(ib)]) * 0.001;
         if (c.known) {
             const int pa = c.cp[static_cast<size_t>(ia)] % 1000, pb = c.cp[static_cast<size_t>(ib)] % 1000;
-            lst("(I5,')',1X,3I3,F7.3,I4,2X,I5,')',1X,3I3,F7.3,I4,2X,I5,2X,I5,F8.2,A1)",
+            listing("(I5,')',1X,3I3,F7.3,I4,2X,I5,')',1X,3I3,F7.3,I4,2X,I5,2X,I5,F8.2,A1)",
                 {it.a, sa * ha[0], sa * ha[1], sa * ha[2], ea, pa, it.b, sb * hb[0], sb * hb[1], sb * hb[2], eb, pb,
                  it.phase, it.refsum, it.alpha, std::string(it.wrong ? "*" : " ")});
         } else {
-            lst("(I5,')',1X,3I3,F7.3,A9,1X,I5,')',1X,3I3,F7.3,A9,I5,F9.3)",
+            listing("(I5,')',1X,3I3,F7.3,A9,1X,I5,')',1X,3I3,F7.3,A9,I5,F9.3)",
                 {it.a, sa * ha[0], sa * ha[1], sa * ha[2], ea, std::string(phrtxt(codeOfSerial(c, ia))), it.b,
                  sb * hb[0], sb * hb[1], sb * hb[2], eb, std::string(phrtxt(codeOfSerial(c, ib))), it.phase, it.alpha});
         }
     }
-    if (r.stored.size() > 10) lst("(/,' .... and so on',/)", {});
-    lst("(' ',/)", {});
+    if (r.stored.size() > 10) listing("(/,' .... and so on',/)", {});
+    listing("(' ',/)", {});
     if (r.general > 0 && s.printLevel != 0)
-        lst("(5X,'for nrp seminvariants alpha is equal to  1/2','  the argument of  io bessel  function',/,/)", {});
-    if (c.known) lst("(5X,'seminvariants marked with * are wrongly estimated',/)", {});
+        listing("(5X,'for nrp seminvariants alpha is equal to  1/2','  the argument of  io bessel  function',/,/)", {});
+    if (c.known) listing("(5X,'seminvariants marked with * are wrongly estimated',/)", {});
     std::vector<lists::TwoPhaseSeminv> items;
     for (const TwoPhaseItem& it : r.stored)
         items.push_back(lists::TwoPhaseSeminv::of(it.a, it.b, it.alpha, it.phase, it.refsum));
     lists::putl27(items, r.reliable);
     counts[1][1] = r.restricted + r.general;
     if (c.known && r.restricted > 0 && s.printLevel != 0) {
-        lst("(60X,'ari = ',F8.4,/)", {r.ari});
-        lst("(60X,'foms2 = ',F8.4,/)", {r.foms2});
+        listing("(60X,'ari = ',F8.4,/)", {r.ari});
+        listing("(60X,'foms2 = ',F8.4,/)", {r.foms2});
     }
     if (s.printLevel != 0) {
-        lst("(20X,'n. of first rank s.s.i   (restricted-phase)   =',I6)", {r.restricted});
-        if (r.general > 0) lst("(20X,'n. of first rank s.s.i.    (general phase)    =',I6)", {r.general});
-        if (c.known) lst("(/,/,1X,'serial number of the first wrong ','relationship =',I5,/,/)", {r.firstWrong});
+        listing("(20X,'n. of first rank s.s.i   (restricted-phase)   =',I6)", {r.restricted});
+        if (r.general > 0) listing("(20X,'n. of first rank s.s.i.    (general phase)    =',I6)", {r.general});
+        if (c.known) listing("(/,/,1X,'serial number of the first wrong ','relationship =',I5,/,/)", {r.firstWrong});
     }
     s.printLevel = 0;
 }
@@ -368,8 +365,12 @@ SemGroup semGroupFromList2() {
 }
 
 void seminvSection(int& status) {
-    lst("(/,/,/,A1,78('+'),/,/,' ZIX97 : Seminvariants routine         ',26X,'Release  97.01',/,/,' ',20A4,/,' ',78('+'),/)",
-        {runctl.ccc.empty() ? ' ' : runctl.ccc[0], padded(runctl.title, 80)});
+    const std::string control = padded(runctl.ccc, 1);
+    const auto words = titleWords();
+    std::vector<FVal> banner = {control};
+    for (const std::string& w : words) banner.emplace_back(w);
+    lstv("(/,/,/,A1,78('+'),/,/,' ZIX97 : Seminvariants routine         ',26X,'Release  97.01',/,/,' ',20A4,/,' ',78('+'),/)",
+         banner);
     status = 0;
     int counts[2][2] = {{0, 0}, {0, 0}};
     SemSettings s;
@@ -377,9 +378,9 @@ void seminvSection(int& status) {
     if (status < 0) return;
 
     // semset: the lists, the recognition, the relations and the E table.
-    if (!haveList(2)) reportError(status, "No Space Group symbol present ");
+    if (!haveList(2)) failWith(status, "No Space Group symbol present ");
     else if (getl2() < 0) status = -1;
-    if (status >= 0 && !haveList(7)) reportError(status, "No reflections  present ");
+    if (status >= 0 && !haveList(7)) failWith(status, "No reflections  present ");
     if (status < 0) return;
     const SemData data = dataFromList7();
     const SemGroup group = semGroupFromList2();
@@ -399,19 +400,19 @@ void seminvSection(int& status) {
     if (status != 0) return;
     semprt(ctx, group);
     if (s.printLevel != 0) {
-        lst("(/,5X,'the number of reflexions is',I6,'   with   ','h(max) =',I4,3X,'k(max) =',I4,3X,'l(max) =',I4)",
+        listing("(/,5X,'the number of reflexions is',I6,'   with   ','h(max) =',I4,3X,'k(max) =',I4,3X,'l(max) =',I4)",
             {ctx.nrefl, ctx.hmax, ctx.kmax, ctx.lmax});
-        lst("(/,5X,'the number of atoms in primitive cell is ',I5)", {ctx.nat});
+        listing("(/,5X,'the number of atoms in primitive cell is ',I5)", {ctx.nat});
     }
-    lst("(/,'     The following routines will be executed:')", {});
-    if (s.onePhase == 1) lst("(18X,'> One-phase seminvariants routine')", {});
-    if (s.twoPhase == 1) lst("(18X,'> Two-phase seminvariants routine')", {});
+    listing("(/,'     The following routines will be executed:')", {});
+    if (s.onePhase == 1) listing("(18X,'> One-phase seminvariants routine')", {});
+    if (s.twoPhase == 1) listing("(18X,'> Two-phase seminvariants routine')", {});
 
     if (s.onePhase != 0) {
         stprog("Set up One-Phase Seminvariants", 30, 0, -1);
         const OnePhaseResult one = ss1(ctx, s);
         if (reportOnePhase(ctx, s, one, counts) == 0) {
-            lst("(/,/,5X,'**** warning ****  no seminvariants have been estimated . Sorry.',/,/)", {});
+            listing("(/,/,5X,'**** warning ****  no seminvariants have been estimated . Sorry.',/,/)", {});
             return;
         }
     }
@@ -420,7 +421,7 @@ void seminvSection(int& status) {
         std::vector<lists::OnePhaseSeminv> l26;
         int reliable = 0;
         if (!lists::getl26(l26, reliable)) {
-            reportError(status, "No one-phase seminvariants present ");
+            failWith(status, "No one-phase seminvariants present ");
             return;
         }
         std::vector<List26Entry> entries;
@@ -435,11 +436,11 @@ void seminvSection(int& status) {
         const TwoPhaseResult two = ss2(ctx, s, rels, entries, keptKappa);
         reportTwoPhase(ctx, s, two, counts);
     }
-    lst("(/,/,' ',78('+'),/,/,26X,'***   Output   section   ***',/,/)", {});
-    lst("(/,41X,'number of relationships',/,41X,'  calculated   stored  ',/)", {});
+    listing("(/,/,' ',78('+'),/,/,26X,'***   Output   section   ***',/,/)", {});
+    listing("(/,41X,'number of relationships',/,41X,'  calculated   stored  ',/)", {});
     const char* labels[2] = {"     One-phase seminvariants    ", "     Two-phase seminvariants    "};
     for (int row = 0; row < 2; ++row)
-        lst("(/,9X,A32,A8,3X,A8)", {std::string(labels[row]), countText(counts[row][0]), countText(counts[row][1])});
+        listing("(/,9X,A32,A8,3X,A8)", {std::string(labels[row]), countText(counts[row][0]), countText(counts[row][1])});
     clearStatusLine();
 }
 

@@ -98,6 +98,8 @@ TEST(SeminvarianceTest, AgreesWithCctbxForEverySettingAndReflection) {
     int init = 0, st = 0;
     sfopen((dir / "t.bin").string(), true, title, init, st);
     ASSERT_EQ(st, 0);
+    // Kept back in core: nothing of this needs to reach the disk.
+    sfbegin();
     const std::vector<Hkl> hkl = box();
     std::vector<std::string> wrong;
     std::set<std::string> covered;
@@ -137,6 +139,7 @@ TEST(SeminvarianceTest, AgreesWithCctbxForEverySettingAndReflection) {
         }
         if (!why.empty()) wrong.push_back(r.sym + ": " + why);
     }
+    sfrollback();
     sfclose();
     fs::remove_all(dir);
     std::string all;

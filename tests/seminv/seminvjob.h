@@ -103,9 +103,13 @@ protected:
         for (size_t c = 0; c < cmds.size(); ++c) {
             jobq.curpos = static_cast<int>(c) + 1;
             int status = 0;
+            // As the dispatcher does: a command's lists reach the file together.
+            sfbegin();
             if (cmds[c].code == cmdData) datsec(status);
             else if (cmds[c].code == cmdNormal) normal(status);
             else if (cmds[c].code == cmdSeminv) seminv(status);
+            if (status < 0) sfrollback();
+            else sfcommit();
             o.status.push_back(status);
             o.result.push_back(jobq.result[c + 1]);
             if (status < 0) break;
