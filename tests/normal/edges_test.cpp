@@ -59,6 +59,12 @@ TEST(NormalUnobserved, ShellEstimatesFollowWilsonsDistributions) {
             tailMoments(centric != 0, u.zmax, mean, sd);
             EXPECT_NEAR(u.zmed, mean, 1e-6 * std::max(1.0, mean)) << centric << " " << s[1];
             EXPECT_NEAR(u.sigma, sd, 1e-5) << centric << " " << s[1];
+            // The shell's intensity grows by the unobserved share: the
+            // observed reflections carry the rest of the unit mean, so their
+            // mean is (1 - r mean) / (1 - r).
+            const double r = s[1] / (s[0] + s[1]);
+            const double upper = (1.0 - r * mean) / (1.0 - r);
+            EXPECT_NEAR(u.wfac, 1.0 + s[1] * mean / (s[0] * upper), 1e-5) << centric << " " << s[1];
         }
 }
 
@@ -348,6 +354,55 @@ TEST_F(NormalRuns, PseudotranslationClassesOfOneSetListedOnce) {
     EXPECT_EQ(same, 1) << l.substr(top, 1500);
 }
 
+TEST_F(NormalRuns, CumulativeDistributionCountsTheEValues) {
+    // P-1: every reflection has the same multiplicity, so N(z) is the
+    // fraction of E squared below z, counted here from list 7.
+    const DataSet d = readData("pbar1");
+    writeLists(d, 200);
+    ASSERT_EQ(run(), 0);
+    const auto l7 = readL7();
+    ASSERT_GT(l7.size(), 500u);
+    const std::string l = listing();
+    std::istringstream in(l.substr(l.find("n(z) cumulative probability distribution")));
+    std::string line;
+    int rows = 0;
+    while (std::getline(in, line) && rows < 25) {
+        std::istringstream row(line);
+        double z = 0, obs = 0;
+        if (line.size() < 28 || !(row >> z >> obs)) continue;
+        int below = 0;
+        for (const L7Rec& r : l7) below += static_cast<double>(r.e) * r.e < z;
+        ++rows;
+        EXPECT_NEAR(obs, static_cast<double>(below) / l7.size(), 6e-4 + 2.0 / l7.size()) << line;
+        EXPECT_NEAR(z, rows <= 10 ? 0.1 * rows : 0.2 * rows - 1.0, 1e-9);
+    }
+    EXPECT_EQ(rows, 25);
+}
+
+TEST_F(NormalRuns, EqualEValuesKeepTheOrderOfTheirSortedRuns) {
+    // Every fourth reflection measured 0 has E = 0. The runs of 78 records
+    // are merged largest E first, the earlier run first among equal E: the
+    // zeros at the end of list 7 come run by run.
+    DataSet d = readData("pbar1");
+    std::map<std::tuple<int, int, int>, int> runOf;
+    for (size_t i = 0; i < d.refl.size(); ++i) {
+        if (i % 4 == 1) d.refl[i].f = 0.0;
+        runOf[{d.refl[i].h, d.refl[i].k, d.refl[i].l}] = static_cast<int>(i / 78);
+    }
+    writeLists(d, 200);
+    ASSERT_EQ(run(), 0);
+    const auto l7 = readL7();
+    int zeros = 0, last = -1;
+    for (const L7Rec& r : l7) {
+        if (r.e != 0.0f) continue;
+        ++zeros;
+        const int run = runOf.at({r.h, r.k, r.l});
+        EXPECT_GE(run, last) << r.h << " " << r.k << " " << r.l;
+        last = run;
+    }
+    EXPECT_EQ(zeros, static_cast<int>((d.refl.size() + 2) / 4));
+}
+
 TEST_F(NormalRuns, ListingOfLargestAndSmallestE) {
     const DataSet d = readData("pbar1");
     writeLists(d, 200);
@@ -373,8 +428,28 @@ TEST_F(NormalRuns, ListingOfLargestAndSmallestE) {
     EXPECT_NE(rows[0].find("     1 "), std::string::npos);
     EXPECT_NE(rows[2].find("     5 "), std::string::npos);
     EXPECT_EQ(rows[3].find_first_not_of(" ."), std::string::npos) << rows[3];
-    const int n = static_cast<int>(d.refl.size());
-    EXPECT_NE(l.find(std::to_string(n - 4) + " "), std::string::npos);
+    // The smallest E: codes n-4 .. n, each with the h, k, l and E of that
+    // position of list 7.
+    const auto l7 = readL7();
+    const int n = static_cast<int>(l7.size());
+    std::istringstream low(l.substr(l.find("smallest E-values for psi0")));
+    std::vector<int> codes;
+    while (std::getline(low, line) && codes.size() < 5) {
+        if (line.find("code") != std::string::npos || line.find("smallest") != std::string::npos) continue;
+        for (size_t at = 1; at + 28 <= line.size(); at += 31) {
+            std::istringstream e(line.substr(at, 28));
+            int code = 0, h = 0, k = 0, ll = 0;
+            double ev = 0.0;
+            if (!(e >> code >> h >> k >> ll >> ev)) continue;
+            codes.push_back(code);
+            ASSERT_GE(code, 1);
+            ASSERT_LE(code, n);
+            const L7Rec& r = l7[static_cast<size_t>(code - 1)];
+            EXPECT_EQ(std::make_tuple(h, k, ll), std::make_tuple(r.h, r.k, r.l)) << line;
+            EXPECT_NEAR(ev, r.e, 6e-4) << line;
+        }
+    }
+    EXPECT_EQ(codes, (std::vector<int>{n - 4, n - 3, n - 2, n - 1, n}));
     // A centrosymmetric structure: the nearest theory of the averages is
     // the centric one in most rows.
     std::istringstream av(l.substr(l.find("a. c. h.")));
