@@ -77,6 +77,7 @@ constexpr const char* kData =
     "cell 7.9754 10.7302 14.8455 90 101.547 90\n"
     "spac p 21/c\n"
     "cont c 60 h 60 n 4 o 8\n"
+    "fosq\n"
     "refl r.hkl\n";
 
 void runBench(benchmark::State& state, const std::string& tag, const fs::path& hkl, const std::string& steps) {

@@ -15,9 +15,12 @@ orientation and position. The parameters it found are fixed in PACKING, so
 that the data do not depend on the optimiser.
 
 Structure factors (hydrogen atoms included, International Tables
-four-Gaussian form factors) come from cctbx; the intensities get counting
-noise from a fixed seed, and F and sigma(F) are written in the format
-"(3i4,2f8.2)", ending with a 0 0 0 line.
+four-Gaussian form factors) come from cctbx; the intensities are measured
+as a diffractometer counts them (Poisson counts of peak and background from
+a fixed seed, a proportional error of a few per cent), and F squared and
+sigma(F squared) are written as they come, negative values included, in the
+format "(3i4,2f8.2)", ending with a 0 0 0 line (the job reads them with
+"fosq").
 
 Outputs: examples/example.hkl, examples/example_model.cif.
 """
@@ -287,6 +290,11 @@ PACKING = [7.975378, 10.730231, 14.845504, 101.547053, 0.557030, 0.437654, -0.04
 SEED = 19970101
 D_MIN = 0.84
 WAVELENGTH = 0.71069
+COUNTS_MAX = 400000.0  # counts of the strongest reflection
+BKG = 40.0             # background counts under a peak
+BKG_RATIO = 4.0        # background measured over four times the peak area
+PROP = 0.03            # proportional error of an intensity
+OUT_SCALE = 5.0        # written intensities are counts / OUT_SCALE
 
 
 def u_iso(label, el):
@@ -347,6 +355,15 @@ def contacts(xs):
     return best
 
 
+def shell_e2m1(inten, s2, nsh=20):
+    """Mean |E^2 - 1| of intensities normalised in shells of s^2."""
+    order = np.argsort(s2)
+    e2 = np.empty_like(inten)
+    for part in np.array_split(order, nsh):
+        e2[part] = inten[part] / np.mean(inten[part])
+    return float(np.mean(np.abs(e2 - 1.0)))
+
+
 def write_data(xs, root):
     from cctbx import crystal, miller
     from cctbx.array_family import flex
@@ -362,22 +379,32 @@ def write_data(xs, root):
     fc = p1ms.structure_factors_from_scatterers(p1, algorithm="direct").f_calc()
     f = np.abs(np.array(fc.data()))
     absent = np.array(ms.sys_absent_flags().data())
-    # Intensity scale: the strongest reflection near F = 250.
-    k = 250.0 / f.max()
-    inten = (k * f) ** 2
-    sig_i = np.sqrt(2.0 * inten + 100.0 + (0.02 * inten) ** 2)
-    iobs = inten + rng.normal(size=inten.size) * sig_i
-    fobs = np.sqrt(np.maximum(iobs, 0.0))
-    strong = iobs > sig_i
-    sig_f = np.where(strong, sig_i / (2.0 * np.maximum(fobs, 1e-9)), np.sqrt(sig_i) / 2.0)
-    sig_f = np.maximum(sig_f, 0.01)
+    # Measurement: the intensities in detector counts (the strongest
+    # reflection COUNTS_MAX counts above a background of BKG counts under
+    # each peak, the background measured over BKG_RATIO times the peak
+    # area), each with a proportional error of PROP (absorption, scaling);
+    # peak and background counts are drawn from Poisson distributions.
+    # I = peak - background, so weak reflections come out negative as they
+    # do from a diffractometer, and sigma^2(I) = peak + background /
+    # BKG_RATIO + (PROP I)^2. F squared and sigma(F squared) are written,
+    # divided by OUT_SCALE to fit the format, negative values included.
+    k = COUNTS_MAX / np.max(f * f)
+    inten = k * f * f
+    true_counts = inten * np.maximum(1.0 + PROP * rng.normal(size=inten.size), 0.0)
+    peak = rng.poisson(true_counts + BKG).astype(float)
+    bkg = rng.poisson(BKG * BKG_RATIO, size=inten.size).astype(float) / BKG_RATIO
+    iobs = peak - bkg
+    sig_i = np.sqrt(peak + bkg / BKG_RATIO + (PROP * iobs) ** 2)
+    iout, sout = iobs / OUT_SCALE, sig_i / OUT_SCALE
     lines = []
-    for (h, kk, l), fo, so in zip(ms.indices(), fobs, sig_f):
-        assert fo < 99999.0 and so < 99999.0
-        lines.append(f"{h:4d}{kk:4d}{l:4d}{fo:8.2f}{so:8.2f}")
+    for (h, kk, l), io, so in zip(ms.indices(), iout, sout):
+        assert -9999.0 < io < 99999.0 and so < 99999.0
+        lines.append(f"{h:4d}{kk:4d}{l:4d}{io:8.2f}{so:8.2f}")
     lines.append(f"{0:4d}{0:4d}{0:4d}{0.0:8.2f}{0.0:8.2f}")
     with open(os.path.join(root, "examples", "example.hkl"), "w", newline="\n") as fh:
         fh.write("\n".join(lines) + "\n")
+    fobs = np.sqrt(np.maximum(iobs, 0.0))
+    sig_f = np.where(iobs >= sig_i, sig_i / (2.0 * np.maximum(fobs, 1e-9)), np.sqrt(sig_i) / 2.0)
 
     # statistics for the report
     present = ~absent
@@ -400,6 +427,11 @@ def write_data(xs, root):
         "unique_present": int(present.sum()),
         "obs_3sigma": int(np.sum(fobs[present] > 3 * sig_f[present])),
         "e2m1": float(np.mean(np.abs(e2n - 1.0))),
+        "e2m1_obs": shell_e2m1(iobs[present], s2),
+        "e2m1_clipped": shell_e2m1(np.maximum(iobs[present], 0.0), s2),
+        "negative": int(np.sum(iobs < 0.0)),
+        "i_over_sigma": float(np.mean(iobs[present] / sig_i[present])),
+        "i_over_sigma_outer": float(np.mean((iobs / sig_i)[present][order[-len(order) // 10:]])),
         "parity": parity,
         "fmax": float(fobs.max()),
     }
@@ -470,6 +502,10 @@ def main():
           f"density {density:.3f} g/cm3, M = {mw:.2f}")
     print(f"reflections {stats['n']} (absent {stats['absent']}), F > 3 sigma "
           f"{stats['obs_3sigma']}, largest F {stats['fmax']:.1f}")
+    print(f"intensities below zero {stats['negative']}, mean I/sigma {stats['i_over_sigma']:.1f}, "
+          f"in the outer tenth {stats['i_over_sigma_outer']:.1f}")
+    print(f"<|E^2-1|> of the measured intensities {stats['e2m1_obs']:.3f}, "
+          f"negatives set to zero {stats['e2m1_clipped']:.3f}")
     print(f"<|E^2-1|> = {stats['e2m1']:.3f} (centric 0.968); <E^2> by parity class:",
           ", ".join(f"{k} {v:.2f}" for k, v in stats["parity"].items()))
     for k, (d, a, b, op) in sorted(contacts(xs).items()):

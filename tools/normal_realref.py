@@ -30,7 +30,7 @@ OUT = os.path.join(HERE, "..", "tests", "normal", "data", "real_ref.txt")
 
 SETS = [
     # name, file, cell, space group, content of the asymmetric unit; the
-    # shipped example holds F (not F^2) and lies beside this project
+    # shipped example lies beside this project
     ("example", "@examples/example.hkl", (7.9754, 10.7302, 14.8455, 90, 101.547, 90), "P 1 21/c 1",
      {"C": 15, "H": 15, "N": 1, "O": 2}),
     ("sucrose", "sucrose_p21/sucrose.hkl", (7.716, 8.664, 10.812, 90, 102.98, 90), "P 1 21 1",
@@ -58,20 +58,17 @@ def read_hkl(path):
     return out
 
 
-def merged(cs, obs, fsq=True):
+def merged(cs, obs):
     idx = flex.miller_index([(h, k, l) for h, k, l, _, _ in obs])
     ms = miller.set(cs, idx, anomalous_flag=False)
     asu = ms.map_to_asu().indices()
     groups = {}
     for (h, k, l, v, sig), a in zip(obs, asu):
-        if fsq:
-            f = math.sqrt(max(v, 0.0))
-            if v >= sig and f > 0.0:
-                sig = sig / (2.0 * f)
-            elif v < sig:
-                sig = math.sqrt(sig) / 2.0
-        else:
-            f = v
+        f = math.sqrt(max(v, 0.0))
+        if v >= sig and f > 0.0:
+            sig = sig / (2.0 * f)
+        elif v < sig:
+            sig = math.sqrt(sig) / 2.0
         groups.setdefault(tuple(a), []).append((f, sig))
     keys = sorted(groups)
     data, sigmas = flex.double(), flex.double()
@@ -102,7 +99,7 @@ def main():
             continue
         path = os.path.join(HERE, "..", rel[1:]) if example else os.path.join(DATA, rel)
         cs = crystal.symmetry(unit_cell=cell, space_group_symbol=sg)
-        f = merged(cs, read_hkl(path), fsq=not example)
+        f = merged(cs, read_hkl(path))
         f.setup_binner(auto_binning=True)
         wp = statistics.wilson_plot(f, asu)
         norm = f.amplitude_normalisations(asu, wp)

@@ -238,7 +238,7 @@ TEST(StartupProgram, ContentsOfAStructureFileWithData) {
     fs::copy_file(std::string(ZIX_SOURCE_DIR) + "/examples/example.hkl", zix.work + "/example.hkl");
     zix.write("t1.zix",
               "%structure ex\n%initialize\n%data\ncell 7.9754 10.7302 14.8455 90 101.547 90\n"
-              "space p 21/c\ncont C 60 H 60 N 4 O 8\nrefl example.hkl\n%end\n");
+              "space p 21/c\ncont C 60 H 60 N 4 O 8\nfosq\nrefl example.hkl\n%end\n");
     ASSERT_EQ(zix("t1").exitstatus, 0) << slurp(zix.work + "/t1.out");
     zix.write("t2.zix", "%structure ex\n%end\n");
     ASSERT_EQ(zix("t2").exitstatus, 0);
