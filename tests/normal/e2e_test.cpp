@@ -72,6 +72,9 @@ const Set kSets[] = {
      true},
 };
 
+// A case prints as its name (gtest would otherwise print the bytes of the struct).
+void PrintTo(const Set& s, std::ostream* os) { *os << s.name; }
+
 class DataAndNormal : public ::testing::TestWithParam<Set> {};
 
 TEST_P(DataAndNormal, WilsonBAndStatisticsAgreeWithCctbx) {

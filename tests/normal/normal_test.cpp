@@ -116,7 +116,8 @@ TEST_P(KnownStructures, ScaleBAndEValues) {
     EXPECT_GE(common, 0.9 * nref) << d.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Sets, KnownStructures, ::testing::Values("pbar1", "p21c", "p212121", "pseudoc"));
+INSTANTIATE_TEST_SUITE_P(Sets, KnownStructures, ::testing::Values("pbar1", "p21c", "p212121", "pseudoc"),
+                         [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
 
 }  // namespace
 }  // namespace zix::test
