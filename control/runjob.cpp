@@ -113,7 +113,8 @@ void runjob(int& endfl, int& status) {
 
 void history() {
     const int lu = runctl.lstunit;
-    wideSectionBanner("History of the structure");
+    sectionBanner(
+        "(/,/,/,A1,120('+'),/,/,' ZIX97 : History of the structure      ',68X,'Release  97.01',/,/,20X,20A4,/,' ',120('+'),/)");
     int& count = runctl.hdrblk[20];
     count -= 1;
     if (count <= 0) {

@@ -1,11 +1,11 @@
 #include "control/section.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "control/msgout.h"
 #include "control/runctl.h"
 #include "control/stop.h"
+#include "platform/text.h"
 
 namespace zix {
 
@@ -13,27 +13,6 @@ namespace {
 
 constexpr int kErrorKind = 1;
 constexpr int kWarningKind = 2;
-constexpr std::size_t kCaptionLen = 30;
-
-// The caption as a quoted format literal of 30 characters.
-std::string captionLiteral(std::string_view caption) {
-    std::string lit;
-    for (char c : padded(caption, kCaptionLen)) {
-        lit += c;
-        if (c == '\'') lit += c;
-    }
-    return lit;
-}
-
-void writeBanner(const std::string& fmt) {
-    const std::string control = padded(runctl.ccc, 1);
-    const auto words = titleWords();
-    std::vector<FVal> items;
-    items.reserve(1 + words.size());
-    items.emplace_back(control);
-    for (const std::string& w : words) items.emplace_back(w);
-    listing(fmt, std::span<const FVal>(items));
-}
 
 }  // namespace
 
@@ -53,14 +32,10 @@ void listingWithTitle(std::string_view fmt) {
     listing(fmt, {FVal::texts(words)});
 }
 
-void sectionBanner(std::string_view caption) {
-    writeBanner("(/,/,/,A1,78('+'),/,/,' ZIX97 : " + captionLiteral(caption) +
-                "',26X,'Release  97.01',/,/,' ',20A4,/,' ',78('+'),/,/)");
-}
-
-void wideSectionBanner(std::string_view caption) {
-    writeBanner("(/,/,/,A1,120('+'),/,/,' ZIX97 : " + captionLiteral(caption) +
-                "',68X,'Release  97.01',/,/,20X,20A4,/,' ',120('+'),/)");
+void sectionBanner(std::string_view fmt) {
+    const std::string control = padded(runctl.ccc, 1);
+    const auto words = titleWords();
+    listing(fmt, {control, FVal::texts(words)});
 }
 
 std::string CommandLines::line(int k) const {
@@ -83,6 +58,15 @@ void reportError(std::string_view text) {
     std::string one(text);
     std::replace(one.begin(), one.end(), '\n', ' ');
     msgout(-1, one, static_cast<int>(one.size()), kErrorKind);
+}
+
+void reportError(std::string_view text, int& status) {
+    status = -1;
+    reportError(text);
+}
+
+void directiveError(std::string_view line, int& status) {
+    reportError(fmtstr("(22h Error in directive : ,a)", {trimmed(line)}), status);
 }
 
 void reportWarning(std::string_view text) { msgout(0, text, static_cast<int>(text.size()), kWarningKind); }

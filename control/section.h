@@ -23,12 +23,9 @@ std::array<std::string, 20> titleWords();
 // Writes a format whose items are the twenty title words.
 void listingWithTitle(std::string_view fmt);
 
-// Opening banner of a section, 78 columns: the carriage-control character, a
-// rule of plus signs, " ZIX97 : " with the caption and the release, the job
-// title and a closing rule. The caption is padded or cut to 30 characters.
-void sectionBanner(std::string_view caption);
-// The same, 120 columns wide, with the title from column 21.
-void wideSectionBanner(std::string_view caption);
+// Writes a section's banner format: its A1 item is the run's carriage-control
+// character, its twenty A4 items the words of the job title.
+void sectionBanner(std::string_view fmt);
 
 // The directive lines of the running command in the job's directive store.
 struct CommandLines {
@@ -44,6 +41,11 @@ CommandLines commandLines();
 // Message box on the listing (and in the window), kind error; the run goes on.
 // The records of a text of several records are joined by blanks.
 void reportError(std::string_view text);
+// The same, and the section's status becomes -1.
+void reportError(std::string_view text, int& status);
+// " Error in directive : " and the directive line (its trailing blanks
+// left out), reported as an error; the section's status becomes -1.
+void directiveError(std::string_view line, int& status);
 // The same, kind warning.
 void reportWarning(std::string_view text);
 // Message box of kind error that ends the run.

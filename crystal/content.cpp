@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "control/dirline.h"
-#include "control/msgout.h"
 #include "control/numeric.h"
 #include "control/runctl.h"
+#include "control/section.h"
 #include "crystal/crysym.h"
 #include "crystal/datsec.h"
 #include "crystal/rdrefl.h"
@@ -198,7 +198,7 @@ void frgfil(std::string& line, int rem, std::string& word, std::string& copy, in
     int ios = 0;
     if (opnseq(kUnitAux, name, kLen, 0, 2, 1, ios) != 0) {
         const std::string t = fmtstr("(' Open error, code =',I5,' file is ',A)", {ios, name});
-        msgout(-1, t, static_cast<int>(t.size()), 1);
+        reportError(t);
         status = -1;
         return;
     }
@@ -223,7 +223,7 @@ void frgfil(std::string& line, int rem, std::string& word, std::string& copy, in
         if (bad) {
             const std::string t = fmtstr("(' Read error, code =',I5,' line number ',I5,'  File is ',A)",
                                          {st > 0 ? st : 0, nline, name});
-            msgout(-1, t, static_cast<int>(t.size()), 1);
+            reportError(t);
             ioclose(kUnitAux);
             status = -1;
             return;

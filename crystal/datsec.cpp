@@ -11,6 +11,7 @@
 #include "control/dirline.h"
 #include "control/msgout.h"
 #include "control/runctl.h"
+#include "control/section.h"
 #include "crystal/content.h"
 #include "crystal/crysym.h"
 #include "crystal/mkl7.h"
@@ -43,17 +44,6 @@ DataCom datcom;
 namespace {
 
 constexpr int kLen = 80;
-
-void report(int& status, const std::string& text) {
-    status = -1;
-    msgout(status, text, static_cast<int>(text.size()), 1);
-}
-
-std::string trimmed(const std::string& s) { return s.substr(0, static_cast<size_t>(trimmedLength(s))); }
-
-void direrr(int& status, const std::string& copy) { report(status, fmtstr("(22h Error in directive : ,a)", {trimmed(copy)})); }
-
-void lst(std::string_view fmt, std::initializer_list<FVal> items) { wfmt(runctl.lstunit, fmt, items); }
 
 // A cell that can exist: positive edges, angles (degrees, or cosines when
 // the first angle is below 1.5) whose cosines give a positive volume.
@@ -91,23 +81,6 @@ int numbers(const std::string& rest, DirReals& r, DirInts& iv) {
 
 }  // namespace
 
-std::vector<std::string> titlewords() {
-    const std::string t = padded(runctl.title, 80);
-    std::vector<std::string> w;
-    for (int i = 0; i < 20; ++i) w.push_back(t.substr(static_cast<size_t>(4 * i), 4));
-    return w;
-}
-
-void dirrange(int& first, int& n) {
-    first = 1;
-    const int pos = jobq.curpos;
-    for (int i = 1; i < pos && i <= JobQ::maxcmd; ++i) first += jobq.ndir[static_cast<size_t>(i)];
-    n = pos >= 1 && pos <= JobQ::maxcmd ? jobq.ndir[static_cast<size_t>(pos)] : 0;
-    n = std::clamp(n, 0, JobQ::maxdir - first + 1);
-    // The running command's lines count as read.
-    jobq.dirptr = first + n - 1;
-}
-
 void datdir(std::string& fname, std::string& fmt, int& nper, int& status, int& seed, int& transfl, int mtx[3][3]) {
     status = 0;
     seed = 67543;
@@ -123,8 +96,9 @@ void datdir(std::string& fname, std::string& fmt, int& nper, int& status, int& s
     datcom.fragkind.fill(0);
     datcom.nfrag = 0;
 
-    int first = 1, nlines = 0;
-    dirrange(first, nlines);
+    const CommandLines lines = commandLines();
+    lines.markRead();
+    const int first = lines.first, nlines = lines.count;
     int lnum = 0;
     std::string pending;  // a directive line handed back by the fragment reader
     bool havePending = false;
@@ -147,7 +121,7 @@ void datdir(std::string& fname, std::string& fmt, int& nper, int& status, int& s
 
         if (key == "spac") {
             if (rem < 2) {
-                direrr(status, copy);
+                directiveError(copy, status);
                 break;
             }
             std::string sym = line;
@@ -155,7 +129,7 @@ void datdir(std::string& fname, std::string& fmt, int& nper, int& status, int& s
             int mode = 1, st = 0;
             spgchk(sym, kLen, mode, st);
             if (st < 0) {
-                direrr(status, copy);
+                directiveError(copy, status);
                 break;
             }
             sym = padded(sym, 16);
@@ -166,7 +140,7 @@ void datdir(std::string& fname, std::string& fmt, int& nper, int& status, int& s
             // it on its own line rather than after the whole command.
             const int noshift[3] = {0, 0, 0};
             if (spgdecode(words, 0, noshift).status < 0) {
-                direrr(status, copy);
+                directiveError(copy, status);
                 break;
             }
             std::memcpy(sgtab.symbol, words, 16);
@@ -178,7 +152,7 @@ void datdir(std::string& fname, std::string& fmt, int& nper, int& status, int& s
             int count = 0;
             condir(line, word, nums, syms, count);
             if (count <= 0) {
-                direrr(status, copy);
+                directiveError(copy, status);
                 break;
             }
             celcon.nsp = count;
@@ -195,7 +169,7 @@ void datdir(std::string& fname, std::string& fmt, int& nper, int& status, int& s
                 datcom.nsfac -= 1;  // the entry stays incomplete and is dropped
                 stop = true;
             } else if (result != 9) {
-                direrr(status, copy);
+                directiveError(copy, status);
                 break;
             }
         } else if (key == "anom") {
@@ -204,7 +178,7 @@ void datdir(std::string& fname, std::string& fmt, int& nper, int& status, int& s
             DirReals r{};
             DirInts iv{};
             if (nw <= 0 || datcom.nanom >= DataCom::kMaxEntries || numbers(line, r, iv) != 2) {
-                direrr(status, copy);
+                directiveError(copy, status);
                 break;
             }
             const size_t e = static_cast<size_t>(++datcom.nanom);
@@ -216,7 +190,7 @@ void datdir(std::string& fname, std::string& fmt, int& nper, int& status, int& s
             DirReals r{};
             DirInts iv{};
             if (rem < 2) {  // fewer than two characters after the keyword
-                direrr(status, copy);
+                directiveError(copy, status);
                 break;
             }
             if (w.substr(0, 2) == "cu") {
@@ -226,7 +200,7 @@ void datdir(std::string& fname, std::string& fmt, int& nper, int& status, int& s
             } else if (numbers(line, r, iv) == 1 && r[0] > 0.0) {
                 datcom.wave = r[0];
             } else {
-                direrr(status, copy);
+                directiveError(copy, status);
                 break;
             }
         } else if (key == "refl") {
@@ -239,7 +213,7 @@ void datdir(std::string& fname, std::string& fmt, int& nper, int& status, int& s
             line.replace(0, end, end, ' ');
             lnorm(line, kLen, rem);
             if (nw <= 0) {
-                direrr(status, copy);
+                directiveError(copy, status);
                 break;
             }
             std::string lw = word.substr(0, 4);
@@ -252,14 +226,14 @@ void datdir(std::string& fname, std::string& fmt, int& nper, int& status, int& s
                 DirInts iv{};
                 const int cnt = numbers(line, r, iv);
                 if (cnt < 9) {
-                    direrr(status, copy);
+                    directiveError(copy, status);
                     break;
                 }
                 int m[3][3];
                 for (int i = 0; i < 9; ++i) m[i / 3][i % 3] = iv[static_cast<size_t>(i)];
                 // A singular transformation would fold distinct reflections together.
                 if (det3(m) == 0) {
-                    direrr(status, copy);
+                    directiveError(copy, status);
                     break;
                 }
                 std::memcpy(datcom.mtx, m, sizeof m);
@@ -268,7 +242,7 @@ void datdir(std::string& fname, std::string& fmt, int& nper, int& status, int& s
         } else if (key == "form") {
             const size_t p = copy.find('(');
             if (p == std::string::npos) {
-                direrr(status, copy);
+                directiveError(copy, status);
                 break;
             }
             datcom.reflfmt = trimmed(copy.substr(p));
@@ -278,7 +252,7 @@ void datdir(std::string& fname, std::string& fmt, int& nper, int& status, int& s
             datcom.genefl = 0;
         } else if (key == "frag") {
             if (datcom.nfrag >= DataCom::kMaxFrag) {
-                direrr(status, copy);
+                directiveError(copy, status);
                 break;
             }
             ++datcom.nfrag;
@@ -289,7 +263,7 @@ void datdir(std::string& fname, std::string& fmt, int& nper, int& status, int& s
             int total = 0;
             for (int f = 1; f <= DataCom::kMaxFrag; ++f) total += datcom.fragn[static_cast<size_t>(f)];
             if (st < 0 || total > DataCom::kMaxFragAtoms) {
-                direrr(status, st < 0 ? fcopy : copy);
+                directiveError(st < 0 ? fcopy : copy, status);
                 break;
             }
             if (st == 1) stop = true;
@@ -307,13 +281,13 @@ void datdir(std::string& fname, std::string& fmt, int& nper, int& status, int& s
             DirInts iv{};
             const int cnt = numbers(line, r, iv);
             if (cnt < 0) {
-                direrr(status, copy);
+                directiveError(copy, status);
                 break;
             }
             if (key == "cell") {
                 double c[6] = {r[0], r[1], r[2], r[3], r[4], r[5]};
                 if (cnt != 6 || !cellok(c)) {
-                    direrr(status, copy);
+                    directiveError(copy, status);
                     break;
                 }
                 putl1(c);
@@ -327,39 +301,39 @@ void datdir(std::string& fname, std::string& fmt, int& nper, int& status, int& s
                     if (d != 0 && 24 % std::abs(d) != 0) divides = false;
                 }
                 if (ok && !divides)
-                    lst("(/,/,/,' origin shift components must be integral multiples',' of 1/24 ')", {});
+                    listing("(/,/,/,' origin shift components must be integral multiples',' of 1/24 ')", {});
                 if (!ok || !divides) {
-                    direrr(status, copy);
+                    directiveError(copy, status);
                     break;
                 }
                 datcom.shiftfl = 1;
                 for (int i = 0; i < 3; ++i) datcom.shift[i] = iv[static_cast<size_t>(i)];
             } else if (key == "rhom") {
                 if (cnt != 1 || r[0] < 0.0 || r[0] > 1.0) {
-                    direrr(status, copy);
+                    directiveError(copy, status);
                     break;
                 }
                 datcom.rhomax = r[0];
             } else if (key == "prin") {
                 if (cnt != 1) {
-                    direrr(status, copy);
+                    directiveError(copy, status);
                     break;
                 }
                 datcom.prtlev = iv[0];
             } else if (key == "know") {
                 if (cnt != 0) {
-                    direrr(status, copy);
+                    directiveError(copy, status);
                     break;
                 }
                 datcom.knownfl = 1;
             } else if (key == "reco") {
                 if (cnt != 1 || iv[0] < 1 || iv[0] > 12) {
-                    direrr(status, copy);
+                    directiveError(copy, status);
                     break;
                 }
                 datcom.reco = iv[0];
             } else {
-                report(status, " Wrong directive in DATA modulus:   " + trimmed(copy));
+                reportError(" Wrong directive in DATA modulus:   " + trimmed(copy), status);
                 break;
             }
         }
@@ -377,21 +351,21 @@ void datdir(std::string& fname, std::string& fmt, int& nper, int& status, int& s
 
     // 2. Cell.
     if (datcom.cellfl == 0) {
-        report(status, " No cell parameters supplied");
+        reportError(" No cell parameters supplied", status);
     } else {
         getl1();
-        lst("(/,' Direct cell',9X,'a =',F8.3,8X,'b =',F8.3,8X,'c =',F8.3,/,17X,'alpha =',F8.3,5X,'beta =',F8.3,4X,"
+        listing("(/,' Direct cell',9X,'a =',F8.3,8X,'b =',F8.3,8X,'c =',F8.3,/,17X,'alpha =',F8.3,5X,'beta =',F8.3,4X,"
             "'gamma =',F8.3)",
             {fouprm.cell[0], fouprm.cell[1], fouprm.cell[2], fouprm.angdeg[0], fouprm.angdeg[1], fouprm.angdeg[2]});
     }
     // 3. Space group.
     if (datcom.spacfl == 0) {
-        report(status, " No space group symbol supplied");
+        reportError(" No space group symbol supplied", status);
     } else {
         int st = 0;
         spglat(datcom.shiftfl, datcom.shift, st);
         if (st != 0) {
-            report(status, " Space group symbol " + trimmed(std::string(sgtab.symbol, 16)) + " not interpreted");
+            reportError(" Space group symbol " + trimmed(std::string(sgtab.symbol, 16)) + " not interpreted", status);
         } else {
             putl2();
             if (datcom.cellfl != 0) {
@@ -402,7 +376,7 @@ void datdir(std::string& fname, std::string& fmt, int& nper, int& status, int& s
     }
     // 4. Content.
     if (datcom.contfl == 0) {
-        report(status, " No cell content supplied");
+        reportError(" No cell content supplied", status);
     } else {
         int st = 0;
         putl3(datcom.wave, st);
@@ -420,8 +394,8 @@ void datdir(std::string& fname, std::string& fmt, int& nper, int& status, int& s
         }
         sum += std::lround(100.0 * celcon.c[s]);
         if (sum == 0)
-            report(status, fmtstr("(' Scattering factors for ',A,' not available.',' Use SFAC directive.')",
-                                  {trimmed(celcon.name[s].substr(0, 12))}));
+            reportError(fmtstr("(' Scattering factors for ',A,' not available.',' Use SFAC directive.')",
+                               {trimmed(celcon.name[s].substr(0, 12))}), status);
     }
     // 6.
     dskfls();
@@ -440,15 +414,15 @@ void datdir(std::string& fname, std::string& fmt, int& nper, int& status, int& s
     for (int e = 1; e <= datcom.nanom; ++e) {
         const int sp = species(datcom.ansym[static_cast<size_t>(e)]);
         if (sp == 0)
-            report(status, fmtstr("('Atom type ',A2,' not expected.',' Check ANOMALOUS directive')",
-                                  {datcom.ansym[static_cast<size_t>(e)]}));
+            reportError(fmtstr("('Atom type ',A2,' not expected.',' Check ANOMALOUS directive')",
+                               {datcom.ansym[static_cast<size_t>(e)]}), status);
         datcom.anidx[static_cast<size_t>(e)] = sp;
     }
     for (int e = 1; e <= datcom.nsfac; ++e) {
         const int sp = species(datcom.sfsym[static_cast<size_t>(e)]);
         if (sp == 0)
-            report(status, fmtstr("('Atom type ',A2,' not expected.',' Check SFAC directive')",
-                                  {datcom.sfsym[static_cast<size_t>(e)]}));
+            reportError(fmtstr("('Atom type ',A2,' not expected.',' Check SFAC directive')",
+                               {datcom.sfsym[static_cast<size_t>(e)]}), status);
         datcom.sfidx[static_cast<size_t>(e)] = sp;
     }
     // 8.
@@ -461,7 +435,7 @@ void datdir(std::string& fname, std::string& fmt, int& nper, int& status, int& s
     // 9. Radiation.
     const bool elec = runctl.radiation == 2;
     if (!elec) {
-        lst("(/,27x,30H  X-ray scattering factors    )", {});
+        listing("(/,27x,30H  X-ray scattering factors    )", {});
     } else {
         int nacc = 0, st = 0;
         rdrefl(fname, fmt, nacc, st, nper, transfl, mtx);
@@ -469,13 +443,13 @@ void datdir(std::string& fname, std::string& fmt, int& nper, int& status, int& s
             status = -1;
             return;
         }
-        lst("(/,27x,30HElectron scattering factors    )", {});
+        listing("(/,27x,30HElectron scattering factors    )", {});
         l3elec();
         srtcon();
     }
 
     // 10. The content table.
-    lst("(/,15X,'Unit cell contents and scattering factor constants',/)", {});
+    listing("(/,15X,'Unit cell contents and scattering factor constants',/)", {});
     {
         std::vector<FVal> it;
         std::vector<std::string> keep;
@@ -538,7 +512,7 @@ void datdir(std::string& fname, std::string& fmt, int& nper, int& status, int& s
         int a = 0;
         for (int f = 1; f <= datcom.nfrag; ++f) {
             const int n = datcom.fragn[static_cast<size_t>(f)];
-            lst("(/,' fragment number          =',I3,/,' no. of atoms in fragment =',I3,/,5X,'type',7X,'x',9X,'y',9X,"
+            listing("(/,' fragment number          =',I3,/,' no. of atoms in fragment =',I3,/,5X,'type',7X,'x',9X,'y',9X,"
                 "'z',7X,'occ.   number in cell')",
                 {f, n});
             for (int i = 0; i < n; ++i) {
@@ -546,8 +520,8 @@ void datdir(std::string& fname, std::string& fmt, int& nper, int& status, int& s
                 const size_t s = static_cast<size_t>(a);
                 const int sp = species(datcom.fragsym[s]);
                 if (sp == 0) {
-                    lst("(2X,A2,' type not present in the declared content')", {datcom.fragsym[s]});
-                    report(status, fmtstr("(2X,A2,' type not present in the declared content')", {datcom.fragsym[s]}));
+                    listing("(2X,A2,' type not present in the declared content')", {datcom.fragsym[s]});
+                    reportError(fmtstr("(2X,A2,' type not present in the declared content')", {datcom.fragsym[s]}), status);
                     continue;
                 }
                 pktab.code[s] = 100 * sp + 1;
@@ -588,22 +562,15 @@ void datsec(int& status) {
 
     lstctl.lsqnxt = 1;
     lstctl.lsqlim = kWorkWords;
-    {
-        std::vector<FVal> it;
-        const std::vector<std::string> tw = titlewords();
-        it.emplace_back(padded(runctl.ccc, 1));
-        for (const std::string& w : tw) it.emplace_back(w);
-        wfmt(runctl.lstunit,
-             "(/,/,/,A1,78('+'),/,/,' ZIX97 : Data routine                  ',26X,'Release  97.01',/,/,' ',20A4,/,' ',"
-             "78('+'),/,/)",
-             std::span<const FVal>(it));
-    }
+    sectionBanner(
+        "(/,/,/,A1,78('+'),/,/,' ZIX97 : Data routine                  ',26X,'Release  97.01',/,/,' ',20A4,/,' ',"
+        "78('+'),/,/)");
     crysym.nsym = 0;
     rflin = ReflInput{};
     stprog(" Reading data ", 14, 0, 0);
     int ios = 0;
     if (opndir(kScrUnit, "", 0, kScrRecBytes, 1, ios) != 0) {
-        report(status, fmtstr("(' Open error, code =',I5,' file is ',A)", {ios, "scratch"}));
+        reportError(fmtstr("(' Open error, code =',I5,' file is ',A)", {ios, "scratch"}), status);
         return;
     }
 
@@ -619,7 +586,7 @@ void datsec(int& status) {
     double atoms = 0.0, vol = 0.0;
     int equiv = 0;
     cellsum(atoms, equiv, vol);
-    lst("(/,19X,'Number of atoms in asymmetric unit = ',F8.2,/,11X,'Equivalent number of equal atoms in primitive cell "
+    listing("(/,19X,'Number of atoms in asymmetric unit = ',F8.2,/,11X,'Equivalent number of equal atoms in primitive cell "
         "=',I6,/,30X,'Cell volume =',F8.2,/,26X,'Volume per atom =',F8.2,/)",
         {atoms, equiv, vol, celcon.ntot > 0 ? vol / celcon.ntot : 0.0});
 

@@ -65,13 +65,6 @@ void datsec(int& status);
 void datdir(std::string& fname, std::string& fmt, int& nper, int& status, int& seed, int& transfl,
             int mtx[3][3]);
 
-// The directive lines of the running command: jobq.dir[first .. first+n-1];
-// jobq.dirptr moves past them.
-void dirrange(int& first, int& n);
-
-// The job title as the twenty four-character words of the section banners.
-std::vector<std::string> titlewords();
-
 // The cell figures block and A, E, V: see datsec.cpp.
 void cellsum(double& atoms, int& equiv, double& vol);
 

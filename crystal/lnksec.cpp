@@ -10,6 +10,7 @@
 
 #include "control/dirline.h"
 #include "control/runctl.h"
+#include "control/section.h"
 #include "crystal/crysym.h"
 #include "crystal/datsec.h"
 #include "crystal/mkl7.h"
@@ -26,8 +27,6 @@
 namespace zix {
 
 namespace {
-
-void lst(std::string_view fmt, std::initializer_list<FVal> items) { wfmt(runctl.lstunit, fmt, items); }
 
 bool present(int t) {
     int times = 0, first = 0, last = 0, hdrlen = 0, length = 0;
@@ -53,10 +52,10 @@ void lnkdir(int& status) {
     rflrun.nref = 0;
     rflrun.nzro = 100;
 
-    int first = 1, n = 0;
-    dirrange(first, n);
-    for (int i = 0; i < n; ++i) {
-        const std::string copy = padded(jobq.dir[static_cast<size_t>(first + i)], 80);
+    const CommandLines lines = commandLines();
+    lines.markRead();
+    for (int i = 0; i < lines.count; ++i) {
+        const std::string copy = lines.line(i);
         std::string line = copy;
         int sig = 0;
         lnorm(line, 80, sig);
@@ -71,32 +70,32 @@ void lnkdir(int& status) {
         dirnum(line, 80, r, iv, cnt, st);
         const bool know = word.substr(0, 4) == "know";
         if (st < 0 || (know && cnt > 0)) {
-            lst("(22h error in directive : ,a80)", {copy});
+            listing("(22h error in directive : ,a80)", {copy});
             status = -1;
             return;
         }
         if (know)
             datcom.knownfl = 1;
         else
-            lst("(' wrong directive on following line:',/,A)", {copy.substr(0, static_cast<size_t>(trimmedLength(copy)))});
+            listing("(' wrong directive on following line:',/,A)", {trimmed(copy)});
     }
 }
 
 void lnkchk(int& status) {
     if (!present(1)) {
-        lst("(/,' *** error *** no cell parameters supplied')", {});
+        listing("(/,' *** error *** no cell parameters supplied')", {});
         status = -1;
     } else {
         getl1();
     }
     if (!present(2)) {
-        lst("(/,' *** error *** no space group symbol supplied')", {});
+        listing("(/,' *** error *** no space group symbol supplied')", {});
         status = -1;
     } else if (getl2() != 0) {
         status = -1;
     }
     if (!present(3)) {
-        lst("(/,' *** error *** no cell content supplied')", {});
+        listing("(/,' *** error *** no cell content supplied')", {});
         status = -1;
     } else if (getl3() != 0) {
         status = -1;
@@ -165,11 +164,11 @@ void lnkchk(int& status) {
         rflin.nrec = nrec;
         rflin.nacc = nrec;
     } else {
-        lst("(' *** error ***  list number',I5,' not existent',/,'                reflections expected')", {6});
+        listing("(' *** error ***  list number',I5,' not existent',/,'                reflections expected')", {6});
     }
     if (rflin.hmax < 0) rflin.hmax = rflin.kmax = rflin.lmax = 0;
     rflin.s2max = s2print;
-    lst("(10X,I5,'  independent input reflections',/,3X,3I4,'  maximum  h,k,l  values',/,8X,F7.4,"
+    listing("(10X,I5,'  independent input reflections',/,3X,3I4,'  maximum  h,k,l  values',/,8X,F7.4,"
         "'  maximum s**2 = (sin(theta)/lambda)**2')",
         {nrefl, rflin.hmax, rflin.kmax, rflin.lmax, s2print});
     datcom.rhomax = s2print;
@@ -177,16 +176,9 @@ void lnkchk(int& status) {
 
 void lnksec(int& status) {
     status = 0;
-    {
-        std::vector<FVal> it;
-        const std::vector<std::string> tw = titlewords();
-        it.emplace_back(padded(runctl.ccc, 1));
-        for (const std::string& w : tw) it.emplace_back(w);
-        wfmt(runctl.lstunit,
-             "(/,/,/,A1,120('+'),/,/,' ZIX97 : Zubo-Zix link routine         ',68X,'Release  97.01',/,/,20X,20A4,/,"
-             "' ',120('+'),/,/,40X,'                                 ',/,/)",
-             std::span<const FVal>(it));
-    }
+    sectionBanner(
+        "(/,/,/,A1,120('+'),/,/,' ZIX97 : Zubo-Zix link routine         ',68X,'Release  97.01',/,/,20X,20A4,/,"
+        "' ',120('+'),/,/,40X,'                                 ',/,/)");
     int ios = 0;
     if (opndir(kScrUnit, "", 0, kScrRecBytes, 1, ios) != 0) {
         status = -1;
@@ -203,7 +195,7 @@ void lnksec(int& status) {
     const double atoms = celcon.ntot / ((crysym.centric + 1) * nops * nl);
     crysym.snorm *= std::sqrt(nl);
     const int equiv = crysym.snorm > 0.0 ? static_cast<int>(std::lround(1.0 / (crysym.snorm * crysym.snorm))) : 0;
-    lst("(/,39X,'number of atoms in asymmetric unit =',F6.2,/,31X,'equivalent number of equal atoms in primitive cell "
+    listing("(/,39X,'number of atoms in asymmetric unit =',F6.2,/,31X,'equivalent number of equal atoms in primitive cell "
         "=',I6)",
         {atoms, equiv});
     int m = static_cast<int>(4.0 * atoms + 100.5);

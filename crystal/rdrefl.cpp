@@ -18,6 +18,7 @@
 #include "control/msgout.h"
 #include "control/numeric.h"
 #include "control/runctl.h"
+#include "control/section.h"
 #include "crystal/crysym.h"
 #include "crystal/datsec.h"
 #include "crystal/spacegroup.h"
@@ -26,7 +27,6 @@
 #include "platform/units.h"
 
 namespace zix {
-
 
 ReflInput rflin;
 
@@ -51,10 +51,6 @@ namespace {
     rflin = ReflInput{};
     dupof.clear();
 });
-
-void error(const std::string& text) { msgout(-1, text, static_cast<int>(text.size()), 1); }
-
-void lst(std::string_view fmt, std::initializer_list<FVal> items) { wfmt(runctl.lstunit, fmt, items); }
 
 int nint(double x) { return static_cast<int>(std::lround(x)); }
 
@@ -299,9 +295,9 @@ void unobs(std::vector<int>& lookup, int m1, int m2, int nops, const int ops[]) 
         if (slot != 0) wrsblk(nblk, blk);
         rflin.nrec += nmiss;
         dupof.resize(static_cast<size_t>(rflin.nrec) + 1, 0);
-        if (nmiss != 0) lst("(10X," + countField(nmiss) + ",'  reflections (not in input data) have been added')", {nmiss});
+        if (nmiss != 0) listing("(10X," + countField(nmiss) + ",'  reflections (not in input data) have been added')", {nmiss});
     } else if (nmiss != 0) {
-        lst("(10X," + countField(nmiss) + ",'  reflections are not in input data')", {nmiss});
+        listing("(10X," + countField(nmiss) + ",'  reflections are not in input data')", {nmiss});
     }
 }
 
@@ -405,7 +401,7 @@ void rdrefl(const std::string& fname, const std::string& fmt, int& naccept, int&
     if (unit >= 0 && unit != kUnitInput) {
         int ios = 0;
         if (opnseq(unit, name, 80, 0, 2, 1, ios) != 0) {
-            error(fmtstr("(' Open error, code =',I5,' file is ',A,'. Reflections expected')", {ios, name}));
+            reportError(fmtstr("(' Open error, code =',I5,' file is ',A,'. Reflections expected')", {ios, name}));
             status = -1;
             return;
         }
@@ -422,7 +418,7 @@ void rdrefl(const std::string& fname, const std::string& fmt, int& naccept, int&
     std::string first;
     int st = rdline(unit, first);
     if (st != 0) {
-        error(fmtstr("(' EOF on channel #',I2,'. Reflections expected')", {unit}));
+        reportError(fmtstr("(' EOF on channel #',I2,'. Reflections expected')", {unit}));
         closeunit();
         status = -1;
         return;
@@ -476,7 +472,7 @@ void rdrefl(const std::string& fname, const std::string& fmt, int& naccept, int&
         }
         const int ios = fmtread(fmt, source, std::span<const FRef>(items));
         if (ios > 0) {
-            error(fmtstr("(' Read error on channel #',I2,' code =',I5,' line number '," + countField(nline) +
+            reportError(fmtstr("(' Read error on channel #',I2,' code =',I5,' line number '," + countField(nline) +
                              ",'. Reflections expected')",
                          {unit, ios, nline}));
             closeunit();
@@ -500,10 +496,10 @@ void rdrefl(const std::string& fname, const std::string& fmt, int& naccept, int&
             }
             if (datcom.sigfl == 0) sig = 0.0;
             if (sig < 0.0) {
-                lst("(/,' *** error ***  negative value of sigma(F) in input:',/,/,16X,'reflection ',3I4,' Fobs =',"
+                listing("(/,' *** error ***  negative value of sigma(F) in input:',/,/,16X,'reflection ',3I4,' Fobs =',"
                     "F10.3,' Sigma(F) =',F10.3)",
                     {h, k, l, f, sig});
-                error(fmtstr("(' negative value of sigma(F) in input: reflection ',3I4)", {h, k, l}));
+                reportError(fmtstr("(' negative value of sigma(F) in input: reflection ',3I4)", {h, k, l}));
                 closeunit();
                 status = -1;
                 return;
@@ -543,9 +539,9 @@ void rdrefl(const std::string& fname, const std::string& fmt, int& naccept, int&
             if (sysabs(h, k, l, crysym.latt - 1, nops, ops) != 0) {
                 ++rflin.nabs;
                 if (nlisted < 10)
-                    lst("(' Syst. absent :',3I4,'   Fobs =',F10.3,'   Sigma(Fobs) =',F10.3)", {h, k, l, f, sig});
+                    listing("(' Syst. absent :',3I4,'   Fobs =',F10.3,'   Sigma(Fobs) =',F10.3)", {h, k, l, f, sig});
                 else if (nlisted == 10)
-                    lst("(/,' .... and so on ')", {});
+                    listing("(/,' .... and so on ')", {});
                 ++nlisted;
                 if (datcom.sigfl != 0 && sig > 0.0)
                     for (int i = 0; i < 10; ++i)
@@ -669,8 +665,8 @@ void rdrefl(const std::string& fname, const std::string& fmt, int& naccept, int&
     const int nz[3] = {rflin.nzh, rflin.nzk, rflin.nzl};
     for (int i = 0; i < 3; ++i)
         if (nz[i] == 0) {
-            lst("(a)", {""});
-            lst("(a)", {projtxt[i]});
+            listing("(a)", {""});
+            listing("(a)", {projtxt[i]});
             rflin.projection = i + 1;
         }
     if ((crysym.family == 4 || crysym.family == 5) && rflin.projection != 3) rflin.projection = 0;
@@ -678,29 +674,29 @@ void rdrefl(const std::string& fname, const std::string& fmt, int& naccept, int&
 
     // Report.
     if (transfl != 0) {
-        lst("(/,3X,'                h''     ',3I4,'       h',/,3X,'New indices     k''   = ',3I4,'   *   k',/,3X,"
+        listing("(/,3X,'                h''     ',3I4,'       h',/,3X,'New indices     k''   = ',3I4,'   *   k',/,3X,"
             "'                l''     ',3I4,'       l')",
             {mtx[0][0], mtx[0][1], mtx[0][2], mtx[1][0], mtx[1][1], mtx[1][2], mtx[2][0], mtx[2][1], mtx[2][2]});
     }
     // Counts keep the five-character field unless they need more.
-    lst("(/,10X," + countField(rflin.nin) + ",'  input reflections')", {rflin.nin});
+    listing("(/,10X," + countField(rflin.nin) + ",'  input reflections')", {rflin.nin});
     if (rflin.ns2 != 0)
-        lst("(10X," + countField(rflin.ns2) + ",'  rejected reflections with s**2 .gt. ',F6.3)",
+        listing("(10X," + countField(rflin.ns2) + ",'  rejected reflections with s**2 .gt. ',F6.3)",
             {rflin.ns2, datcom.rhomax});
     if (rflin.nbig != 0)
-        lst("(10X," + countField(rflin.nbig) + ",'  rejected reflections with indices .gt. 63')", {rflin.nbig});
+        listing("(10X," + countField(rflin.nbig) + ",'  rejected reflections with indices .gt. 63')", {rflin.nbig});
     if (rflin.nneg != 0)
-        lst("(10X," + countField(rflin.nneg) + ",'  Fo(s) negative set to 0.0                ')", {rflin.nneg});
-    lst("(10X," + countField(rflin.nind) + ",'  independent input reflections')", {rflin.nind});
+        listing("(10X," + countField(rflin.nneg) + ",'  Fo(s) negative set to 0.0                ')", {rflin.nneg});
+    listing("(10X," + countField(rflin.nind) + ",'  independent input reflections')", {rflin.nind});
     if (rflin.nabs != 0)
-        lst("(10X," + countField(rflin.nabs) + ",'  systematically absent reflections rejected')", {rflin.nabs});
+        listing("(10X," + countField(rflin.nabs) + ",'  systematically absent reflections rejected')", {rflin.nabs});
     const double s2m = std::max(rflin.s2max, 0.0);
-    lst("(3X,3I4,'  maximum  h,k,l  values',/,8X,F7.4,'  maximum s**2 = (sin(theta)/lambda)**2',/,8X,F7.4,"
+    listing("(3X,3I4,'  maximum  h,k,l  values',/,8X,F7.4,'  maximum s**2 = (sin(theta)/lambda)**2',/,8X,F7.4,"
         "'  Angstrom resolution                  ',/,5X,I10,'  maximum super-index ( must be less',' then 200000 )')",
         {rflin.hmax, rflin.kmax, rflin.lmax, s2m, s2m > 0.0 ? 0.5 / std::sqrt(s2m) : 0.0, rflin.gmax});
 
     if (rflin.gmax > kMaxSuperIndex) {
-        error(fmtstr("('Maximum values of h,k,l are too large.',' Restart the program using in %DATA the directive ',"
+        reportError(fmtstr("('Maximum values of h,k,l are too large.',' Restart the program using in %DATA the directive ',"
                      "'   RHOMAX xx  ',' where xx must be less than ',F7.4,' in order to reduce the maximum values of "
                      "h,k,l.')",
                      {s2m}));
@@ -711,7 +707,7 @@ void rdrefl(const std::string& fname, const std::string& fmt, int& naccept, int&
     unobs(lookup, m1, m2, nops, ops);
     if (rflin.ndup > 0) {
         rsymf(rflin.rsym);
-        lst("(15X,'  Symmetry equivalent reflections merged:','  Rsym(F) =',F7.2,'%')", {rflin.rsym});
+        listing("(15X,'  Symmetry equivalent reflections merged:','  Rsym(F) =',F7.2,'%')", {rflin.rsym});
     }
     closeunit();
 }

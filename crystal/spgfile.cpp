@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "control/msgout.h"
 #include "control/runctl.h"
+#include "control/section.h"
 #include "lists/layout/cell.h"
 #include "lists/layout/limits.h"
 #include "lists/layout/list_header.h"
@@ -17,6 +17,7 @@
 #include "lists/strfile.h"
 #include "lists/workstore.h"
 #include "platform/format.h"
+#include "platform/text.h"
 #include "platform/units.h"
 #include "refine/refl6.h"
 
@@ -27,11 +28,6 @@ namespace l14 = lists::l14;
 namespace {
 
 const char* const kRecordFormat = "(A10,2I5,6F5.1,1X,6F2.0,1X,20(3F3.0,2F5.1))";
-
-std::string trimmed(const std::string& s) {
-    size_t n = s.find_last_not_of(' ');
-    return n == std::string::npos ? std::string() : s.substr(0, n + 1);
-}
 
 // Reads one record: its name field, link, number and 60 numbers.
 int readRecord(int unit, std::string& name, int& link, int& number, std::vector<double>& nums) {
@@ -91,7 +87,7 @@ int spgfnd(const char symbol[16], std::span<double> words, int& count, int unit,
     const std::string file = trimmed(supfil.spg.empty() ? std::string("Korvane.spg") : supfil.spg);
     if (opnseq(unit, file, 80, 300, 2, 1, iostat) != 0) {
         const std::string msg = fmtstr("(' Open error, code =',I5,' file is ',A)", {iostat, file});
-        msgout(0, msg, static_cast<int>(msg.size()), 1);
+        reportError(msg);
         status = -2;
         return 0;
     }

@@ -10,6 +10,7 @@
 #include "control/dirline.h"
 #include "control/msgout.h"
 #include "control/runctl.h"
+#include "control/section.h"
 #include "crystal/content.h"
 #include "crystal/crysym.h"
 #include "crystal/datsec.h"
@@ -38,33 +39,10 @@ namespace {
 
 constexpr int kLen = 80;
 
-void lst(std::string_view fmt, std::initializer_list<FVal> items) { wfmt(runctl.lstunit, fmt, items); }
-
-std::string trimmed(const std::string& s) { return s.substr(0, static_cast<size_t>(trimmedLength(s))); }
-
-void report(int& status, const std::string& text, int kind = 1) {
-    if (kind == 1) status = -1;
-    msgout(kind == 1 ? -1 : 0, text, static_cast<int>(text.size()), kind);
-}
-
-void direrr(int& status, const std::string& line) {
-    report(status, fmtstr("(22h Error in directive : ,a)", {trimmed(line)}));
-}
-
 bool haveList(int t) {
     int times = 0, first = 0, last = 0, hdrlen = 0, length = 0;
     dirget(t, times, first, last, hdrlen, length);
     return first > 0;
-}
-
-// Directive lines of the running command: index of the first one in jobq.dir
-// and their number.
-void cmdlines(int& first, int& n) {
-    first = 1;
-    const int pos = jobq.curpos;
-    for (int i = 1; i < pos && i <= JobQ::maxcmd; ++i) first += jobq.ndir[static_cast<size_t>(i)];
-    n = pos >= 1 && pos <= JobQ::maxcmd ? jobq.ndir[static_cast<size_t>(pos)] : 0;
-    n = std::clamp(n, 0, std::max(0, JobQ::maxdir - first + 1));
 }
 
 void clearStatus() { stprog(" ", 1, 0, 0); }
@@ -165,7 +143,7 @@ void fragments(bool match, int& status) {
     for (int g = 1; g <= datcom.nfrag && status >= 0; ++g) {
         const int na = datcom.fragn[static_cast<size_t>(g)];
         if (datcom.fragkind[static_cast<size_t>(g)] == 1 && c.partfl == 1)
-            lst("(/,/,' ',78('+'),/,/,20X,'***  partial structure section  ***',/,/,17X,'Previous temperature factor (b) =',F9.5,/,/,5X,'Fragment : known positions for',I5,'  atoms having multiplicity =',F5.1,/,/,8X,'Type',12X,'x',14X,'y',14X,'z',12X,'occ',/)",
+            listing("(/,/,' ',78('+'),/,/,20X,'***  partial structure section  ***',/,/,17X,'Previous temperature factor (b) =',F9.5,/,/,5X,'Fragment : known positions for',I5,'  atoms having multiplicity =',F5.1,/,/,8X,'Type',12X,'x',14X,'y',14X,'z',12X,'occ',/)",
                 {c.bover, na, c.equiv});
         for (int i = 0; i < na && status >= 0; ++i) {
             const size_t at = static_cast<size_t>(++a);
@@ -180,7 +158,7 @@ void fragments(bool match, int& status) {
                     if (sp == el) c.fragsp[at] = k;
                 }
                 if (c.fragsp[at] == 0) {
-                    report(status, fmtstr("(' ',A2,' type not present in the declared content')", {el}));
+                    reportError(fmtstr("(' ',A2,' type not present in the declared content')", {el}), status);
                     return;
                 }
             }
@@ -196,13 +174,13 @@ void fragments(bool match, int& status) {
                 std::string name = padded(celcon.sym[ks], 2);
                 upcase(name, 2);
                 if (c.partfl == 1)
-                    lst("(' ',8X,A2,4F15.4)", {name, static_cast<double>(pktab.x[at]), static_cast<double>(pktab.y[at]),
+                    listing("(' ',8X,A2,4F15.4)", {name, static_cast<double>(pktab.x[at]), static_cast<double>(pktab.y[at]),
                                                static_cast<double>(pktab.z[at]), occ});
                 if (std::fabs(c.realcnt[ks]) < 0.001) c.realcnt[ks] = 0.0;
                 if (c.realcnt[ks] < 0.0) {
                     getl3();
-                    report(status, fmtstr("('The number of atoms in the fragment ','exceedes the cell content.','Type of atom ',A2,' max = ',I8)",
-                                          {name, celcon.ncell[ks]}));
+                    reportError(fmtstr("('The number of atoms in the fragment ','exceedes the cell content.','Type of atom ',A2,' max = ',I8)",
+                                          {name, celcon.ncell[ks]}), status);
                     return;
                 }
             }
@@ -219,7 +197,7 @@ void fragments(bool match, int& status) {
             s3 += n * z * z * z;
         }
         if (!(left > 0.0) || !(s2 > 0.0)) {
-            report(status, "Known fragment too big.");
+            reportError("Known fragment too big.", status);
             return;
         }
         c.snorm = s3 / std::sqrt(s2 * s2 * s2);
@@ -263,13 +241,13 @@ void nrmdir(int& wilfl, double& snorm, int& status, int& seed) {
         pktab.x[a] = pktab.y[a] = pktab.z[a] = 0.0f;
     }
 
-    if (!haveList(1)) report(status, "No cell parameters present ");
+    if (!haveList(1)) reportError("No cell parameters present ", status);
     else getl1();
-    if (!haveList(2)) report(status, "No Space Group symbol present ");
+    if (!haveList(2)) reportError("No Space Group symbol present ", status);
     else if (getl2() < 0) status = -1;
-    if (!haveList(3)) report(status, "No cell content present ");
+    if (!haveList(3)) reportError("No cell content present ", status);
     else if (getl3() < 0) status = -1;
-    if (!haveList(7)) report(status, "No reflections  present ");
+    if (!haveList(7)) reportError("No reflections  present ", status);
     if (status < 0) return;
     takesym();
     int count = 0, nref = 0, nzro = 0, p25 = 0, p26 = 0;
@@ -285,10 +263,9 @@ void nrmdir(int& wilfl, double& snorm, int& status, int& seed) {
     c.snorm7 = crysym.snorm;
     c.scomp = crysym.snext > 0.0 ? crysym.snext : crysym.snorm;
 
-    int first = 1, nlines = 0;
-    cmdlines(first, nlines);
-    for (int ln = 0; ln < nlines && status >= 0; ++ln) {
-        const std::string copy = padded(jobq.dir[static_cast<size_t>(first + ln)], kLen);
+    const CommandLines lines = commandLines();
+    for (int ln = 0; ln < lines.count && status >= 0; ++ln) {
+        const std::string copy = lines.line(ln);
         std::string line = copy;
         std::string word;
         int rem = 0, nw = 0;
@@ -306,7 +283,7 @@ void nrmdir(int& wilfl, double& snorm, int& status, int& seed) {
         if (key == "part") {
             // A fragment file of known atoms; its name is the rest of the line.
             if (rem < 0 || datcom.nfrag >= DataCom::kMaxFrag) {
-                direrr(status, copy);
+                directiveError(copy, status);
                 break;
             }
             c.partfl = -1;
@@ -320,24 +297,24 @@ void nrmdir(int& wilfl, double& snorm, int& status, int& seed) {
             continue;
         }
         if (key == "list") {
-            if (!numbers() || nnum > 1) direrr(status, copy);
+            if (!numbers() || nnum > 1) directiveError(copy, status);
             else c.list = nnum == 0 ? 1000000 : iv[0];
             continue;
         }
         if (key == "nref" || key == "nzro") {
-            if (!numbers() || nnum != 1) direrr(status, copy);
+            if (!numbers() || nnum != 1) directiveError(copy, status);
             else (key == "nref" ? c.nref : c.nzro) = iv[0];
             continue;
         }
         c.perc = 0.0;
         if (key == "perc") {
-            if (!numbers() || nnum != 1) direrr(status, copy);
+            if (!numbers() || nnum != 1) directiveError(copy, status);
             else c.perc = rv[0];
         } else if (key == "prin") {
-            if (!numbers() || nnum != 1) direrr(status, copy);
+            if (!numbers() || nnum != 1) directiveError(copy, status);
             else c.prin = iv[0];
         } else if (key == "bfac") {
-            if (!numbers() || nnum != 1) direrr(status, copy);
+            if (!numbers() || nnum != 1) directiveError(copy, status);
             else {
                 c.bover = rv[0];
                 wilfl = 0;
@@ -350,7 +327,7 @@ void nrmdir(int& wilfl, double& snorm, int& status, int& seed) {
             // At most three conditions of four numbers; the moduli in use
             // come first (a condition without a modulus cannot be tested).
             if (!numbers() || nnum > 12) {
-                direrr(status, copy);
+                directiveError(copy, status);
             } else if (nnum == 1) {
                 c.preq = iv[0] >= 2 && iv[0] <= 72 ? iv[0] : -1;
             } else if (nnum > 1) {
@@ -365,25 +342,25 @@ void nrmdir(int& wilfl, double& snorm, int& status, int& seed) {
                         gap = true;
                     }
                 }
-                if (c.ncond <= 0) direrr(status, copy);
+                if (c.ncond <= 0) directiveError(copy, status);
                 else c.preq = 74;
             }
         } else {
-            report(status, fmtstr("('Wrong directive:',A)", {trimmed(copy)}));
+            reportError(fmtstr("('Wrong directive:',A)", {trimmed(copy)}), status);
         }
     }
     if (status < 0) return;
     if (c.partfl != 0 && c.preq != -1) {
         c.preq = -1;
-        report(status, fmtstr("('PSEUDO & PARTIAL directives are not compatible.',' PSEUDO ignored.')", {}), 2);
+        reportWarning(fmtstr("('PSEUDO & PARTIAL directives are not compatible.',' PSEUDO ignored.')", {}));
     }
     if (c.partfl == -1) {
         if (c.scale > 0.0) {
             c.partfl = 1;
         } else if (wilfl == 0) {
             const std::string t = "BFAC & PARTIAL directives are not compatible.";
-            lst("('BFAC & PARTIAL directives are not compatible.')", {});
-            report(status, t);
+            listing("('BFAC & PARTIAL directives are not compatible.')", {});
+            reportError(t, status);
             return;
         }
     }
@@ -400,13 +377,14 @@ void normal(int& status) {
     NrmCom& c = nrmcom;
     status = 0;
     clearStatus();
-    lst("(/,/,/,A1,78('+'),/,/,' ZIX97 : Normalization routine         ',26X,'Release  97.01',/,/,' ',20A4,/,' ',78('+'),/,/)",
-        {runctl.ccc.empty() ? ' ' : runctl.ccc[0], padded(runctl.title, 80)});
+    sectionBanner(
+        "(/,/,/,A1,78('+'),/,/,' ZIX97 : Normalization routine         ',26X,'Release  97.01',/,/,' ',20A4,/,' ',"
+        "78('+'),/,/)");
     // A missing list 7 is reported with the other missing lists by nrmdir.
     int count = 0, nref = 0, nzro = 0, p25 = 0, p26 = 0;
     if (haveList(7)) opnl7(count, nref, nzro, p25, p26);
     if (haveList(7) && (rflrun.partial != 0.0f || p25 != 0)) {
-        lst("(/,/,' *** error ***  PARTIAL or PSEUDO have been used',/,'                in a previous run of ZIX.       ',/,'                Restart from %DATA.             ')",
+        listing("(/,/,' *** error ***  PARTIAL or PSEUDO have been used',/,'                in a previous run of ZIX.       ',/,'                Restart from %DATA.             ')",
             {});
         status = -1;
         return;
@@ -417,7 +395,7 @@ void normal(int& status) {
     c.ppct = 0.0;
     c.pseufl = 0;
     if (wkopen() != 0) {
-        report(status, "Normalization: the reflection work file cannot be opened");
+        reportError("Normalization: the reflection work file cannot be opened", status);
         return;
     }
     double snorm = 0.0;
@@ -435,13 +413,13 @@ void normal(int& status) {
             for (int k = 1; k <= celcon.nsp; ++k) left += c.realcnt[static_cast<size_t>(k)];
             c.scomp = std::sqrt(c.clatt) * c.snorm;
             const int neq = static_cast<int>(std::lround(1.0 / (c.clatt * c.snorm * c.snorm)));
-            lst("(/,11X,'Number of not localized atoms in asymmetric unit   =',F9.2,/,11X,'Equivalent number of equal atoms in primitive cell =',I6)",
+            listing("(/,11X,'Number of not localized atoms in asymmetric unit   =',F9.2,/,11X,'Equivalent number of equal atoms in primitive cell =',I6)",
                 {left / c.equiv, neq});
         }
         if (c.partfl > 0) {
             c.residnum = c.residden = 0.0;
             nrmeps();
-            lst("(/,/,15X,'Resid =',F7.2,'%',3X,'using ',I6,' reflexions',/,/)",
+            listing("(/,/,15X,'Resid =',F7.2,'%',3X,'using ',I6,' reflexions',/,/)",
                 {c.residden > 0.0 ? 100.0 * c.residnum / c.residden : 0.0, c.nrefl});
         } else {
             l7work(status);
@@ -450,11 +428,11 @@ void normal(int& status) {
         }
         c.nshell = nshells(c.nrefl);
         if (c.nrefl < 1) {
-            lst("(/,' *** error *** no reflections supplied')", {});
+            listing("(/,' *** error *** no reflections supplied')", {});
             status = -1;
             break;
         }
-        if (c.prin > 0 && c.wilfl < 0) lst("(' number of points on wilson plot =',I3)", {c.nshell});
+        if (c.prin > 0 && c.wilfl < 0) listing("(' number of points on wilson plot =',I3)", {c.nshell});
         if (c.wilfl < 0) {
             stprog(" Computing Wilson plot", 22, 0, 0);
             c.wildone = 1;
@@ -484,7 +462,7 @@ void normal(int& status) {
             }
             if (c.pseufl != 0)
                 putl19(std::span<const int>(c.pcond.data(), 12), Word::ofReal(c.w1), Word::ofReal(c.w2));
-            lst("(/,/,' ',78('+'))", {});
+            listing("(/,/,' ',78('+'))", {});
         }
         c.bover /= 2.0;
         nrmfin(c.pseufl, c.seed);

@@ -13,6 +13,7 @@
 #include "control/msgout.h"
 #include "control/numeric.h"
 #include "control/runctl.h"
+#include "control/section.h"
 #include "crystal/mkl7.h"
 #include "lists/layout/normalized.h"
 #include "lists/refl_lists.h"
@@ -27,8 +28,6 @@ namespace {
 
 constexpr int kRun = 78;
 constexpr float kNoKey = -99999.9f;
-
-void lst(std::string_view fmt, std::initializer_list<FVal> items) { wfmt(runctl.lstunit, fmt, items); }
 
 // Theoretical averages: acentric, centric, hypercentric.
 constexpr double kTheory[10][3] = {
@@ -185,13 +184,13 @@ void nrmfin(int pseufl, int seed) {
         };
         const auto l1 = part(lim, 0), m1 = part(mean, 0), l2 = part(lim, 5), m2 = part(mean, 5);
         const auto c1 = ipart(cnt, 0), c2 = ipart(cnt, 5);
-        lst("(/,22X,'***   Final statistics section   ***',/,/,' ',16X,'Distribution of <E**2> with sin(theta)/lambda',/,2(' sinth/lambda',3X,5F10.4,/,' ',4X,'<E**2>  ',3X,5F10.4,/,' ',4X,'number  ',3X,5I10,/,/))",
+        listing("(/,22X,'***   Final statistics section   ***',/,/,' ',16X,'Distribution of <E**2> with sin(theta)/lambda',/,2(' sinth/lambda',3X,5F10.4,/,' ',4X,'<E**2>  ',3X,5F10.4,/,' ',4X,'number  ',3X,5I10,/,/))",
             {FVal::doubles(l1), FVal::doubles(m1), FVal::ints(c1), FVal::doubles(l2), FVal::doubles(m2),
              FVal::ints(c2)});
 
-        lst("(38X,'Average values')", {});
-        lst("(/,5X,'Average',/,39X,'Numeric',19X,'Graphic',/)", {});
-        lst("(21X,'all data',2X,'acentric',3X,'centric',2X,'hypercentric',2X,'a. c. h.')", {});
+        listing("(38X,'Average values')", {});
+        listing("(/,5X,'Average',/,39X,'Numeric',19X,'Graphic',/)", {});
+        listing("(21X,'all data',2X,'acentric',3X,'centric',2X,'hypercentric',2X,'a. c. h.')", {});
         static const char* labels[10] = {"mod(E)",      "E**2",        "E**3",        "E**4",
                                          "E**5",        "E**6",        "mod(E**2-1)", "(E**2-1)**2",
                                          "(E**2-1)**3", "(mod(E**2-1))**3"};
@@ -206,11 +205,11 @@ void nrmfin(int pseufl, int seed) {
             const int lead = len + pad > 13 ? std::max(0, 5 - (len + pad - 13)) : 5;
             std::string fmt = "(' '," + (lead > 0 ? std::to_string(lead) + "X," : std::string()) + "'" + labels[i] +
                               "'," + std::to_string(pad) + "X,4F10.3,6X,3(A1,2X))";
-            lst(fmt, {obs, kTheory[i][0], kTheory[i][1], kTheory[i][2], marks[0], marks[1], marks[2]});
+            listing(fmt, {obs, kTheory[i][0], kTheory[i][1], kTheory[i][2], marks[0], marks[1], marks[2]});
         }
 
-        lst("(/,/,21X,'n(z) cumulative probability distribution',/)", {});
-        lst("(6X,'z',14X,'all data',2X,'acentric',3X,'centric',2X,'hypercentric',2X,'a. c. h.')", {});
+        listing("(/,/,21X,'n(z) cumulative probability distribution',/)", {});
+        listing("(6X,'z',14X,'all data',2X,'acentric',3X,'centric',2X,'hypercentric',2X,'a. c. h.')", {});
         double cum = 0.0;
         for (int i = 1; i <= 25; ++i) {
             const double z = i <= 10 ? 0.1 * i : 0.2 * i - 1.0;
@@ -219,7 +218,7 @@ void nrmfin(int pseufl, int seed) {
             const double th[3] = {1.0 - std::exp(-z), erf3(std::sqrt(z / 2.0)), kHyperNz[i - 1]};
             std::string marks[3];
             nearest(obs, th, marks);
-            lst("(' ',F7.1,11X,4F10.3,6X,3(A1,2X))", {z, obs, th[0], th[1], th[2], marks[0], marks[1], marks[2]});
+            listing("(' ',F7.1,11X,4F10.3,6X,3(A1,2X))", {z, obs, th[0], th[1], th[2], marks[0], marks[1], marks[2]});
         }
 
         std::array<int, 27> top{};
@@ -234,8 +233,8 @@ void nrmfin(int pseufl, int seed) {
             el2.push_back(e / 10.0);
             en2.push_back(top[static_cast<size_t>(e)]);
         }
-        lst("(/,/,18X,'Distribution of E - number of E''s .gt. limit')", {});
-        lst("(/,2(6X,'E   ',10F6.1,/,3X,'number ',10I6,/,/))",
+        listing("(/,/,18X,'Distribution of E - number of E''s .gt. limit')", {});
+        listing("(/,2(6X,'E   ',10F6.1,/,3X,'number ',10I6,/,/))",
             {FVal::doubles(el1), FVal::ints(en1), FVal::doubles(el2), FVal::ints(en2)});
     }
 
@@ -325,14 +324,14 @@ void pslist(int nrefl) {
     const int n1 = c.nref0, n0 = c.nzro0;
     const int nl = std::min(c.list, n1);
     if (nl == n1)
-        lst("(/,/,/,I6,' reflections with largest E values , associated ','pseudo-normalized E''s',/,6X,' and partial phases.',/)",
+        listing("(/,/,/,I6,' reflections with largest E values , associated ','pseudo-normalized E''s',/,6X,' and partial phases.',/)",
             {n1});
     else
-        lst("(/,/,/,I6,' reflections with largest E values , associated ','pseudo-normalized E''s',/,6X,' and partial phases. ( ',I4,' printed )',/)",
+        listing("(/,/,/,I6,' reflections with largest E values , associated ','pseudo-normalized E''s',/,6X,' and partial phases. ( ',I4,' printed )',/)",
             {n1, nl});
     const char* heads = known ? "(' ',2('code    h  k  l   E''    E''p   phip    E   phi  fo/sig.     '),/)"
                               : "(' ','code  h  k  l   E''  E''p phip E  fo/sig','  code  h  k  l   E''  E''p phip E  fo/sig',/)";
-    lst(heads, {});
+    listing(heads, {});
     const char* row = known ? "(' ',2(I4,2X,3I3,2F6.2,I7,F6.2,I5,A6,6X))" : "(3(I5,3I3,2F5.2,I4,F6.2,A6))";
     std::array<Word, l7::read::kLength> r{};
     const lists::WordView got(r);
@@ -367,12 +366,12 @@ void pslist(int nrefl) {
     listRange(1, nl);
     const int mm = std::min(nl, n0);
     if (mm == n0)
-        lst("(/,/,I5,' reflections with weakest E values , associated ','pseudo-normalized E''s',/,6X,'and partial phases',/,/)",
+        listing("(/,/,I5,' reflections with weakest E values , associated ','pseudo-normalized E''s',/,6X,'and partial phases',/,/)",
             {n0});
     else
-        lst("(/,/,I5,' reflections with weakest E values , associated ','pseudo-normalized E''s',/,6X,'and partial phases (',I4,' printed )',/,/)",
+        listing("(/,/,I5,' reflections with weakest E values , associated ','pseudo-normalized E''s',/,6X,'and partial phases (',I4,' printed )',/,/)",
             {n0, mm});
-    lst(heads, {});
+    listing(heads, {});
     (void)nrefl;
     for (int i = 0; i < count - mm - nl; ++i)
         if (nxtl7(r) != 0) return;
@@ -388,12 +387,12 @@ void elist(int nrefl, int nref, int nzro) {
     const bool known = rflrun.known != 0.0f;
     const int nl = std::min(c.list, nref);
     if (nl == nref)
-        lst("(/,/,/,' ',I6,'  largest E-values to phase',/)", {nref});
+        listing("(/,/,/,' ',I6,'  largest E-values to phase',/)", {nref});
     else
-        lst("(/,/,/,' ',I6,'  largest E-values to phase. ( ',I4,' printed )',/)", {nref, nl});
+        listing("(/,/,/,' ',I6,'  largest E-values to phase. ( ',I4,' printed )',/)", {nref, nl});
     const char* heads = known ? "(2(3X,'code','   h  k  l','   E   ',' phase','  fo/sig.',1X))"
                               : "(1X,2(1X,'code','  h  k  l','   E   ','  fo/sig.',1X))";
-    lst(heads, {});
+    listing(heads, {});
 
     std::array<Word, l7::read::kLength> r{};
     const lists::WordView got(r);
@@ -430,13 +429,13 @@ void elist(int nrefl, int nref, int nzro) {
     };
     listRange(1, nl);
     if (nl < nref)
-        lst(known ? "(2(7X,'. ',3(2X,'.'),3X,'.',4X,'.',11X))" : "(1X,2(4X,'.',3(2X,'.'),3X,'.',8X,'.',4X))", {});
+        listing(known ? "(2(7X,'. ',3(2X,'.'),3X,'.',4X,'.',11X))" : "(1X,2(4X,'.',3(2X,'.'),3X,'.',8X,'.',4X))", {});
     const int mm = std::min(nl, nzro);
     if (mm == nzro)
-        lst("(/,I6,'  smallest E-values for psi0 and negative quartets',/)", {nzro});
+        listing("(/,I6,'  smallest E-values for psi0 and negative quartets',/)", {nzro});
     else
-        lst("(/,I6,'  smallest E-values for psi0 and negative quartets (',I4,' printed )',/)", {nzro, mm});
-    lst(heads, {});
+        listing("(/,I6,'  smallest E-values for psi0 and negative quartets (',I4,' printed )',/)", {nzro, mm});
+    listing(heads, {});
     opnl7(count, nr, nz, p25, p26);
     for (int i = 0; i < count - mm; ++i)
         if (nxtl7(r) != 0) return;

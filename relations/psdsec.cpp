@@ -14,6 +14,7 @@
 
 #include "control/msgout.h"
 #include "control/runctl.h"
+#include "control/section.h"
 #include "crystal/crysym.h"
 #include "platform/format.h"
 #include "platform/text.h"
@@ -25,8 +26,6 @@ namespace zix {
 namespace {
 
 constexpr double kTiny = 1e-5;
-
-void lst(std::string_view fmt, std::initializer_list<FVal> items) { wfmt(runctl.lstunit, fmt, items); }
 
 using Cond = std::array<int, 4>;
 constexpr Cond kAll = {1, 1, 1, 1};
@@ -231,7 +230,7 @@ struct Found {
 
 int psdsrch(std::array<std::array<int, 4>, 3>& result) {
     NrmCom& nc = nrmcom;
-    lst("(/,/,11X,'*** program searched for pseudo-translational symmetry ***',/)", {});
+    listing("(/,/,11X,'*** program searched for pseudo-translational symmetry ***',/)", {});
     std::vector<Cond> centring;
     switch (crysym.latt) {
         case 2: centring = {{0, 1, 1, 2}}; break;
@@ -384,7 +383,7 @@ void psdsec(double& slope, double& intercept, double& rfac, int& pseufl, double&
     nc.peffect = 0;
     nc.ppct = 0.0;
     const bool automatic = nc.preq == -1;
-    lst("(/,/,' ',78('+'),/,/,22X,'***   pseudotranslation section   ***',/,/,' ',20A4,/)", {padded(runctl.title, 80)});
+    listingWithTitle("(/,/,' ',78('+'),/,/,22X,'***   pseudotranslation section   ***',/,/,' ',20A4,/)");
 
     std::array<ClassRow, 75> cls = fixedClasses();
     int lo = 2, hi = 72;
@@ -458,9 +457,7 @@ void psdsec(double& slope, double& intercept, double& rfac, int& pseufl, double&
     if (hi == 73 && lo == 73 && nc.preq == 74 && st[73].g.overflow) {
         // The class given with "pseu" has more values of f than the group
         // table holds: the conditions cannot be analysed.
-        status = -1;
-        const std::string t = fmtstr("(22h Error in directive : ,a)", {nc.pline.substr(0, static_cast<size_t>(trimmedLength(nc.pline)))});
-        msgout(status, t, static_cast<int>(t.size()), 1);
+        directiveError(nc.pline, status);
         return;
     }
     const double eall = nall > 0.0 ? sall / nall : 1.0;
@@ -506,7 +503,7 @@ void psdsec(double& slope, double& intercept, double& rfac, int& pseufl, double&
         }
     }
     auto none = [&]() {
-        lst("(/,11X,'***  no pseudo-translational symmetry has been',' found   ***',/)", {});
+        listing("(/,11X,'***  no pseudo-translational symmetry has been',' found   ***',/)", {});
         nc.preq = -1;
     };
     if (!(fomOf(0) > 0.0)) {
@@ -533,10 +530,10 @@ void psdsec(double& slope, double& intercept, double& rfac, int& pseufl, double&
         const int pct = static_cast<int>(100.0 * p);
         if (pct < 13) continue;
         if (best == 0)
-            lst("(3X,'class(es) of reflections probably affected',' by pseudotranslational effects:',/,/,28X,'condition   number of   <E**2>  figure   (m.f.s.p.)',/,28X,11X,'reflections         of merit',/)",
+            listing("(3X,'class(es) of reflections probably affected',' by pseudotranslational effects:',/,/,28X,'condition   number of   <E**2>  figure   (m.f.s.p.)',/,28X,11X,'reflections         of merit',/)",
                 {});
         const ClassRow& row = cls[static_cast<size_t>(c)];
-        lst("(' ',A36,3X,I6,5X,F6.3,3X,F5.2,4X,I5,' %',I5)",
+        listing("(' ',A36,3X,I6,5X,F6.3,3X,F5.2,4X,I5,' %',I5)",
             {clstxt(row.n, row.c), static_cast<int>(std::lround(s.nin)), s.ein, s.fom, pct});
         if (best == 0) best = c;
     }
@@ -560,14 +557,14 @@ void psdsec(double& slope, double& intercept, double& rfac, int& pseufl, double&
     const double pmax = 1.0 - (slope * nc.s2max + intercept);
     const double test = p > 0.0 ? (p0 - pmax) / p : 0.0;
     if (test > 0.25)
-        lst("(/,15X,'remarkable deviations (of displacive type) from',/,15X,'ideal pseudotranslational symmetry are present:',/,15X,'      at s**2 = 0.0    m.f.s.p. =',I4,' %     ',/,15X,'      at s**2 = max    m.f.s.p. =',I4,' %     ',/,15X,'                      <m.f.s.p.>=',I4,' %     ',/,15X,'                          test  =',F9.3)",
+        listing("(/,15X,'remarkable deviations (of displacive type) from',/,15X,'ideal pseudotranslational symmetry are present:',/,15X,'      at s**2 = 0.0    m.f.s.p. =',I4,' %     ',/,15X,'      at s**2 = max    m.f.s.p. =',I4,' %     ',/,15X,'                      <m.f.s.p.>=',I4,' %     ',/,15X,'                          test  =',F9.3)",
             {static_cast<int>(100.0 * p0), static_cast<int>(100.0 * pmax), static_cast<int>(100.0 * p), test});
     if (automatic) {
         nc.preq = -1;
-        lst("(/,3X,'*** pseudotranslational symmetry will be negl','ected in subsequent steps ***',/)", {});
+        listing("(/,3X,'*** pseudotranslational symmetry will be negl','ected in subsequent steps ***',/)", {});
         return;
     }
-    lst("(/,' ',A36,' class has been selected',/,37X,' as the most probable one;',/,/,23X,'pseudotranslational symmetry is assumed as prior ',/,30X,'information in subsequent steps.')",
+    listing("(/,' ',A36,' class has been selected',/,37X,' as the most probable one;',/,/,23X,'pseudotranslational symmetry is assumed as prior ',/,30X,'information in subsequent steps.')",
         {clstxt(cb.n, cb.c)});
     stprog(" Use pseudotranslation information", 34, 0, 0);
     w1 -= nc.perc * neq;
@@ -598,7 +595,7 @@ void psdsec(double& slope, double& intercept, double& rfac, int& pseufl, double&
         eavg[static_cast<size_t>(c)] = scnt[static_cast<size_t>(rc)] / (std::max(ncnt[static_cast<size_t>(rc)], 1.0) * mean2);
         ncnt[static_cast<size_t>(c)] = ncnt[static_cast<size_t>(rc)];
     }
-    lst("(/,/,/,15X,'Pseudo-translation statistic after renormalization',/,/,' ',2X,2(18X,'number <E**2>    '))", {});
+    listing("(/,/,/,15X,'Pseudo-translation statistic after renormalization',/,/,' ',2X,2(18X,'number <E**2>    '))", {});
     for (int c = 1; c <= 64; c += 2) {
         std::vector<FVal> items;
         for (int cc = c; cc <= c + 1; ++cc) {
@@ -610,21 +607,21 @@ void psdsec(double& slope, double& intercept, double& rfac, int& pseufl, double&
         }
         wfmt(runctl.lstunit, "(2(4X,I3,')',1X,I1,'h+',I1,'k+',I1,'l=',I2,'n',I6,F6.3,2X))", std::span<const FVal>(items));
     }
-    lst("(/,' ',38X,'           number <E**2>                ')", {});
+    listing("(/,' ',38X,'           number <E**2>                ')", {});
     for (int c = 65; c <= 71; ++c) {
         const auto& q = cls[static_cast<size_t>(c)].c;
-        lst("(14X,I3,')',1X,I1,'h+',I1,'k+',I1,'l=',I2,'n','   &  ',1X,I1,'h+',I1,'k+',I1,'l=',I2,'n',I6,F6.3)",
+        listing("(14X,I3,')',1X,I1,'h+',I1,'k+',I1,'l=',I2,'n','   &  ',1X,I1,'h+',I1,'k+',I1,'l=',I2,'n',I6,F6.3)",
             {c, q[0][0], q[0][1], q[0][2], q[0][3], q[1][0], q[1][1], q[1][2], q[1][3],
              static_cast<int>(std::lround(ncnt[static_cast<size_t>(c)])), eavg[static_cast<size_t>(c)]});
     }
     {
         const auto& q = cls[72].c;
-        lst("(/,48X,'           number <E**2>',/,4X,I3,')',1X,I1,'h+',I1,'k+',I1,'l=',I2,'n','   &  ',1X,I1,'h+',I1,'k+',I1,'l=',I2,'n','   &  ',1X,I1,'h+',I1,'k+',I1,'l=',I2,'n',I6,F6.3)",
+        listing("(/,48X,'           number <E**2>',/,4X,I3,')',1X,I1,'h+',I1,'k+',I1,'l=',I2,'n','   &  ',1X,I1,'h+',I1,'k+',I1,'l=',I2,'n','   &  ',1X,I1,'h+',I1,'k+',I1,'l=',I2,'n',I6,F6.3)",
             {72, q[0][0], q[0][1], q[0][2], q[0][3], q[1][0], q[1][1], q[1][2], q[1][3], q[2][0], q[2][1], q[2][2],
              q[2][3], static_cast<int>(std::lround(ncnt[72])), eavg[72]});
     }
     if (hi == 73) {
-        lst("(' ','                   ')", {});
+        listing("(' ','                   ')", {});
         const ClassRow& r = cls[73];
         static const char* fmts[3] = {
             "(i3,1h),1x,i1,2hh+,i1,2hk+,i1,2hl=,i2,i6,f6.3,11x)",

@@ -30,17 +30,10 @@ namespace {
 
 constexpr int kLen = 80;
 
-void lstv(std::string_view fmt, const std::vector<FVal>& items) { listing(fmt, std::span<const FVal>(items.data(), items.size())); }
-
 bool haveList(int t) {
     int times = 0, first = 0, last = 0, hdrlen = 0, length = 0;
     dirget(t, times, first, last, hdrlen, length);
     return first > 0;
-}
-
-void failWith(int& status, const std::string& text) {
-    status = -1;
-    reportError(text);
 }
 
 void setResult(const std::string& text) {
@@ -110,7 +103,7 @@ void semdir(SemSettings& s, int& status) {
             }
         } else {
             const std::string text = fmtstr("(' wrong directive on following line:',/,A)", {copy});
-            failWith(status, text);
+            reportError(text, status);
             return;
         }
     }
@@ -163,7 +156,7 @@ void semprt(const SemContext& c, const SemGroup& g) {
     std::vector<FVal> words;
     const std::string t = padded(g.semtext, 16);
     listing("(' ')", {});
-    lstv("(5X,'Seminvariant condition : ',3A2,4X,5A2)",
+    listing("(5X,'Seminvariant condition : ',3A2,4X,5A2)",
          {t.substr(0, 2), t.substr(2, 2), t.substr(4, 2), t.substr(6, 2), t.substr(8, 2), t.substr(10, 2),
           t.substr(12, 2), t.substr(14, 2)});
     listing("(' ')", {});
@@ -252,7 +245,7 @@ int reportOnePhase(const SemContext& c, const SemSettings& s, const OnePhaseResu
         items.emplace_back(it.general ? "g" : " ");
         items.emplace_back(it.wrong ? "*" : " ");
     }
-    lstv("(2(I5,')',3I3,2X,F6.3,1X,F7.3,1X,I4,A1,A1,3X))", items);
+    listing("(2(I5,')',3I3,2X,F6.3,1X,F7.3,1X,I4,A1,A1,3X))", items);
     if (r.stored.size() > 9) listing("(/,' .... and so on',/)", {});
     listing("(' ',/)", {});
     if (r.anyGeneral && s.printLevel != 0)
@@ -365,12 +358,9 @@ SemGroup semGroupFromList2() {
 }
 
 void seminvSection(int& status) {
-    const std::string control = padded(runctl.ccc, 1);
-    const auto words = titleWords();
-    std::vector<FVal> banner = {control};
-    for (const std::string& w : words) banner.emplace_back(w);
-    lstv("(/,/,/,A1,78('+'),/,/,' ZIX97 : Seminvariants routine         ',26X,'Release  97.01',/,/,' ',20A4,/,' ',78('+'),/)",
-         banner);
+    sectionBanner(
+        "(/,/,/,A1,78('+'),/,/,' ZIX97 : Seminvariants routine         ',26X,'Release  97.01',/,/,' ',20A4,/,' ',"
+        "78('+'),/)");
     status = 0;
     int counts[2][2] = {{0, 0}, {0, 0}};
     SemSettings s;
@@ -378,9 +368,9 @@ void seminvSection(int& status) {
     if (status < 0) return;
 
     // semset: the lists, the recognition, the relations and the E table.
-    if (!haveList(2)) failWith(status, "No Space Group symbol present ");
+    if (!haveList(2)) reportError("No Space Group symbol present ", status);
     else if (getl2() < 0) status = -1;
-    if (status >= 0 && !haveList(7)) failWith(status, "No reflections  present ");
+    if (status >= 0 && !haveList(7)) reportError("No reflections  present ", status);
     if (status < 0) return;
     const SemData data = dataFromList7();
     const SemGroup group = semGroupFromList2();
@@ -421,7 +411,7 @@ void seminvSection(int& status) {
         std::vector<lists::OnePhaseSeminv> l26;
         int reliable = 0;
         if (!lists::getl26(l26, reliable)) {
-            failWith(status, "No one-phase seminvariants present ");
+            reportError("No one-phase seminvariants present ", status);
             return;
         }
         std::vector<List26Entry> entries;

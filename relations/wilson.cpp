@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "control/msgout.h"
 #include "control/runctl.h"
+#include "control/section.h"
 #include "platform/format.h"
 #include "relations/normal.h"
 #include "screen/xwstate.h"
@@ -17,13 +17,7 @@ namespace {
 
 using Shells = std::array<double, kMaxShells + 2>;
 
-void lst(std::string_view fmt, std::initializer_list<FVal> items) { wfmt(runctl.lstunit, fmt, items); }
-
-void wilerr(int& status) {
-    status = -1;
-    const std::string t = "Wilson-plot procedure in error. Check reflections";
-    msgout(status, t, static_cast<int>(t.size()), 1);
-}
+void wilsonError(int& status) { reportError("Wilson-plot procedure in error. Check reflections", status); }
 
 }  // namespace
 
@@ -74,7 +68,7 @@ void wilacc(double c, bool fit, int& status) {
         // its observed count is formed.
         for (int k = 1; k <= n; ++k)
             if (no[static_cast<size_t>(k)] <= 0.0) {
-                wilerr(status);
+                wilsonError(status);
                 return;
             }
         Shells nt{};
@@ -96,7 +90,7 @@ void wilacc(double c, bool fit, int& status) {
     for (int k = 1; k <= n; ++k) {
         const size_t ks = static_cast<size_t>(k);
         if (no[ks] == 0.0 || w[ks] < 1.0e-6 || y[ks] < 1.0e-6) {
-            wilerr(status);
+            wilsonError(status);
             return;
         }
         no[ks] += no[ks + 1];
@@ -117,10 +111,10 @@ void wilacc(double c, bool fit, int& status) {
         nc.wwilson.push_back(wilson);
         if (nc.prin > 0) {
             if (!header)
-                lst("(/,/,/,20X,'least squares plot',/,/,' range',6X,'rho=(sinth/lam)**2',6X,'number',6X,'mean rho',7X,'mean i',7X,'mean exp(-2*b*rho)*E**2',3X,'debye',7X,'wilson')",
+                listing("(/,/,/,20X,'least squares plot',/,/,' range',6X,'rho=(sinth/lam)**2',6X,'number',6X,'mean rho',7X,'mean i',7X,'mean exp(-2*b*rho)*E**2',3X,'debye',7X,'wilson')",
                     {});
             header = true;
-            lst("(' ',I3,F15.4,'  -',F8.4,I11,F14.4,F14.1,F23.4,F15.4,F13.4)",
+            listing("(' ',I3,F15.4,'  -',F8.4,I11,F14.4,F14.1,F23.4,F15.4,F13.4)",
                 {k, lo, hi, static_cast<int>(std::lround(nw)), xm, meani, meany, debye, wilson});
         }
         sxx += nw * xm * xm;
@@ -130,11 +124,11 @@ void wilacc(double c, bool fit, int& status) {
         sw += nw;
     }
     if (nc.prin > 0)
-        lst("('0normal equations',/,(' ',E11.3,' * slope +',E11.3,' * intercept =',E11.3))",
+        listing("('0normal equations',/,(' ',E11.3,' * slope +',E11.3,' * intercept =',E11.3))",
             {sxx, sx, sxy, sx, sw, sy});
     const double det = sw * sxx - sx * sx;
     if (!(std::fabs(det) > 0.0)) {
-        wilerr(status);
+        wilsonError(status);
         return;
     }
     nc.slope = (sw * sxy - sy * sx) / det;
@@ -142,7 +136,7 @@ void wilacc(double c, bool fit, int& status) {
     nc.scale = std::exp(-nc.intercept);
     nc.bover = -0.5 * nc.slope;
     if (nc.prin > 0)
-        lst("(/,'slope =',F8.4,4X,'intercept =',F8.4,4X,'temperature factor (b) =',F8.4,4X,'scale =',F8.4,/,51X,'f(absolute)**2 = scale*f(observed)**2')",
+        listing("(/,'slope =',F8.4,4X,'intercept =',F8.4,4X,'temperature factor (b) =',F8.4,4X,'scale =',F8.4,/,51X,'f(absolute)**2 = scale*f(observed)**2')",
             {nc.slope, nc.intercept, nc.bover, nc.scale});
     if (nc.partfl > 0) nc.wwilson = nc.wdebye;
 }
