@@ -302,6 +302,21 @@ TEST_F(NormalRuns, PseudotranslationAdoptedAndRefusedAfterwards) {
             if (l7[i].sig >= 0 && l7[i].e > 1.2f) ++strong;
         }
         EXPECT_EQ(nref, std::min({1500, count - nzro, strong}));
+        // Renormalized as E'^2 = c E^2 / (1 - p + p f), p = w1 / (w1 + w2):
+        // f = 2 for h+k even in P 21, 0 otherwise, so the ratio E'^2 / E^2
+        // of the class to that of the others is (1 - p) / (1 + p).
+        const double p = a.r() / (a.r() + b.r());
+        // (Sums over the reflections whose ordinary E, packed to three
+        // decimals, is not small.)
+        double e2[2] = {0, 0}, v2[2] = {0, 0};
+        for (const L7Rec& x : l7) {
+            if (x.v < 0.3f) continue;
+            const int cls = (x.h + x.k) % 2 == 0 ? 0 : 1;
+            e2[cls] += static_cast<double>(x.e) * x.e;
+            v2[cls] += static_cast<double>(x.v) * x.v;
+        }
+        ASSERT_GT(v2[1], 10.0);
+        EXPECT_NEAR((e2[0] / v2[0]) / (e2[1] / v2[1]), (1.0 - p) / (1.0 + p), 0.005) << c.line << " p " << p;
         const std::string l = listing();
         EXPECT_NE(l.find("h+k = 2n class has been selected"), std::string::npos) << c.line;
         EXPECT_NE(l.find("Pseudo-translation statistic after renormalization"), std::string::npos);
