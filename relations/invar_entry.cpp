@@ -1,9 +1,392 @@
-// Entry of the "invariants" command. This build has no such section yet: the
-// command is reported and fails, so that a job never counts it as done.
+// Entry of the "invariants" command: reads the directive lines and the
+// lists, runs the set-up, the triplets, their probabilities and the
+// quartets, prints their reports and stores lists 8, 9, 10, 11, 20 and 21.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "control/dirline.h"
+#include "control/msgout.h"
+#include "control/runctl.h"
 #include "control/sections.h"
+#include "control/stop.h"
+#include "crystal/content.h"
+#include "crystal/crysym.h"
+#include "lists/crystal_lists.h"
+#include "lists/liststore.h"
+#include "lists/refl_lists.h"
+#include "lists/relation_lists.h"
+#include "lists/strfile.h"
+#include "platform/format.h"
+#include "relations/invariants/section.h"
+
+namespace zix::relations {
+
+using lists::kRelGroupFlag;
+
+namespace {
+
+constexpr int kLen = 80;
+
+// The psi-zero strong count is kept from one run of the section to the next.
+int keptPsiStrong = 0;
+
+void lst(std::string_view fmt, std::initializer_list<FVal> items) { wfmt(runctl.lstunit, fmt, items); }
+
+void flush(InvWork& w) {
+    for (const std::string& s : w.lines) wfmt(runctl.lstunit, "(A)", {s});
+    w.lines.clear();
+}
+
+std::string trimmed(const std::string& s) { return s.substr(0, static_cast<size_t>(trimlen(s))); }
+
+void report(int& status, const std::string& text, int kind = 1) {
+    if (kind == 1) status = -1;
+    msgout(kind == 1 ? -1 : 0, text, static_cast<int>(text.size()), kind);
+}
+
+void progress(const char* text) { stprog(text, static_cast<int>(std::string_view(text).size()), 0, 0); }
+
+void cmdlines(int& first, int& n) {
+    first = 1;
+    const int pos = jobq.curpos;
+    for (int i = 1; i < pos && i <= JobQ::maxcmd; ++i) first += jobq.ndir[static_cast<size_t>(i)];
+    n = pos >= 1 && pos <= JobQ::maxcmd ? jobq.ndir[static_cast<size_t>(pos)] : 0;
+    n = std::clamp(n, 0, std::max(0, JobQ::maxdir - first + 1));
+}
+
+bool haveList(int t) {
+    int times = 0, first = 0, last = 0, hdrlen = 0, length = 0;
+    dirget(t, times, first, last, hdrlen, length);
+    return first > 0;
+}
+
+}  // namespace
+
+void invdir(InvSettings& st, int& status) {
+    status = 0;
+    st = InvSettings{};
+    st.psiStrong = keptPsiStrong;
+    int first = 1, nlines = 0;
+    cmdlines(first, nlines);
+    for (int ln = 0; ln < nlines; ++ln) {
+        const std::string copy = padded(jobq.dir[static_cast<size_t>(first + ln)], kLen);
+        std::string line = copy;
+        std::string word;
+        int rem = 0, nw = 0;
+        if (!dirword(line, kLen, word, rem, nw)) continue;
+        DirReals rv{};
+        DirInts iv{};
+        int nnum = 0, dst = 0;
+        dirnum(line, kLen, rv, iv, nnum, dst);
+        auto malformed = [&]() { report(status, fmtstr("(' error in directive : ',A)", {trimmed(copy)})); };
+        if (dst == -1) {
+            malformed();
+            return;
+        }
+        const std::string key = word.substr(0, 4);
+        if (word.substr(0, 3) == "big") {
+            if (nnum > 1) {
+                malformed();
+                return;
+            }
+            st.big = nnum == 1 && iv[0] > 0 ? iv[0] : 20000;
+            if (st.big > kTripletCap) {
+                const std::string t =
+                    fmtstr("('big',I8,' exceeds the triplet table; at most',I6,' triplets are kept')", {st.big, kTripletCap});
+                st.big = kTripletCap;
+                msgout(0, t, static_cast<int>(t.size()), 2);
+            }
+            continue;
+        }
+        const int expect = key == "coch" || key == "nqua" ? 0 : 1;
+        static const char* const known[] = {"coch", "nqua", "emin", "nrtr", "corr", "gmin", "prin", "numk", "nrps"};
+        if (std::find(std::begin(known), std::end(known), key) == std::end(known)) {
+            const std::string t = "Wrong directive on following line:" + trimmed(copy);
+            msgout(-1, t, static_cast<int>(t.size()), 1);
+            continue;
+        }
+        if (nnum != expect) {
+            malformed();
+            return;
+        }
+        if (key == "coch") {
+            st.cochSwitch = 1;
+            st.probSwitch = 0;
+        } else if (key == "nqua") {
+            st.quartetSwitch = 0;
+        } else if (key == "emin") {
+            st.emin = static_cast<float>(rv[0]);
+        } else if (key == "nrtr") {
+            st.nrtr = iv[0];
+        } else if (key == "corr") {
+            st.corr = static_cast<float>(rv[0]);
+        } else if (key == "gmin") {
+            st.gmin = static_cast<float>(rv[0]);
+            if (st.gmin < st.esThreshold) st.gmin = st.esThreshold + 0.0001f;
+        } else if (key == "prin") {
+            st.print = iv[0];
+        } else if (key == "numk") {
+            st.numk = iv[0];
+        } else if (key == "nrps") {
+            st.nrps = iv[0];
+        }
+    }
+    const float floor = runctl.radiation == 2 ? 1.0f : 1.2f;
+    if (st.emin < floor) st.emin = floor;
+    st.nrtr = std::min(st.nrtr, 800);
+    if (st.psiStrong == 0) st.psiStrong = st.nrtr;
+    st.nrps = std::min(st.nrps, 800);
+}
+
+void readInvInput(InvInput& in, int& status) {
+    getl1();
+    getl2();
+    getl3();
+    for (int i = 0; i < 6; ++i) in.cell[i] = store(lstdsc.cell + i).r();
+    for (int i = 3; i < 6; ++i) in.cell[i] *= 180.0 / std::acos(-1.0);
+    in.nspecies = std::min(celcon.nsp, 8);
+    for (int k = 1; k <= in.nspecies; ++k) {
+        in.ncell[static_cast<size_t>(k)] = celcon.ncell[static_cast<size_t>(k)];
+        in.atnum[static_cast<size_t>(k)] = celcon.atnum[static_cast<size_t>(k)];
+    }
+    in.sym.nop = std::clamp(crysym.nsym, 1, 48);
+    in.sym.centric = crysym.centric != 0 ? 1 : 0;
+    for (int o = 0; o < in.sym.nop; ++o)
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) in.sym.rot[o][i][j] = crysym.rot[o][i][j];
+            in.sym.trn[o][i] = crysym.trn[o][i];
+        }
+    int count = 0, nref = 0, nzro = 0, p25 = 0, p26 = 0;
+    opnl7(count, nref, nzro, p25, p26);
+    in.s = crysym.snorm;
+    in.hmax = rflrun.hmax;
+    in.kmax = rflrun.kmax;
+    in.lmax = rflrun.lmax;
+    in.nref = nref;
+    in.nzro = nzro;
+    in.npseudo = p25;
+    in.known = rflrun.known != 0.0f;
+    in.radiation = runctl.radiation;
+    if (rflrun.scale < 0.0f) {
+        report(status, "Reflections are not normalized");
+        return;
+    }
+    in.refl.resize(static_cast<size_t>(std::max(count, 0)));
+    Word rec[9];
+    for (auto& r : in.refl) {
+        nxtl7(std::span<Word>(rec, 9));
+        r.h = rec[0].i();
+        r.k = rec[1].i();
+        r.l = rec[2].i();
+        r.e = std::fabs(rec[3].r());
+        r.w5 = rec[7].i();
+    }
+    if (in.npseudo > 0) {
+        std::array<int, 12> v{};
+        Word a, b;
+        if (getl19(std::span<int>(v), a, b)) {
+            in.pcond = v;
+            in.psSlope = a.r();
+            in.psIntercept = b.r();
+        } else {
+            in.npseudo = 0;
+        }
+    }
+}
+
+namespace {
+
+// The triplet table as list words: records first..first+n-1, three words each.
+std::vector<Word> tripletWords(const InvWork& w, int first, int n) {
+    std::vector<Word> out;
+    out.reserve(static_cast<size_t>(3 * std::max(n, 0)));
+    for (int t = first; t < first + n; ++t)
+        for (int x = 0; x < 3; ++x) out.push_back(Word::ofInt(w.trp[static_cast<size_t>(t)][static_cast<size_t>(x)]));
+    return out;
+}
+
+void storeTriplets(int type, const InvWork& w, int first, int n, int c1, int c2, int c3, int c4) {
+    int st = 0;
+    const std::vector<Word> items = tripletWords(w, first, n);
+    putinv(st, type, n, c1, c2, c3, c4, items);
+}
+
+// List 9: per psi-zero triplet (sigma j, -tau m, M) and (i, sigma j, M), the
+// group flag on the first triplet of each weak reflection.
+void storePsiZero(const InvWork& w) {
+    std::vector<Word> items;
+    int previous = 0;
+    for (const auto& r : w.psi) {
+        const int i = r[0] / 131072 - 2048, sj = (r[0] / 32) % 4096 - 2048;
+        const int tm = r[1] / 131072 - 2048, m = r[1] % 32 - 1;
+        int first = pack3(sj, tm, m);
+        if (i != previous) first += kRelGroupFlag;
+        previous = i;
+        items.push_back(Word::ofInt(first));
+        items.push_back(Word::ofInt(pack3(i, sj, m)));
+        items.push_back(Word{});
+    }
+    int st = 0;
+    putinv(st, 9, static_cast<int>(w.psi.size()), static_cast<int>(w.psi.size()), w.set.nrps, 0, 0, items);
+}
+
+void storeQuartets(int type, const std::vector<int>& words, int n, int c2, int c3) {
+    std::vector<Word> items;
+    for (int q = 0; q < n; ++q) {
+        for (int x = 0; x < 3; ++x) items.push_back(Word::ofInt(words[static_cast<size_t>(3 * q + x)]));
+        for (int x = 3; x < 7; ++x) items.push_back(Word{});
+    }
+    int st = 0;
+    putinv(st, type, n, n, c2, c3, 0, items);
+}
+
+void printPseudo(const InvWork& w) {
+    lst("(/,20X,I1,' pseudo-translation(s) provided',/)", {w.npseudo});
+    for (int p = 0; p < w.npseudo; ++p) {
+        const int* c = &w.pcond[static_cast<size_t>(4 * p)];
+        auto field = [](int v) { return v >= 0 && v <= 9 ? std::string("i1") : std::string("i2"); };
+        const std::string fmt =
+            "(29x," + field(c[0]) + ",2hh+," + field(c[1]) + ",2hk+," + field(c[2]) + ",2hl=,i2,1hn)";
+        lst(fmt, {c[0], c[1], c[2], c[3]});
+    }
+    lst("(/,/,9X,' < E**2 > computed through least squares straight line',/,/,40X,' slope =',F8.3,/,37X,'intercept =',F8.3,/,10X,'   applied coeff. for w-w-w triplets =',F8.3,/,10X,' subgested coeff. for w-w-w triplets =',F8.3,/,/)",
+        {static_cast<float>(w.psSlope), static_cast<float>(w.psIntercept), w.set.corr, w.suggested});
+}
+
+void printSummary(const InvWork& w) {
+    static const char* const names[8] = {"",
+                                         "     positive estimated triplets",
+                                         "     negative estimated triplets",
+                                         " enantiomorph sensitive triplets",
+                                         "               psi-zero triplets",
+                                         "                  psi-e triplets",
+                                         "     negative estimated quartets",
+                                         " enantiomorph sensitive quartets"};
+    lst("(/,/,41X,'number of relationships',/,41X,'  calculated   stored   ')", {});
+    auto cell = [](int v) { return v == 0 ? std::string("       -") : fmtstr("(I8)", {v}); };
+    for (int r = 1; r <= 7; ++r) {
+        if (r == 5) continue;
+        const std::string a = cell(w.relcnt[static_cast<size_t>(r)][0]), b = cell(w.relcnt[static_cast<size_t>(r)][1]);
+        lst("(/,9X,A32,A8,3X,A8)", {names[r], a, b});
+    }
+}
+
+void section(InvWork& w, int& status);
+
+void run(int& status) {
+    lst("(/,/,/,A1,78('+'),/,/,' ZIX97 : Invariants routine            ',26X,'Release  97.01',/,/,' ',20A4,/,' ',78('+'),/,/)",
+        {runctl.ccc.empty() ? ' ' : runctl.ccc[0], padded(runctl.title, 80)});
+    InvWork w;
+    try {
+        section(w, status);
+    } catch (const InvarAbort&) {
+        flush(w);
+        throw;
+    }
+}
+
+void section(InvWork& w, int& status) {
+    invdir(w.set, status);
+    if (status < 0) return;
+    for (int t : {1, 2, 3, 7})
+        if (!haveList(t)) {
+            report(status, fmtstr("(' list',I3,' (',A,') is not present')", {t, lstnam(t)}));
+            return;
+        }
+    InvInput in;
+    readInvInput(in, status);
+    if (status < 0) return;
+    if (invset(w, in) < 0) {
+        flush(w);
+        status = -1;
+        return;
+    }
+    keptPsiStrong = w.set.psiStrong;
+    if (w.set.probSwitch == 0 && w.set.cochSwitch == 1) {
+        w.set.numk = -1;
+        w.set.probSwitch = 2;
+    }
+    w.relcnt = {};
+    if (w.npseudo > 0) printPseudo(w);
+    if (w.set.print > 0) {
+        invlst(w);
+        flush(w);
+    }
+
+    progress("Set up sigma2 relationships");
+    trpgen(w, 0);
+    flush(w);
+    storeTriplets(8, w, 1, w.nposStored, w.nposStored, w.set.nrtr, w.set.probSwitch, w.gminStored);
+    const int remembered = w.nposStored;
+    progress(w.npseudo > 0 ? "Apply P-10 Formula        " : "Apply P-10 formula        ");
+    std::string err;
+    const int pst = w.npseudo > 0 ? p10ps(w, err) : p10(w, err);
+    flush(w);
+    if (!w.notice.empty()) msgout(kMsgScreenOnly, w.notice, static_cast<int>(w.notice.size()), 9);
+    if (pst < 0) {
+        report(status, err);
+        return;
+    }
+    const bool acentric = w.sym.centric == 0;
+    if (w.npos > 0) storeTriplets(8, w, 1, w.ntrip, w.npos, w.set.nrtr, w.set.probSwitch, w.c4);
+    if (w.nneg > 0) storeTriplets(10, w, w.firstNeg, w.nneg, w.nneg, w.set.nrtr, w.set.probSwitch, w.c4);
+    if (acentric && w.nes > 0) storeTriplets(11, w, w.firstEs, w.nes, w.nes, w.set.nrtr, w.set.probSwitch, w.c4);
+    lst("(/,I6,' strong triplets   found among ',I4,' strongest reflections (E-min =',F6.3,')')",
+        {remembered, w.set.nrtr, w.set.emin});
+    if (w.set.cochSwitch == 1 || w.set.numk <= 0) {
+        dirdel(10);
+        dirdel(11);
+        lst("(25X,'P-3 formula has been used',/)", {});
+    } else {
+        lst("(25X,'strengthned by ',I3,' free vectors using P-10 formula',/)", {w.set.numk});
+    }
+
+    // Psi-zero triplets and quartets.
+    const int ntrip8 = w.ntrip, npos8 = w.npos;
+    const std::vector<std::array<int, 3>> trp8 = w.trp;
+    const std::vector<float> key8 = w.key;
+    progress("Set up psi-zero relationships");
+    trpgen(w, 1);
+    flush(w);
+    storePsiZero(w);
+    if (w.set.quartetSwitch == 1) {
+        lst("(/,I6,' Psi-zero triplets found among ',I4,' strongest reflections',/,25X,'and the ',I4,'  weakest reflections')",
+            {w.psiCount, w.set.psiStrong, w.set.nrps});
+        progress("Set up negative quartets  ");
+        negq(w);
+        flush(w);
+        if (acentric && w.n21 > 0) storeQuartets(21, w.list21, w.n21, 0, 0);
+        // The improvement reads the triplets of list 8.
+        w.trp = trp8;
+        w.key = key8;
+        w.ntrip = ntrip8;
+        w.npos = npos8;
+        progress("Improve quartets  ");
+        improveQuartets(w);
+        flush(w);
+        if (w.n20 > 0) storeQuartets(20, w.list20, w.n20, ntrip8, npos8);
+    }
+    progress(" ");
+    printSummary(w);
+}
+
+}  // namespace
+
+void invar(int& status) {
+    status = 0;
+    try {
+        run(status);
+    } catch (const InvarAbort& a) {
+        stopcode(a.code);
+    }
+    stprog(" ", 1, 0, 0);
+}
+
+}  // namespace zix::relations
 
 namespace zix {
 
-void invar(int& status) { notbuilt("invariants", status); }
+void invar(int& status) { relations::invar(status); }
 
 }  // namespace zix
