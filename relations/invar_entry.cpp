@@ -8,6 +8,7 @@
 #include "control/dirline.h"
 #include "control/msgout.h"
 #include "control/runctl.h"
+#include "control/section.h"
 #include "control/sections.h"
 #include "control/stop.h"
 #include "crystal/content.h"
@@ -15,14 +16,13 @@
 #include "lists/crystal_lists.h"
 #include "lists/liststore.h"
 #include "lists/refl_lists.h"
-#include "lists/relation_lists.h"
+#include "lists/invariant_lists.h"
 #include "lists/strfile.h"
 #include "platform/format.h"
+#include "platform/text.h"
 #include "relations/invariants/section.h"
 
 namespace zix::relations {
-
-using lists::kRelGroupFlag;
 
 namespace {
 
@@ -31,29 +31,19 @@ constexpr int kLen = 80;
 // The psi-zero strong count is kept from one run of the section to the next.
 int keptPsiStrong = 0;
 
-void lst(std::string_view fmt, std::initializer_list<FVal> items) { wfmt(runctl.lstunit, fmt, items); }
+void lst(std::string_view fmt, std::initializer_list<FVal> items) { listing(fmt, items); }
 
 void flush(InvWork& w) {
-    for (const std::string& s : w.lines) wfmt(runctl.lstunit, "(A)", {s});
+    for (const std::string& s : w.lines) listing("(A)", {s});
     w.lines.clear();
 }
 
-std::string trimmed(const std::string& s) { return s.substr(0, static_cast<size_t>(trimlen(s))); }
-
-void report(int& status, const std::string& text, int kind = 1) {
-    if (kind == 1) status = -1;
-    msgout(kind == 1 ? -1 : 0, text, static_cast<int>(text.size()), kind);
+void report(int& status, const std::string& text) {
+    status = -1;
+    reportError(text);
 }
 
 void progress(const char* text) { stprog(text, static_cast<int>(std::string_view(text).size()), 0, 0); }
-
-void cmdlines(int& first, int& n) {
-    first = 1;
-    const int pos = jobq.curpos;
-    for (int i = 1; i < pos && i <= JobQ::maxcmd; ++i) first += jobq.ndir[static_cast<size_t>(i)];
-    n = pos >= 1 && pos <= JobQ::maxcmd ? jobq.ndir[static_cast<size_t>(pos)] : 0;
-    n = std::clamp(n, 0, std::max(0, JobQ::maxdir - first + 1));
-}
 
 bool haveList(int t) {
     int times = 0, first = 0, last = 0, hdrlen = 0, length = 0;
@@ -67,10 +57,9 @@ void invdir(InvSettings& st, int& status) {
     status = 0;
     st = InvSettings{};
     st.psiStrong = keptPsiStrong;
-    int first = 1, nlines = 0;
-    cmdlines(first, nlines);
-    for (int ln = 0; ln < nlines; ++ln) {
-        const std::string copy = padded(jobq.dir[static_cast<size_t>(first + ln)], kLen);
+    const CommandLines lines = commandLines();
+    for (int ln = 0; ln < lines.count; ++ln) {
+        const std::string copy = lines.line(ln);
         std::string line = copy;
         std::string word;
         int rem = 0, nw = 0;
@@ -102,8 +91,7 @@ void invdir(InvSettings& st, int& status) {
         const int expect = key == "coch" || key == "nqua" ? 0 : 1;
         static const char* const known[] = {"coch", "nqua", "emin", "nrtr", "corr", "gmin", "prin", "numk", "nrps"};
         if (std::find(std::begin(known), std::end(known), key) == std::end(known)) {
-            const std::string t = "Wrong directive on following line:" + trimmed(copy);
-            msgout(-1, t, static_cast<int>(t.size()), 1);
+            reportError("Wrong directive on following line:" + trimmed(copy));
             continue;
         }
         if (nnum != expect) {
@@ -218,13 +206,11 @@ void storePsiZero(const InvWork& w) {
     std::vector<Word> items;
     int previous = 0;
     for (const auto& r : w.psi) {
-        const int i = r[0] / 131072 - 2048, sj = (r[0] / 32) % 4096 - 2048;
-        const int tm = r[1] / 131072 - 2048, m = r[1] % 32 - 1;
-        int first = pack3(sj, tm, m);
-        if (i != previous) first += kRelGroupFlag;
-        previous = i;
-        items.push_back(Word::ofInt(first));
-        items.push_back(Word::ofInt(pack3(i, sj, m)));
+        const lists::TripletItem t = lists::TripletItem::unpack(r.data());
+        const auto words = lists::PsiZeroItem{t.i, t.sj, t.m3, t.shift, t.i != previous}.pack();
+        previous = t.i;
+        items.push_back(Word::ofInt(words[0]));
+        items.push_back(Word::ofInt(words[1]));
         items.push_back(Word{});
     }
     int st = 0;
@@ -275,8 +261,7 @@ void printSummary(const InvWork& w) {
 void section(InvWork& w, int& status);
 
 void run(int& status) {
-    lst("(/,/,/,A1,78('+'),/,/,' ZIX97 : Invariants routine            ',26X,'Release  97.01',/,/,' ',20A4,/,' ',78('+'),/,/)",
-        {runctl.ccc.empty() ? ' ' : runctl.ccc[0], padded(runctl.title, 80)});
+    sectionBanner("Invariants routine");
     InvWork w;
     try {
         section(w, status);

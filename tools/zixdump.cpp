@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "lists/invariant_lists.h"
 #include "lists/listlayout.h"
 #include "lists/layout/seminvariants.h"
 #include "platform/word.h"
@@ -128,7 +129,8 @@ int dumpList(RawFile& f, int t, long long from, long long to) {
     for (long long w = from; w <= to; ++w) {
         Word v = list[static_cast<size_t>(w - 1)];
         zix::WordKind k = zix::lstkind(t, static_cast<int>(w), list, hdrlen);
-        const std::string item = zix::lists::seminvItemText(t, static_cast<int>(w), zix::lists::ConstWordView(std::span<const Word>(list)));
+        std::string item = zix::lists::seminvItemText(t, static_cast<int>(w), zix::lists::ConstWordView(std::span<const Word>(list)));
+        if (item.empty()) item = zix::lists::invariantItemText(t, static_cast<int>(w), list);
         std::printf("%6lld %9lld  %s  %s%s%s\n", w, first + w - 1, zix::kindtag(k), zix::kindtext(v, k).c_str(),
                     item.empty() ? "" : "   ", item.c_str());
     }

@@ -51,9 +51,6 @@ inline constexpr int kMaxEnantQuartets = 500;
 inline constexpr int kNegQuartetsStored = 4000;
 inline constexpr int kNegQuartetsFurther = 5000;
 
-// Packs A, B, C into a relationship word.
-inline int pack3(int a, int b, int c) { return (a + 2048) * 131072 + (b + 2048) * 32 + (c + 1); }
-
 // Settings of the section ("invprm"). Defaults are those of every run.
 struct InvSettings {
     int probSwitch = 1;      // 1 P10, 2 P3 ("coch"); 0 until settled after "coch"

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "control/numeric.h"
+#include "lists/invariant_lists.h"
 #include "relations/emit.h"
 #include "relations/invariants/invar.h"
 
@@ -56,8 +57,9 @@ int classify(InvWork& w, double sumG, double sumAbs, int kfree, float gmin, floa
         g = std::clamp(g, -20.47f, 20.47f);
         w.key[static_cast<size_t>(t)] = g;
         auto& r = w.trp[static_cast<size_t>(t)];
-        const int a2 = r[1] / 131072 - 2048, c2 = r[1] % 32 - 1;
-        r[1] = pack3(a2, std::abs(static_cast<int>(100.0f * g)), c2);
+        lists::TripletItem item = lists::TripletItem::unpack(r.data());
+        item.nprime = std::abs(static_cast<int>(100.0f * g));
+        r = item.pack();
     }
     srtrel(w, n);
 

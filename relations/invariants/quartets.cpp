@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "control/numeric.h"
+#include "lists/invariant_lists.h"
 #include "relations/emit.h"
 #include "relations/invariants/invar.h"
 #include "relations/invariants/weakest.h"
@@ -375,6 +376,15 @@ void qrtsrt(std::vector<InvWork::Quartet>& q, int n) {
 // The signed table position of a quartet member word.
 int signedPosition(int member) { return (member < 0 ? -1 : 1) * (std::abs(member) / 32); }
 
+// The three list words of a quartet.
+std::array<int, 3> listWords(const InvWork::Quartet& q, int n, int m) {
+    lists::QuartetItem item;
+    for (int x = 0; x < 4; ++x) item.p[x] = signedPosition(q.member[x]);
+    item.n = n;
+    item.shift = m;
+    return item.pack();
+}
+
 Member memberOf(int packedA, int op) {
     Member m;
     m.p = std::abs(packedA);
@@ -401,12 +411,10 @@ void negq(InvWork& w) {
     const double s2 = w.s * w.s;
     const int npsi = static_cast<int>(w.psi.size());
     auto unpack = [&](const std::array<int, 3>& r, int& i, Member& mj, Member& mm) {
-        const int a1 = r[0] / 131072 - 2048, b1 = (r[0] / 32) % 4096 - 2048;
-        const int a2 = r[1] / 131072 - 2048;
-        const int ops = r[2] / 131072;
-        i = a1;
-        mj = memberOf(b1, ops / 32);
-        mm = memberOf(a2, ops % 32);
+        const lists::TripletItem t = lists::TripletItem::unpack(r.data());
+        i = t.i;
+        mj = memberOf(t.sj, t.op2);
+        mm = memberOf(t.m3, t.op3);
     };
     bool stop = false;
     for (int a = 0; a < npsi && !stop; ++a) {
@@ -524,9 +532,8 @@ void negq(InvWork& w) {
     if (!centric) {
         for (const auto& q : w.esQ) {
             const int n = q.w5 / 32, m = q.w5 % 32;
-            w.list21.insert(w.list21.end(), {pack3(signedPosition(q.member[0]), signedPosition(q.member[1]), -1),
-                                             pack3(signedPosition(q.member[2]), signedPosition(q.member[3]), -1),
-                                             pack3(1024, n, m)});
+            const auto words = listWords(q, n, m);
+            w.list21.insert(w.list21.end(), words.begin(), words.end());
             ++w.n21;
         }
     }
@@ -737,10 +744,10 @@ void improveQuartets(InvWork& w) {
         }
     }
     qrtsrt(kept, static_cast<int>(kept.size()));
-    for (const auto& q : kept)
-        w.list20.insert(w.list20.end(), {pack3(signedPosition(q.member[0]), signedPosition(q.member[1]), -1),
-                                         pack3(signedPosition(q.member[2]), signedPosition(q.member[3]), -1),
-                                         pack3(1024, q.key, q.w5 % 32)});
+    for (const auto& q : kept) {
+        const auto words = listWords(q, q.key, q.w5 % 32);
+        w.list20.insert(w.list20.end(), words.begin(), words.end());
+    }
     w.n20 = static_cast<int>(kept.size());
     w.negQ = kept;
     w.relcnt[6] = {w.n20, w.n20};

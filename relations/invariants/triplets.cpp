@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "lists/invariant_lists.h"
 #include "lists/refl_lists.h"
 #include "relations/emit.h"
 #include "relations/invariants/invar.h"
@@ -119,22 +120,18 @@ double pstest(const InvWork& w, const int h1[3], const int h2[3], const int h3[3
 
 TripletView trpunp(const InvWork& w, int pos) {
     TripletView v;
-    const auto& r = w.trp[static_cast<size_t>(pos)];
-    const int a1 = r[0] / 131072 - 2048, b1 = (r[0] / 32) % 4096 - 2048, c1 = r[0] % 32 - 1;
-    const int a2 = r[1] / 131072 - 2048, b2 = (r[1] / 32) % 4096 - 2048, c2 = r[1] % 32 - 1;
-    const int ops = r[2] / 131072;
-    v.g = static_cast<float>(b2) / 100.0f;
-    v.m = c2;
-    v.k = 15 * c1 + (r[2] % 32 - 1);
-    v.p[0] = std::abs(a1);
-    v.p[1] = std::abs(b1);
-    v.p[2] = std::abs(a2);
-    v.sign[0] = 1;
-    v.sign[1] = b1 < 0 ? -1 : 1;
-    v.sign[2] = a2 < 0 ? -1 : 1;
+    const lists::TripletItem r = lists::TripletItem::unpack(w.trp[static_cast<size_t>(pos)].data());
+    v.g = static_cast<float>(r.nprime) / 100.0f;
+    v.m = r.shift;
+    v.k = r.reference;
+    const int signed3[3] = {r.i, r.sj, r.m3};
+    for (int q = 0; q < 3; ++q) {
+        v.p[q] = std::abs(signed3[q]);
+        v.sign[q] = signed3[q] < 0 ? -1 : 1;
+    }
     v.op[0] = 1;
-    v.op[1] = ops / 32;
-    v.op[2] = ops % 32;
+    v.op[1] = r.op2;
+    v.op[2] = r.op3;
     for (int q = 0; q < 3; ++q) {
         const double e = w.eOf(v.p[q]);
         v.eps[q] = static_cast<float>(e * e - 1.0);
@@ -308,8 +305,8 @@ void trpgen(InvWork& w, int mode) {
                                         static_cast<double>(kk)});
                         flushCollected(false);
                     }
-                    const std::array<int, 3> rec = {pack3(i, sigma * j, kk / 15), pack3(-tau * m, nn, mm),
-                                                    (32 * (o + 1) + o3) * 131072 + (nn + 2048) * 32 + (kk % 15 + 1)};
+                    const std::array<int, 3> rec =
+                        lists::TripletItem{i, sigma * j, -tau * m, nn, nn, mm, o + 1, o3, kk}.pack();
                     if (stored < limit) {
                         ++stored;
                         w.trp[static_cast<size_t>(stored)] = rec;

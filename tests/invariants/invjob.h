@@ -22,7 +22,7 @@
 #include "lists/crystal_lists.h"
 #include "lists/liststore.h"
 #include "lists/refl_lists.h"
-#include "lists/relation_lists.h"
+#include "lists/invariant_lists.h"
 #include "lists/strfile.h"
 
 namespace zix::test {

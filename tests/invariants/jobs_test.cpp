@@ -11,7 +11,7 @@
 namespace zix::test {
 namespace {
 
-using lists::RelWord;
+using lists::PsiZeroItem;
 
 double angdiff(double a, double b) {
     double d = std::fmod(a - b, 360.0);
@@ -23,25 +23,20 @@ struct Triplet {
     int p[3], sign[3], op[3];
     int k;       // reference phase stored with it (degrees)
     double g;    // coefficient of the generator (N of word 3)
-    double gp;   // strengthened coefficient (B of word 2, with the list's sign)
 };
 
 Triplet unpackTriplet(const int* w) {
-    const RelWord a = RelWord::unpack(w[0]), b = RelWord::unpack(w[1]);
+    const lists::TripletItem r = lists::TripletItem::unpack(w);
     Triplet t{};
-    t.p[0] = std::abs(a.a);
-    t.p[1] = std::abs(a.b);
-    t.p[2] = std::abs(b.a);
-    t.sign[0] = 1;
-    t.sign[1] = a.b < 0 ? -1 : 1;
-    t.sign[2] = b.a < 0 ? -1 : 1;
-    const int ops = w[2] / 131072;
-    t.op[0] = 1;
-    t.op[1] = ops / 32;
-    t.op[2] = ops % 32;
-    t.k = 15 * a.c + (w[2] % 32 - 1);
-    t.g = ((w[2] / 32) % 4096 - 2048) / 100.0;
-    t.gp = b.b / 100.0;
+    const int signed3[3] = {r.i, r.sj, r.m3};
+    const int ops[3] = {1, r.op2, r.op3};
+    for (int q = 0; q < 3; ++q) {
+        t.p[q] = std::abs(signed3[q]);
+        t.sign[q] = signed3[q] < 0 ? -1 : 1;
+        t.op[q] = ops[q];
+    }
+    t.k = r.reference;
+    t.g = r.n / 100.0;
     return t;
 }
 
@@ -101,15 +96,10 @@ TEST_P(Generated, TripletsCloseAndCarryTheModelsPhaseListsWithinCaps) {
     const auto w9 = items(9, n, h);
     int groups = 0, previous = 0;
     for (int i = 0; i < n; ++i) {
-        RelWord first = RelWord::unpack(w9[static_cast<size_t>(2 * i)]);
-        RelWord second = RelWord::unpack(w9[static_cast<size_t>(2 * i + 1)]);
-        if (second.a != previous) {
-            EXPECT_TRUE(first.group) << i;
-            ++groups;
-        } else {
-            EXPECT_FALSE(first.group) << i;
-        }
-        previous = second.a;
+        const PsiZeroItem p = PsiZeroItem::unpack(&w9[static_cast<size_t>(2 * i)]);
+        EXPECT_EQ(p.first, p.weak != previous) << i;
+        if (p.first) ++groups;
+        previous = p.weak;
     }
     EXPECT_GT(groups, 10);
 }

@@ -100,6 +100,10 @@ protected:
             if (!(in >> w >> addr >> kind)) continue;
             std::getline(in, value);
             value.erase(0, value.find_first_not_of(' '));
+            // The word's value only, without the explanation some lists add:
+            // a text between quotes, else the first token.
+            if (!value.empty() && value[0] == '\'') value = value.substr(0, value.find('\'', 1) + 1);
+            else value = value.substr(0, value.find(' '));
             out[w] = kind + " " + value;
         }
         return out;
