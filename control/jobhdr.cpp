@@ -67,33 +67,28 @@ void bincont() {
     const int lu = runctl.lstunit;
     lstctl.lsqnxt = 1;
     lstctl.lsqlim = kWorkWords;
-    auto present = [](int t) {
-        int times = 0, first = 0, last = 0, hdrlen = 0, length = 0;
-        dirget(t, times, first, last, hdrlen, length);
-        return first > 0;
-    };
     auto count = [&](int n, const char* text) { wfmt(lu, std::string("(16X,I6,'") + text + "')", {n}); };
 
-    if (present(1)) {
+    if (listPresent(1)) {
         getl1();
         wfmt(lu, "(22X,' cell parameters ')", {});
     }
-    if (present(2) && getl2() == 0) count(crysym.nsym, " symmetry operators ");
-    if (present(3) && getl3() == 0) count(celcon.nsp, " atomic species");
-    if (present(4)) {
+    if (listPresent(2) && getl2() == 0) count(crysym.nsym, " symmetry operators ");
+    if (listPresent(3) && getl3() == 0) count(celcon.nsp, " atomic species");
+    if (listPresent(4)) {
         // Only the scheme number is needed of the weighting scheme.
         const FetchedList got = fetchList(4);
         if (got.length() >= lists::l4::kScheme.word) count(got.view().count(lists::l4::kScheme), " weighting scheme");
     }
-    if (present(5) && lsql5() == 0) count(lstdsc.natom, " number of atoms");
-    if (present(7)) {
+    if (listPresent(5) && lsql5() == 0) count(lstdsc.natom, " number of atoms");
+    if (listPresent(7)) {
         int n = 0, nref = 0, nzro = 0, p25 = 0, p26 = 0;
         opnl7(n, nref, nzro, p25, p26);
         if (rflrun.partial != 0.0f) wfmt(lu, "(22X,' fragment information')", {});
         if (p25 > 0) wfmt(lu, "(22X,' pseudotranslational information')", {});
         count(n, rflrun.scale < 0.0f ? " not normalized reflections " : " normalized reflections ");
     }
-    if (present(12) && lsql12() == 0) count(lsqctl.l12[3], " refinement directives");
+    if (listPresent(12) && lsql12() == 0) count(lsqctl.l12[3], " refinement directives");
     const struct {
         int type;
         const char* text;
@@ -105,17 +100,17 @@ void bincont() {
         {21, " enantiomorph sensitive quartets "},
     };
     for (const auto& e : inv) {
-        if (!present(e.type)) continue;
+        if (!listPresent(e.type)) continue;
         int n = 0, c1 = 0, c2 = 0, c3 = 0, c4 = 0;
         getinv(-1, e.type, n, c1, c2, c3, c4, {});
         count(e.type == 24 ? n : c1, e.text);
     }
-    if (present(16)) {
+    if (listPresent(16)) {
         std::vector<Word> a1(kStoreWords / 2), a2(kStoreWords / 2);
         int nsets = 0;
         if (opnl16(a1, a2, nsets) == 0) count(nsets, " sets of phases");
     }
-    if (present(15)) {
+    if (listPresent(15)) {
         int n = 0, p = 1, bonds = 0;
         if (getl15(n, p, bonds) == 0) {
             // The set of phases the map was computed from (0: none).

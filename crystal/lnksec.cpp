@@ -18,6 +18,7 @@
 #include "crystal/spacegroup.h"
 #include "lists/layout/reflections.h"
 #include "lists/crystal_lists.h"
+#include "lists/liststore.h"
 #include "lists/refl_lists.h"
 #include "lists/strfile.h"
 #include "platform/format.h"
@@ -25,16 +26,6 @@
 #include "platform/units.h"
 
 namespace zix {
-
-namespace {
-
-bool present(int t) {
-    int times = 0, first = 0, last = 0, hdrlen = 0, length = 0;
-    dirget(t, times, first, last, hdrlen, length);
-    return first > 0;
-}
-
-}  // namespace
 
 void lnkdir(int& status) {
     status = 0;
@@ -82,19 +73,19 @@ void lnkdir(int& status) {
 }
 
 void lnkchk(int& status) {
-    if (!present(1)) {
+    if (!listPresent(1)) {
         listing("(/,' *** error *** no cell parameters supplied')", {});
         status = -1;
     } else {
         getl1();
     }
-    if (!present(2)) {
+    if (!listPresent(2)) {
         listing("(/,' *** error *** no space group symbol supplied')", {});
         status = -1;
     } else if (getl2() != 0) {
         status = -1;
     }
-    if (!present(3)) {
+    if (!listPresent(3)) {
         listing("(/,' *** error *** no cell content supplied')", {});
         status = -1;
     } else if (getl3() != 0) {
@@ -114,7 +105,7 @@ void lnkchk(int& status) {
     rflin = ReflInput{};
     int nrefl = 0;
     double s2print = -99.9;
-    if (present(6)) {
+    if (listPresent(6)) {
         int count = 0;
         opnl6(0, count);
         nrefl = count;

@@ -1,6 +1,8 @@
 // The list store (see liststore.h).
 #include "lists/liststore.h"
 
+#include "lists/layout/list_header.h"
+
 #include <climits>
 #include <cmath>
 #include <string_view>
@@ -65,11 +67,12 @@ void lsthdr(int t) {
         overflow(t);
         return;
     }
-    store(i).setr(static_cast<double>(kListMarker));
-    store(i + 1).setr(static_cast<double>(t));
-    store(i + 2).setr(1.0);
-    store(i + 3).setr(0.0);
-    store(i + 4).setr(t == 3 || t == 5 ? 1.0 : -1.0);
+    const lists::WordView h = store.view(i);
+    h.set(lists::head::kMarker, static_cast<double>(kListMarker));
+    h.set(lists::head::kType, static_cast<double>(t));
+    h.set(lists::head::kTimes, 1.0);
+    h.set(lists::head::kSpare, 0.0);
+    h.set(lists::head::kForm, t == 3 || t == 5 ? 1.0 : -1.0);
 }
 
 void lstall(int n, int t, int& times, int& first, int& last, int& hdrlen, int& length) {
@@ -110,7 +113,7 @@ void lststo(int t, int n) {
     int times = 0, first = 0, last = 0, hdrlen = 0, length = 0;
     lstall(n, t, times, first, last, hdrlen, length);
     if (first < kSfFirstList) return;
-    store(i + 2).setr(static_cast<double>(times));
+    store.view(i).set(lists::head::kTimes, static_cast<double>(times));
     dskwrt(first, store.from(i), n);
     dirput(t, times, first, last, hdrlen, n);
     dskfls();
@@ -143,8 +146,8 @@ void lstrd(int t, int& times, int index, int& count) {
         }
         dskrd(first, store.from(index), n);
         bool same = false;
-        if (n >= 2) {
-            float w2 = store(index + 1).r();
+        if (n >= lists::head::kType.word) {
+            float w2 = store.view(index).get(lists::head::kType);
             same = std::isfinite(w2) && std::fabs(w2) < 1.0e9f && static_cast<int>(w2) == t;
         }
         if (same) {

@@ -19,6 +19,7 @@
 #include <span>
 #include <string>
 
+#include "lists/layout/list_header.h"
 #include "lists/layout/words.h"
 #include "lists/strfile.h"
 #include "platform/word.h"
@@ -27,7 +28,7 @@ namespace zix {
 
 inline constexpr int kStoreWords = 30000;
 inline constexpr int kListMarker = 11111;
-inline constexpr int kListHeaderLen = 5;
+inline constexpr int kListHeaderLen = lists::head::kLength;
 
 // `store`: the in-core list store, indexed from 1.
 struct ListStore {

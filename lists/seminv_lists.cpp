@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "lists/liststore.h"
 #include "lists/refl_lists.h"
 #include "lists/strfile.h"
 
@@ -26,9 +27,7 @@ int alphaWord(double alpha) {
 bool readItems(int t, int w, std::vector<Word>& words, int& reliable) {
     words.clear();
     reliable = 0;
-    int times = 0, first = 0, last = 0, hdrlen = 0, length = 0;
-    dirget(t, times, first, last, hdrlen, length);
-    if (first <= 0) return false;
+    if (!listPresent(t)) return false;
     int n = 0, c2 = 0, c3 = 0, c4 = 0;
     if (getinv(-1, t, n, reliable, c2, c3, c4, {}) != 0 || n < 0) return false;
     words.assign(static_cast<size_t>(std::max(n, 1)) * static_cast<size_t>(w), Word{});

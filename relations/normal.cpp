@@ -39,12 +39,6 @@ namespace {
 
 constexpr int kLen = 80;
 
-bool haveList(int t) {
-    int times = 0, first = 0, last = 0, hdrlen = 0, length = 0;
-    dirget(t, times, first, last, hdrlen, length);
-    return first > 0;
-}
-
 void clearStatus() { stprog(" ", 1, 0, 0); }
 
 }  // namespace
@@ -241,13 +235,13 @@ void nrmdir(int& wilfl, double& snorm, int& status, int& seed) {
         pktab.x[a] = pktab.y[a] = pktab.z[a] = 0.0f;
     }
 
-    if (!haveList(1)) reportError("No cell parameters present ", status);
+    if (!listPresent(1)) reportError("No cell parameters present ", status);
     else getl1();
-    if (!haveList(2)) reportError("No Space Group symbol present ", status);
+    if (!listPresent(2)) reportError("No Space Group symbol present ", status);
     else if (getl2() < 0) status = -1;
-    if (!haveList(3)) reportError("No cell content present ", status);
+    if (!listPresent(3)) reportError("No cell content present ", status);
     else if (getl3() < 0) status = -1;
-    if (!haveList(7)) reportError("No reflections  present ", status);
+    if (!listPresent(7)) reportError("No reflections  present ", status);
     if (status < 0) return;
     takesym();
     int count = 0, nref = 0, nzro = 0, p25 = 0, p26 = 0;
@@ -382,8 +376,8 @@ void normal(int& status) {
         "78('+'),/,/)");
     // A missing list 7 is reported with the other missing lists by nrmdir.
     int count = 0, nref = 0, nzro = 0, p25 = 0, p26 = 0;
-    if (haveList(7)) opnl7(count, nref, nzro, p25, p26);
-    if (haveList(7) && (rflrun.partial != 0.0f || p25 != 0)) {
+    if (listPresent(7)) opnl7(count, nref, nzro, p25, p26);
+    if (listPresent(7) && (rflrun.partial != 0.0f || p25 != 0)) {
         listing("(/,/,' *** error ***  PARTIAL or PSEUDO have been used',/,'                in a previous run of ZIX.       ',/,'                Restart from %DATA.             ')",
             {});
         status = -1;

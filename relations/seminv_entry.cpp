@@ -15,6 +15,7 @@
 #include "control/sections.h"
 #include "crystal/crysym.h"
 #include "lists/crystal_lists.h"
+#include "lists/layout/normalized.h"
 #include "lists/liststore.h"
 #include "lists/refl_lists.h"
 #include "lists/seminv_lists.h"
@@ -122,12 +123,14 @@ SemData dataFromList7() {
     d.kmax = rflrun.kmax;
     d.lmax = rflrun.lmax;
     d.known = rflrun.known != 0.0f;
-    std::array<Word, 9> r{};
+    namespace got = lists::l7::read;
+    std::array<Word, got::kLength> r{};
+    const lists::WordView rec(r);
     for (int i = 0; i < count && nxtl7(r) == 0; ++i) {
         SemRefl x;
-        x.h = {r[0].i(), r[1].i(), r[2].i()};
-        x.e = r[3].r();
-        x.w5 = r[7].i();
+        x.h = {rec.get(got::kIndex[0]), rec.get(got::kIndex[1]), rec.get(got::kIndex[2])};
+        x.e = rec.get(got::kE);
+        x.w5 = rec.get(got::kPhase);
         d.refl.push_back(x);
     }
     return d;
