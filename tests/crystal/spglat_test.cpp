@@ -10,6 +10,7 @@
 #include "crystal/crysym.h"
 #include "crystal/spacegroup.h"
 #include "platform/units.h"
+#include "tests/crystal/spgref.h"
 
 namespace zix {
 namespace {
@@ -157,6 +158,44 @@ TEST(Smvmod, ModuliBlockByLattice) {
         EXPECT_EQ(crysym.semsum[1], c.s2) << c.sym;
         EXPECT_EQ(crysym.semsum[2], c.s3) << c.sym;
     }
+}
+
+TEST(Smvmod, LatticeRulesForEverySymbolOfTheirKind) {
+    // Over every symbol of the reference table: the F, I and R rules that
+    // replace the moduli block, for each symbol type they name.
+    int seen[3] = {0, 0, 0};
+    for (const testref::RefEntry& e : testref::loadReference()) {
+        const SpgResult r = testref::decodeSymbol(e.sym);
+        if (r.status != 0) continue;
+        const bool fRule = r.lattice == 5 && r.type != 10;
+        const bool iRule = r.lattice == 6 && (r.type == 12 || r.type == 16);
+        const bool rRule = r.lattice == 7 && r.acentric == 1 && (r.type == 18 || r.type == 19);
+        if (!fRule && !iRule && !rRule) continue;
+        int status = 9;
+        interpret(e.sym.c_str(), status);
+        ASSERT_EQ(status, 0) << e.sym;
+        EXPECT_EQ(crysym.semcnt, 1) << e.sym;
+        if (fRule) {
+            ++seen[0];
+            EXPECT_EQ(crysym.semmod[0], r.acentric == 1 ? 4 : 2) << e.sym;
+            EXPECT_EQ(crysym.semmod[1], 0) << e.sym;
+            EXPECT_EQ(crysym.semmod[2], 0) << e.sym;
+            EXPECT_EQ(crysym.semsum[0], 1) << e.sym;
+            EXPECT_EQ(crysym.semsum[1], 1) << e.sym;
+        } else if (iRule) {
+            ++seen[1];
+            EXPECT_EQ(crysym.semmod[0], 4) << e.sym;
+            EXPECT_EQ(crysym.semmod[1], 0) << e.sym;
+            EXPECT_EQ(crysym.semmod[2], 0) << e.sym;
+            EXPECT_EQ(crysym.semsum[0], 0) << e.sym;
+            EXPECT_EQ(crysym.semsum[1], 2) << e.sym;
+            EXPECT_EQ(crysym.semsum[2], -1) << e.sym;
+        } else {
+            ++seen[2];
+            EXPECT_EQ(crysym.semsum[2], 0) << e.sym;
+        }
+    }
+    for (int n : seen) EXPECT_GT(n, 0);
 }
 
 TEST(Spglat, SeminvariantWordsAndPackedForm) {
