@@ -146,7 +146,7 @@ void rdjob(std::string& line, int& linelen, int& initd, int& endfl, int& menufl,
                     continue;
                 }
                 case cmdUse: {
-                    const std::string name = trimname(arg);
+                    const std::string name = besideJob(trimname(arg));
                     int ios2 = 0;
                     // A file that is not there is reported without touching
                     // the "use" file being read, so reading goes on in it.

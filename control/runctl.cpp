@@ -70,4 +70,9 @@ std::string namefield(std::string_view s) {
     return r;
 }
 
+std::string besideJob(std::string_view name) {
+    if (name.empty() || name.front() == '/') return std::string(name);
+    return runctl.wdir + std::string(name);
+}
+
 }  // namespace zix

@@ -34,6 +34,11 @@ std::string padded(std::string_view s, std::size_t len);
 // beside the instruction file may be longer than 80 characters).
 std::string namefield(std::string_view s);
 
+// A file that the job names (reflections, "use" files, fragments), found as
+// the structure's own files are: a relative name is taken from the
+// instruction file's directory, not from the current directory.
+std::string besideJob(std::string_view name);
+
 struct RunCtl {
     int progid = 11;       // program-identity word: this program, windowed build
     int platform = 1;      // 1 normal start, -1 command-line start before the window opens

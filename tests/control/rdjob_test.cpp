@@ -173,11 +173,18 @@ TEST_F(RdjobTest, FailuresEndTheReading) {
 
 TEST_F(RdjobTest, UseAndReturnReadAnotherFile) {
     dir.write("more.zix", "%normal\nprin 2\n%return\n%phase\n");
-    const auto r = read("%data\n%use " + dir.file("more.zix") + "\n%end\n");
-    // "return" goes back to the instruction file; the rest of more.zix is not read.
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(queued(), (std::vector<int>{23, 1, 7}));
-    EXPECT_EQ(jobq.ndir[2], 1);
+    // By its full name, and by a name relative to the instruction file's
+    // folder (not to the current directory, which is elsewhere).
+    for (const std::string& name : {dir.file("more.zix"), std::string("more.zix")}) {
+        iocloseall();
+        int ios = 0;
+        ASSERT_EQ(opnseq(kUnitListing, dir.file("job.out"), 80, 0, 3, 1, ios), 0);
+        const auto r = read("%data\n%use " + name + "\n%end\n");
+        // "return" goes back to the instruction file; the rest of more.zix is not read.
+        EXPECT_EQ(r.status, 0) << name << "\n" << listing();
+        EXPECT_EQ(queued(), (std::vector<int>{23, 1, 7})) << name;
+        EXPECT_EQ(jobq.ndir[2], 1) << name;
+    }
 }
 
 TEST_F(RdjobTest, MissingUseFileReadsOnButFails) {

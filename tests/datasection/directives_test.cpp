@@ -97,6 +97,17 @@ TEST_F(Directives, ReflectionFileNameAndCountPerLine) {
     EXPECT_EQ(list7().size(), 2u);
 }
 
+TEST_F(Directives, RelativeReflectionFileIsTakenFromTheInstructionFilesFolder) {
+    // The current directory is elsewhere: the name is found where the
+    // structure's own files are, beside the instruction file.
+    write("Data.hkl", "   2   0   0    4.00    1.00\n   0   0   2    9.00    1.00\n");
+    runctl.wdir = file("");
+    ASSERT_NE(std::filesystem::current_path() / "", std::filesystem::path(file("")));
+    ASSERT_EQ(run({kCell, kSpac, kCont, "refl Data.hkl"}), 0) << listing();
+    EXPECT_EQ(datcom.reflname, "Data.hkl");  // listed as written
+    EXPECT_EQ(list7().size(), 2u);
+}
+
 TEST_F(Directives, LongReflectionFileNameIsTakenWhole) {
     // Absolute paths beyond 40 characters, up to a name that fills the
     // 80-character directive line.

@@ -481,7 +481,9 @@ TEST_F(NormalRuns, PartialStructureInTwoPasses) {
     const DataSet d = readData("pbar1");
     writeLists(d);
     fs::copy_file(std::string(ZIX_SOURCE_DIR) + "/tests/normal/data/pbar1.frag", dir_ / "p.frag");
-    ASSERT_EQ(run({"part " + (dir_ / "p.frag").string()}), 0) << listing();
+    // A relative name is taken from the instruction file's folder.
+    runctl.wdir = dir_.string() + "/";
+    ASSERT_EQ(run({"part p.frag"}), 0) << listing();
     const std::string l = listing();
     EXPECT_NE(l.find("***  partial structure section  ***"), std::string::npos);
     // 12 of the 38 atoms of the asymmetric unit are known.
