@@ -1,7 +1,8 @@
 // A job with "%window" on a real X server (Xvfb): the window opens with its
 // title, run line and job plan, shows exactly the picture that the
 // off-screen display draws for the same job, and a click answers the final
-// "Click to finish !"; the same job without a display is a batch run.
+// "Click to finish !"; the same job without a display is a batch run. The
+// README's example command ends ok with a display and without one.
 // Skipped when Xvfb, xdotool or ImageMagick's import are not installed.
 // Every wait has a deadline, so the test never hangs.
 #include <fcntl.h>
@@ -97,6 +98,10 @@ struct Child {
 // An X server of its own. The display number is drawn at random from a high
 // range, away from the numbers other X servers on a shared machine take
 // first, and the server is checked to answer with its own screen size.
+// "-noreset": by default the server resets when its last client leaves (the
+// check above is such a client), and a client that connects during the
+// reset is dropped; the program would then find no display and run as a
+// batch run, and no window would ever appear.
 struct Xvfb {
     pid_t pid = -1;
     std::string display;
@@ -111,7 +116,7 @@ struct Xvfb {
                 int devnull = ::open("/dev/null", O_RDWR);
                 ::dup2(devnull, 1);
                 ::dup2(devnull, 2);
-                ::execlp("Xvfb", "Xvfb", d.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                ::execlp("Xvfb", "Xvfb", d.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset",
                          static_cast<char*>(nullptr));
                 ::_exit(127);
             }
@@ -142,9 +147,8 @@ struct Xvfb {
     }
 };
 
-// A home of its own: the executable and the support files beside it. A
-// job with "%window" wants every support file; one that the build does not
-// ship yet is stood in for by an empty file (the job never reads it).
+// A home of its own: the executable and the support files that the build
+// installs beside it (a window run checks that all of them are there).
 // Returns the executable's path.
 std::string makeHome(const std::filesystem::path& home) {
     std::filesystem::create_directories(home);
@@ -153,10 +157,55 @@ std::string makeHome(const std::filesystem::path& home) {
         if (n == "zix97" || n.rfind("Korvane.", 0) == 0)
             std::filesystem::copy(f.path(), home / n, std::filesystem::copy_options::overwrite_existing);
     }
-    for (const char* n : {"Korvane.hlp", "Korvane.cif", "Korvane.xen", "Korvane.spg"})
-        if (!std::filesystem::exists(home / n)) std::ofstream(home / n) << "";
     std::filesystem::remove(home / "Korvane.cfg");
     return (home / "zix97").string();
+}
+
+// A fresh copy of the shipped example as the README runs it: the folder
+// examples/ below the folder the command starts in.
+std::filesystem::path makeExampleRoot(const std::filesystem::path& root) {
+    std::filesystem::create_directories(root / "examples");
+    for (const char* n : {"example.zix", "example.hkl"})
+        std::filesystem::copy_file(std::filesystem::path(ZIX_SOURCE_DIR) / "examples" / n, root / "examples" / n);
+    return root;
+}
+
+// After the example: it ended ok, its files stand beside its instruction
+// file and nothing was written where the command started.
+void expectExampleEndedOk(const std::filesystem::path& root, int rc) {
+    const std::string lst = fileText((root / "examples" / "example.out").string());
+    EXPECT_EQ(rc, 0) << lst;
+    EXPECT_NE(lst.find("ZIX97 ends ok"), std::string::npos) << lst;
+    EXPECT_NE(lst.find("mod(E**2-1)"), std::string::npos) << lst;
+    EXPECT_TRUE(std::filesystem::exists(root / "examples" / "example.bin"));
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(root))
+        if (e.path().filename() != "examples") left.push_back(e.path().filename().string());
+    EXPECT_TRUE(left.empty()) << "written where the command started: " << left.front();
+}
+
+// The window whose name is the given title, or "" when none appeared by the
+// deadline (a loaded machine may take a while).
+std::string findWindow(const std::string& env, const std::string& title, Clock::time_point end) {
+    while (Clock::now() < end) {
+        std::string out = sh(env + "xdotool search --onlyvisible --name ZIX97", 20);
+        for (size_t p = 0; p < out.size();) {
+            size_t q = out.find('\n', p);
+            std::string cand = out.substr(p, q == std::string::npos ? std::string::npos : q - p);
+            p = q == std::string::npos ? out.size() : q + 1;
+            if (!cand.empty() && sh(env + "xdotool getwindowname " + cand, 20) == title + "\n") return cand;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return "";
+}
+
+// What the server held when no window appeared; the run's listing follows.
+std::string noWindow(const std::string& env, const std::string& title, int rc) {
+    return "no window titled \"" + title + "\" appeared; run status " + std::to_string(rc) +
+           "; windows: " + sh(env + "xdotool search --name .", 20, true) +
+           "; tree: " + sh(env + "xwininfo -root -tree", 20, true) +
+           "; sockets: " + sh("ls -la /tmp/.X11-unix", 5, true) + "; listing:\n";
 }
 
 const char* kJob =
@@ -248,29 +297,12 @@ TEST(XvfbSmoke, WindowJobShowsThePlanAndEndsOnAClick) {
     Xvfb x;
     if (x.display.empty()) GTEST_SKIP() << "Xvfb did not start";
     Child run{spawn({bin, "t1.zix"}, xDir.string(), x.display)};
-    std::string env = "env DISPLAY=" + x.display + " ";
-    // The window whose name is the job's title (a loaded machine may take a while).
-    std::string id;
+    const std::string env = "env DISPLAY=" + x.display + " ";
     auto end = Clock::now() + std::chrono::seconds(90);
-    while (id.empty() && Clock::now() < end) {
-        std::string out = sh(env + "xdotool search --onlyvisible --name ZIX97", 20);
-        for (size_t p = 0; p < out.size();) {
-            size_t q = out.find('\n', p);
-            std::string cand = out.substr(p, q == std::string::npos ? std::string::npos : q - p);
-            p = q == std::string::npos ? out.size() : q + 1;
-            if (!cand.empty() && sh(env + "xdotool getwindowname " + cand, 20) == e.title + "\n") {
-                id = cand;
-                break;
-            }
-        }
-        if (id.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
+    const std::string id = findWindow(env, e.title, end);
     if (id.empty()) {
         int rc = run.wait(0);
-        FAIL() << "no window titled \"" << e.title << "\" appeared; run status " << rc << "; windows: "
-               << sh(env + "xdotool search --name .", 20, true) << "; tree: " << sh(env + "xwininfo -root -tree", 20, true)
-               << "; sockets: " << sh("ls -la /tmp/.X11-unix", 5, true) << "; listing:\n"
-               << fileText((xDir / "t1.out").string());
+        FAIL() << noWindow(env, e.title, rc) << fileText((xDir / "t1.out").string());
     }
 
     // The window shows the final picture once the job has run.
@@ -298,6 +330,43 @@ TEST(XvfbSmoke, WindowJobShowsThePlanAndEndsOnAClick) {
     std::filesystem::remove_all(base, ec);
 }
 
+// The README's example command, "build/bin/zix97 examples/example.zix" from
+// the folder above examples/, on a machine with a display: the window shows
+// the job and the run ends ok after the final click.
+TEST(XvfbSmoke, ReadmeExampleEndsOkInAWindow) {
+    if (!have("Xvfb") || !have("xdotool")) GTEST_SKIP() << "Xvfb or xdotool missing";
+    auto base = std::filesystem::path("/tmp") / ("zxe" + std::to_string(::getpid()));
+    std::filesystem::remove_all(base);
+    std::string bin = makeHome(base / "home");
+    auto root = makeExampleRoot(base / "root");
+    Xvfb x;
+    if (x.display.empty()) GTEST_SKIP() << "Xvfb did not start";
+    Child run{spawn({bin, "examples/example.zix"}, root.string(), x.display)};
+    const std::string env = "env DISPLAY=" + x.display + " ";
+    const std::string title = "  ZIX97: Example: C15H15NO2 in P21/c";
+    auto end = Clock::now() + std::chrono::seconds(90);
+    const std::string id = findWindow(env, title, end);
+    if (id.empty()) {
+        int rc = run.wait(0);
+        FAIL() << noWindow(env, title, rc) << fileText((root / "examples" / "example.out").string());
+    }
+    // The job ends on "Click to finish !": click until the run has ended.
+    int rc = -1;
+    while (Clock::now() < end) {
+        sh(env + "xdotool mousemove --window " + id + " 400 300 click 1", 20);
+        int st = 0;
+        if (::waitpid(run.pid, &st, WNOHANG) == run.pid) {
+            run.pid = -1;
+            rc = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    expectExampleEndedOk(root, rc);
+    std::error_code ec;
+    std::filesystem::remove_all(base, ec);
+}
+
 // Without a display the same job is a batch run that never waits.
 TEST(NoDisplay, WindowJobRunsAsABatchRun) {
     auto dir = std::filesystem::path("/tmp") / ("zb" + std::to_string(::getpid()));
@@ -310,6 +379,18 @@ TEST(NoDisplay, WindowJobRunsAsABatchRun) {
     EXPECT_NE(lst.find("ZIX97 ends ok"), std::string::npos);
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
+}
+
+// The README's example command without a display: a batch run that ends ok.
+TEST(NoDisplay, ReadmeExampleEndsOk) {
+    auto base = std::filesystem::path("/tmp") / ("zbe" + std::to_string(::getpid()));
+    std::filesystem::remove_all(base);
+    std::string bin = makeHome(base / "home");
+    auto root = makeExampleRoot(base / "root");
+    Child batch{spawn({bin, "examples/example.zix"}, root.string(), "")};
+    expectExampleEndedOk(root, batch.wait(60));
+    std::error_code ec;
+    std::filesystem::remove_all(base, ec);
 }
 
 }  // namespace
