@@ -15,9 +15,10 @@ operators the program uses). For each case:
 
 For the measured data sets of ../shared/testdata (when present) the
 published models give reference phases of the reflections the invariants
-section works with (the 1500 strongest and the 1500 weakest by quasi-normalized
-|E|, cctbx): real_<name>.phases, h k l phase. The measured intensities stay
-in the test-data folder.
+section works with (those whose unique form is among the 1500 strongest and
+the 1500 weakest by quasi-normalized |E|, cctbx), for the indices as the
+intensity file has them: real_<name>.phases, h k l phase. The measured
+intensities stay in the test-data folder.
 
 Run with /usr/bin/python3 (Debian's python3-cctbx); the output is committed.
 """
@@ -109,15 +110,15 @@ def make(case, ops, centric, prog_sym, cell, atoms, b, d_min, seed, normal_dirs=
     return line
 
 
-def real_phases(name, folder, model, hkl_file, fsq, cell, sym, d_min):
-    """Phases of the published model for the strongest and weakest measured
-    reflections."""
+def real_phases(name, folder, model, hkl_file, fsq, d_min):
+    """Phases of the published model for the measured reflections whose
+    unique form is among the strongest or weakest, written for the indices as
+    the reflection file has them."""
     path = os.path.join(TESTDATA, folder)
     xs = xray.structure.from_shelx(filename=os.path.join(path, model))
     xs.scattering_type_registry(table="it1992")
     idx = flex.miller_index()
     obs = flex.double()
-    seen = set()
     for line in open(os.path.join(path, hkl_file)):
         try:
             h = (int(line[0:4]), int(line[4:8]), int(line[8:12]))
@@ -128,8 +129,8 @@ def real_phases(name, folder, model, hkl_file, fsq, cell, sym, d_min):
             break
         idx.append(h)
         obs.append(max(v, 0.0) if fsq else max(v, 0.0) ** 2)
-    ma = miller.array(miller.set(xs.crystal_symmetry(), idx, anomalous_flag=False), obs)
-    ma = ma.map_to_asu().merge_equivalents().array()
+    raw = miller.array(miller.set(xs.crystal_symmetry(), idx, anomalous_flag=False), obs)
+    ma = raw.map_to_asu().merge_equivalents().array()
     ma = ma.resolution_filter(d_min=d_min)
     ma = ma.select(ma.data() > 0)
     ma.setup_binner(n_bins=20)
@@ -142,17 +143,20 @@ def real_phases(name, folder, model, hkl_file, fsq, cell, sym, d_min):
         for i in sel.iselection():
             e2[i] = ma.data()[i] / eps[i] / mean
     order = flex.sort_permutation(e2, reverse=True)
-    keep = set(list(order[:1500]) + list(order[-1500:]))
-    fc = xs.structure_factors(d_min=d_min * 0.99, algorithm="direct").f_calc()
-    lookup = {tuple(h): v for h, v in zip(fc.indices(), fc.data())}
+    keep = set(tuple(ma.indices()[i]) for i in list(order[:1500]) + list(order[-1500:]))
+    asu = raw.map_to_asu().indices()
+    wanted = flex.miller_index()
+    seen = set()
+    for h, a in zip(idx, asu):
+        if tuple(a) in keep and tuple(h) not in seen:
+            seen.add(tuple(h))
+            wanted.append(h)
+    fc = miller.set(xs.crystal_symmetry(), wanted, anomalous_flag=True).structure_factors_from_scatterers(
+        xs, algorithm="direct").f_calc()
     with open(os.path.join(OUT, "real_%s.phases" % name), "w") as fh:
-        for i in sorted(keep):
-            h = tuple(ma.indices()[i])
-            v = lookup.get(h)
-            if v is None:
-                continue
+        for h, v in zip(fc.indices(), fc.data()):
             fh.write("%d %d %d %.0f\n" % (h[0], h[1], h[2], math.degrees(math.atan2(v.imag, v.real)) % 360.0))
-    print(name, len(keep), "phases")
+    print(name, fc.size(), "phases")
 
 
 def main():
@@ -173,11 +177,9 @@ def main():
     with open(os.path.join(OUT, "cases.txt"), "w") as fh:
         fh.write("\n".join(lines) + "\n")
     if os.path.isdir(TESTDATA):
-        real_phases("ru", "ru_p21c", "05srv085.ins", "05srv085_F_merged_hklf3.hkl", False,
-                    None, "p 21/c", 0.85)
-        real_phases("sucrose", "sucrose_p21", "sucrose.res", "sucrose_F_merged_hklf3.hkl", False,
-                    None, "p 21", 0.8)
-        real_phases("thpp", "thpp_p21n", "thpp.ins", "thpp.hkl", True, None, "p 21/n", 0.85)
+        real_phases("ru", "ru_p21c", "05srv085.ins", "05srv085.hkl", True, 0.7)
+        real_phases("sucrose", "sucrose_p21", "sucrose.res", "sucrose.hkl", True, 0.43)
+        real_phases("thpp", "thpp_p21n", "thpp.ins", "thpp.hkl", True, 0.7)
 
 
 if __name__ == "__main__":
