@@ -38,10 +38,7 @@ void flush(InvWork& w) {
     w.lines.clear();
 }
 
-void report(int& status, const std::string& text) {
-    status = -1;
-    reportError(text);
-}
+void report(int& status, const std::string& text) { reportError(text, status); }
 
 void progress(const char* text) { stprog(text, static_cast<int>(std::string_view(text).size()), 0, 0); }
 
@@ -84,7 +81,7 @@ void invdir(InvSettings& st, int& status) {
                 const std::string t =
                     fmtstr("('big',I8,' exceeds the triplet table; at most',I6,' triplets are kept')", {st.big, kTripletCap});
                 st.big = kTripletCap;
-                msgout(0, t, static_cast<int>(t.size()), 2);
+                reportWarning(t);
             }
             continue;
         }

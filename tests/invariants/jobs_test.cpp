@@ -112,9 +112,14 @@ class Theory : public InvJob {};
 // phase in each range of G is I1(G)/I0(G); strong triplets are near 0.
 TEST_F(Theory, MeanCosineFollowsTheBesselRatioAcentric) {
     const Case c = readCase("acen");
-    ASSERT_EQ(runCase(c, {"coch"}), 0);
+    ASSERT_EQ(runCase(c, {"coch", "nqua"}), 0);
     const auto phases = readPhases(std::string(ZIX_SOURCE_DIR) + "/tests/invariants/data/acen.phases");
     openBin();
+    // P3: no negative or enantiomorph-sensitive triplets; "nqua": psi-zero
+    // triplets only.
+    for (int t : {10, 11, 20, 21}) EXPECT_FALSE(have(t)) << t;
+    EXPECT_TRUE(have(9));
+    EXPECT_NE(listing_.find("     negative estimated quartets       -          -"), std::string::npos);
     const auto l7 = list7();
     int n = 0, h[4];
     const auto w8 = items(8, n, h);
