@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,19 @@ struct ReaderState {
     int initfl = 0;
     std::vector<int> cancel;
     std::string reflname;
+    // The "use" files read one after the other since the instruction file
+    // was left: a file met again would be read forever.
+    std::vector<std::string> useChain;
 };
+
+constexpr std::size_t kMaxUseChain = 8;
+
+// The name under which a file is met again, whatever path reaches it.
+std::string fileIdentity(const std::string& name) {
+    std::error_code ec;
+    const auto p = std::filesystem::weakly_canonical(name, ec);
+    return ec ? name : p.string();
+}
 
 void setconstants() {
     consts.pi = 4.0 * std::atan(1.0);
@@ -106,6 +119,13 @@ void rdjob(std::string& line, int& linelen, int& initd, int& endfl, int& menufl,
     while (!ended) {
         std::string raw;
         const int ios = rdline(rs.unit, raw);
+        if (ios == ioLongLine) {
+            failRead(status, fmtstr("(' An instruction line is longer than ',I5,' characters')",
+                                    {static_cast<int>(kMaxLineLength)}));
+            fail(rs.unit);
+            if (rs.unit != kUnitInput) ioclose(kUnitInput);
+            return;
+        }
         if (ios != 0) {
             wfmt(runctl.lstunit, "(' no   %end or %continue   command specified')", {});
             fail(rs.unit);
@@ -152,8 +172,17 @@ void rdjob(std::string& line, int& linelen, int& initd, int& endfl, int& menufl,
                     // the "use" file being read, so reading goes on in it.
                     if (name.empty() || !fileexists(name)) {
                         ios2 = 2;  // no such file
+                    } else if (std::find(rs.useChain.begin(), rs.useChain.end(), fileIdentity(name)) !=
+                               rs.useChain.end()) {
+                        failRead(status, fmtstr("(' The file ',A,' is used again in one chain of %USE commands')", {name}));
+                        continue;
+                    } else if (rs.useChain.size() >= kMaxUseChain) {
+                        failRead(status, fmtstr("(' More than ',I2,' %USE files in one chain; file is ',A)",
+                                                {static_cast<int>(kMaxUseChain), name}));
+                        continue;
                     } else if (opnseq(kUnitAux, name, kLen, 0, 2, 1, ios2) == 0) {
                         rs.unit = kUnitAux;
+                        rs.useChain.push_back(fileIdentity(name));
                         continue;
                     }
                     failRead(status, fmtstr("(' Open error, code =',I5,' file is ',A)", {ios2, name}));
@@ -167,6 +196,7 @@ void rdjob(std::string& line, int& linelen, int& initd, int& endfl, int& menufl,
                     }
                     ioclose(kUnitAux);
                     rs.unit = kUnitInput;
+                    rs.useChain.clear();
                     continue;
                 case cmdNowindow:
                     continue;

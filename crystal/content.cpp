@@ -83,6 +83,9 @@ void fragocc(int first, int last) {
     }
 }
 
+// The most atoms of one kind that a cell content may name.
+constexpr double kLargestContentCount = 1.0e6;
+
 void condir(std::string& line, std::string& word, int nums[8], std::string syms[8], int& count) {
     count = 0;
     int rem = 0, nw = 0;
@@ -98,7 +101,8 @@ void condir(std::string& line, std::string& word, int nums[8], std::string syms[
         DirInts iv{};
         int cnt = 0, st = 1;
         dirnum(line, kLen, r, iv, cnt, st);
-        if (st < 0 || cnt < 1) {
+        // A count no cell can hold is refused before anything multiplies it.
+        if (st < 0 || cnt < 1 || r[0] < 0.0 || r[0] > kLargestContentCount) {
             count = -1;
             return;
         }

@@ -45,11 +45,12 @@ namespace {
 
 constexpr int kLen = 80;
 
-// A cell that can exist: positive edges, angles (degrees, or cosines when
-// the first angle is below 1.5) whose cosines give a positive volume.
+// A cell that can exist: positive edges up to 10000 A, angles (degrees, or
+// cosines when the first angle is below 1.5) whose cosines give a positive
+// volume.
 bool cellok(const double c[6]) {
     for (int i = 0; i < 3; ++i)
-        if (!(c[i] > 0.0) || !std::isfinite(c[i])) return false;
+        if (!(c[i] > 0.0) || !(c[i] <= 1.0e4)) return false;
     double cs[3];
     const bool degrees = c[3] - 1.5 >= 0.0;
     for (int i = 0; i < 3; ++i) {

@@ -46,6 +46,12 @@ std::vector<int> dupof;
 
 namespace {
 
+// The largest observation, sigma or phase and the largest index a
+// reflection record may hold: F to the fourth power must stay a real.
+constexpr double kLargestInputValue = 1.0e9;
+constexpr int kLargestInputIndex = 99999;
+
+
 // Starting state of the reflection input.
 [[maybe_unused]] const bool kResetRegistered = registerBlockReset(BlockOwner::crystal, [] {
     rflin = ReflInput{};
@@ -480,6 +486,19 @@ void rdrefl(const std::string& fname, const std::string& fmt, int& naccept, int&
             return;
         }
         if (ios < 0) break;
+        // Numbers the arithmetic cannot take are the reader's error, with
+        // the line they stand on.
+        for (int r = 0; r < per; ++r) {
+            const double worst = std::max({std::abs(ff[r]), std::abs(ss[r]), know ? std::abs(pp[r]) : 0.0});
+            const int hkl = std::max({std::abs(hh[r]), std::abs(kk[r]), std::abs(ll[r])});
+            if (worst <= kLargestInputValue && hkl <= kLargestInputIndex) continue;
+            reportError(fmtstr("(' Read error on channel #',I2,' code =',I5,' line number '," + countField(nline) +
+                                   ",'. Value out of range: ',1PE12.4)",
+                               {unit, static_cast<int>(ioBadData), nline, hkl > kLargestInputIndex ? double(hkl) : worst}));
+            closeunit();
+            status = -1;
+            return;
+        }
         for (int r = 0; r < per; ++r) {
             int h = hh[r], k = kk[r], l = ll[r];
             double f = ff[r], sig = ss[r], ph = pp[r];

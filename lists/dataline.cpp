@@ -3,6 +3,7 @@
 
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstddef>
 #include <span>
@@ -102,6 +103,10 @@ int rdint() {
     return static_cast<int>(std::clamp<long long>(sign * v, -2147483647LL, 2147483647LL));
 }
 
+namespace {
+constexpr double kLargestNumber = 1.0e15;
+}  // namespace
+
 int cnvnum(double& value) {
     int p = tokchr.cursor;
     value = 0.0;
@@ -136,6 +141,12 @@ int cnvnum(double& value) {
     buf[nb] = '\0';
     value = std::strtod(buf, nullptr);
     tokchr.cursor = p;
+    // No number a line may hold comes near this; a larger one would only
+    // overflow the arithmetic that uses it.
+    if (std::abs(value) > kLargestNumber) {
+        value = 0.0;
+        return -1;
+    }
     return result;
 }
 

@@ -256,6 +256,7 @@ int rdline(int unit, std::string& line) {
         }
         any = true;
         if (c == '\n') break;
+        if (line.size() >= kMaxLineLength + 1) return ioLongLine;  // room for a "\r"
         line.push_back(static_cast<char>(c));
     }
     while (!line.empty() && line.back() == '\r') line.pop_back();

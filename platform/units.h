@@ -51,7 +51,12 @@ enum IoErr : int {
     ioBadFormat = 5008,    // format text that cannot be parsed
     ioBadData = 5009,      // a field that does not hold a value of its type
     ioNoItem = 5010,       // format without a data descriptor for the items
+    ioLongLine = 5011,     // a text line longer than kMaxLineLength
 };
+
+// The longest text line any reader takes; a longer one is an error, so that
+// no input can make a reader hold an unbounded line.
+constexpr std::size_t kMaxLineLength = 4096;
 
 enum class UnitKind { Formatted, Unformatted, Direct };
 
@@ -101,8 +106,9 @@ long recordlength(int unit);  // bytes per record of a direct-access unit
 // Cuts a direct-access file to its first `records` records.
 int iotruncate(int unit, long records);
 
-// Formatted sequential. rdline: 0 ok, -1 end of file, > 0 error; the line
-// comes without its "\n" and without a trailing "\r".
+// Formatted sequential. rdline: 0 ok, -1 end of file, > 0 error (ioLongLine
+// for a line longer than kMaxLineLength); the line comes without its "\n"
+// and without a trailing "\r".
 int rdline(int unit, std::string& line);
 int wrline(int unit, std::string_view line);
 
