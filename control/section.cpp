@@ -77,4 +77,6 @@ void fatal(std::string_view text) {
     zixstop(exitFatal, " Error");
 }
 
+void programmingError(std::string_view routine) { fatal("Programming error in subroutine " + std::string(routine)); }
+
 }  // namespace zix

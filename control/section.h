@@ -50,5 +50,7 @@ void directiveError(std::string_view line, int& status);
 void reportWarning(std::string_view text);
 // Message box of kind error that ends the run.
 [[noreturn]] void fatal(std::string_view text);
+// The fatal message "Programming error in subroutine " with the routine's name.
+[[noreturn]] void programmingError(std::string_view routine);
 
 }  // namespace zix

@@ -7,6 +7,7 @@
 #include "control/blocks.h"
 #include "control/numeric.h"
 #include "control/runctl.h"
+#include "control/section.h"
 #include "control/stop.h"
 #include "crystal/crysym.h"
 #include "lists/layout/cell.h"
@@ -15,7 +16,6 @@
 #include "lists/liststore.h"
 #include "lists/matrix.h"
 #include "lists/strfile.h"
-#include "lists/tlmsg.h"
 #include "lists/workstore.h"
 
 namespace zix {
@@ -174,7 +174,7 @@ void putl2() {
     if (n < 1 || nn > kMaxOps) {
         char buf[120];
         std::snprintf(buf, sizeof buf, "symmetry: %d operators cannot be stored (at most %d)", nn, kMaxOps);
-        tlfatal(buf);
+        fatal(buf);
     }
     const lists::WordView list = store.view(lstctl.strnxt);
     int latt = crysym.latt >= 1 && crysym.latt <= 7 ? crysym.latt : 1;
@@ -240,7 +240,7 @@ int getl2() {
         l + 10 * n > lstctl.strlim) {
         char buf[120];
         std::snprintf(buf, sizeof buf, "symmetry: list 2 with %d operators does not fit the space-group tables", n);
-        tlfail(buf);
+        reportError(buf);
         return -1;
     }
     crysym.nsym = n;
@@ -292,19 +292,8 @@ int getl2() {
     for (int a = 0; a < nn; ++a)
         for (int b = 0; b < nn; ++b) crysym.mult[a][b] = tail.word(p++).i();
 
-    lsqctl.nops = lsqctl.nops2 = n;
-    lsqctl.family = crysym.family;
-    lsqctl.opfirst = lsqctl.opfirst2 = lists::storeIndex(f, l2::kFirstOperator);
-    lsqctl.opend = lsqctl.opend2 = lists::storeIndex(f, l2::tailWord(n));
-    lsqctl.oplen = l2::op::kLength;
-    lsqctl.c10 = 10;
-    lsqctl.c3 = 3;
-    lsqctl.pastlist = l + 1;
+    setOperatorControl(list, f, l, w7);
     lsqctl.prodtab = l - nn * nn + 1;
-    lsqctl.centw = w7;
-    lsqctl.latcode = code;
-    lsqctl.latmul = code <= 4 ? code : 2;
-    lsqctl.totmul = static_cast<float>(lsqctl.latmul * w7);
     lstctl.strnxt = l + 10 * n + 1;
     lstreg(2, got.times, f, l + 10 * n);
     sympak(crysym.rot, crysym.trn, n, crysym.pakrot, crysym.paktrn);
@@ -325,7 +314,7 @@ int getl3() {
         char buf[120];
         std::snprintf(buf, sizeof buf, "cell content: list 3 holds %d species, at most %d can be used", s,
                       CellContent::kMaxSpecies);
-        tlfail(buf);
+        reportError(buf);
         return -1;
     }
     celcon.nsp = s;

@@ -10,6 +10,7 @@
 
 #include "control/blocks.h"
 #include "control/msgout.h"
+#include "control/section.h"
 #include "platform/format.h"
 #include "platform/units.h"
 

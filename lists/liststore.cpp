@@ -9,7 +9,7 @@
 
 #include "control/blocks.h"
 #include "control/runctl.h"
-#include "control/msgout.h"
+#include "control/section.h"
 #include "platform/format.h"
 
 namespace zix {
@@ -24,12 +24,6 @@ ListTable lsttab;
 });
 
 namespace {
-
-constexpr int kError = 1;
-
-void fatal(const std::string& text) { msgout(kMsgFatal, text, static_cast<int>(text.size()), kError); }
-
-void progerr(const char* routine) { fatal(std::string("Programming error in subroutine ") + routine); }
 
 // The words [index, index + n) lie inside the store.
 bool instore(int index, int n) { return index >= 1 && n >= 0 && index <= kStoreWords - n + 1; }
@@ -107,7 +101,7 @@ void lststo(int t, int n) {
     }
     int i = lstctl.strnxt;
     if (n < kListHeaderLen || !instore(i, n)) {
-        progerr("lststo");
+        programmingError("lststo");
         return;
     }
     int times = 0, first = 0, last = 0, hdrlen = 0, length = 0;
@@ -124,7 +118,7 @@ void lstreg(int t, int times, int first, int last) {
     while (k < lsttab.count && lsttab.e[static_cast<size_t>(k)][0] != t) ++k;
     if (k == lsttab.count) {
         if (lsttab.count >= kLstTabSize) {
-            progerr("lstreg");
+            programmingError("lstreg");
             return;
         }
         ++lsttab.count;

@@ -5,11 +5,11 @@
 
 #include "control/blocks.h"
 #include "control/runctl.h"
+#include "control/section.h"
 #include "lists/layout/list_header.h"
 #include "lists/layout/peaks.h"
 #include "lists/liststore.h"
 #include "lists/strfile.h"
-#include "lists/tlmsg.h"
 
 namespace zix {
 
@@ -46,7 +46,7 @@ lists::WordView fetched() { return store.view(lstctl.strbas); }
 void failCount(const char* what, int n, int limit) {
     char buf[160];
     std::snprintf(buf, sizeof buf, "peak list: %s %d exceeds the limit of %d", what, n, limit);
-    tlfail(buf);
+    reportError(buf);
 }
 
 std::string label8(const std::string& s) {

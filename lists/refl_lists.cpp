@@ -7,6 +7,7 @@
 
 #include "control/blocks.h"
 #include "control/runctl.h"
+#include "control/section.h"
 #include "crystal/crysym.h"
 #include "lists/layout/list_header.h"
 #include "lists/layout/normalized.h"
@@ -110,7 +111,7 @@ void opnl6(int rewind, int& count) {
     r.slot = r.hdrlen + 1;
     int work = h.count(l6::kWorkWords);
     if (r.reclen < 1 || work < 0 || r.slot + r.reclen + work > lstctl.strlim) {
-        tlfatal(fmtRange("reflection list 6 has a bad record length (%d) or work area (%d)", r.reclen, work));
+        fatal(fmtRange("reflection list 6 has a bad record length (%d) or work area (%d)", r.reclen, work));
     }
     lstctl.strnxt = r.slot + r.reclen + work;
 }
@@ -149,7 +150,7 @@ int nxtl6(std::span<Word> record) {
 
 void newl7(int n, int p25, int p26) {
     if (n < 0) {
-        tlfail("normalized reflections: " + std::to_string(n) + " records cannot be stored");
+        reportError("normalized reflections: " + std::to_string(n) + " records cannot be stored");
         return;
     }
     lstctl.strnxt = lstctl.strbas;
@@ -224,7 +225,7 @@ void opnl7(int& count, int& nref, int& nzro, int& p25, int& p26) {
 int wrl7(std::span<const Word> record) {
     RecReader& r = rflrd.l7;
     if (r.wradr + l7::rec::kLength - 1 > r.last) {
-        tlfail(fmtRange("normalized reflections: no room for record %d of list 7 (%d reserved)",
+        reportError(fmtRange("normalized reflections: no room for record %d of list 7 (%d reserved)",
                         (r.wradr - r.first - l7::kHeaderLength) / l7::rec::kLength + 1, r.count));
         return -1;
     }
@@ -300,10 +301,10 @@ bool invdim(int t, int& w, int& s) { return inv::itemShape(t, w, s); }
 
 void putinv(int& status, int t, int n, int c1, int c2, int c3, int c4, std::span<const Word> items) {
     int w = 0, s = 0;
-    if (!invdim(t, w, s)) tlfatal(badtype(t));
+    if (!invdim(t, w, s)) fatal(badtype(t));
     bool withItems = status >= 0;
     if (n < 0 || (withItems && n > 0 && static_cast<long long>(n - 1) * s + w > static_cast<long long>(items.size()))) {
-        tlfail(fmtRange("relationship list %d: %d items do not fit the given array", t, n));
+        reportError(fmtRange("relationship list %d: %d items do not fit the given array", t, n));
         status = -1;
         return;
     }
@@ -332,7 +333,7 @@ void putinv(int& status, int t, int n, int c1, int c2, int c3, int c4, std::span
 
 int getinv(int flag, int t, int& n, int& c1, int& c2, int& c3, int& c4, std::span<Word> items) {
     int w = 0, s = 0;
-    if (!invdim(t, w, s)) tlfatal(badtype(t));
+    if (!invdim(t, w, s)) fatal(badtype(t));
     int times = 0, first = 0, last = 0, hdrlen = 0, length = 0;
     fetchHeader(t, times, first, last, hdrlen, length);
     const lists::WordView h = header();
@@ -344,7 +345,7 @@ int getinv(int flag, int t, int& n, int& c1, int& c2, int& c3, int& c4, std::spa
     if (flag < 0) return 0;
     if (n < 0 || static_cast<long long>(n + 1) * w + inv::kHeaderLength > static_cast<long long>(length) ||
         (n > 0 && static_cast<long long>(n - 1) * s + w > static_cast<long long>(items.size()))) {
-        tlfail(fmtRange("relationship list %d: %d items do not fit the given array", t, n));
+        reportError(fmtRange("relationship list %d: %d items do not fit the given array", t, n));
         return -1;
     }
     for (int i = 0; i < n; ++i)
@@ -360,7 +361,7 @@ int newset(int t, RecReader& r, int nsets) {
     int m = rflrun.nref;
     long long hl = 2LL * nsets + sets::kFixedHeader;
     if (nsets < 0 || m < 0 || hl + sets::rec::length(m) > lstctl.strlim) {
-        tlfail(fmtRange("sets of phases: %d sets of %d reflections do not fit the list store", nsets, m));
+        reportError(fmtRange("sets of phases: %d sets of %d reflections do not fit the list store", nsets, m));
         return -1;
     }
     lstctl.strnxt = lstctl.strbas;
@@ -375,7 +376,7 @@ int newset(int t, RecReader& r, int nsets) {
     h.set(sets::kSetCount, nsets);
     long long total = hl + static_cast<long long>(nsets) * sets::rec::length(m);
     if (total > 2000000000LL) {
-        tlfail(fmtRange("sets of phases: %d sets of %d reflections are too many", nsets, m));
+        reportError(fmtRange("sets of phases: %d sets of %d reflections are too many", nsets, m));
         return -1;
     }
     int times = 0, first = 0, last = 0, hdrlen = 0, length = 0;
@@ -411,12 +412,12 @@ int openset(int t, RecReader& r, std::span<Word> a1, std::span<Word> a2, int& ns
     r.reclen = sets::rec::length(r.m);
     r.slot = r.hdrlen + 1;
     if (r.m < 0 || r.count < 0 || r.count > r.nalloc || r.slot + r.reclen > lstctl.strlim) {
-        tlfail(fmtRange("sets of phases (list %d) have a damaged header (%d sets)", t, r.count));
+        reportError(fmtRange("sets of phases (list %d) have a damaged header (%d sets)", t, r.count));
         r.count = 0;
         return -1;
     }
     if (static_cast<size_t>(r.count) > a1.size() || static_cast<size_t>(r.count) > a2.size()) {
-        tlfail(fmtRange("sets of phases (list %d): %d sets do not fit the given arrays", t, r.count));
+        reportError(fmtRange("sets of phases (list %d): %d sets do not fit the given arrays", t, r.count));
         return -1;
     }
     nsets = r.count;
@@ -431,11 +432,11 @@ int openset(int t, RecReader& r, std::span<Word> a1, std::span<Word> a2, int& ns
 
 bool setInRange(int t, const RecReader& r, int k, size_t nw, size_t np) {
     if (k < 1 || k > r.nalloc || r.reclen < sets::rec::kFom.count) {
-        tlfail(fmtRange("sets of phases (list %d): set %d is not in the list", t, k));
+        reportError(fmtRange("sets of phases (list %d): set %d is not in the list", t, k));
         return false;
     }
     if (nw < static_cast<size_t>(r.m) || np < static_cast<size_t>(r.m)) {
-        tlfail(fmtRange("sets of phases (list %d): %d reflections do not fit the given arrays", t, r.m));
+        reportError(fmtRange("sets of phases (list %d): %d reflections do not fit the given arrays", t, r.m));
         return false;
     }
     return true;
@@ -479,7 +480,7 @@ int updateset(int t, RecReader& r, std::span<const Word> a1, std::span<const Wor
     int nalloc = sets::setsOfHeader(hdrlen);
     int n = std::min(nsets, stored);
     if (n < 0 || n > nalloc || static_cast<size_t>(n) > a1.size() || static_cast<size_t>(n) > a2.size()) {
-        tlfail(fmtRange("sets of phases (list %d): %d sets do not fit the list or the given arrays", t, n));
+        reportError(fmtRange("sets of phases (list %d): %d sets do not fit the list or the given arrays", t, n));
         return -1;
     }
     if (n < stored) h.set(sets::kSetCount, n);

@@ -8,6 +8,7 @@
 
 #include "control/blocks.h"
 #include "control/msgout.h"
+#include "control/section.h"
 #include "lists/sfjournal.h"
 #include "platform/format.h"
 #include "platform/units.h"
@@ -35,14 +36,8 @@ bool inSection = false;
 
 constexpr const char* kXftchFmt = "(' xftch: ',I5,' error - unit =',I5,'. File protected or disk full.')";
 
-void fatal(const std::string& text) { msgout(kMsgFatal, text, static_cast<int>(text.size()), kError); }
-
 // A word range [address, address + n) that stays addressable.
 bool rangeok(int address, int n) { return address >= 0 && n >= 0 && address <= INT_MAX - n; }
-
-void progerr(const char* routine) {
-    fatal(std::string("Programming error in subroutine ") + routine);
-}
 
 // Puts the kept-back blocks on disk through the rollback journal.
 int commitPending() {
@@ -62,7 +57,7 @@ void bufini(int start, int size, int& next) {
     lstctl.nbuf = 0;
     next = start;
     if (start < 1 || size < 0 || start - 1 > kPoolCapacity - size) {
-        progerr("bufini");
+        programmingError("bufini");
         return;
     }
     int nb = (size - 4) / kBufWords;
@@ -107,7 +102,7 @@ int bufget() {
     }
     int adr = lstctl.xadr;
     if (adr < 0) {
-        progerr("bufget");
+        programmingError("bufget");
         return -1;
     }
     int blk = adr / lstctl.blklen;
@@ -169,7 +164,7 @@ template <class Copy>
 void dskxfr(const char* routine, int address, size_t room, int n, bool modify, Copy copy) {
     if (n <= 0) return;
     if (!rangeok(address, n) || static_cast<size_t>(n) > room) {
-        progerr(routine);
+        programmingError(routine);
         return;
     }
     lstctl.xadr = address;
@@ -214,7 +209,7 @@ void dskfls() {
 
 int xftch(int block, std::span<Word> buffer, int n) {
     if (block < 0 || n < 0 || static_cast<size_t>(n) > buffer.size() || n > kSfBlockWords) {
-        progerr("xftch");
+        programmingError("xftch");
         return -1;
     }
     unsigned char rec[kSfRecBytes];
@@ -240,7 +235,7 @@ int xftch(int block, std::span<Word> buffer, int n) {
 
 int xstor(int block, std::span<const Word> buffer, int n) {
     if (block < 0 || n < 0 || static_cast<size_t>(rndblk(n)) > buffer.size() || n > kSfBlockWords) {
-        progerr("xstor");
+        programmingError("xstor");
         return -1;
     }
     unsigned char rec[kSfRecBytes];

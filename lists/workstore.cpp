@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "control/blocks.h"
+#include "control/section.h"
 #include "lists/crystal_lists.h"
 #include "lists/layout/cell.h"
 #include "lists/layout/atoms.h"
@@ -22,7 +23,6 @@
 #include "lists/peak_list.h"
 #include "lists/refl_lists.h"
 #include "lists/strfile.h"
-#include "lists/tlmsg.h"
 
 namespace zix {
 
@@ -50,7 +50,7 @@ void failWork(int t, long long need) {
     char buf[160];
     std::snprintf(buf, sizeof buf, "work store overflow: list %d needs words up to %lld, the work store holds %d", t,
                   need, kWorkWords);
-    tlfail(buf);
+    reportError(buf);
 }
 
 // Reads list t through the list store and appends it at the work store's
@@ -75,7 +75,7 @@ bool loadList(int t, long long extra, int& times, int& f, int& l) {
 // to the next-free index, changes its type word to `to` and stores it.
 int storeCopy(int f, int len, int to) {
     if (f < 1 || len < 5) {
-        tlfail("no loaded list to copy as list " + std::to_string(to));
+        reportError("no loaded list to copy as list " + std::to_string(to));
         return -1;
     }
     int at = lstctl.lsqnxt;
@@ -125,22 +125,8 @@ int lsql1() {
     return 0;
 }
 
-int lsql2() {
-    int times = 0, f = 0, l = 0;
-    int save = lstctl.lsqnxt;
-    if (!loadList(2, 0, times, f, l)) return -1;
-    const lists::WordView list = lsqstore.view(f);
-    int code = list.count(l2::kLattice), w7 = list.count(l2::kCentric), n = list.count(l2::kOperatorCount);
-    int nn = w7 * n;
-    if (n < 1 || w7 < 1 || nn > 48 || l2::listLength(n, nn) > l - f + 1) {
-        tlfail("symmetry: list 2 is damaged");
-        lstctl.lsqnxt = save;
-        return -1;
-    }
-    if (static_cast<long long>(l) + 10LL * n > lstctl.lsqlim) {
-        failWork(2, static_cast<long long>(l) + 10LL * n);
-        return -1;
-    }
+void setOperatorControl(const lists::WordView& list, int f, int l, int centw) {
+    const int code = list.count(l2::kLattice), w7 = list.count(l2::kCentric), n = list.count(l2::kOperatorCount);
     lsqctl.nops = lsqctl.nops2 = n;
     lsqctl.family = list.count(l2::kFamily);
     lsqctl.opfirst = lsqctl.opfirst2 = lists::storeIndex(f, l2::kFirstOperator);
@@ -149,10 +135,29 @@ int lsql2() {
     lsqctl.c10 = 10;
     lsqctl.c3 = 3;
     lsqctl.pastlist = l + 1;
-    lsqctl.centw = w7 - 1;
+    lsqctl.centw = centw;
     lsqctl.latcode = code;
     lsqctl.latmul = code <= 4 ? code : 2;
     lsqctl.totmul = static_cast<float>(lsqctl.latmul * w7);
+}
+
+int lsql2() {
+    int times = 0, f = 0, l = 0;
+    int save = lstctl.lsqnxt;
+    if (!loadList(2, 0, times, f, l)) return -1;
+    const lists::WordView list = lsqstore.view(f);
+    int w7 = list.count(l2::kCentric), n = list.count(l2::kOperatorCount);
+    int nn = w7 * n;
+    if (n < 1 || w7 < 1 || nn > 48 || l2::listLength(n, nn) > l - f + 1) {
+        reportError("symmetry: list 2 is damaged");
+        lstctl.lsqnxt = save;
+        return -1;
+    }
+    if (static_cast<long long>(l) + 10LL * n > lstctl.lsqlim) {
+        failWork(2, static_cast<long long>(l) + 10LL * n);
+        return -1;
+    }
+    setOperatorControl(list, f, l, w7 - 1);
     lsqctl.semcnt = list.count(l2::kSeminvCount);
     lsqctl.word12 = list.count(l2::kMirrorWord);
     int sym = lsqctl.opend;
@@ -175,7 +180,7 @@ int lsql3() {
     const lists::WordView list = lsqstore.view(f);
     int s = list.count(l3::kSpeciesCount), off = list.count(l3::kRecordOffset), len = list.count(l3::kRecordLength);
     if (s < 0 || len < l3::sp::kLength || off < l3::kHeaderLength || f + off + s * len - 1 > l) {
-        tlfail("cell content: list 3 is damaged");
+        reportError("cell content: list 3 is damaged");
         lstctl.lsqnxt = save;
         return -1;
     }
@@ -205,7 +210,7 @@ int lsql5() {
     const lists::WordView list = lsqstore.view(f);
     int off = list.count(l5::kAtomOffset), len = list.count(l5::kAtomLength), n = list.count(l5::kAtomCount);
     if (off < l5::kHeaderLength || len < l5::atom::kLength || n < 0 || f + off + n * len - 1 > l) {
-        tlfail("atomic parameters: list 5 is damaged");
+        reportError("atomic parameters: list 5 is damaged");
         lstctl.lsqnxt = save;
         return -1;
     }
@@ -243,7 +248,7 @@ int lsql5() {
                 lsqstore(base + width * k + 3) = Word::ofInt(0);
             }
         } else if (base + width * c > l) {
-            tlfail("atomic parameters: the bond table of list 5 is cut short");
+            reportError("atomic parameters: the bond table of list 5 is cut short");
             lstctl.lsqnxt = save;
             return -1;
         }
@@ -324,7 +329,7 @@ int lsqsto(int t, int n) {
         char buf[160];
         std::snprintf(buf, sizeof buf, "list %d of %d words cannot pass through the list store of %d words", t, n,
                       kStoreWords);
-        tlfail(buf);
+        reportError(buf);
         return -1;
     }
     int at = lstctl.lsqnxt;
@@ -343,7 +348,7 @@ int lsqsto(int t, int n) {
 int putl4(int scheme, int p, std::span<const float> values) {
     if (p > 0 && scheme != 5 && scheme != 6 && scheme != 9 && scheme != 10) {
         if (static_cast<size_t>(p) > values.size() || l4::length(p) > kStoreWords) {
-            tlfail("weighting scheme: " + std::to_string(p) + " parameters were not given");
+            reportError("weighting scheme: " + std::to_string(p) + " parameters were not given");
             return -1;
         }
         int i = lstctl.lsqnxt;

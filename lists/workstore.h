@@ -73,6 +73,11 @@ struct SavedAtoms {
 };
 extern SavedAtoms savatm;
 
+// The operator words of lsqctl for the list 2 that starts at store word f
+// and ends at l (in either store); centw is the centric word as the caller
+// keeps it.
+void setOperatorControl(const lists::WordView& list, int f, int l, int centw);
+
 // Loaders. Each returns 0, or -1 after a reported error (the list or what
 // the loader reserves behind it does not fit the list store or the work
 // store); a missing list ends the run.

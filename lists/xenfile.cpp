@@ -8,8 +8,8 @@
 #include <cmath>
 #include <string>
 
-#include "control/msgout.h"
 #include "control/runctl.h"
+#include "control/section.h"
 #include "lists/dataline.h"
 #include "lists/layout/content.h"
 #include "platform/format.h"
@@ -30,9 +30,6 @@ void xenclose() { ioclose(kXenUnit); }
 
 // Every failure of this file is an error message that the caller answers
 // with a negative status; it never ends the run by itself.
-void report(const std::string& text) { msgout(0, text, static_cast<int>(text.size()), 1); }
-
-std::string trimmed(const std::string& s) { return trimname(s); }
 
 std::string sym2(const std::string& s) {
     std::string r = s.substr(0, std::min<size_t>(2, s.size()));
@@ -50,7 +47,7 @@ bool samesym(const std::string& a, const std::string& b) {
 }
 
 std::string corrupted(const std::string& fname) {
-    return fmtstr("(' Possible file corrupted. File is ',A)", {trimmed(fname)});
+    return fmtstr("(' Possible file corrupted. File is ',A)", {trimname(fname)});
 }
 
 // Rewinds and reads the release line and the entry length; 0 or -1.
@@ -60,14 +57,14 @@ int header(int unit, int& lines, const std::string& fname) {
     int st = iorewind(unit);
     if (st == 0) st = rfmt(unit, "(40A2)", {FRef(std::span<std::string>(release))});
     if (st > 0) {
-        report(fmtstr("(' Read error, code =',I5,' File is ',A)", {st, trimmed(fname)}));
+        reportError(fmtstr("(' Read error, code =',I5,' File is ',A)", {st, trimname(fname)}));
         return -1;
     }
     // A missing line 2 reads as a blank line, whose entry length 0 is refused.
     if (rdline(unit) != 0) setlin("");
     lines = rdint();
     if (lines != 9) {
-        report("Possible form factor file corrupted!!!");
+        reportError("Possible form factor file corrupted!!!");
         return -1;
     }
     return 0;
@@ -141,21 +138,21 @@ void xenchk(int unit, int& lines, const std::vector<std::string>& symbols,
         }
         for (;;) {
             if (rdline(unit) != 0) {
-                report(fmtstr("('Required form factor: ',A2,' not found')", {sym2(want)}));
+                reportError(fmtstr("('Required form factor: ',A2,' not found')", {sym2(want)}));
                 status = -1;
                 return;
             }
             std::string field;
             int len = 0;
             if (nxtfld(field, len) != 0) {
-                report(corrupted(fname));
+                reportError(corrupted(fname));
                 status = -1;
                 return;
             }
             if (field.substr(0, 2) != "# " && field[0] != '#' && samesym(field, want)) break;
             if (skipentry(unit, lines) != 0) {
                 // The file ends inside an entry: the file is damaged.
-                report(corrupted(fname));
+                reportError(corrupted(fname));
                 status = -1;
                 return;
             }
@@ -168,7 +165,7 @@ int chksym(int unit, const XenSpecies& rec) {
     std::string field;
     int len = 0;
     if (nxtfld(field, len) != 0 || !samesym(field, rec.symbol)) {
-        report("Required form factor not found");
+        reportError("Required form factor not found");
         return -1;
     }
     return 0;
@@ -244,7 +241,7 @@ void xenget(const std::string& fname, const std::vector<std::string>& symbols,
     } keep;
     int iostat = 0;
     if (xenopen(fname, iostat) != 0) {
-        report(fmtstr("(' File not found, file is ',A)", {trimmed(fname)}));
+        reportError(fmtstr("(' File not found, file is ',A)", {trimname(fname)}));
         return;
     }
     int lines = 0;
@@ -262,8 +259,8 @@ void xenget(const std::string& fname, const std::vector<std::string>& symbols,
         return;
     }
     auto fail = [&]() {
-        report(corrupted(fname));
-        wfmt(runctl.lstunit, "(' Possible file corrupted. File is ',A)", {trimmed(fname)});
+        reportError(corrupted(fname));
+        wfmt(runctl.lstunit, "(' Possible file corrupted. File is ',A)", {trimname(fname)});
         xenclose();
     };
     while (left > 0) {

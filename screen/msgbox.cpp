@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/text.h"
 #include "screen/screen.h"
 #include "screen/xwstate.h"
 
@@ -35,10 +36,9 @@ void circle(int cx, int cy, int r, int c1, int c2) {
     xwin(x, y, 2 * r, op, "", 0, c1, c2);
 }
 
-std::string trimmed(std::string_view t, int len) {
-    std::string s(t.substr(0, std::min<size_t>(t.size(), static_cast<size_t>(std::max(len, 0)))));
-    s.resize(static_cast<size_t>(lentrim(s, static_cast<int>(s.size()))));
-    return s;
+// The first len characters of a text without their trailing blanks.
+std::string trimmedHead(std::string_view t, int len) {
+    return trimmed(t.substr(0, std::min<size_t>(t.size(), static_cast<size_t>(std::max(len, 0)))));
 }
 
 const char* const kSets[10][3] = {
@@ -129,6 +129,13 @@ int plainBody(int x1, int y1, int x2, int y2, const std::vector<std::string>& li
 }
 
 }  // namespace
+
+ScopedDialogLevel::ScopedDialogLevel() { raiseLevel(); }
+
+void ScopedDialogLevel::close() {
+    if (open_) lowerLevel();
+    open_ = false;
+}
 
 void bevedge(int x1, int y1, int x2, int y2, int d, int pressed) {
     int light = role(kButtonHighLight), dark = role(kButtonShadow);
@@ -228,7 +235,7 @@ void dlgframe(int x1, int y1, int x2, int y2, std::string_view title, int titlel
     ++n;
     ctlset(n, barl, sy1, barr, sy1 + T, 0, 0, 0, 0);
     op2(17, barl, sy1, barr, sy1 + T, role(kTitleBack), role(kTitleBack));
-    std::string tt = trimmed(title, titlelen);
+    std::string tt = trimmedHead(title, titlelen);
     if (!tt.empty()) {
         int w = textWidth(tt);
         textop(90, barl + std::max(5, (barr - barl - w - 20) / 2), sy1 + 3, tt, role(kTitleFore), 0);
@@ -270,10 +277,10 @@ void msgbox(std::string_view title, int titlelen, std::string_view text, int tex
     MenuAct keepAct = menuact;
     menuact.hint = 0;
     menuact.help = 0;
-    raiseLevel();
+    ScopedDialogLevel level;
     int L = dlglev.level;
     int b = dlglev.border[L], T = dlglev.titleh[L];
-    std::string msg = trimmed(text, std::min(textlen, 400));
+    std::string msg = trimmedHead(text, std::min(textlen, 400));
     int cx = (dlglev.ix1[1] + dlglev.ix2[1]) / 2;
     int half = (dlglev.ix2[1] - dlglev.ix1[1]) / 4;
     bool wide = false;
@@ -348,7 +355,7 @@ void msgbox(std::string_view title, int titlelen, std::string_view text, int tex
         answer = k - 1;
         break;
     }
-    lowerLevel();
+    level.close();
     scrsave(0, 0, 0, 0, 0);
     menuact = keepAct;
 }
@@ -364,13 +371,13 @@ void msgboxnote(std::string_view title, int titlelen, std::string_view text, int
     MenuAct keepAct = menuact;
     menuact.hint = 0;
     menuact.help = 0;
-    raiseLevel();
+    ScopedDialogLevel level;
     int L = dlglev.level;
     int b = dlglev.border[L], T = dlglev.titleh[L];
     int left = grfgeom.porgx > 50 ? dlglev.ix1[1] : 0;
     int cx = (left + dlglev.ix2[1]) / 2;
     int half = (dlglev.ix2[1] - left) / 4;
-    std::string msg = trimmed(text, std::min(textlen, 400));
+    std::string msg = trimmedHead(text, std::min(textlen, 400));
     auto lines = wrapText(msg, 2 * half - 2 * b - 8, 80, 10);
     int nl = static_cast<int>(lines.size());
     int h = static_cast<int>(2 * b + T + 2 * ctltab.lineh + (1.4 * fontmet.charh * nl + fontmet.charh + 10));
@@ -380,7 +387,7 @@ void msgboxnote(std::string_view title, int titlelen, std::string_view text, int
     int n = 0;
     dlgframe(x1, y1, x2, y2, title, titlelen, 0, n);
     answer = plainBody(x1, y1, x2, y2, lines, set, n);
-    lowerLevel();
+    level.close();
     scrsave(x1, y1, 0, 0, 0);
     menuact.hint = 1;
     menuact.help = keepAct.help;
@@ -398,7 +405,7 @@ void msgboxat(int x1, int y1, int x2, int& lines, std::string_view title, int ti
     int L = dlglev.level;
     int b = dlglev.border[L], T = dlglev.titleh[L];
     std::vector<std::string> ls;
-    if (lines >= 0) ls = wrapText(trimmed(text, textlen), x2 - x1 - 2 * b - 8, 400, 40);
+    if (lines >= 0) ls = wrapText(trimmedHead(text, textlen), x2 - x1 - 2 * b - 8, 400, 40);
     int nl = lines < 0 ? -lines : static_cast<int>(ls.size());
     int h = static_cast<int>(2 * b + T + 2 * ctltab.lineh + (1.4 * fontmet.charh * nl + fontmet.charh + 10));
     int y2 = y1 + h;
