@@ -1,26 +1,5 @@
-// The crystal lists: 1 cell parameters, 2 symmetry, 3 cell content.
-//
-// List 1 (55 reals): 6-8 a, b, c (angstrom); 9-11 alpha, beta, gamma
-// (radians); 12 V; 13-15 a*, b*, c*; 16-18 alpha*, beta*, gamma* (radians);
-// 19 V*; 20-28 G = O O^T and 29-37 G* = F F^T, column by column; 38-46 O,
-// element (i,k) at 38 + (i-1) + 3(k-1) the Cartesian component k of direct
-// axis i (X along a*, Z along c); 47-55 F, the reciprocal axes in the same
-// frame and order.
-//
-// List 2: 6 lattice code (1 P, 2 I, 3 R, 4 F, 5 A, 6 B, 7 C), 7 1 or 2
-// (centrosymmetric), 8 n operators, 9 crystal family, 10 seminvariant
-// count, 11 13.0, 12 0, 13 12n+13 (reals); n operators of 12 reals (rotation
-// row by row, then the translations as fractions); the space-group symbol,
-// 16 text words of one character; the 10-word seminvariant matrix block
-// (integers); the 8 condition text words; the 6 moduli words (integers);
-// the inverse index (n integers); the operator product table, N x N integers
-// row by row, N = (word 7) x n.
-//
-// List 3: 6 species count s, 7 12.0, 8 22.0, 9 wavelength line, 10 radiation
-// (1 X-rays, 2 electrons, 3 neutrons), 11 wavelength, 12 unused, then s
-// species records of 22 words: 1 symbol (text, two characters), 2-18 reals
-// (13 number in cell, 14 atomic number, 16 covalent radius), 19-21 the
-// element name (text), 22 the ordering value.
+// The crystal lists: 1 cell parameters, 2 symmetry, 3 cell content. Their
+// words are named in lists/layout/cell.h, symmetry.h and content.h.
 #pragma once
 
 #include <array>

@@ -1,17 +1,9 @@
-// The peak table and its stored form, list 15 "peak coordinates".
+// The peak table and its stored form, list 15 "peak coordinates" (layout
+// in lists/layout/peaks.h).
 //
 // List 15 is always stored as the whole 30000-word list store, so that every
-// rewrite fits in place:
-//   6 30.0 offset of the first record, 7 11.0 record length, 8 n records,
-//   9 the map's phase-set choice, 10 bond-table flag (reals);
-//   11 the last R value (real), 12 and 13 recycling state words (integers),
-//   14 the overall B (real), 15 recycling state word, 16-18 the map grid
-//   counts (integers), 19-27 the view matrix row by row (reals), 28-30 0;
-//   31.. n records of 11 words: 1 species number, 2 serial number,
-//   3 secondary code (integers), 4-8 x, y, z, height, occupancy, 9 the
-//   isotropic B (reals), 10-11 the 8-character label (text);
-//   then, with the bond flag, a count c and c triples (atom, atom, code).
-// Lists 30 and 32 are copies of list 15 under their own type.
+// rewrite fits in place. Lists 30 and 32 are copies of list 15 under their
+// own type.
 //
 // The species code of a table entry is 100 x species + a secondary code
 // below 100, 0 for a peak without species; a negative code marks an atom
@@ -47,7 +39,7 @@ extern PeakLabels pksavl;
 // overall B (pktab.b[0]).
 struct PeakRun {
     int setch = 0;                      // phase-set choice of the map section
-    std::array<int, 3> recyc{};         // recycling state words (header words 12, 13, 15)
+    std::array<int, 3> recyc{};         // recycling state words
     std::array<int, 3> grid{};          // map grid counts nx, ny, nz
 };
 extern PeakRun pkrun;

@@ -7,33 +7,14 @@
 // the records straight between the file and a one-record slot in `store`
 // just past the header.
 //
-// Packed reflection code (word 1 of every record of lists 6 and 7):
+// Packed reflection code (the first word of every record of lists 6 and 7):
 //   n*2097152 + (h+64)*16384 + (k+64)*128 + (l+64),  -64 <= h, k, l <= 63,
 // n a flag field (1 for a normal record). A sequential list ends with a
 // record whose first word is the integer 11111 (-11111 is accepted too).
 //
-// List 7 (6n + 36 words reserved): a 30-word header
-//   6 7.0 work words a reader reserves, 7 6.0 record length, 8 n records,
-//   9 0, 10 30.0 header length, 11-13 largest |h|, |k|, |l| (reals), 14-15 0,
-//   16 partial-structure flag, 17 reference-phases flag, 18 overall B,
-//   19 scale, 20 nref, 21 nzro, 22-23 the space group's normalisation
-//   words (crysym), 24 a run flag word, 25 pseudotranslation flag (reals),
-//   26 seed word (integer), 27 weak-F threshold (real), 28 sigma flag,
-//   29 radiation word, 30 projection code (integers);
-// then 6-word records: 1 packed code (integer), 2 E (real), 3 F (real),
-// 4 int(1000u)*32768 + int(1000v) (integer, so that no bit is lost),
-// 5 32*phase + phase-restriction code (integer), 6 sigma(F) (real).
-//
-// Relationship lists 8, 9, 10, 11, 20, 21, 24, 26, 27 (and 12 in the same
-// layout as 8): a 19-word header (6 words per item w, 7 spacing s in the
-// caller's array, 8 19.0, 9 items, 10-13 four writer's values, 14-19 0, all
-// reals), then the items of w integer words; (items+1)*w + 19 words reserved.
-//
-// Lists 16 and 17 (N sets of m reflections): header 6 11.0, 7 1.0, 8 m,
-// 9 15.0, 10 2N+15 (the header length), 11 the number of sets, 12-15 0,
-// 16.. two per-set arrays of N words; then set k at word 2N+16+(k-1)(m+11):
-// 11 figure-of-merit words, then per reflection the integer
-// round(min(weight,1)*1000000)*512 + phase.
+// The words of the lists are named in lists/layout/: reflections.h (list
+// 6), normalized.h (list 7), pseudo.h (list 19), relations.h (the
+// relationship lists) and phase_sets.h (lists 16 and 17).
 #pragma once
 
 #include <array>

@@ -7,19 +7,9 @@
 // moves the index past what it loaded. Other units lay their own work
 // arrays over the store between steps.
 //
-// List 4, weighting scheme (reals): header, 6 scheme number, 7 parameter
-// count p, 8.. the parameters.
-//
-// List 5, atomic parameters (reals unless noted): header with 1.0 in word 5,
-// 6 27.0, 7 1.0, 8 2.0, 9 36.0 (offset of the first atom record), 10 38.0
-// (record length), 11 n atoms, 12 bond-table flag, 13-14 0, 15 width of a
-// bond-table entry, 16 0, 17-25 the view matrix row by row, 26 16.0,
-// 27 3.0, 28 overall scale, 29 overall B, 30-36 0, then n atom records of
-// 38 words: 1 element symbol (text, two characters), 2 serial number,
-// 3-12 x, y, z, B or U11, U12, U13, U22, U23, U33, occupancy, 14-17 the
-// label as four two-character text words, 31 selection flag, 34 peak
-// height; with the bond flag: a count c and c entries (atom, atom, code) of
-// integers. Lists 35 and 36 are copies of lists 5 and 12.
+// Lists 4 (weighting scheme) and 5 (atomic parameters) are named in
+// lists/layout/weighting.h and atoms.h; lists 35 and 36 are copies of lists
+// 5 and 12 (lists/layout/refinement.h).
 #pragma once
 
 #include <array>

@@ -1,19 +1,7 @@
 // The refinement's reflection list 6 "reflections" and list 18
-// "reflection ranges".
-//
-// List 6: a 65-word header (reals): 1-5 list header (5: -1.0, standard
-// form), 6 work record length 7.0, 7 file record length 5.0, 8 records,
-// 9 reflections used, 10 header length 65.0, 11-13 largest h, k, l, 14 the
-// index (1 h, 2 k, 3 l) with the smallest range, 15 the one with the
-// largest, 24 cutoff n of the last flagging, 25 reflections flagged by it,
-// 27 R(F)% of the last pass, 30-32 ranges of h, k, l, 33-35 smallest h, k,
-// l, 36-58 results of the refinement, the rest 0. Records of five words:
-// 1 packed code n*2097152 + (h+64)*16384 + (k+64)*128 + (l+64) with n = 1
-// used, 2 flagged (integer), 2 Fo, 3 sigma(Fo) (0 without standard
-// deviations), 4 Fc, 5 phase of Fc in degrees. An end record whose first
-// word is -11111 follows the last record.
-//
-// The work record (seven reals): h, k, l, Fo, sigma(Fo), Fc, phase.
+// "reflection ranges". Their words, the stored records and the work record
+// (h, k, l, Fo, sigma(Fo), Fc, phase as reals) are named in
+// lists/layout/reflections.h and ranges.h.
 #pragma once
 
 #include <array>

@@ -42,12 +42,6 @@ void report(int& status, const std::string& text) { reportError(text, status); }
 
 void progress(const char* text) { stprog(text, static_cast<int>(std::string_view(text).size()), 0, 0); }
 
-bool haveList(int t) {
-    int times = 0, first = 0, last = 0, hdrlen = 0, length = 0;
-    dirget(t, times, first, last, hdrlen, length);
-    return first > 0;
-}
-
 }  // namespace
 
 void invdir(InvSettings& st, int& status) {
@@ -272,7 +266,7 @@ void section(InvWork& w, int& status) {
     invdir(w.set, status);
     if (status < 0) return;
     for (int t : {1, 2, 3, 7})
-        if (!haveList(t)) {
+        if (!listPresent(t)) {
             report(status, fmtstr("(' list',I3,' (',A,') is not present')", {t, lstnam(t)}));
             return;
         }

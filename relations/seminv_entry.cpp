@@ -31,12 +31,6 @@ namespace {
 
 constexpr int kLen = 80;
 
-bool haveList(int t) {
-    int times = 0, first = 0, last = 0, hdrlen = 0, length = 0;
-    dirget(t, times, first, last, hdrlen, length);
-    return first > 0;
-}
-
 void setResult(const std::string& text) {
     if (jobq.curpos >= 1 && jobq.curpos <= JobQ::maxcmd)
         jobq.result[static_cast<size_t>(jobq.curpos)] = padded(text, 80);
@@ -371,9 +365,9 @@ void seminvSection(int& status) {
     if (status < 0) return;
 
     // semset: the lists, the recognition, the relations and the E table.
-    if (!haveList(2)) reportError("No Space Group symbol present ", status);
+    if (!listPresent(2)) reportError("No Space Group symbol present ", status);
     else if (getl2() < 0) status = -1;
-    if (status >= 0 && !haveList(7)) reportError("No reflections  present ", status);
+    if (status >= 0 && !listPresent(7)) reportError("No reflections  present ", status);
     if (status < 0) return;
     const SemData data = dataFromList7();
     const SemGroup group = semGroupFromList2();

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "control/blocks.h"
+#include "lists/layout/list_header.h"
+#include "lists/layout/reflections.h"
 #include "lists/liststore.h"
 #include "lists/strfile.h"
 
@@ -24,24 +26,24 @@ namespace zix::test {
 // (4 work words, record length 7, the record count, largest indices 5, 6,
 // 7), the 7-word records and a last record whose first word is endword.
 inline void storeRefl6(const std::vector<std::array<Word, 7>>& recs, int endword) {
+    namespace l6 = lists::l6;
     const int hl = 13, rl = 7;
     std::vector<Word> w(static_cast<size_t>(hl + rl * (recs.size() + 1)));
-    w[0].setr(11111.0);
-    w[1].setr(6.0);
-    w[2].setr(1.0);
-    w[4].setr(-1.0);
-    w[5].setr(4.0);
-    w[6].setr(rl);
-    w[7].setr(static_cast<double>(recs.size()));
-    w[10].setr(5.0);
-    w[11].setr(6.0);
-    w[12].setr(7.0);
-    size_t p = hl;
+    const lists::WordView list(w);
+    list.set(lists::head::kMarker, 11111.0);
+    list.set(lists::head::kType, 6.0);
+    list.set(lists::head::kTimes, 1.0);
+    list.set(lists::head::kForm, -1.0);
+    list.set(l6::kWorkWords, 4.0);
+    list.set(l6::kRecordLength, rl);
+    list.set(l6::kCount, static_cast<double>(recs.size()));
+    for (int i = 0; i < 3; ++i) list.set(l6::kMaxIndex[i], 5.0 + i);
+    int p = hl + 1;
     for (const auto& r : recs) {
-        for (size_t j = 0; j < 7; ++j) w[p + j] = r[j];
+        for (int j = 0; j < rl; ++j) list.word(p + j) = r[static_cast<size_t>(j)];
         p += rl;
     }
-    w[p].seti(endword);
+    list.at(p).set(l6::rec::kCode, endword);
     int times, first, last, hdrlen, length;
     lstall(static_cast<int>(w.size()), 6, times, first, last, hdrlen, length);
     dskwrt(first, w, static_cast<int>(w.size()));
