@@ -14,7 +14,8 @@ const std::string kExampleCont = "c 60 h 60 n 4 o 8";
 class Section : public SeminvJob {
 protected:
     std::vector<Cmd> example(const std::string& spac, const std::vector<std::string>& semLines) const {
-        return {{cmdData, dataLines(kExampleCell, spac, kExampleCont, std::string(ZIX_SOURCE_DIR) + "/examples/example.hkl")},
+        return {{cmdData, dataLines(kExampleCell, spac, kExampleCont, std::string(ZIX_SOURCE_DIR) + "/examples/example.hkl",
+                                    {"fosq"})},
                 {cmdNormal, {}},
                 {cmdSeminv, semLines}};
     }
@@ -109,6 +110,79 @@ TEST_F(Section, WrongNumberCountEndsTheDirectivesSilently) {
     ASSERT_EQ(o.status.size(), 3u);
     EXPECT_EQ(o.status[2], 0);
     EXPECT_TRUE(o.have26);
+}
+
+TEST_F(Section, DeclinesAfterAPseudotranslationWithStatusOne) {
+    ASSERT_EQ(run(example("p 21/c", {})).status[2], 0);
+    // The normalization's pseudotranslation word in the list-7 header.
+    int times = 0, first = 0, last = 0, hdrlen = 0, length = 0;
+    dirget(7, times, first, last, hdrlen, length);
+    ASSERT_GT(first, 0);
+    Word w;
+    w.setr(1.0);
+    dskwrt(first + 24, std::span<const Word>(&w, 1), 1);
+    dskfls();
+    const Outcome o = run({{cmdSeminv, {}}}, false);
+    ASSERT_EQ(o.status.size(), 1u);
+    EXPECT_EQ(o.status[0], 1);
+    EXPECT_EQ(o.result[0].substr(0, 38), "    No seminvariants if pseudo is used");
+    EXPECT_TRUE(o.listed("* Warning *  No seminvariants are estimated                  when zix handles pseudotranslations"));
+    EXPECT_FALSE(o.listed("***   Output   section   ***"));
+}
+
+TEST_F(Section, DeclinesWhenTheIndicesOutgrowTheTableBySuperIndex) {
+    // The data section refuses such data itself; a list 7 from elsewhere
+    // may still carry them: largest indices 40 in the list-7 header make the
+    // largest super-index 40 * 81 * 81 + 40 * 81 + 40.
+    ASSERT_EQ(run(example("p 21/c", {})).status[2], 0);
+    int times = 0, first = 0, last = 0, hdrlen = 0, length = 0;
+    dirget(7, times, first, last, hdrlen, length);
+    ASSERT_GT(first, 0);
+    Word w[3];
+    for (Word& x : w) x.setr(40.0);
+    dskwrt(first + 10, std::span<const Word>(w, 3), 3);
+    dskfls();
+    const Outcome o = run({{cmdSeminv, {}}}, false);
+    ASSERT_EQ(o.status.size(), 1u);
+    EXPECT_EQ(o.status[0], 1);
+    EXPECT_TRUE(o.listed("maximum value for   h k l   =    40   40   40"));
+    EXPECT_TRUE(o.listed("value for the maximum addres   =    265720"));
+    EXPECT_TRUE(o.listed("seminvariants cannot be estimated."));
+    EXPECT_FALSE(o.listed("***   Output   section   ***"));
+}
+
+TEST_F(Section, WithoutTheOnePhaseRoutineTheTwoPhaseRoutineReadsTheStoredList26) {
+    // Without a list 26 the two-phase routine cannot start.
+    const Outcome none = run(example("p 21/c", {"nss1"}));
+    ASSERT_EQ(none.status.size(), 3u);
+    EXPECT_LT(none.status[2], 0);
+    EXPECT_FALSE(none.have27);
+    // With the list of an earlier run it does, and no warning is printed.
+    ASSERT_EQ(run(example("p 21/c", {"nss2"})).status[2], 0);
+    const Outcome o = run({{cmdSeminv, {"nss1"}}}, false);
+    ASSERT_EQ(o.status.size(), 1u);
+    EXPECT_EQ(o.status[0], 0);
+    EXPECT_TRUE(o.have27);
+    EXPECT_FALSE(o.l27.empty());
+    EXPECT_FALSE(o.listed("One-phase seminvariants section"));
+    EXPECT_FALSE(o.listed("no seminvariants have been estimated"));
+}
+
+TEST_F(Section, ListAndPrintLevelShowTheSearchAndTheCounts) {
+    const Outcome o = run(example("p 21/c", {"list", "prin 1", "nrs1 30"}));
+    ASSERT_EQ(o.status.size(), 3u);
+    EXPECT_EQ(o.status[2], 0);
+    EXPECT_TRUE(o.listed("list of reflection to search seminvariant"));
+    // Three columns: serials 1, 2 and 3 on the first line.
+    const size_t at = o.listing.find("\n     1)");
+    ASSERT_NE(at, std::string::npos);
+    const std::string line = o.listing.substr(at + 1, o.listing.find('\n', at + 1) - at - 1);
+    EXPECT_EQ(line.substr(41, 6), "    2)");
+    EXPECT_EQ(line.substr(81, 6), "    3)");
+    EXPECT_TRUE(o.listed("number of first rank seminvariants recognized  ="));
+    EXPECT_TRUE(o.listed("the number of atoms in primitive cell is"));
+    EXPECT_TRUE(o.listed("n. of reflections to search s.s.i. =    30"));
+    EXPECT_TRUE(o.listed("n. of s.s.i. stored      ="));
 }
 
 }  // namespace

@@ -72,9 +72,10 @@ protected:
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
     void write(const std::string& name, const std::string& text) const { std::ofstream(dir_ / name) << text; }
 
-    // Runs the commands in order on a new structure file (a negative status
-    // ends the job, as the dispatcher does) and reads the lists back.
-    Outcome run(const std::vector<Cmd>& cmds) {
+    // Runs the commands in order (a negative status ends the job, as the
+    // dispatcher does) and reads the lists back: on a new structure file, or
+    // with fresh false on the file the last run left.
+    Outcome run(const std::vector<Cmd>& cmds, bool fresh = true) {
         sfclose();
         iocloseall();
         runctl = RunCtl{};
@@ -82,13 +83,13 @@ protected:
         jobq = JobQ{};
         supfil.xen = std::string(ZIX_SOURCE_DIR) + "/data/Korvane.xen";
         supfil.spg = std::string(ZIX_SOURCE_DIR) + "/data/Korvane.spg";
-        fs::remove(dir_ / "t.bin");
+        if (fresh) fs::remove(dir_ / "t.bin");
         fs::remove(dir_ / "job.out");
         int ios = 0;
         EXPECT_EQ(opnseq(kUnitListing, path("job.out"), 80, 0, 3, 1, ios), 0);
         std::string title = padded("seminvariants test", 80);
         int initd = 0, st = 0;
-        sfopen(path("t.bin"), true, title, initd, st);
+        sfopen(path("t.bin"), fresh, title, initd, st);
         EXPECT_EQ(st, 0);
         lstclr();
         for (int d = 0; d < 450; ++d) sintab[static_cast<size_t>(d)] = static_cast<float>(std::sin(d * M_PI / 180.0));
