@@ -3,7 +3,10 @@
 // printout.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstring>
+#include <map>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -83,19 +86,86 @@ protected:
     std::string saved_;
 };
 
-TEST_F(SpgFile, FindsEveryAcceptedSymbolWithItsNumber) {
-    std::vector<std::string> wrong;
-    int checked = 0;
+// A reference symbol that the interpreter accepts, with its interpretation
+// and what the data base gives for it.
+struct Accepted {
+    testref::RefEntry e;
+    SpgResult r;
+    std::vector<double> words = std::vector<double>(kSpgWords);
+    int number = 0, count = 0, status = 0;
+};
+
+std::vector<Accepted> accepted() {
+    std::vector<Accepted> out;
     for (const auto& e : testref::loadReference()) {
         std::string w = sym16(e.sym);
         spgnrm(w.data());
         const int none[3] = {0, 0, 0};
-        if (spgdecode(w.data(), 0, none).status != 0) continue;
-        std::vector<double> words(kSpgWords);
-        int count = 0, status = 0;
-        const int n = spgfnd(w.data(), words, count, kSpgUnit, status);
+        Accepted a{e, spgdecode(w.data(), 0, none)};
+        if (a.r.status != 0) continue;
+        a.number = spgfnd(w.data(), a.words, a.count, kSpgUnit, a.status);
+        out.push_back(std::move(a));
+    }
+    return out;
+}
+
+TEST_F(SpgFile, FindsEveryAcceptedSymbolWithItsNumber) {
+    std::vector<std::string> wrong;
+    int checked = 0;
+    for (const Accepted& a : accepted()) {
         ++checked;
-        if (n != e.number || count != 24 || status != 0) wrong.push_back(e.sym + " -> " + std::to_string(n));
+        if (a.number != a.e.number || a.count != 24 || a.status != 0)
+            wrong.push_back(a.e.sym + " -> " + std::to_string(a.number));
+    }
+    EXPECT_GT(checked, 500);
+    std::string all;
+    for (const auto& s : wrong) all += "  " + s + "\n";
+    EXPECT_TRUE(wrong.empty()) << all;
+}
+
+TEST_F(SpgFile, AsymmetricBoxesHoldAnImageOfEveryPointUnderTheOperators) {
+    // The boxes of the data base were found for the interpreter's operators
+    // at its own origin: an operator with another translation (another
+    // origin) leaves points of the cell without an image in the box.
+    const std::map<char, std::vector<std::array<int, 3>>> centring = {
+        {'p', {{0, 0, 0}}},
+        {'a', {{0, 0, 0}, {0, 12, 12}}},
+        {'b', {{0, 0, 0}, {12, 0, 12}}},
+        {'c', {{0, 0, 0}, {12, 12, 0}}},
+        {'i', {{0, 0, 0}, {12, 12, 12}}},
+        {'f', {{0, 0, 0}, {0, 12, 12}, {12, 0, 12}, {12, 12, 0}}},
+        {'r', {{0, 0, 0}, {16, 8, 8}, {8, 16, 16}}}};
+    std::vector<std::string> wrong;
+    int checked = 0;
+    for (const Accepted& acc : accepted()) {
+        const testref::RefEntry& e = acc.e;
+        const SpgResult& r = acc.r;
+        if (acc.number == 0) continue;
+        const double box[3] = {acc.words[1], acc.words[3], acc.words[5]};
+        ++checked;
+        bool ok = true;
+        for (int i = 0; i < 9 && ok; ++i)
+            for (int j = 0; j < 9 && ok; ++j)
+                for (int k = 0; k < 9 && ok; ++k) {
+                    const double x[3] = {(i + 0.37) / 9, (j + 0.61) / 9, (k + 0.23) / 9};
+                    bool inside = false;
+                    for (int op = 0; op < r.nops && !inside; ++op)
+                        for (const auto& c : centring.at(e.sym[0])) {
+                            bool in = true;
+                            for (int a = 0; a < 3 && in; ++a) {
+                                double y = (r.trn[op][a] + c[static_cast<size_t>(a)]) / 24.0;
+                                for (int b = 0; b < 3; ++b) y += r.rot[op][a][b] * x[b];
+                                y -= std::floor(y);
+                                in = y <= box[a] + 1e-9;
+                            }
+                            if (in) {
+                                inside = true;
+                                break;
+                            }
+                        }
+                    ok = inside;
+                }
+        if (!ok) wrong.push_back(e.sym);
     }
     EXPECT_GT(checked, 500);
     std::string all;

@@ -9,6 +9,8 @@
 // the symbol must single out exactly the structure seminvariants.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <array>
 #include <cstring>
 #include <fstream>
@@ -88,6 +90,48 @@ TEST_F(SpgReference, GroupsAgreeUpToOrigin) {
     std::string all;
     for (const std::string& w : wrong) all += "  " + w + "\n";
     EXPECT_TRUE(wrong.empty()) << wrong.size() << " symbols wrong (" << refused << " refused):\n" << all;
+}
+
+TEST_F(SpgReference, OriginsStayWhereTheOriginRulesPutThem) {
+    // The interpreter's origin is a convention of its own (the origin table
+    // and the 4_2-screw rule); tests/crystal/data/spg_origins.txt keeps, for
+    // every symbol, the shift that takes the reference operators to the
+    // interpreter's (the first in x, y, z order, in twenty-fourths). A
+    // changed table entry or rule moves an origin. ZIX_WRITE_ORIGINS=file
+    // writes the table afresh instead of comparing.
+    const std::string path = std::string(ZIX_SOURCE_DIR) + "/tests/crystal/data/spg_origins.txt";
+    std::map<std::string, V3> now;
+    for (const RefEntry& e : ref()) {
+        const SpgResult r = decodeSymbol(e.sym);
+        V3 s{};
+        if (r.status == 0 && findShift(e, r, s)) now[e.sym] = s;
+    }
+    if (const char* out = std::getenv("ZIX_WRITE_ORIGINS")) {
+        std::ofstream f(out);
+        f << "# symbol|shift from the reference operators to the interpreter's, twenty-fourths\n";
+        for (const RefEntry& e : ref())
+            if (now.count(e.sym)) f << e.sym << '|' << now[e.sym][0] << ' ' << now[e.sym][1] << ' ' << now[e.sym][2] << '\n';
+        GTEST_SKIP() << "written " << out;
+    }
+    std::ifstream in(path);
+    ASSERT_TRUE(in) << path;
+    std::map<std::string, V3> kept;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        const size_t bar = line.find('|');
+        std::istringstream v(line.substr(bar + 1));
+        V3 s{};
+        v >> s[0] >> s[1] >> s[2];
+        kept[line.substr(0, bar)] = s;
+    }
+    EXPECT_GT(kept.size(), 500u);
+    std::string moved;
+    for (const auto& [sym, s] : kept) {
+        const auto at = now.find(sym);
+        if (at == now.end() || at->second != s) moved += "  " + sym + "\n";
+    }
+    EXPECT_EQ(now.size(), kept.size());
+    EXPECT_TRUE(moved.empty()) << "origins moved:\n" << moved;
 }
 
 TEST_F(SpgReference, SeminvariantTablesSelectTheSeminvariants) {

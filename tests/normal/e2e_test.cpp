@@ -75,18 +75,19 @@ const Set kSets[] = {
 // A case prints as its name (gtest would otherwise print the bytes of the struct).
 void PrintTo(const Set& s, std::ostream* os) { *os << s.name; }
 
+// The reflection file of a set; empty when the measured data are not here.
+std::string sourceOf(const Set& s) {
+    if (s.file[0] == '@') return std::string(ZIX_SOURCE_DIR) + "/" + (s.file + 1);
+    const fs::path data(ZIX_TESTDATA_DIR);
+    return fs::is_directory(data) ? (data / s.file).string() : std::string();
+}
+
 class DataAndNormal : public ::testing::TestWithParam<Set> {};
 
 TEST_P(DataAndNormal, WilsonBAndStatisticsAgreeWithCctbx) {
     const Set& s = GetParam();
-    std::string src;
-    if (s.file[0] == '@') {
-        src = std::string(ZIX_SOURCE_DIR) + "/" + (s.file + 1);
-    } else {
-        const fs::path data(ZIX_TESTDATA_DIR);
-        if (!fs::is_directory(data)) GTEST_SKIP() << "no measured data sets at " << data;
-        src = (data / s.file).string();
-    }
+    const std::string src = sourceOf(s);
+    if (src.empty()) GTEST_SKIP() << "no measured data sets at " << ZIX_TESTDATA_DIR;
     const auto all = refs();
     ASSERT_TRUE(all.count(s.name)) << s.name;
     const Ref& ref = all.at(s.name);
@@ -241,14 +242,8 @@ class ScaledData : public ::testing::TestWithParam<Set> {};
 
 TEST_P(ScaledData, ScaleOfTheInputChangesNeitherBNorE) {
     const Set& s = GetParam();
-    std::string src;
-    if (s.file[0] == '@') {
-        src = std::string(ZIX_SOURCE_DIR) + "/" + (s.file + 1);
-    } else {
-        const fs::path data(ZIX_TESTDATA_DIR);
-        if (!fs::is_directory(data)) GTEST_SKIP() << "no measured data sets at " << data;
-        src = (data / s.file).string();
-    }
+    const std::string src = sourceOf(s);
+    if (src.empty()) GTEST_SKIP() << "no measured data sets at " << ZIX_TESTDATA_DIR;
     const std::vector<Obs> obs = readObs(s, src);
     ASSERT_GT(obs.size(), 1000u);
     const ScaledRun one = runScaled(s, obs, 1.0);
