@@ -148,16 +148,15 @@ struct Xvfb {
 };
 
 // A home of its own: the executable and the support files that the build
-// installs beside it (a window run checks that all of them are there).
-// Returns the executable's path.
+// installs beside it (a window run checks that all of them are there). They
+// are named one by one: other runs of the same build rewrite its Korvane.cfg
+// through a temporary file beside it at any moment. Returns the executable's
+// path.
 std::string makeHome(const std::filesystem::path& home) {
     std::filesystem::create_directories(home);
-    for (const auto& f : std::filesystem::directory_iterator(ZIX_BIN_DIR)) {
-        std::string n = f.path().filename().string();
-        if (n == "zix97" || n.rfind("Korvane.", 0) == 0)
-            std::filesystem::copy(f.path(), home / n, std::filesystem::copy_options::overwrite_existing);
-    }
-    std::filesystem::remove(home / "Korvane.cfg");
+    for (const char* n : {"zix97", "Korvane.xen", "Korvane.spg", "Korvane.pal", "Korvane.hlp", "Korvane.cif"})
+        std::filesystem::copy_file(std::filesystem::path(ZIX_BIN_DIR) / n, home / n,
+                                   std::filesystem::copy_options::overwrite_existing);
     return (home / "zix97").string();
 }
 
