@@ -566,7 +566,7 @@ void invertRotation(const int r[3][3], int inv[3][3]) {
         }
 }
 
-Vec times(const Vec& v, const int m[3][3]) {
+inline Vec times(const Vec& v, const int m[3][3]) {
     return {v.h * m[0][0] + v.k * m[1][0] + v.l * m[2][0], v.h * m[0][1] + v.k * m[1][1] + v.l * m[2][1],
             v.h * m[0][2] + v.k * m[1][2] + v.l * m[2][2]};
 }
@@ -586,20 +586,39 @@ void improveQuartets(InvWork& w) {
              {});
         return;
     }
-    // Contributor index: the positive triplets of every strong position.
-    std::vector<std::vector<int>> contrib(static_cast<size_t>(w.set.nrtr) + 1);
-    for (int t = 1; t <= w.npos; ++t) {
-        const TripletView v = trpunp(w, t);
-        for (int r = 0; r < 3; ++r)
-            if (r == 0 || (v.p[r] != v.p[0] && (r == 1 || v.p[r] != v.p[1])))
-                if (v.p[r] >= 1 && v.p[r] <= w.set.nrtr) contrib[static_cast<size_t>(v.p[r])].push_back(t);
-    }
     std::vector<std::array<std::array<int, 3>, 3>> inv(static_cast<size_t>(nop));
     for (int o = 0; o < nop; ++o) {
         int m[3][3];
         invertRotation(w.sym.rot[o], m);
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j) inv[static_cast<size_t>(o)][static_cast<size_t>(i)][static_cast<size_t>(j)] = m[i][j];
+    }
+    // Contributor index: for every strong position the positive triplets
+    // that contain it, with the other two members brought into the frame of
+    // that position's own form (u = s_a y R_a^-1) and the triplet's
+    // probability.
+    struct Contributor {
+        int pb, pc;
+        Vec ub, uc;
+        double pt;
+    };
+    std::vector<std::vector<Contributor>> contrib(static_cast<size_t>(w.set.nrtr) + 1);
+    for (int t = 1; t <= w.npos; ++t) {
+        const TripletView v = trpunp(w, t);
+        const int g100 = std::min(nint(100.0 * w.key[static_cast<size_t>(t)] * (centric ? 2.0 : 1.0)), 2047);
+        const double pt = 0.5 + 0.5 * std::tanh(g100 / 100.0);
+        for (int a = 0; a < 3; ++a) {
+            const int p = v.p[a];
+            if ((a == 1 && p == v.p[0]) || (a == 2 && (p == v.p[0] || p == v.p[1]))) continue;
+            if (p < 1 || p > w.set.nrtr) continue;
+            const int b = (a + 1) % 3, c = (a + 2) % 3;
+            int ia[3][3];
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j)
+                    ia[i][j] = v.sign[a] * inv[static_cast<size_t>(v.op[a] - 1)][static_cast<size_t>(i)][static_cast<size_t>(j)];
+            contrib[static_cast<size_t>(p)].push_back({v.p[b], v.p[c], times(formOf(w, {v.p[b], v.op[b], v.sign[b]}), ia),
+                                                       times(formOf(w, {v.p[c], v.op[c], v.sign[c]}), ia), pt});
+        }
     }
     if (centric) w.stats.ginit1();
     else w.stats.ginit2();
@@ -641,31 +660,18 @@ void improveQuartets(InvWork& w) {
         for (int qi = 0; qi < 4; ++qi) {
             const int p = mem[qi].p;
             if (p < 1 || p > w.set.nrtr) continue;
-            for (int t : contrib[static_cast<size_t>(p)]) {
-                const TripletView tv = trpunp(w, t);
-                int a = 0;
-                while (a < 3 && tv.p[a] != p) ++a;
-                const int b = (a + 1) % 3, c = (a + 2) % 3;
+            const auto& rq = w.sym.rot[mem[qi].o - 1];
+            const int sq = -mem[qi].sign;
+            for (const Contributor& ct : contrib[static_cast<size_t>(p)]) {
                 bool shared = false;
                 for (int x = 0; x < 4; ++x)
-                    if (tv.p[b] == mem[x].p || tv.p[c] == mem[x].p) shared = true;
+                    if (ct.pb == mem[x].p || ct.pc == mem[x].p) shared = true;
                 if (shared) continue;
-                // Map the triplet so that its other two members sum to the
-                // quartet member: y_a -> -v_q.
-                const int eps = -tv.sign[a] * mem[qi].sign;
-                int g[3][3];
-                const auto& ia = inv[static_cast<size_t>(tv.op[a] - 1)];
-                const auto& rq = w.sym.rot[mem[qi].o - 1];
-                for (int i = 0; i < 3; ++i)
-                    for (int j = 0; j < 3; ++j) {
-                        g[i][j] = 0;
-                        for (int k = 0; k < 3; ++k)
-                            g[i][j] += ia[static_cast<size_t>(i)][static_cast<size_t>(k)] * rq[k][j];
-                    }
-                const Member tb{tv.p[b], tv.op[b], tv.sign[b]}, tc{tv.p[c], tv.op[c], tv.sign[c]};
-                Vec v3 = times(formOf(w, tb), g), v4 = times(formOf(w, tc), g);
-                v3 = {eps * v3.h, eps * v3.k, eps * v3.l};
-                v4 = {eps * v4.h, eps * v4.k, eps * v4.l};
+                // The triplet mapped so that its other two members sum to
+                // the quartet member.
+                Vec v3 = times(ct.ub, rq), v4 = times(ct.uc, rq);
+                v3 = {sq * v3.h, sq * v3.k, sq * v3.l};
+                v4 = {sq * v4.h, sq * v4.k, sq * v4.l};
                 Vec vv[5];
                 int five[5];
                 int n = 0;
@@ -675,9 +681,9 @@ void improveQuartets(InvWork& w) {
                         five[n++] = mem[x].p;
                     }
                 vv[3] = v3;
-                five[3] = tv.p[b];
+                five[3] = ct.pb;
                 vv[4] = v4;
-                five[4] = tv.p[c];
+                five[4] = ct.pc;
                 Vec sum{};
                 for (const Vec& x : vv) sum = add(sum, x);
                 if (sum.h != 0 || sum.k != 0 || sum.l != 0) {
@@ -715,8 +721,7 @@ void improveQuartets(InvWork& w) {
                               c5 * (q3 * c4 + c3 * q4) + q3 * (q4 * c10 + c1 * c9) + c1 * c8 * q4));
                 const double x = b5 * (sum1 + sum2) / (1.0 + qq) / (1.0 + 6.0 * s);
                 const double p5 = 0.5 + 0.5 * std::tanh(x);
-                const int g100 = std::min(nint(100.0 * w.key[static_cast<size_t>(t)] * (centric ? 2.0 : 1.0)), 2047);
-                const double pt = 0.5 + 0.5 * std::tanh(g100 / 100.0);
+                const double pt = ct.pt;
                 const double pp = (1.0 - pt) * p5 + (1.0 - p5) * pt;
                 score += std::log(std::max(1.0 - pp, 1.0e-7)) - std::log(std::max(pp, 1.0e-7));
             }
