@@ -2,6 +2,7 @@
 // lists, runs the set-up, the triplets, their probabilities and the
 // quartets, prints their reports and stores lists 8, 9, 10, 11, 20 and 21.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "crystal/content.h"
 #include "crystal/crysym.h"
 #include "lists/crystal_lists.h"
+#include "lists/layout/normalized.h"
 #include "lists/liststore.h"
 #include "lists/refl_lists.h"
 #include "lists/invariant_lists.h"
@@ -152,14 +154,16 @@ void readInvInput(InvInput& in, int& status) {
         return;
     }
     in.refl.resize(static_cast<size_t>(std::max(count, 0)));
-    Word rec[9];
+    namespace got = lists::l7::read;
+    std::array<Word, got::kLength> rec{};
+    const lists::WordView g(rec);
     for (auto& r : in.refl) {
-        nxtl7(std::span<Word>(rec, 9));
-        r.h = rec[0].i();
-        r.k = rec[1].i();
-        r.l = rec[2].i();
-        r.e = std::fabs(rec[3].r());
-        r.w5 = rec[7].i();
+        nxtl7(rec);
+        r.h = g.get(got::kIndex[0]);
+        r.k = g.get(got::kIndex[1]);
+        r.l = g.get(got::kIndex[2]);
+        r.e = std::fabs(g.get(got::kE));
+        r.w5 = g.get(got::kPhase);
     }
     if (in.npseudo > 0) {
         std::array<int, 12> v{};
