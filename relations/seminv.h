@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "relations/refstats.h"
+
 namespace zix::relations {
 
 using Hkl = std::array<int, 3>;
@@ -294,6 +296,7 @@ struct TwoPhaseResult {
     int restricted = 0, general = 0, reliable = 0;
     double ari = 0.0, foms2 = 0.0;
     int firstWrong = 0;
+    RefStats stats;                 // the known-structure table of the listed pairs (reference phases)
     int searchCount = 0;
     double searchThreshold = 0.0;
 };

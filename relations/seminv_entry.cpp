@@ -326,7 +326,14 @@ void reportTwoPhase(const SemContext& c, SemSettings& s, const TwoPhaseResult& r
     if (s.printLevel != 0) {
         listing("(20X,'n. of first rank s.s.i   (restricted-phase)   =',I6)", {r.restricted});
         if (r.general > 0) listing("(20X,'n. of first rank s.s.i.    (general phase)    =',I6)", {r.general});
-        if (c.known) listing("(/,/,1X,'serial number of the first wrong ','relationship =',I5,/,/)", {r.firstWrong});
+        if (c.known) {
+            listing("(/,/,1X,'serial number of the first wrong ','relationship =',I5,/,/)", {r.firstWrong});
+            RefStats stats = r.stats;
+            std::vector<std::string> lines;
+            if (c.ic == 2) stats.relpr2(lines);
+            else stats.relpr1(lines);
+            for (const std::string& l : lines) listing("(A)", {l});
+        }
     }
     s.printLevel = 0;
 }

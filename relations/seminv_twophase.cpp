@@ -354,6 +354,11 @@ TwoPhaseResult ss2(SemContext& c, const SemSettings& s, const SemRelations& rels
     std::vector<int> order;
     alsort(order, key);
     double ariSum = 0.0, fomNum = 0.0, fomDen = 0.0;
+    res.stats.known = c.known;
+    if (c.known) {
+        if (c.ic == 2) res.stats.relin2();
+        else res.stats.relin1();
+    }
     for (size_t n = 0; n < order.size(); ++n) {
         const Candidate& x = kept[static_cast<size_t>(order[n])];
         TwoPhaseItem it;
@@ -374,6 +379,12 @@ TwoPhaseResult ss2(SemContext& c, const SemSettings& s, const SemRelations& rels
                 ariSum += (p - 0.5) * (it.wrong ? -1.0 : 1.0);
             }
             const double al = it.alpha;
+            if (c.ic == 2) {
+                res.stats.relad2(al, al * cd, 1);
+            } else {
+                double e = std::fabs(std::remainder(static_cast<double>(it.phase - it.refsum), 360.0));
+                res.stats.relad1(al, cd, e, 1);
+            }
             const double dal = std::min(al * (al + 0.4807) / (al * al + 0.8636 * al + 1.3943), 1.0);
             fomNum += al * cd;
             fomDen += al * dal;

@@ -114,6 +114,35 @@ TEST_F(Phases, GeneratedStructuresHaveFewWrongSeminvariants) {
     EXPECT_LE(all.rate2rel(), 0.10);
 }
 
+TEST_F(Phases, KnownStructureTablesOfTheTwoPhaseSeminvariants) {
+    for (const Generated& g : generated()) {
+        if (g.name != "p21c" && g.name != "p21") continue;
+        const std::string file = std::string(ZIX_SOURCE_DIR) + "/tests/seminv/data/" + g.name + ".hkl";
+        const Outcome o = run({{cmdData, dataLines(g.cell, g.symbol, g.content, file, {"know", "form (3i4,3f8.2)"})},
+                               {cmdNormal, {}},
+                               {cmdSeminv, {"prin 1"}}});
+        ASSERT_EQ(o.status.size(), 3u);
+        EXPECT_EQ(o.status[2], 0);
+        EXPECT_TRUE(o.listed("serial number of the first wrong relationship ="));
+        EXPECT_TRUE(o.listed("seminvariants marked with * are wrongly estimated"));
+        EXPECT_TRUE(o.listed("ari = "));
+        if (g.name == "p21c") {
+            // Centrosymmetric: counts and correct counts from 0.0 on, all pairs at the first limit.
+            EXPECT_TRUE(o.listed("(nc) and percentage(%) of correct relationship"));
+            const size_t at = o.listing.find("\n  0.0 ");
+            ASSERT_NE(at, std::string::npos);
+            std::istringstream is(o.listing.substr(at));
+            double lim = 0, np = 0, nc = 0;
+            is >> lim >> np >> nc;
+            const Rates r = rates(o);
+            EXPECT_EQ(static_cast<int>(np), r.n2);
+            EXPECT_EQ(static_cast<int>(nc), r.n2 - r.wrong2);
+        } else {
+            EXPECT_TRUE(o.listed("number of relationships(nr), percentages(%) of correct signs"));
+        }
+    }
+}
+
 // A measured data set with the phases its published model gives.
 struct RealSet {
     const char* name;
