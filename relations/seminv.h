@@ -159,6 +159,8 @@ struct SemContext {
     int freeCount = 0;
     double freeThreshold = 0.0;
     std::vector<int> etable;             // |E| x 1000 by super-index (semetb), kSemAbsent when absent
+    std::vector<std::string> classLines; // the class analysis (print level 2 and more)
+    std::vector<std::string> matchLines; // the matrices each seminvariant passes (print level 3 and more)
     Hkl& eqv(int serial, int p) { return eq[static_cast<size_t>((serial - 1) * nop + p - 1)]; }
     const Hkl& eqv(int serial, int p) const { return eq[static_cast<size_t>((serial - 1) * nop + p - 1)]; }
 };
@@ -181,6 +183,11 @@ CongSolution congsl(const SmithForm& f, const Hkl& h);
 
 // Inverse of an operator matrix (adjugate / determinant); false when singular.
 bool minv3(const int a[3][3], int inv[3][3]);
+
+// The line of one matrix that h passes (the particular solution x and the
+// free part of the solution), as the recognition and the one-phase routine
+// print it at print level 3.
+std::string matchLine(int serial, const Hkl& h, int m, const int r[3][3], const CongSolution& sol);
 
 // The 16-character text of the congruence condition of matrix R, blank for
 // the identity or a signature outside the table.
@@ -217,7 +224,6 @@ struct OnePhaseEstimate {
     double alphaChosen = 0.0;   // signed: negative when wrongly estimated against the reference
     int phase = 0;           // estimated phase in whole degrees
     bool rejected = true;
-    bool shown = false;      // takes part in the detailed lines
 };
 
 // One stored item of list 26 with its listing fields.
@@ -233,6 +239,7 @@ struct OnePhaseItem {
 };
 
 struct OnePhaseResult {
+    std::vector<std::string> detail;           // the detailed lines, in order ("both", print levels)
     int formula = 2;
     int searchCount = 0;
     double searchThreshold = 0.0;
@@ -272,12 +279,13 @@ struct SemRelation {
 };
 
 struct SemRelations {
+    std::vector<std::string> lines;   // the relations listed at print level 2 and more
     std::vector<SemRelation> rel;
     std::vector<int> first;   // first relation of recognised seminvariant n (size recognised + 1)
 };
 
 // The sigma2 relations among the strong reflections.
-SemRelations ss2set(const SemContext& c);
+SemRelations ss2set(const SemContext& c, const SemSettings& s);
 
 // One stored pair of list 27 with its listing fields.
 struct TwoPhaseItem {
@@ -290,6 +298,7 @@ struct TwoPhaseItem {
 };
 
 struct TwoPhaseResult {
+    std::vector<std::string> trace;  // the lines of the traced pair ("code")
     bool noRelations = false;
     int candidates = 0;             // formed (result counts, calculated)
     std::vector<TwoPhaseItem> stored;   // list 27, sorted by decreasing alpha

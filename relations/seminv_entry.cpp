@@ -188,11 +188,13 @@ void declineText(const SemContext& c) {
 }
 
 void printRecognition(const SemContext& c, const SemSettings& s, bool listStillOn, bool listAsked) {
+    for (const std::string& l : c.classLines) listing("(A)", {l});
     if (listAsked) {
         listing("(/,/,/,22X,'list of reflection to search seminvariant',/,22X,'-----------------------------------------',/,/)", {});
         listSearched(c.searched);
         if (listStillOn) listing("(/,/)", {});
     }
+    for (const std::string& l : c.matchLines) listing("(A)", {l});
     for (const ManyMatrices& m : c.many)
         listing("(' seminvariant ',3I4,'  code = ',I4,' uses more than 5 matrices. (',I3,4(',',I3),' ). they are enough.')",
             {m.h[0], m.h[1], m.h[2], m.serial, m.mats[0], m.mats[1], m.mats[2], m.mats[3], m.mats[4]});
@@ -209,20 +211,7 @@ int reportOnePhase(const SemContext& c, const SemSettings& s, const OnePhaseResu
     listing("(5X,'n. of reflections to search s.s.i. = ',I5,'  with  /E/ .ge.',F7.3,/)", {r.searchCount, r.searchThreshold});
     if (s.formula == 2)
         listing("(5X,'n. of free vectors used            = ',I5,'  with  /E/ .ge.',F7.3,/)", {r.freeCount, r.freeThreshold});
-    if (s.both != 0)
-        for (const OnePhaseEstimate& e : r.estimates) {
-            if (e.rejected) continue;
-            const std::string m0(1, e.mark[0]), m1(1, e.mark[1]);
-            if (e.code != 1)
-                listing("(1X,I5,')',3I4,F8.3,F6.1,I4,1X,2(F7.3,1X,F5.3,A1),7X,I5,8X,I3,2X,'  ')",
-                    {e.serial, e.h[0], e.h[1], e.h[2], e.e, static_cast<double>(e.phaseRef), e.contributors, e.alpha[0],
-                     e.prob[0], m0, e.alpha[1], e.prob[1], m1, e.phase, e.code});
-            else
-                listing("(1X,I5,')',3I4,F8.3,F6.1,I4,1X,2(F7.3,1X,5X,A1),7X,I5,8X,I3,'  ')",
-                    {e.serial, e.h[0], e.h[1], e.h[2], e.e, static_cast<double>(e.phaseRef), e.contributors, e.alpha[0],
-                     m0, e.alpha[1], m1, e.phase, e.code});
-            listing("(1X,104('-'))", {});
-        }
+    for (const std::string& l : r.detail) listing("(A)", {l});
     // s1list
     if (r.noneSelected) {
         listing("(/,/,' **********  warning  **********',/,' *  no one-phase seminv. exist * ',/,' *******************************',/,/)",
@@ -271,6 +260,7 @@ int codeOfSerial(const SemContext& c, int serial) {
 }
 
 void reportTwoPhase(const SemContext& c, SemSettings& s, const TwoPhaseResult& r, int counts[2][2]) {
+    for (const std::string& l : r.trace) listing("(A)", {l});
     if (r.candidates == 0)
         listing("(/,/,' **********  warning  **********',/,'     no seminvariants exist     ',/,'        program is killed       ',/,'********************************',/,/)",
             {});
@@ -387,7 +377,10 @@ void seminvSection(int& status) {
     }
     printRecognition(ctx, s, s.listSearched != 0, listAsked);
     SemRelations rels;
-    if (s.twoPhase != 0) rels = ss2set(ctx);
+    if (s.twoPhase != 0) {
+        rels = ss2set(ctx, s);
+        for (const std::string& l : rels.lines) listing("(A)", {l});
+    }
     semetb(ctx, group, data);
 
     sethdr(4, 1, status);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "relations/emit.h"
 #include "relations/seminv_terms.h"
 
 namespace zix::relations {
@@ -67,8 +68,11 @@ double series(std::vector<double>& seen, double v) {
 
 // The second-formula term of one contributor k of the seminvariant h.
 void ss1sec(const SemContext& c, const FreeCells& fc, int ownSerial, int m, const Hkl& h, const Hkl& k, double eh,
-            double ek, double w, double f, double cs, double sn, OneSums& sums) {
+            double ek, double w, double f, double cs, double sn, OneSums& sums, std::vector<std::string>* out) {
     const double kap = (2.0 * w + 1.0) * f;
+    if (out)
+        emit(*out, "(1X,'&&&&',2(3I4,2F9.3,5X),' &&&& nmat=',I2,' &&&&',I5,F9.3)",
+             {h[0], h[1], h[2], eh, eh * eh - 1.0, k[0], k[1], k[2], ek, w, m, kSemMaxSerial, c.freeThreshold});
     const double t2 = c.freeThreshold;
     const double n = c.invs2;
     double cx = 0.0, cy = 0.0;
@@ -126,12 +130,15 @@ void ss1sec(const SemContext& c, const FreeCells& fc, int ownSerial, int m, cons
     }
     sums.x2 += w * cs + cx;
     sums.y2 += w * sn + cy;
+    if (out)
+        emit(*out, "('  eps2,coef,codh,sr2,sum      ',9X,8F10.4)", {w, f, cs, sn, sums.x2, sums.y2, cx, cy});
 }
 
 // The representation of h through matrix m in one-phase mode. Returns false
 // when the marks overflowed.
 bool sumrep1(SemContext& c, const SemSettings& s, const FreeCells& fc, int serial, int m, const Hkl& h, double eh,
-             double theta, const CongSolution& sol, std::vector<int>& marks, OneSums& sums) {
+             double theta, const CongSolution& sol, std::vector<int>& marks, OneSums& sums,
+             std::vector<std::string>* out) {
     const double twopi = 8.0 * std::atan2(1.0, 1.0);
     const SemMatrix& mm = c.mat[static_cast<size_t>(m)];
     bool ok = true;
@@ -151,7 +158,7 @@ bool sumrep1(SemContext& c, const SemSettings& s, const FreeCells& fc, int seria
             if (h[0] / 2 == k[0] && h[1] / 2 == k[1] && h[2] / 2 == k[2]) f = 0.5;
             const int z = (std::abs(h[0]) + std::abs(h[1]) + std::abs(h[2])) * (std::abs(k[0]) + std::abs(k[1]) + std::abs(k[2]));
             if (z > 20 && s.formula == 2) {
-                ss1sec(c, fc, serial, m, h, k, eh, ek, w, f, cs, sn, sums);
+                ss1sec(c, fc, serial, m, h, k, eh, ek, w, f, cs, sn, sums, out);
             } else if (z <= 20) {
                 sums.x2 += w * f * cs;
                 sums.y2 += w * f * sn;
@@ -289,7 +296,8 @@ OnePhaseResult ss1(SemContext& c, const SemSettings& s) {
             const int m = rc.mats[mi];
             const CongSolution sol = congsl(c.mat[static_cast<size_t>(m)].smith, est.h);
             if (!sol.ok) continue;
-            sumrep1(c, s, *fc, i, m, est.h, eh, theta, sol, marks, sums);
+            if (s.printLevel >= 3) r.detail.push_back(matchLine(i, est.h, m, c.mat[static_cast<size_t>(m)].r, sol));
+            sumrep1(c, s, *fc, i, m, est.h, eh, theta, sol, marks, sums, s.printLevel >= 1 ? &r.detail : nullptr);
         }
         unmark(c, marks);
         est.contributors = sums.contributors;
@@ -321,7 +329,6 @@ OnePhaseResult ss1(SemContext& c, const SemSettings& s) {
             estimate[f] = e;
             if (c.known && code != 1 && std::cos((e - est.phaseRef) / rad) < 0.0) est.mark[f] = '*';
         }
-        est.shown = true;
         if (est.alpha[chosen] < 0.2) {
             if (code != 1) --r.restrictedCount;
             else --r.generalCount;
@@ -333,6 +340,18 @@ OnePhaseResult ss1(SemContext& c, const SemSettings& s) {
         est.rejected = false;
         est.alphaChosen = est.mark[chosen] == '*' ? -est.alpha[chosen] : est.alpha[chosen];
         est.phase = static_cast<int>(e + 0.5);
+        if (s.both != 0) {
+            const std::string m0(1, est.mark[0]), m1(1, est.mark[1]);
+            if (code != 1)
+                emit(r.detail, "(1X,I5,')',3I4,F8.3,F6.1,I4,1X,2(F7.3,1X,F5.3,A1),7X,I5,8X,I3,2X,'  ')",
+                     {est.serial, est.h[0], est.h[1], est.h[2], est.e, static_cast<double>(est.phaseRef), est.contributors,
+                      est.alpha[0], est.prob[0], m0, est.alpha[1], est.prob[1], m1, est.phase, code});
+            else
+                emit(r.detail, "(1X,I5,')',3I4,F8.3,F6.1,I4,1X,2(F7.3,1X,5X,A1),7X,I5,8X,I3,'  ')",
+                     {est.serial, est.h[0], est.h[1], est.h[2], est.e, static_cast<double>(est.phaseRef), est.contributors,
+                      est.alpha[0], m0, est.alpha[1], m1, est.phase, code});
+            emit(r.detail, "(1X,104('-'))", {});
+        }
     }
     delete fc;
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "relations/emit.h"
 #include "relations/seminv.h"
 
 namespace zix::relations {
@@ -46,9 +47,30 @@ int findMatrix(const std::vector<SemMatrix>& mat, int n, const int r[3][3]) {
 // The classes of matrices (see the header of the section for the rules):
 // single matrices up to the orthorhombic family, matrices without their
 // inverses in the abelian groups above, conjugacy classes otherwise.
-void semcls(SemContext& c, int family) {
+void semcls(SemContext& c, int family, int printLevel) {
     const int n = c.nmat;
     c.classes.clear();
+    std::vector<std::string> notes;
+    if (c.abelian) emit(notes, "(1X,'this is an abelian space group      ')", {});
+    emit(notes, c.ic == 2 ? "(1X,'centrosimmetric space group')" : "(1X,'non-centrosimmetric space group')", {});
+    emit(notes, "(1X,'matrix # 1 has been eliminated being the unitary one')", {});
+    auto eliminated = [&](int b, int a) {
+        emit(notes, "(1X,'matrix # ',I2,' has been eliminated being the inverse of matrix # ',I2)", {b, a});
+    };
+    auto done = [&]() {
+        if (printLevel > 2) c.classLines.insert(c.classLines.end(), notes.begin(), notes.end());
+        if (printLevel < 2) return;
+        size_t rows = 0;
+        for (const auto& cls : c.classes) rows = std::max(rows, cls.size());
+        emit(c.classLines, "(/,/,/,5X,'  kk     w o r k i n g     t a b l e',/,5X,'==kk===========================================',/,5X,'  kk')", {});
+        for (size_t r = 0; r < rows; ++r) {
+            std::vector<FVal> row;
+            for (const auto& cls : c.classes) row.emplace_back(r < cls.size() ? cls[r] : 0);
+            emit(c.classLines, "(5X,'  kk     ',16I3)", std::span<const FVal>(row));
+        }
+        emit(c.classLines, "(5X,'  kk',/,5X,'==kk===========================================',/,5X,'  kk',/,/)", {});
+        emit(c.classLines, "(1X,'..... therefore we get ',I2,' different classes',/,/)", {static_cast<int>(c.classes.size())});
+    };
     auto inverseOf = [&](int a, int b) {
         int inv[3][3];
         if (!minv3(c.mat[static_cast<size_t>(b)].r, inv)) return false;
@@ -56,24 +78,32 @@ void semcls(SemContext& c, int family) {
     };
     if (family <= 3) {
         for (int m = 2; m <= n; ++m) c.classes.push_back({m});
+        done();
         return;
     }
     if (c.abelian) {
+        emit(notes, "(1X,'space group above orthorombic')", {});
         std::vector<bool> in(static_cast<size_t>(n + 1), true);
         for (int a = 2; a <= n; ++a) {
             if (!in[static_cast<size_t>(a)]) continue;
             for (int b = a + 1; b <= n; ++b)
-                if (in[static_cast<size_t>(b)] && inverseOf(a, b)) in[static_cast<size_t>(b)] = false;
+                if (in[static_cast<size_t>(b)] && inverseOf(a, b)) {
+                    in[static_cast<size_t>(b)] = false;
+                    eliminated(b, a);
+                }
         }
         for (int m = 2; m <= n; ++m)
             if (in[static_cast<size_t>(m)]) c.classes.push_back({m});
+        done();
         return;
     }
+    if (c.ic == 2) emit(notes, "(1X,'matrix number ',I2,'  is equal to  -i   ')", {n / 2 + 1});
     std::vector<int> inv(static_cast<size_t>(n + 1), 0);
     for (int a = 2; a <= n; ++a)
         for (int b = 2; b <= n; ++b)
             if (b != a && inverseOf(a, b)) {
                 inv[static_cast<size_t>(a)] = b;
+                eliminated(b, a);
                 break;
             }
     // W(b, k) = a when matrix k is R_b R_a R_b^-1; row 1 holds k itself.
@@ -86,8 +116,10 @@ void semcls(SemContext& c, int family) {
             matmul(c.mat[static_cast<size_t>(b)].r, c.mat[static_cast<size_t>(a)].r, t);
             matmul(t, binv, conj);
             for (int k = 2; k <= n; ++k)
-                if (k != a && k != b && sameMatrix(c.mat[static_cast<size_t>(k)].r, conj))
+                if (k != a && k != b && sameMatrix(c.mat[static_cast<size_t>(k)].r, conj)) {
                     w[static_cast<size_t>(b)][static_cast<size_t>(k)] = a;
+                    emit(notes, "(1X,'matrix # ',I2,' has been eliminated being equivalent to matrix # ',I2,'  j=',I2)", {k, a, b});
+                }
         }
     for (int k = 2; k <= n; ++k) w[1][static_cast<size_t>(k)] = k;
     for (int k = 2; k <= n; ++k)
@@ -115,6 +147,7 @@ void semcls(SemContext& c, int family) {
         }
         if (!cls.empty()) c.classes.push_back(cls);
     }
+    done();
 }
 
 // Whether the rotations of the group commute pairwise.
@@ -131,22 +164,29 @@ bool abelianGroup(const SemGroup& g) {
 
 // First-rank test of one reflection: the matrices m of the classes for which
 // h = x - x R_m has an integer solution (at most five).
-int semfnd(SemContext& c, const SemGroup& g, const Hkl& h, int serial, int mats[5]) {
+int semfnd(SemContext& c, const SemGroup& g, const Hkl& h, int serial, int mats[5], int printLevel) {
     if (semtst(g.semtab, h) != 0) return 0;
     int count = 0;
+    std::vector<std::string> lines;
     for (const auto& cls : c.classes)
         for (int m : cls) {
-            if (!congsl(c.mat[static_cast<size_t>(m)].smith, h).ok) continue;
+            const CongSolution sol = congsl(c.mat[static_cast<size_t>(m)].smith, h);
+            if (!sol.ok) continue;
+            if (printLevel > 2 && serial <= kSemMaxSerial && count < 5)
+                lines.push_back(matchLine(serial, h, m, c.mat[static_cast<size_t>(m)].r, sol) +
+                                fmtstr("(I5)", {static_cast<int>(c.recognised.size()) + 1}));
             if (count == 5) {
                 ManyMatrices mm;
                 mm.h = h;
                 mm.serial = serial;
                 std::copy(mats, mats + 5, mm.mats);
                 c.many.push_back(mm);
+                c.matchLines.insert(c.matchLines.end(), lines.begin(), lines.end());
                 return count;
             }
             mats[count++] = m;
         }
+    c.matchLines.insert(c.matchLines.end(), lines.begin(), lines.end());
     return count;
 }
 
@@ -315,6 +355,27 @@ std::string cong5(int syco, bool& known) {
     return text;
 }
 
+std::string matchLine(int serial, const Hkl& h, int m, const int r[3][3], const CongSolution& sol) {
+    const std::string cond = cndtxt(r);
+    // The free part of each coordinate: sign, factor and the parameter of
+    // the first free direction that moves it (h, k, l for directions 1, 2, 3).
+    std::string part[3];
+    for (int q = 0; q < 3; ++q) {
+        std::string t = "  0";
+        for (size_t j = 0; j < sol.free.size() && j < 3; ++j) {
+            const int v = sol.free[j][static_cast<size_t>(q)];
+            if (v == 0) continue;
+            t = std::string(1, v < 0 ? '-' : ' ') + (std::abs(v) > 1 ? static_cast<char>('0' + std::min(std::abs(v), 3)) : ' ') +
+                "hkl"[j];
+            break;
+        }
+        part[q] = t;
+    }
+    return fmtstr("(' ',I3,')',3I4,' - ','mat. ',I2,2X,A10,' congruent to 0 mod. (',A6,2X,'h = (',2(I3,','),I3,')',2X,' x = (',I3,2(',',I3),')',2X,' + (',A3,2(',',A3),')')",
+                  {serial, h[0], h[1], h[2], m, cond.substr(0, 10), cond.substr(10, 6), h[0], h[1], h[2], sol.x[0], sol.x[1],
+                   sol.x[2], part[0], part[1], part[2]});
+}
+
 std::string cndtxt(const int r[3][3]) {
     int v[3];
     for (int row = 0; row < 3; ++row) v[row] = 16 * (r[row][0] + 1) + 4 * (r[row][1] + 1) + (r[row][2] + 1);
@@ -392,7 +453,7 @@ SemContext semrec(const SemGroup& g, const SemData& d, SemSettings& s) {
         c.mat[static_cast<size_t>(m)].smith = smith(a);
     }
     c.abelian = abelianGroup(g);
-    semcls(c, g.family);
+    semcls(c, g.family, s.printLevel);
     const int nall = 2 * c.nop;
     c.mult.assign(static_cast<size_t>(nall + 1), std::vector<int>(static_cast<size_t>(nall + 1), 0));
     for (int a = 1; a <= nall; ++a)
@@ -421,7 +482,7 @@ SemContext semrec(const SemGroup& g, const SemData& d, SemSettings& s) {
         int nm = 0;
         int mats[5] = {};
         if (static_cast<int>(c.recognised.size()) < kSemMaxRecognised) {
-            nm = semfnd(c, g, r.h, i, mats);
+            nm = semfnd(c, g, r.h, i, mats, s.printLevel);
             if (nm > 0) {
                 Recognised rc;
                 rc.serial = i;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "relations/emit.h"
 #include "relations/seminv_terms.h"
 
 namespace zix::relations {
@@ -167,8 +168,10 @@ void cndsrt(std::vector<Candidate>& cand, size_t keep) {
 
 }  // namespace
 
-SemRelations ss2set(const SemContext& c) {
+SemRelations ss2set(const SemContext& c, const SemSettings& set) {
     SemRelations r;
+    const bool show = set.printLevel >= 2;
+    if (show) emit(r.lines, "(/,' set up sigma2 relationships')", {});
     const int ntab = std::min(c.nrefl, kSemMaxSerial);
     const int nstrong = std::min(c.searchCount, ntab);
     std::vector<int> index(static_cast<size_t>(c.smax + 1), 0);
@@ -196,6 +199,10 @@ SemRelations ss2set(const SemContext& c) {
         int phih = rc.phaseword % 1000;
         if (phih >= 360) phih -= 360;
         if (!c.known) phih = 360;
+        if (show)
+            emit(r.lines, "(/,' reflection ',3I4,10X,'code = ',I8,10X,'e = ',F7.2,10X,'phase =',I7,/)",
+                 {h[0], h[1], h[2], e, eh, phih});
+        const size_t firstRel = r.rel.size();
         for (int i = 1; i <= nstrong && !full; ++i) {
             if (i == e) continue;
             std::set<int> paired;
@@ -231,6 +238,18 @@ SemRelations ss2set(const SemContext& c) {
                 }
             }
         }
+        if (show) {
+            std::vector<FVal> row;
+            for (size_t k = firstRel; k < r.rel.size(); ++k) {
+                const SemRelation& x = r.rel[k];
+                for (FVal v : {FVal(-x.si), FVal(-x.tj), FVal(x.kappa), FVal(x.s)}) row.push_back(v);
+                if (row.size() == 20 || k + 1 == r.rel.size()) {
+                    emit(r.lines, "(5(3X,2I5,F7.2,I5))", std::span<const FVal>(row));
+                    row.clear();
+                }
+            }
+            emit(r.lines, "(' number of contributors =',I6)", {static_cast<int>(r.rel.size() - firstRel)});
+        }
     }
     r.first.assign(c.recognised.size() + 1, 0);
     for (size_t n = 0; n < c.recognised.size(); ++n) r.first[n + 1] = r.first[n] + counts[n];
@@ -265,6 +284,11 @@ TwoPhaseResult ss2(SemContext& c, const SemSettings& s, const SemRelations& rels
             const bool general = isGeneral(i) || isGeneral(j);
             const double e1 = std::abs(c.ee[static_cast<size_t>(i)]) * 0.001;
             const double e2 = std::abs(c.ee[static_cast<size_t>(j)]) * 0.001;
+            const bool traced = std::abs(a) == s.trace[0] && std::abs(b) == s.trace[1];
+            if (traced)
+                emit(res.trace, "(' ',I5,')',3I4,F8.3,8X,2(I5,')',3I4,F8.3,I3,5X),I5)",
+                     {rc.serial, h[0], h[1], h[2], eh, a, k1[0], k1[1], k1[2], e1, rel.p, b, k2[0], k2[1], k2[2], e2, rel.q,
+                      rel.shift});
             double ss = 0.0, sc = 0.0;
             bool rejected = false, overflow = false;
             for (int mi = 0; mi < rc.nmat && !rejected && !overflow; ++mi) {
@@ -294,6 +318,8 @@ TwoPhaseResult ss2(SemContext& c, const SemSettings& s, const SemRelations& rels
                     const double d = 15.0 * t.s / rad;
                     ss += t.q * std::sin(d);
                     sc += t.q * std::cos(d);
+                    if (traced && s.printLevel > 0)
+                        emit(res.trace, "('0  qj, deltaj ',2F10.3,' ssin,scos ',2F10.3)", {t.q, 15.0 * t.s, ss, sc});
                     return true;
                 });
             }
@@ -317,6 +343,9 @@ TwoPhaseResult ss2(SemContext& c, const SemSettings& s, const SemRelations& rels
             int ref = mod(sign(b) * refPhase(c, j) + sign(a) * refPhase(c, i), 360);
             if (ref == 0) ref = 360;
             if (alpha > 0.4) {
+                if (traced)
+                    emit(res.trace, "(/,' *** code *** ',I4,2(I4,'* (',3I3,')',F6.2,I5),'  alfa ',E12.5,' phic = ',I5,' phiv = ',I5)",
+                         {rc.serial, a, k1[0], k1[1], k1[2], e1, rel.p, b, k2[0], k2[1], k2[2], e2, rel.q, alpha, pp, ref});
                 if (cand.size() >= kSemMaxCandidates) cndsrt(cand, kSemKeptCandidates);
                 cand.push_back({a, b, pp, ref, general ? -alpha : alpha});
                 ++res.candidates;
