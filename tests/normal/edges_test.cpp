@@ -418,6 +418,59 @@ TEST_F(NormalRuns, EqualEValuesKeepTheOrderOfTheirSortedRuns) {
     EXPECT_EQ(zeros, static_cast<int>((d.refl.size() + 2) / 4));
 }
 
+// P1 reflections to 1.1 A whose intensity is raised by 1 + d(s^2) for h
+// even and lowered by 1 - d(s^2) for h odd, d = d0 (1 - c s^2 / s2max):
+// the class h = 2n carries a fraction near d of the scattering power,
+// falling with resolution when c > 0.
+DataSet evenH(double d0, double c) {
+    DataSet d;
+    d.name = "evenh";
+    d.symbol = "p 1";
+    const double cell[6] = {10, 11, 12, 90, 90, 90};
+    std::copy(cell, cell + 6, d.cell);
+    d.content = {{"C", 40}};
+    const double s2max = 1.0 / (4 * 1.1 * 1.1);
+    for (int h = 0; h <= 10; ++h)
+        for (int k = -11; k <= 11; ++k)
+            for (int l = -12; l <= 12; ++l) {
+                if (h == 0 && (k < 0 || (k == 0 && l <= 0))) continue;
+                const double s2 = (h * h / 100.0 + k * k / 121.0 + l * l / 144.0) / 4.0;
+                if (s2 > s2max) continue;
+                const double dd = d0 * (1.0 - c * s2 / s2max);
+                const double i = (h % 2 == 0 ? 1.0 + dd : 1.0 - dd) * 1000.0 * std::exp(-8.0 * s2);
+                d.refl.push_back({h, k, l, std::sqrt(i), 0.5, 0.0});
+            }
+    return d;
+}
+
+TEST_F(NormalRuns, PseudotranslationReportThresholds) {
+    // A class is reported from 13 % of the scattering power on; a fraction
+    // that falls with resolution by more than a quarter of its mean (the
+    // test value) is a remarkable deviation.
+    struct Case {
+        double d0, c;
+        int pct;         // m.f.s.p. of h = 2n when it is listed
+        bool deviation;  // "remarkable deviations" printed
+    } cases[] = {{0.133, 0.0, 13, false}, {0.123, 0.0, 0, false}, {0.4, 0.17, 35, false}, {0.4, 0.21, 34, true}};
+    for (const Case& c : cases) {
+        writeLists(evenH(c.d0, c.c));
+        ASSERT_EQ(run(), 0);
+        const std::string all = listing();
+        const std::string l = all.substr(all.rfind("***   pseudotranslation section   ***"));
+        const std::string what = "d0 " + std::to_string(c.d0) + " c " + std::to_string(c.c);
+        const size_t at = l.find("                              h = 2n   ");
+        int pct = 0;
+        if (at != std::string::npos) {
+            std::istringstream row(l.substr(at + 37, 60));
+            double n = 0, e2 = 0, fom = 0;
+            row >> n >> e2 >> fom >> pct;
+        }
+        EXPECT_EQ(pct, c.pct) << what << "\n" << l.substr(0, 1500);
+        const size_t test = l.find("test  =");
+        EXPECT_EQ(test != std::string::npos, c.deviation) << what << " " << (test == std::string::npos ? "" : l.substr(test, 20));
+    }
+}
+
 TEST_F(NormalRuns, ListingOfLargestAndSmallestE) {
     const DataSet d = readData("pbar1");
     writeLists(d, 200);
