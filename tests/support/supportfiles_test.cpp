@@ -93,7 +93,10 @@ TEST(SupportFiles, CifTemplateNamesEveryGroupHeadOnceInOrder) {
 TEST(SupportFiles, HelpTextHasWellFormedTopicsAndOneForTheRunWindow) {
     const auto lines = fileLines("Korvane.hlp");
     ASSERT_GE(lines.size(), 3u) << "data/Korvane.hlp missing";
-    bool inTopic = false, runWindow = false;
+    // Where the reader stands: between topics (lines there are passed over),
+    // after a topic's header lines, or in its text.
+    enum { kBetween, kHeader, kText } at = kBetween;
+    bool runWindow = false;
     for (size_t i = 2; i < lines.size(); ++i) {
         const std::string& line = lines[i];
         EXPECT_LE(line.size(), 200u) << "line " << i + 1;
@@ -108,16 +111,18 @@ TEST(SupportFiles, HelpTextHasWellFormedTopicsAndOneForTheRunWindow) {
                 v[k] = f.find_first_not_of(' ') == std::string::npos ? 0 : std::stoi(f);
             }
             EXPECT_EQ(line.find_first_not_of(' ', 9), std::string::npos) << "line " << i + 1 << ": " << line;
+            // A header inside a text would join two topics into one.
+            EXPECT_NE(at, kText) << "the topic before line " << i + 1 << " has no section end";
             if (v[0] == 0 && v[1] == 0) runWindow = true;
-            inTopic = true;
+            at = kHeader;
         } else if (!line.empty() && line[0] == '\\') {
-            EXPECT_TRUE(inTopic) << "section end without a topic, line " << i + 1;
-            inTopic = false;
-        } else {
-            EXPECT_TRUE(inTopic) << "text outside a topic, line " << i + 1 << ": " << line;
+            EXPECT_NE(at, kBetween) << "section end without a topic, line " << i + 1;
+            at = kBetween;
+        } else if (at != kBetween) {
+            at = kText;
         }
     }
-    EXPECT_FALSE(inTopic) << "the last topic has no section end";
+    EXPECT_EQ(at, kBetween) << "the last topic has no section end";
     // Item 0 of menu 0 serves the run window (menu 1) before any button is used.
     EXPECT_TRUE(runWindow);
 }
