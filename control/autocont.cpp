@@ -9,9 +9,9 @@
 
 #include "control/blocks.h"
 #include "control/dirline.h"
-#include "control/msgout.h"
 #include "control/plat.h"
 #include "control/runctl.h"
+#include "control/section.h"
 #include "control/stop.h"
 #include "phasing/mixque.h"
 #include "platform/format.h"
@@ -108,14 +108,14 @@ bool insert(const std::vector<std::string>& lines) {
 void morethan() {
     const std::string msg =
         fmtstr("(' More than ',I5,' commands used.',' Check input file or submit two jobs.')", {JobQ::maxcmd});
-    msgout(-1, msg, static_cast<int>(msg.size()), 1);
+    reportError(msg);
 }
 
 std::string line14(std::string_view s) { return padded(s, 14); }
 
 void usedup() {
     const std::string text = "No solution found: the automatic re-runs have tried every phasing strategy";
-    msgout(0, text, static_cast<int>(text.size()), 1);
+    reportError(text);
 }
 
 }  // namespace

@@ -12,8 +12,8 @@
 #include <system_error>
 #include <vector>
 
-#include "control/msgout.h"
 #include "control/runctl.h"
+#include "control/section.h"
 #include "platform/format.h"
 #include "platform/text.h"
 #include "platform/units.h"
@@ -172,7 +172,7 @@ void chksup(int& status) {
     auto missing = [&](const std::string& name) {
         const std::string text = fmtstr(
             "(' File ',A,' does not exist. Check %PATH command',' or use %NOWINDOW command. ')", {name});
-        msgout(-2, text, static_cast<int>(text.size()), 1);
+        reportError(text);
         status = -2;
     };
     if (!found[0]) missing(trimname(supfil.xen));

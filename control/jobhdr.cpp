@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "control/cfgfile.h"
-#include "control/msgout.h"
 #include "control/plat.h"
 #include "control/runctl.h"
 #include "control/section.h"
@@ -132,7 +131,7 @@ bool xenrelease(int& status) {
     int ios = 0;
     if (opnseq(kUnitAux, name, 80, 0, 2, 1, ios) != 0) {
         const std::string t = fmtstr("(' Open error, code =',I5,' file is ',A)", {ios, name});
-        msgout(-2, t, static_cast<int>(t.size()), 1);
+        reportError(t);
         status = -2;
         return true;
     }
@@ -140,7 +139,7 @@ bool xenrelease(int& status) {
     const int rc = rdline(kUnitAux, rec);
     if (rc > 0) {
         const std::string t = fmtstr("(' Error ',I5,' reading record #',I3,' in file ',A)", {rc, 1, name});
-        msgout(-2, t, static_cast<int>(t.size()), 1);
+        reportError(t);
         ioclose(kUnitAux);
         status = -2;
         return false;
@@ -152,7 +151,7 @@ bool xenrelease(int& status) {
     if (rel != kXenRelease) {
         status = -2;
         const std::string t = fmtstr("('Release should be ',A5,' !!')", {std::string(kXenRelease)});
-        msgout(-2, t, static_cast<int>(t.size()), 1);
+        reportError(t);
     }
     return true;
 }

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "control/enddisp.h"
-#include "control/msgout.h"
 #include "control/rdjob.h"
 #include "control/runctl.h"
 #include "control/section.h"
@@ -100,7 +99,7 @@ void runjob(int& endfl, int& status) {
                 const std::string& key = keyword(code);
                 const std::string text = fmtstr("(' Wrong command code = ',I5,' for ',A,' command')",
                                                   {code, key.substr(0, static_cast<std::size_t>(trimmedLength(key)))});
-                msgout(status, text, static_cast<int>(text.size()), 1);
+                reportError(text);
                 return;
             }
             default:
@@ -144,7 +143,7 @@ void sethdr(int n, int value, int& status) {
     if (opndir(kUnitNme, name, 9, 64, 0, ios) != 0) {
         status = -1;
         const std::string text = fmtstr("(' Error ',I5,'  opening file ',A)", {ios, name});
-        msgout(status, text, static_cast<int>(text.size()), 1);
+        reportError(text);
         return;
     }
     unsigned char rec[64] = {};
@@ -153,7 +152,7 @@ void sethdr(int n, int value, int& status) {
         status = -1;
         const std::string text =
             fmtstr("(' Error ',I5,' reading record #',I3,' in file ',A)", {ios, kRec, name});
-        msgout(status, text, static_cast<int>(text.size()), 1);
+        reportError(text);
         ioclose(kUnitNme);
         return;
     }
@@ -166,7 +165,7 @@ void sethdr(int n, int value, int& status) {
         status = -1;
         const std::string text =
             fmtstr("(' Error ',I5,' writing record #',I3,' in file ',A)", {ios, kRec, name});
-        msgout(status, text, static_cast<int>(text.size()), 1);
+        reportError(text);
     }
     ioclose(kUnitNme);
 }

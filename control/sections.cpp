@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "control/msgout.h"
+#include "control/section.h"
 
 namespace zix {
 
@@ -10,7 +10,7 @@ void notbuilt(const char* command, int& status) {
     status = -1;
     const std::string text =
         std::string(" The command %") + command + " is not available in this build of the program";
-    msgout(status, text, static_cast<int>(text.size()), 1);
+    reportError(text);
 }
 
 }  // namespace zix

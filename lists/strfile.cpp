@@ -487,7 +487,7 @@ void sfopen(const std::string& path, bool initialise, std::string& title, int& i
         if (rolled < 0) {
             status = -2;
             const std::string text = " The binary structure file " + name + " cannot be restored: " + why;
-            msgout(status, text, static_cast<int>(text.size()), kError);
+            reportError(text);
             return;
         }
         if (rolled > 0) {
@@ -505,7 +505,7 @@ void sfopen(const std::string& path, bool initialise, std::string& title, int& i
     if (bytes < 0 || opndir(kSfUnit, name, static_cast<int>(name.size()), kSfRecBytes, 0, iostat) != 0) {
         status = -2;
         std::string text = fmtstr("(' Error ',I5,'  opening file ',A)", {bytes < 0 ? ec.value() : iostat, name});
-        msgout(status, text, static_cast<int>(text.size()), kError);
+        reportError(text);
         lstctl.poolst = -1;
         return;
     }
@@ -532,7 +532,7 @@ void sfopen(const std::string& path, bool initialise, std::string& title, int& i
                           " give %initialize to overwrite it"
                     : " The binary structure file " + name + " is damaged: " + v.why +
                           ". It is left untouched; give %initialize to start it anew";
-            msgout(status, text, static_cast<int>(text.size()), kError);
+            reportError(text);
             return;
         }
     }

@@ -33,14 +33,10 @@ constexpr int kLen = 80;
 // The psi-zero strong count is kept from one run of the section to the next.
 int keptPsiStrong = 0;
 
-void lst(std::string_view fmt, std::initializer_list<FVal> items) { listing(fmt, items); }
-
 void flush(InvWork& w) {
     for (const std::string& s : w.lines) listing("(A)", {s});
     w.lines.clear();
 }
-
-void report(int& status, const std::string& text) { reportError(text, status); }
 
 void progress(const char* text) { stprog(text, static_cast<int>(std::string_view(text).size()), 0, 0); }
 
@@ -61,7 +57,7 @@ void invdir(InvSettings& st, int& status) {
         DirInts iv{};
         int nnum = 0, dst = 0;
         dirnum(line, kLen, rv, iv, nnum, dst);
-        auto malformed = [&]() { report(status, fmtstr("(' error in directive : ',A)", {trimmed(copy)})); };
+        auto malformed = [&]() { reportError(fmtstr("(' error in directive : ',A)", {trimmed(copy)}), status); };
         if (dst == -1) {
             malformed();
             return;
@@ -150,7 +146,7 @@ void readInvInput(InvInput& in, int& status) {
     in.known = rflrun.known != 0.0f;
     in.radiation = runctl.radiation;
     if (rflrun.scale < 0.0f) {
-        report(status, "Reflections are not normalized");
+        reportError("Reflections are not normalized", status);
         return;
     }
     in.refl.resize(static_cast<size_t>(std::max(count, 0)));
@@ -223,15 +219,15 @@ void storeQuartets(int type, const std::vector<int>& words, int n, int c2, int c
 }
 
 void printPseudo(const InvWork& w) {
-    lst("(/,20X,I1,' pseudo-translation(s) provided',/)", {w.npseudo});
+    listing("(/,20X,I1,' pseudo-translation(s) provided',/)", {w.npseudo});
     for (int p = 0; p < w.npseudo; ++p) {
         const int* c = &w.pcond[static_cast<size_t>(4 * p)];
         auto field = [](int v) { return v >= 0 && v <= 9 ? std::string("i1") : std::string("i2"); };
         const std::string fmt =
             "(29x," + field(c[0]) + ",2hh+," + field(c[1]) + ",2hk+," + field(c[2]) + ",2hl=,i2,1hn)";
-        lst(fmt, {c[0], c[1], c[2], c[3]});
+        listing(fmt, {c[0], c[1], c[2], c[3]});
     }
-    lst("(/,/,9X,' < E**2 > computed through least squares straight line',/,/,40X,' slope =',F8.3,/,37X,'intercept =',F8.3,/,10X,'   applied coeff. for w-w-w triplets =',F8.3,/,10X,' subgested coeff. for w-w-w triplets =',F8.3,/,/)",
+    listing("(/,/,9X,' < E**2 > computed through least squares straight line',/,/,40X,' slope =',F8.3,/,37X,'intercept =',F8.3,/,10X,'   applied coeff. for w-w-w triplets =',F8.3,/,10X,' subgested coeff. for w-w-w triplets =',F8.3,/,/)",
         {static_cast<float>(w.psSlope), static_cast<float>(w.psIntercept), w.set.corr, w.suggested});
 }
 
@@ -244,12 +240,12 @@ void printSummary(const InvWork& w) {
                                          "                  psi-e triplets",
                                          "     negative estimated quartets",
                                          " enantiomorph sensitive quartets"};
-    lst("(/,/,41X,'number of relationships',/,41X,'  calculated   stored   ')", {});
+    listing("(/,/,41X,'number of relationships',/,41X,'  calculated   stored   ')", {});
     auto cell = [](int v) { return v == 0 ? std::string("       -") : fmtstr("(I8)", {v}); };
     for (int r = 1; r <= 7; ++r) {
         if (r == 5) continue;
         const std::string a = cell(w.relcnt[static_cast<size_t>(r)][0]), b = cell(w.relcnt[static_cast<size_t>(r)][1]);
-        lst("(/,9X,A32,A8,3X,A8)", {names[r], a, b});
+        listing("(/,9X,A32,A8,3X,A8)", {names[r], a, b});
     }
 }
 
@@ -271,7 +267,7 @@ void section(InvWork& w, int& status) {
     if (status < 0) return;
     for (int t : {1, 2, 3, 7})
         if (!listPresent(t)) {
-            report(status, fmtstr("(' list',I3,' (',A,') is not present')", {t, lstnam(t)}));
+            reportError(fmtstr("(' list',I3,' (',A,') is not present')", {t, lstnam(t)}), status);
             return;
         }
     InvInput in;
@@ -305,21 +301,21 @@ void section(InvWork& w, int& status) {
     flush(w);
     if (!w.notice.empty()) msgout(kMsgScreenOnly, w.notice, static_cast<int>(w.notice.size()), 9);
     if (pst < 0) {
-        report(status, err);
+        reportError(err, status);
         return;
     }
     const bool acentric = w.sym.centric == 0;
     if (w.npos > 0) storeTriplets(8, w, 1, w.ntrip, w.npos, w.set.nrtr, w.set.probSwitch, w.c4);
     if (w.nneg > 0) storeTriplets(10, w, w.firstNeg, w.nneg, w.nneg, w.set.nrtr, w.set.probSwitch, w.c4);
     if (acentric && w.nes > 0) storeTriplets(11, w, w.firstEs, w.nes, w.nes, w.set.nrtr, w.set.probSwitch, w.c4);
-    lst("(/,I6,' strong triplets   found among ',I4,' strongest reflections (E-min =',F6.3,')')",
+    listing("(/,I6,' strong triplets   found among ',I4,' strongest reflections (E-min =',F6.3,')')",
         {remembered, w.set.nrtr, w.set.emin});
     if (w.set.cochSwitch == 1 || w.set.numk <= 0) {
         dirdel(10);
         dirdel(11);
-        lst("(25X,'P-3 formula has been used',/)", {});
+        listing("(25X,'P-3 formula has been used',/)", {});
     } else {
-        lst("(25X,'strengthned by ',I3,' free vectors using P-10 formula',/)", {w.set.numk});
+        listing("(25X,'strengthned by ',I3,' free vectors using P-10 formula',/)", {w.set.numk});
     }
 
     // Psi-zero triplets and quartets.
@@ -331,7 +327,7 @@ void section(InvWork& w, int& status) {
     flush(w);
     storePsiZero(w);
     if (w.set.quartetSwitch == 1) {
-        lst("(/,I6,' Psi-zero triplets found among ',I4,' strongest reflections',/,25X,'and the ',I4,'  weakest reflections')",
+        listing("(/,I6,' Psi-zero triplets found among ',I4,' strongest reflections',/,25X,'and the ',I4,'  weakest reflections')",
             {w.psiCount, w.set.psiStrong, w.set.nrps});
         progress("Set up negative quartets  ");
         negq(w);
