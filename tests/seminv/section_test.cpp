@@ -185,5 +185,29 @@ TEST_F(Section, ListAndPrintLevelShowTheSearchAndTheCounts) {
     EXPECT_TRUE(o.listed("n. of s.s.i. stored      ="));
 }
 
+TEST_F(Section, PrintLevelTwoShowsTheClassesAndBothFormulasAndCodeTracesOnePair) {
+    const Outcome first = run(example("p 21/c", {}));
+    ASSERT_FALSE(first.l27.empty());
+    const auto& pair = first.l27.front();
+    const Outcome o = run(example("p 21/c", {"prin 2", "code " + std::to_string(std::abs(pair.a)) + " " +
+                                                           std::to_string(std::abs(pair.b))}));
+    ASSERT_EQ(o.status.size(), 3u);
+    EXPECT_EQ(o.status[2], 0);
+    EXPECT_TRUE(o.listed("kk     w o r k i n g     t a b l e"));
+    EXPECT_TRUE(o.listed("..... therefore we get  3 different classes"));
+    EXPECT_TRUE(o.listed(" set up sigma2 relationships"));
+    EXPECT_TRUE(o.listed(" number of contributors ="));
+    // "prin 2" also asks for the detailed lines of both formulas.
+    EXPECT_TRUE(o.listed(" " + std::string(104, '-')));
+    EXPECT_TRUE(o.listed("&&&&"));
+    EXPECT_TRUE(o.listed(" *** code *** "));
+    EXPECT_TRUE(o.listed("0  qj, deltaj "));
+    // Lower print levels show none of it.
+    const Outcome quiet = run(example("p 21/c", {}));
+    EXPECT_FALSE(quiet.listed("w o r k i n g"));
+    EXPECT_FALSE(quiet.listed("&&&&"));
+    EXPECT_FALSE(quiet.listed("*** code ***"));
+}
+
 }  // namespace
 }  // namespace zix::test
