@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "control/blocks.h"
 #include "control/dirline.h"
 #include "control/msgout.h"
 #include "control/runctl.h"
@@ -32,6 +33,9 @@ constexpr int kLen = 80;
 
 // The psi-zero strong count is kept from one run of the section to the next.
 int keptPsiStrong = 0;
+
+[[maybe_unused]] const bool kResetRegistered =
+    registerBlockReset(BlockOwner::relations, [] { keptPsiStrong = 0; });
 
 void flush(InvWork& w) {
     for (const std::string& s : w.lines) listing("(A)", {s});

@@ -91,17 +91,22 @@ TEST_P(Generated, TripletsCloseAndCarryTheModelsPhaseListsWithinCaps) {
     EXPECT_EQ(have(11), !centric);
     EXPECT_EQ(have(21), !centric);
 
-    // Psi-zero triplets: grouped by weak reflection, the group flag on the
-    // first of each group.
     const auto w9 = items(9, n, h);
-    int groups = 0, previous = 0;
+    // Psi-zero triplets: grouped by weak reflection, the group flag on the
+    // first of each group, at most 80 to a group.
+    int groups = 0, previous = 0, inGroup = 0, largest = 0;
     for (int i = 0; i < n; ++i) {
         const PsiZeroItem p = PsiZeroItem::unpack(&w9[static_cast<size_t>(2 * i)]);
         EXPECT_EQ(p.first, p.weak != previous) << i;
-        if (p.first) ++groups;
+        if (p.first) {
+            ++groups;
+            inGroup = 0;
+        }
+        largest = std::max(largest, ++inGroup);
         previous = p.weak;
     }
     EXPECT_GT(groups, 10);
+    EXPECT_LE(largest, 80);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Generated, ::testing::Values("acen", "cen", "pseudo"));
@@ -170,6 +175,35 @@ TEST_F(Theory, NegativeQuartetsMostlyNegative) {
         EXPECT_GT(nneg, 100);
         EXPECT_GT(pct, 55.0) << name;
     }
+}
+
+// "big 100": the table keeps the 100 largest of the triplets found.
+TEST_F(Theory, BigKeepsTheLargestTriplets) {
+    const Case c = readCase("cen");
+    ASSERT_EQ(runCase(c, {"big 100", "prin 1", "coch"}), 0);
+    const auto p = listing_.find(" triplet(s) calculated and");
+    ASSERT_NE(p, std::string::npos);
+    std::istringstream is(listing_.substr(listing_.rfind('\n', p) + 1));
+    int calculated = 0, stored = 0;
+    std::string word;
+    is >> calculated >> word >> word >> word >> stored;
+    EXPECT_EQ(stored, 100);
+    EXPECT_GT(calculated, 100);
+    openBin();
+    int n = 0, h[4];
+    const auto w8 = items(8, n, h);
+    EXPECT_EQ(n, 100);
+    std::vector<double> kept;
+    for (int i = 0; i < n; ++i) kept.push_back(unpackTriplet(&w8[static_cast<size_t>(3 * i)]).g);
+    // The same coefficients as the top 100 of a run without the limit.
+    sfclose();
+    open_ = false;
+    ASSERT_EQ(runCase(c, {"coch"}), 0);
+    openBin();
+    const auto all = items(8, n, h);
+    ASSERT_GT(n, 100);
+    for (int i = 0; i < 100; ++i)
+        EXPECT_DOUBLE_EQ(kept[static_cast<size_t>(i)], unpackTriplet(&all[static_cast<size_t>(3 * i)]).g) << i;
 }
 
 class BruteForce : public InvJob {};

@@ -238,5 +238,29 @@ TEST(InvariantsTriplets, WeakestRecordTreeEqualsThePlainSearch) {
     }
 }
 
+// A pseudotranslation that leaves every reflection the same weight cannot
+// give the two weight classes of its coefficients: a section error, not a
+// stop of the program.
+TEST(InvariantsProbabilities, PseudotranslationWithOneWeightClassIsASectionError) {
+    InvInput in = input(300, 8, 8, 8);
+    for (int i = 0; i < 300; ++i) in.refl[static_cast<size_t>(i)].e = i < 60 ? 2.5f - 0.01f * i : 0.3f;
+    in.nref = 60;
+    in.npseudo = 1;
+    in.pcond = {1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0};  // modulus 1: every reflection passes
+    in.psSlope = 1.0;
+    in.psIntercept = 0.5;
+    in.cell[0] = in.cell[1] = in.cell[2] = 10.0;
+    in.cell[3] = in.cell[4] = in.cell[5] = 90.0;
+    InvWork w;
+    w.set.emin = 1.2f;
+    ASSERT_EQ(invset(w, in), 0);
+    EXPECT_EQ(w.ndistinct, 1);
+    trpgen(w, 0);
+    ASSERT_GT(w.ntrip, 0);
+    std::string err;
+    EXPECT_EQ(p10ps(w, err), -1);
+    EXPECT_EQ(err, "errore nel calcolo degli alfa");
+}
+
 }  // namespace
 }  // namespace zix::relations
