@@ -256,7 +256,9 @@ void printSummary(const InvWork& w) {
 void section(InvWork& w, int& status);
 
 void run(int& status) {
-    sectionBanner("Invariants routine");
+    sectionBanner(
+        "(/,/,/,A1,78('+'),/,/,' ZIX97 : Invariants routine            ',26X,'Release  97.01',/,/,' ',20A4,/,' ',"
+        "78('+'),/,/)");
     InvWork w;
     try {
         section(w, status);

@@ -88,15 +88,19 @@ protected:
         const std::string src =
             hklPath.empty() ? std::string(ZIX_SOURCE_DIR) + "/tests/invariants/data/" + c.name + ".hkl" : hklPath;
         fs::create_symlink(src, dir_ / "r.hkl");
-        {
-            std::ofstream job(dir_ / "t.zix");
-            job << "%structure t\n%initialize\n%job " << c.name << "\n%data\ncell " << c.cell << "\nspac " << c.symbol
-                << "\ncont " << c.content << "\nrefl r.hkl\n" << dataExtra << "%normal\n";
-            if (!c.normalDirs.empty()) job << c.normalDirs << "\n";
-            job << "%invariants\n";
-            for (const auto& d : invDirs) job << d << "\n";
-            job << "%end\n";
-        }
+        std::ostringstream job;
+        job << "%structure t\n%initialize\n%job " << c.name << "\n%data\ncell " << c.cell << "\nspac " << c.symbol
+            << "\ncont " << c.content << "\nrefl r.hkl\n" << dataExtra << "%normal\n";
+        if (!c.normalDirs.empty()) job << c.normalDirs << "\n";
+        job << "%invariants\n";
+        for (const auto& d : invDirs) job << d << "\n";
+        job << "%end\n";
+        return runJob(job.str());
+    }
+
+    // Runs a job text in the scratch folder of the last runCase/prepare.
+    int runJob(const std::string& text) {
+        std::ofstream(dir_ / "t.zix") << text;
         const std::string cmd = "cd '" + dir_.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY '" +
                                 std::string(ZIX_BIN_DIR) + "/zix97' t.zix > out.txt 2>&1";
         const int rc = std::system(cmd.c_str());

@@ -256,11 +256,14 @@ TEST_F(BruteForce, TripletCountEqualsClosingTriples) {
     std::cout << "[ small ] " << nrtr << " strong reflections: " << n << " triplets, brute force " << count << "\n";
 }
 
-// The shipped example (no reference phases) through all steps of the section.
+// The shipped example (no reference phases) through all steps of the
+// section, as the default job's "continue" runs it after the data and the
+// normalization.
 TEST_F(BruteForce, ExampleRunsTheWholeSection) {
     Case c{"example", "p 21/c", "7.9754 10.7302 14.8455 90 101.547 90", "c 60 h 60 n 4 o 8", "", 1};
     ASSERT_EQ(runCase(c, {}, std::string(ZIX_SOURCE_DIR) + "/examples/example.hkl", ""), 0) << listing_;
-    for (const char* text : {"strong triplets   found among", "strengthned by", "Psi-zero triplets found among",
+    for (const char* text : {" ZIX97 : Invariants routine                                      Release  97.01",
+                             "strong triplets   found among", "strengthned by", "Psi-zero triplets found among",
                              "negative quartets found among", "number of relationships",
                              "     positive estimated triplets", " enantiomorph sensitive quartets       -          -"})
         EXPECT_NE(listing_.find(text), std::string::npos) << text;
@@ -268,6 +271,18 @@ TEST_F(BruteForce, ExampleRunsTheWholeSection) {
     openBin();
     for (int t : {8, 9, 10, 20}) EXPECT_TRUE(have(t)) << t;
     for (int t : {11, 21}) EXPECT_FALSE(have(t)) << t;
+}
+
+// "continue" after the data runs the normalization and then this section.
+TEST_F(BruteForce, ContinueRunsTheSection) {
+    Case c{"example", "p 21/c", "7.9754 10.7302 14.8455 90 101.547 90", "c 60 h 60 n 4 o 8", "", 1};
+    ASSERT_EQ(runCase(c, {}, std::string(ZIX_SOURCE_DIR) + "/examples/example.hkl", ""), 0);
+    runJob("%structure t\n%initialize\n%job continue\n%data\ncell " + c.cell + "\nspac " + c.symbol + "\ncont " +
+           c.content + "\nrefl r.hkl\n%continue\n");
+    const auto banner = listing_.find(" ZIX97 : Invariants routine");
+    ASSERT_NE(banner, std::string::npos) << listing_.substr(listing_.size() > 3000 ? listing_.size() - 3000 : 0);
+    EXPECT_LT(listing_.find(" ZIX97 : Normalization routine"), banner);
+    EXPECT_NE(listing_.find("     negative estimated quartets", banner), std::string::npos);
 }
 
 }  // namespace
