@@ -3,7 +3,7 @@
 # Only missing packages are installed; run as root on a Debian machine.
 set -euo pipefail
 pkgs=(build-essential cmake pkg-config libgtest-dev libbenchmark-dev
-      libsdl2-dev libfreetype-dev libfontconfig-dev fonts-liberation2
+      libfftw3-dev libsdl2-dev libfreetype-dev libfontconfig-dev fonts-liberation2
       xvfb xdotool imagemagick)
 missing=()
 for p in "${pkgs[@]}"; do
