@@ -69,22 +69,33 @@ struct PairTerm {
 // The term of one contributor k of the pair (k1, k2) through matrix m; false
 // when the marks overflowed.
 bool ss2trm(SemContext& c, const Hkl& k1, const Hkl& k2, const Hkl& k, double ek, int m, int kshift, bool f1,
-            bool f2, std::vector<int>& marks, PairTerm& out) {
+            bool f2, std::vector<int>& marks, PairTerm& out, std::vector<std::string>* trace) {
     const SemMatrix& mm = c.mat[static_cast<size_t>(m)];
     const Hkl h = add(k1, k2);
     const Hkl k1r = hklTimes(k1, mm.r);
     const Hkl kr = hklTimes(k, mm.r);
     const Hkl v5 = h, v6 = sub(k1, k), v7 = sub(k2, k), v8 = add(k2, k1r);
     const Hkl v9 = add(sub(k1, k), k1r), v10 = sub(h, k), u = add(k1, k1r);
-    out.s = mod(k[0] * mm.t[0] + k[1] * mm.t[1] + k[2] * mm.t[2], 24) - kshift;
+    const int kshiftOwn = mod(k[0] * mm.t[0] + k[1] * mm.t[1] + k[2] * mm.t[2], 24);
+    out.s = kshiftOwn - kshift;
+    if (trace) emit(*trace, "(/)", {});
+    if (trace && !f1)
+        emit(*trace, "('  controllo su h1*i=-h1*rm ',3I5,10X,3I5)", {-k[0], -k[1], -k[2], kr[0], kr[1], kr[2]});
     if (compSum(add(k, kr)) == 0) f1 = true;
     double wtmp = 0.0;
     const bool v6present = lookE(c, v6, wtmp) >= 0.0;
     bool p6 = v6present;
+    const Hkl v6r = hklTimes(neg(v6), mm.r);
     if (v6present) {
-        if (compSum(sub(hklTimes(neg(v6), mm.r), v6)) == 0) f2 = true;
+        if (trace) {
+            emit(*trace, "(/)", {});
+            if (!f2)
+                emit(*trace, "('  controllo su h2rbeta*i=-h2rbeta*rm ',3I5,4X,3I5)", {v6[0], v6[1], v6[2], v6r[0], v6r[1], v6r[2]});
+        }
+        if (compSum(sub(v6r, v6)) == 0) f2 = true;
         if (f2) p6 = false;
     }
+    if (trace) emit(*trace, "('  u1(i+rm)  ',3I5)", {u[0], u[1], u[2]});
     int rr[3][3];
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) {
@@ -112,6 +123,7 @@ bool ss2trm(SemContext& c, const Hkl& k1, const Hkl& k2, const Hkl& k, double ek
             }
         }
         if (v6present) {
+            if (trace) emit(*trace, "(' asterisco -u(13,2) ',3I8)", {-v9[0], -v9[1], -v9[2]});
             if (!markeq(c, neg(v9), marks)) return false;
             if (p6 && !f1) {
                 eb = lookE(c, add(v6, u), wb);
@@ -121,13 +133,14 @@ bool ss2trm(SemContext& c, const Hkl& k1, const Hkl& k2, const Hkl& k, double ek
     }
     double w3 = ek * ek - 1.0, w5 = 0.0, w6 = 0.0, w7 = 0.0, w8 = 0.0, w9 = 0.0, w10 = 0.0;
     const double e3 = ek;
-    lookE(c, v5, w5);
+    const double e5 = lookE(c, v5, w5);
     const double e6 = lookE(c, v6, w6);
-    if (!f1) lookE(c, v7, w7);
+    double e7 = -1.0, e8 = -1.0, e9 = -1.0, e10 = -1.0;
+    if (!f1) e7 = lookE(c, v7, w7);
     if (v6present) {
-        lookE(c, v8, w8);
-        if (!f2) lookE(c, v9, w9);
-        lookE(c, v10, w10);
+        e8 = lookE(c, v8, w8);
+        if (!f2) e9 = lookE(c, v9, w9);
+        e10 = lookE(c, v10, w10);
     }
     if (!f3) {
         if (lookedB) ecc = lookE(c, add(v9, u), wc);
@@ -139,6 +152,23 @@ bool ss2trm(SemContext& c, const Hkl& k1, const Hkl& k2, const Hkl& k, double ek
     } else if (std::fabs(ea) == std::fabs(e3) && std::fabs(ed) == std::fabs(e6)) {
         ea = ed = -1.0;
         wa = wd = 0.0;
+    }
+    if (trace) {
+        double e1 = 0.0, e2 = 0.0, wdummy = 0.0;
+        e1 = std::fabs(lookE(c, k1, wdummy));
+        e2 = std::fabs(lookE(c, k2, wdummy));
+        const Hkl v3 = neg(k);
+        emit(*trace, "(' ',7(3I3,F7.2,'*'),I4,I4)",
+             {k1[0], k1[1], k1[2], e1, k2[0], k2[1], k2[2], e2, v3[0], v3[1], v3[2], e3, kr[0], kr[1], kr[2], e3, v5[0],
+              v5[1], v5[2], e5, v6[0], v6[1], v6[2], e6, v7[0], v7[1], v7[2], e7, out.s, kshiftOwn});
+        if (v6present) {
+            emit(*trace, "(' ',4(3I3,7X,'*'),3(3I3,F7.2,'*'),I4)",
+                 {k1r[0], k1r[1], k1r[2], k2[0], k2[1], k2[2], v6[0], v6[1], v6[2], v6r[0], v6r[1], v6r[2], v8[0], v8[1],
+                  v8[2], e8, v9[0], v9[1], v9[2], e9, v10[0], v10[1], v10[2], e10});
+            const Hkl ku = add(k, u), v6u = add(v6, u), v9u = add(v9, u), v7u = sub(v7, u);
+            emit(*trace, "(' ',51X,4(3I3,F7.2,'*'))",
+                 {ku[0], ku[1], ku[2], ea, v6u[0], v6u[1], v6u[2], eb, v9u[0], v9u[1], v9u[2], ecc, v7u[0], v7u[1], v7u[2], ed});
+        }
     }
     double p1 = w6 + w3;
     if (!f3) p1 += w7 + w9;
@@ -311,7 +341,7 @@ TwoPhaseResult ss2(SemContext& c, const SemSettings& s, const SemRelations& rels
                         return false;
                     }
                     PairTerm t;
-                    if (!ss2trm(c, k1, k2, k, ek, m, rel.shift, f1, f2, marks, t)) {
+                    if (!ss2trm(c, k1, k2, k, ek, m, rel.shift, f1, f2, marks, t, traced ? &res.trace : nullptr)) {
                         overflow = true;
                         return false;
                     }

@@ -202,6 +202,7 @@ TEST_F(Section, PrintLevelTwoShowsTheClassesAndBothFormulasAndCodeTracesOnePair)
     EXPECT_TRUE(o.listed("&&&&"));
     EXPECT_TRUE(o.listed(" *** code *** "));
     EXPECT_TRUE(o.listed("0  qj, deltaj "));
+    EXPECT_TRUE(o.listed("  u1(i+rm)  "));
     // Lower print levels show none of it.
     const Outcome quiet = run(example("p 21/c", {}));
     EXPECT_FALSE(quiet.listed("w o r k i n g"));
