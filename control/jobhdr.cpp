@@ -8,7 +8,6 @@
 #include "control/plat.h"
 #include "control/runctl.h"
 #include "control/section.h"
-#include "crystal/crysym.h"
 #include "lists/crystal_lists.h"
 #include "lists/layout/peaks.h"
 #include "lists/layout/weighting.h"
@@ -16,11 +15,12 @@
 #include "lists/peak_list.h"
 #include "lists/refl_lists.h"
 #include "lists/strfile.h"
+#include "lists/symmetry.h"
 #include "lists/workstore.h"
-#include "platform/text.h"
-#include "screen/window.h"
 #include "platform/format.h"
+#include "platform/text.h"
 #include "platform/units.h"
+#include "screen/window.h"
 
 namespace zix {
 
@@ -72,7 +72,7 @@ void bincont() {
         getl1();
         wfmt(lu, "(22X,' cell parameters ')", {});
     }
-    if (listPresent(2) && getl2() == 0) count(crysym.nsym, " symmetry operators ");
+    if (listPresent(2) && getl2() == 0) count(spaceGroup().nsym, " symmetry operators ");
     if (listPresent(3) && getl3() == 0) count(celcon.nsp, " atomic species");
     if (listPresent(4)) {
         // Only the scheme number is needed of the weighting scheme.

@@ -10,7 +10,6 @@
 #include "control/numeric.h"
 #include "control/runctl.h"
 #include "control/section.h"
-#include "crystal/crysym.h"
 #include "crystal/datsec.h"
 #include "crystal/rdrefl.h"
 #include "crystal/spacegroup.h"
@@ -20,6 +19,7 @@
 #include "lists/liststore.h"
 #include "lists/peak_list.h"
 #include "lists/strfile.h"
+#include "lists/symmetry.h"
 #include "platform/format.h"
 #include "platform/units.h"
 
@@ -276,8 +276,7 @@ void l3elec() {
         rdsblk(b, blk);
         for (int s = 0; s < kScrPerBlock && (b - 1) * kScrPerBlock + s < nr; ++s) {
             const Word* w = &blk[static_cast<size_t>(6 * s)];
-            sthl(fouprm.s2c.data(), w[0].i(), w[1].i(), w[2].i());
-            const double s2 = crysym.ssq;
+            const double s2 = sthlSquared(fouprm.s2c.data(), w[0].i(), w[1].i(), w[2].i());
             const int sh = std::min(static_cast<int>(s2 * nsh / s2m + 1.0), nsh);
             cnt[static_cast<size_t>(sh)] += 1;
             sum[static_cast<size_t>(sh)] += s2;

@@ -13,7 +13,6 @@
 #include "control/runctl.h"
 #include "control/section.h"
 #include "crystal/content.h"
-#include "crystal/crysym.h"
 #include "crystal/mkl7.h"
 #include "crystal/rdrefl.h"
 #include "crystal/spacegroup.h"
@@ -23,6 +22,7 @@
 #include "lists/peak_list.h"
 #include "lists/refl_lists.h"
 #include "lists/strfile.h"
+#include "lists/symmetry.h"
 #include "lists/workstore.h"
 #include "platform/format.h"
 #include "platform/text.h"
@@ -144,7 +144,7 @@ void datdir(std::string& fname, std::string& fmt, int& nper, int& status, int& s
                 directiveError(copy, status);
                 break;
             }
-            std::memcpy(sgtab.symbol, words, 16);
+            std::memcpy(datcom.symbol, words, 16);
             datcom.spacfl = 1;
         } else if (key == "cont") {
             locase(line, kLen);
@@ -364,9 +364,9 @@ void datdir(std::string& fname, std::string& fmt, int& nper, int& status, int& s
         reportError(" No space group symbol supplied", status);
     } else {
         int st = 0;
-        spglat(datcom.shiftfl, datcom.shift, st);
+        spglat(datcom.symbol, datcom.shiftfl, datcom.shift, st);
         if (st != 0) {
-            reportError(" Space group symbol " + trimmed(std::string(sgtab.symbol, 16)) + " not interpreted", status);
+            reportError(" Space group symbol " + trimmed(std::string(datcom.symbol, 16)) + " not interpreted", status);
         } else {
             putl2();
             if (datcom.cellfl != 0) {
@@ -503,7 +503,7 @@ void datdir(std::string& fname, std::string& fmt, int& nper, int& status, int& s
         s2 += celcon.ncell[s] * z * z;
         s3 += celcon.ncell[s] * z * z * z;
     }
-    crysym.snorm = s2 > 0.0 ? s3 / std::sqrt(s2 * s2 * s2) : 0.0;
+    rflrun.snorm = s2 > 0.0 ? s3 / std::sqrt(s2 * s2 * s2) : 0.0;
 
     // 12. Fragments.
     if (datcom.nfrag > 0) {
@@ -535,11 +535,11 @@ void datdir(std::string& fname, std::string& fmt, int& nper, int& status, int& s
 }
 
 void cellsum(double& atoms, int& equiv, double& vol) {
-    const double nl = crysym.nlatt > 0.0 ? crysym.nlatt : 1.0;
-    const int nops = std::max(crysym.nsym, 1);
-    atoms = celcon.ntot / ((crysym.centric + 1) * nops * nl);
-    crysym.snorm *= std::sqrt(nl);
-    equiv = crysym.snorm > 0.0 ? static_cast<int>(std::lround(1.0 / (crysym.snorm * crysym.snorm))) : 0;
+    const double nl = static_cast<double>(spaceGroup().points());
+    const int nops = std::max(spaceGroup().nsym, 1);
+    atoms = celcon.ntot / ((spaceGroup().centric + 1) * nops * nl);
+    rflrun.snorm *= std::sqrt(nl);
+    equiv = rflrun.snorm > 0.0 ? static_cast<int>(std::lround(1.0 / (rflrun.snorm * rflrun.snorm))) : 0;
     double cs[3];
     for (int i = 0; i < 3; ++i) cs[i] = std::cos(fouprm.angdeg[static_cast<size_t>(i)] * std::acos(-1.0) / 180.0);
     vol = fouprm.cell[0] * fouprm.cell[1] * fouprm.cell[2] *
@@ -566,7 +566,12 @@ void datsec(int& status) {
     sectionBanner(
         "(/,/,/,A1,78('+'),/,/,' ZIX97 : Data routine                  ',26X,'Release  97.01',/,/,' ',20A4,/,' ',"
         "78('+'),/,/)");
-    crysym.nsym = 0;
+    {
+        // No operators until the symbol is interpreted.
+        SpaceGroup g = spaceGroup();
+        g.nsym = 0;
+        setSpaceGroup(g);
+    }
     rflin = ReflInput{};
     stprog(" Reading data ", 14, 0, 0);
     int ios = 0;
@@ -600,7 +605,7 @@ void datsec(int& status) {
     // counted as for the atoms above (a centrosymmetric group's operators
     // halved), so P1 and P-1 alike.
     int n = static_cast<int>(4.5 * atoms + 100.5);
-    if (std::max(crysym.nsym, 1) == 1) n += 50;
+    if (std::max(spaceGroup().nsym, 1) == 1) n += 50;
     n = std::min(n, 1500);
     rflrun.nref = n + std::min(1500 - n, 100) / 2;
     rflrun.known = static_cast<float>(datcom.knownfl);

@@ -30,6 +30,7 @@ struct DataCom {
     double rhomax = 1.98;            // largest s squared accepted
     int shiftfl = 0;                 // origin shift given
     int shift[3] = {0, 0, 0};        // in twenty-fourths
+    char symbol[16] = {};            // the space-group symbol of "spac", normalised
     int cellfl = 0, spacfl = 0, contfl = 0;
 
     // "sfac" and "anom" entries: symbol (two characters, later the species

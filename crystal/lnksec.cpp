@@ -11,16 +11,16 @@
 #include "control/dirline.h"
 #include "control/runctl.h"
 #include "control/section.h"
-#include "crystal/crysym.h"
 #include "crystal/datsec.h"
 #include "crystal/mkl7.h"
 #include "crystal/rdrefl.h"
 #include "crystal/spacegroup.h"
-#include "lists/layout/reflections.h"
 #include "lists/crystal_lists.h"
+#include "lists/layout/reflections.h"
 #include "lists/liststore.h"
 #include "lists/refl_lists.h"
 #include "lists/strfile.h"
+#include "lists/symmetry.h"
 #include "platform/format.h"
 #include "platform/text.h"
 #include "platform/units.h"
@@ -100,7 +100,7 @@ void lnkchk(int& status) {
         s2 += celcon.ncell[s] * z * z;
         s3 += celcon.ncell[s] * z * z * z;
     }
-    crysym.snorm = s2 > 0.0 ? s3 / std::sqrt(s2 * s2 * s2) : 0.0;
+    rflrun.snorm = s2 > 0.0 ? s3 / std::sqrt(s2 * s2 * s2) : 0.0;
 
     rflin = ReflInput{};
     int nrefl = 0;
@@ -121,8 +121,7 @@ void lnkchk(int& status) {
             int h = r.get(got::kIndex[0]), k = r.get(got::kIndex[1]), l = r.get(got::kIndex[2]);
             const double f = r.get(got::kFo), sg = r.get(got::kSigma);
             double ph = r.get(got::kPhase);
-            sthl(fouprm.s2c.data(), h, k, l);
-            const double s2v = crysym.ssq;
+            const double s2v = sthlSquared(fouprm.s2c.data(), h, k, l);
             s2max = std::max(s2max, s2v);
             s2print = std::max(s2print, s2v);
             fmax = std::max(fmax, f);
@@ -132,7 +131,7 @@ void lnkchk(int& status) {
             int shift = 0, code = 1, sgn = 1, unch = 0;
             double s2r = 0.0;
             eqvhkl(1, h, k, l, shift, code, sgn, unch, s2r);
-            if (s2r > datcom.rhomax) code = crysym.centric != 0 ? 13 : 1;
+            if (s2r > datcom.rhomax) code = spaceGroup().centric != 0 ? 13 : 1;
             Word* w = &blk[static_cast<size_t>(6 * slot)];
             w[0].seti(h);
             w[1].seti(k);
@@ -181,17 +180,17 @@ void lnksec(int& status) {
         ioclose(kScrUnit);
         return;
     }
-    const double nl = crysym.nlatt > 0.0 ? crysym.nlatt : 1.0;
-    const int nops = std::max(crysym.nsym, 1);
-    const double atoms = celcon.ntot / ((crysym.centric + 1) * nops * nl);
-    crysym.snorm *= std::sqrt(nl);
-    const int equiv = crysym.snorm > 0.0 ? static_cast<int>(std::lround(1.0 / (crysym.snorm * crysym.snorm))) : 0;
+    const double nl = static_cast<double>(spaceGroup().points());
+    const int nops = std::max(spaceGroup().nsym, 1);
+    const double atoms = celcon.ntot / ((spaceGroup().centric + 1) * nops * nl);
+    rflrun.snorm *= std::sqrt(nl);
+    const int equiv = rflrun.snorm > 0.0 ? static_cast<int>(std::lround(1.0 / (rflrun.snorm * rflrun.snorm))) : 0;
     listing("(/,39X,'number of atoms in asymmetric unit =',F6.2,/,31X,'equivalent number of equal atoms in primitive cell "
         "=',I6)",
         {atoms, equiv});
     int m = static_cast<int>(4.0 * atoms + 100.5);
-    if (crysym.centric != 0) m += 50;
-    if (crysym.nopall == 1) m += 50;
+    if (spaceGroup().centric != 0) m += 50;
+    if (spaceGroup().nopall == 1) m += 50;
     m = std::min(m, 499);
     rflrun.nref = m + std::min(499 - m, 100) / 2;
     rflrun.known = static_cast<float>(datcom.knownfl);

@@ -19,10 +19,10 @@
 #include "control/numeric.h"
 #include "control/runctl.h"
 #include "control/section.h"
-#include "crystal/crysym.h"
 #include "crystal/datsec.h"
 #include "crystal/spacegroup.h"
 #include "lists/crystal_lists.h"
+#include "lists/symmetry.h"
 #include "platform/format.h"
 #include "platform/units.h"
 
@@ -63,8 +63,8 @@ int nint(double x) { return static_cast<int>(std::lround(x)); }
 // The operators with a translation, numbers from 1 (operator 1 never has one).
 int transops(int ops[]) {
     int n = 0;
-    for (int j = 2; j <= crysym.nsym; ++j) {
-        const double* t = crysym.trn[j - 1];
+    for (int j = 2; j <= spaceGroup().nsym; ++j) {
+        const double* t = spaceGroup().trn[j - 1];
         if (std::fabs(t[0]) > 0.00001 || std::fabs(t[1]) > 0.00001 || std::fabs(t[2]) > 0.00001) ops[n++] = j;
     }
     return n;
@@ -122,16 +122,16 @@ int sysabs(int h, int k, int l, int latt1, int nops, const int ops[]) {
     }
     for (int n = 0; n < nops; ++n) {
         const int j = ops[n] - 1;
-        for (int inv = 0; inv <= crysym.centric; ++inv) {
+        for (int inv = 0; inv <= spaceGroup().centric; ++inv) {
             const int sg = inv == 0 ? 1 : -1;
             bool same = true;
             for (int c = 0; c < 3 && same; ++c) {
                 int v = 0;
-                for (int r = 0; r < 3; ++r) v += hv[r] * crysym.rot[j][r][c] * sg;
+                for (int r = 0; r < 3; ++r) v += hv[r] * spaceGroup().rot[j][r][c] * sg;
                 same = v == hv[c];
             }
             if (!same) continue;
-            const double s = std::fabs(h * crysym.trn[j][0] + k * crysym.trn[j][1] + l * crysym.trn[j][2]);
+            const double s = std::fabs(h * spaceGroup().trn[j][0] + k * spaceGroup().trn[j][1] + l * spaceGroup().trn[j][2]);
             if (static_cast<int>((s + 0.0005) * 1000.0) % 1000 != 0) return 1;
         }
     }
@@ -143,22 +143,21 @@ int sysabs(int h, int k, int l, int latt1, int nops, const int ops[]) {
 // first non-zero index is positive; the earliest operator wins a tie.
 void eqvhkl(int mode, int& h, int& k, int& l, int& shift, int& code, int& sign, int& unchanged, double& s2) {
     unchanged = 0;
-    sthl(fouprm.s2c.data(), h, k, l);
-    s2 = crysym.ssq;
+    s2 = sthlSquared(fouprm.s2c.data(), h, k, l);
     if (s2 > datcom.rhomax) return;
     code = 13;
     const int hv[3] = {h, k, l};
     int best = -1, bestkey = -1, bestp24 = 0;
     long bestv = 0;
     int keys[kMaxOps];
-    for (int j = 0; j < crysym.nsym; ++j) {
+    for (int j = 0; j < spaceGroup().nsym; ++j) {
         int p = 2400;
-        for (int m = 0; m < 3; ++m) p -= static_cast<int>(24.0 * crysym.trn[j][m] + 0.01) * hv[m];
+        for (int m = 0; m < 3; ++m) p -= static_cast<int>(24.0 * spaceGroup().trn[j][m] + 0.01) * hv[m];
         const int p24 = p % 24;
         int e[3];
         for (int c = 0; c < 3; ++c) {
             e[c] = 0;
-            for (int r = 0; r < 3; ++r) e[c] += hv[r] * crysym.rot[j][r][c];
+            for (int r = 0; r < 3; ++r) e[c] += hv[r] * spaceGroup().rot[j][r][c];
         }
         const long v = static_cast<long>(e[0]) * 262144 + e[1] * 512 + e[2];
         int key = static_cast<int>(std::labs(v) + 131328);
@@ -184,19 +183,19 @@ void eqvhkl(int mode, int& h, int& k, int& l, int& shift, int& code, int& sign, 
     const int nk = (bestkey % 262144) / 512 - 256;
     const int nl = bestkey % 512 - 256;
     shift = 15 * bestp24;
-    if (crysym.centric == 0) {
+    if (spaceGroup().centric == 0) {
         code = 1;
         const int rv[3] = {nh, nk, nl};
-        for (int j = 0; j < crysym.nsym; ++j) {
+        for (int j = 0; j < spaceGroup().nsym; ++j) {
             bool opp = true;
             for (int c = 0; c < 3 && opp; ++c) {
                 int v = 0;
-                for (int r = 0; r < 3; ++r) v += rv[r] * crysym.rot[j][r][c];
+                for (int r = 0; r < 3; ++r) v += rv[r] * spaceGroup().rot[j][r][c];
                 opp = v == -rv[c];
             }
             if (!opp) continue;
             int s = 24000;
-            for (int m = 0; m < 3; ++m) s += nint(12.0 * crysym.trn[j][m]) * rv[m];
+            for (int m = 0; m < 3; ++m) s += nint(12.0 * spaceGroup().trn[j][m]) * rv[m];
             const int r = s % 24;
             code = std::min(r, (r + 12) % 24) + 1;
             if (code == 1) code = 13;
@@ -215,11 +214,11 @@ void unrng(int lo[3], int hi[3]) {
         lo[i] = -mx[i];
         hi[i] = mx[i];
     }
-    switch (crysym.family) {
+    switch (spaceGroup().family) {
         case 1: lo[0] = 0; break;
         case 2:
             lo[0] = 0;
-            if (sgtab.symbol[2] == '1' && sgtab.symbol[4] == '1')
+            if (spaceGroup().symbol[2] == '1' && spaceGroup().symbol[4] == '1')
                 lo[2] = 0;
             else
                 lo[1] = 0;
@@ -265,11 +264,11 @@ void unobs(std::vector<int>& lookup, int m1, int m2, int nops, const int ops[]) 
         for (int k = lo[1]; k <= hi[1]; ++k) {
             for (int l = lo[2]; l <= hi[2]; ++l) {
                 if (h == 0 && k == 0 && l == 0) continue;
-                if (crysym.family == 5 && k < 0 && std::abs(h) < std::abs(k)) continue;
-                if (crysym.family == 6 && k < h && l < k) continue;
+                if (spaceGroup().family == 5 && k < 0 && std::abs(h) < std::abs(k)) continue;
+                if (spaceGroup().family == 6 && k < h && l < k) continue;
                 const int g = std::abs(h * m1 + k * m2 + l);
                 if (g >= static_cast<int>(lookup.size()) || lookup[static_cast<size_t>(g)] != 0) continue;
-                if (sysabs(h, k, l, crysym.latt - 1, nops, ops) != 0) continue;
+                if (sysabs(h, k, l, latticeIndex(spaceGroup().lattice) - 1, nops, ops) != 0) continue;
                 int rh = h, rk = k, rl = l, shift = 0, code = 13, sign = 1, unch = 0;
                 double s2 = 0.0;
                 eqvhkl(0, rh, rk, rl, shift, code, sign, unch, s2);
@@ -525,7 +524,7 @@ void rdrefl(const std::string& fname, const std::string& fmt, int& naccept, int&
             }
             int iph = 0;
             if (know) {
-                if (crysym.centric != 0) ph = std::cos(ph * std::acos(-1.0) / 180.0) <= 0.0 ? 180.0 : 0.0;
+                if (spaceGroup().centric != 0) ph = std::cos(ph * std::acos(-1.0) / 180.0) <= 0.0 ? 180.0 : 0.0;
                 iph = static_cast<int>(ph);
             }
             // A negative observation is taken as 0; its standard deviation
@@ -555,7 +554,7 @@ void rdrefl(const std::string& fname, const std::string& fmt, int& naccept, int&
                 ++rflin.nbig;
                 continue;
             }
-            if (sysabs(h, k, l, crysym.latt - 1, nops, ops) != 0) {
+            if (sysabs(h, k, l, latticeIndex(spaceGroup().lattice) - 1, nops, ops) != 0) {
                 ++rflin.nabs;
                 if (nlisted < 10)
                     listing("(' Syst. absent :',3I4,'   Fobs =',F10.3,'   Sigma(Fobs) =',F10.3)", {h, k, l, f, sig});
@@ -688,8 +687,8 @@ void rdrefl(const std::string& fname, const std::string& fmt, int& naccept, int&
             listing("(a)", {projtxt[i]});
             rflin.projection = i + 1;
         }
-    if ((crysym.family == 4 || crysym.family == 5) && rflin.projection != 3) rflin.projection = 0;
-    if (crysym.family == 6) rflin.projection = 0;
+    if ((spaceGroup().family == 4 || spaceGroup().family == 5) && rflin.projection != 3) rflin.projection = 0;
+    if (spaceGroup().family == 6) rflin.projection = 0;
 
     // Report.
     if (transfl != 0) {

@@ -5,11 +5,13 @@
 // groups ("p 21/c", "p 21 21 21", "f m 3 m"). The interpreter turns it into
 // integer rotation matrices and translations in twenty-fourths of the cell
 // edges, the product table, family, centric flag, lattice and the
-// seminvariant condition, all kept in `crysym` (crystal/crysym.h).
+// seminvariant condition: a `SpaceGroup` (lists/symmetry.h).
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include "lists/symmetry.h"
 
 namespace zix {
 
@@ -53,23 +55,29 @@ SpgResult spgdecode(const char symbol[16], int shiftFlag, const int shift[3]);
 // The printed space-group block, one string per listing line.
 std::vector<std::string> spgblock(const char symbol[16], const SpgResult& r);
 
-// Interprets the symbol held in sgtab.symbol: fills crysym and sgtab and
-// prints the block on the listing unit. status -1 when the symbol has no
-// interpretation (nothing in crysym is changed then).
-void spgint(int unit, int shiftFlag, const int shift[3], int& status);
+// The space group of an interpretation of a symbol: operators, family,
+// centric flag, product table and seminvariant condition; the lattice
+// stays P (spglat sets it).
+SpaceGroup spgvalue(const char symbol[16], const SpgResult& r);
 
-// spgint, then the lattice index and the number of lattice points.
-void spglat(int shiftFlag, const int shift[3], int& status);
+// Interprets a symbol, prints the block on the listing unit and puts the
+// space group in place (lists/symmetry.h). status -1 when the symbol has
+// no interpretation (the space group in place is left as it was).
+void spgint(const char symbol[16], int unit, int shiftFlag, const int shift[3], int& status);
 
-// Seminvariant moduli block from the table of code sc, into crysym
-// (semcnt, semmod, semsum).
-void smvmod(int type, int lattice, int acentric, const int table[3][3], int code);
+// spgint, then the lattice type of the space group in place.
+void spglat(const char symbol[16], int shiftFlag, const int shift[3], int& status);
 
-// Centric flag, operator count, lattice word and packed form in crysym.
-void spgset(const SpgResult& r, const char symbol[16]);
+// Seminvariant moduli block from the table of code sc, into g (semcnt,
+// semmod, semsum).
+void smvmod(int type, int lattice, int acentric, const int table[3][3], int code, SpaceGroup& g);
+
+// Centric flag, operator count, lattice letter and seminvariant moduli of g.
+void spgset(const SpgResult& r, const char symbol[16], SpaceGroup& g);
 
 // sin(theta)/lambda from the six s-squared coefficients (11, 22, 33, 12, 13,
-// 23); s squared stays in crysym.ssq.
+// 23), and its square.
 double sthl(const double c[6], int h, int k, int l);
+double sthlSquared(const double c[6], int h, int k, int l);
 
 }  // namespace zix

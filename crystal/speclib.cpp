@@ -10,9 +10,9 @@
 
 #include "control/blocks.h"
 #include "control/runctl.h"
-#include "crystal/crysym.h"
 #include "crystal/spltab.h"
 #include "lists/crystal_lists.h"
+#include "lists/symmetry.h"
 #include "platform/format.h"
 #include "platform/units.h"
 
@@ -30,9 +30,6 @@ RstLin rstlin;
 RstLin::RstLin() { std::memset(text, ' ', sizeof text); }
 
 namespace {
-
-// Lattice-point count by lattice type 1 P, 2 A, 3 B, 4 C, 5 I, 6 F, 7 R.
-const int kLatticePoints[7] = {1, 2, 2, 2, 2, 4, 3};
 
 void loadTables() {
     for (int t = 1; t <= 32; ++t) spcdat.rotord[t - 1] = spl::rotorder(t);
@@ -60,12 +57,10 @@ void loadTables() {
     set(7, 3, 0.3333, 0.6666, 0.6666);
 }
 
-int rint(double v) { return static_cast<int>(std::lround(v)); }
-
 // The integer rotation of stored operator k (1-based) times sign.
 void rotOf(int k, int sign, int m[3][3]) {
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) m[i][j] = sign * rint(spcdat.op[k - 1][3 * i + j]);
+        for (int j = 0; j < 3; ++j) m[i][j] = sign * spaceGroup().rot[k - 1][i][j];
 }
 
 const char* const kLabel[9] = {" x", " y", " z", "11", "22", "33", "23", "13", "12"};
@@ -75,10 +70,6 @@ const char* const kLabel[9] = {" x", " y", " z", "11", "22", "33", "23", "13", "
 void spcini() {
     if (spcdat.init > 0) return;
     spcdat.lunit[0] = spcdat.lunit[1] = runctl.lstunit;
-    spcdat.latt = crysym.latt >= 1 && crysym.latt <= 7 ? crysym.latt : 1;
-    spcdat.centric = crysym.centric;
-    spcdat.family = sgtab.family;
-    spcdat.nlat = kLatticePoints[spcdat.latt - 1];
     constexpr double rad = 3.14159265358979323846 / 180.0;
     const double a = fouprm.cell[0], b = fouprm.cell[1], c = fouprm.cell[2];
     const double al = fouprm.angdeg[0] * rad, be = fouprm.angdeg[1] * rad, ga = fouprm.angdeg[2] * rad;
@@ -88,28 +79,23 @@ void spcini() {
     spcdat.metric[3] = 2.0 * a * b * std::cos(ga);
     spcdat.metric[4] = 2.0 * a * c * std::cos(be);
     spcdat.metric[5] = 2.0 * b * c * std::cos(al);
-    spcdat.nsym = crysym.nsym < 0 ? 0 : (crysym.nsym > 24 ? 24 : crysym.nsym);
-    for (int k = 0; k < spcdat.nsym; ++k) {
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j) spcdat.op[k][3 * i + j] = sgtab.rot[i][j][k];
-        for (int i = 0; i < 3; ++i) spcdat.op[k][9 + i] = sgtab.trn[i][k];
-    }
     loadTables();
     polax();
     spcdat.init = 2;
 }
 
 void polax() {
-    if (spcdat.centric != 0) {
+    const SpaceGroup& g = spaceGroup();
+    if (g.centric != 0) {
         spcdat.polar = 0;
         return;
     }
     int code = 0;
     for (int k = 0; k < 3; ++k) {
         int sum = 0;
-        for (int op = 0; op < spcdat.nsym; ++op)
-            for (int i = 0; i < 3; ++i) sum += rint(spcdat.op[op][3 * i + k]);
-        if (sum == spcdat.nsym) code += k == 0 ? 100 : (k == 1 ? 10 : 1);
+        for (int op = 0; op < g.nsym; ++op)
+            for (int i = 0; i < 3; ++i) sum += g.rot[op][i][k];
+        if (sum == g.nsym) code += k == 0 ? 100 : (k == 1 ? 10 : 1);
     }
     spcdat.polar = code;
 }
@@ -127,11 +113,12 @@ void symop(const double pos[3], int k, int sign, double image[3], int lp) {
     // For a centrosymmetric group the sign takes the operator times -1: the
     // inversion stands at the origin, and -R x + t and -(R x + t) differ by
     // 2t, a lattice vector in such a group.
-    const double* o = spcdat.op[k - 1];
+    const SpaceGroup& g = spaceGroup();
+    const double(*cen)[3] = spcdat.cen[latticeIndex(g.lattice) - 1];
     for (int i = 0; i < 3; ++i) {
         double v = 0.0;
-        for (int j = 0; j < 3; ++j) v += o[3 * i + j] * pos[j];
-        image[i] = sign * v + o[9 + i] + spcdat.cen[spcdat.latt - 1][lp - 1][i];
+        for (int j = 0; j < 3; ++j) v += g.rot[k - 1][i][j] * pos[j];
+        image[i] = sign * v + g.trn[k - 1][i] + cen[lp - 1][i];
     }
 }
 
@@ -190,11 +177,12 @@ void sitops(const double atom[11], double result[11], int codes[10], int& count,
     const double P[3] = {atom[0], atom[1], atom[2]};
     double sum[3] = {P[0], P[1], P[2]};
     count = 0;
-    const int nsign = spcdat.centric != 0 ? 2 : 1;
-    for (int l = 1; l <= spcdat.nlat; ++l)
+    const SpaceGroup& g = spaceGroup();
+    const int nsign = g.centric != 0 ? 2 : 1;
+    for (int l = 1; l <= g.points(); ++l)
         for (int si = 0; si < nsign; ++si) {
             const int s = si == 0 ? 1 : -1;
-            for (int k = 1; k <= spcdat.nsym; ++k) {
+            for (int k = 1; k <= g.nsym; ++k) {
                 if (l == 1 && s == 1 && k == 1) continue;
                 double img[3], d, delta[3];
                 symop(P, k, s, img, l);
@@ -351,7 +339,7 @@ void uijrst(const int site[144], int count, int codes[10]) {
     static const int cols[6] = {0, 4, 8, 5, 2, 1};  // U11, U22, U33, U23, U13, U12
     int B[6][6];
     for (int r = 0; r < 6; ++r)
-        for (int c = 0; c < 6; ++c) B[r][c] = A[r][cols[c]] * (spcdat.family == 5 && c >= 3 ? 2 : 1);
+        for (int c = 0; c < 6; ++c) B[r][c] = A[r][cols[c]] * (spaceGroup().family == 5 && c >= 3 ? 2 : 1);
     int raw[6];
     for (int c = 0; c < 6; ++c) {
         bool zero = true;
@@ -453,7 +441,7 @@ std::string sitnam(const int site[144], const int codes[10], int flag, int& key)
         err.resize(80, ' ');
     }
     key = 10000 * m + 100 * c + u;
-    int fam = spcdat.latt == 7 ? 7 : spcdat.family;
+    int fam = spaceGroup().lattice == Lattice::R ? 7 : spaceGroup().family;
     const int fmain = (key == 11219 || key == 20719) ? 1 : fam;
     std::string sym;
     int ref = spl::mainSymbol(m, c, u, fmain, sym);

@@ -2,9 +2,10 @@
 // restrictions of its coordinates and displacement parameters and the
 // oriented site-symmetry symbol; the polar axes of the space group.
 //
-// The library keeps its own copy of the cell and the operators in `spcdat`,
-// filled by spcini from the shared cell words (fouprm) and the space group
-// (crysym, sgtab). Positions are fractional; distances in angstrom.
+// The library keeps the metric of the cell in `spcdat`, filled by spcini
+// from the shared cell words (fouprm); the operators are those of the space
+// group in place (lists/symmetry.h). Positions are fractional; distances in
+// angstrom.
 //
 // Records passed by the callers (0-based C++ arrays, the word numbers in the
 // comments are 1-based):
@@ -25,19 +26,13 @@ namespace zix {
 
 struct SpcDat {
     double metric[6] = {};     // a^2, b^2, c^2, 2ab cos(gamma), 2ac cos(beta), 2bc cos(alpha)
-    int nsym = 0;              // stored operators (first half of a centrosymmetric group)
-    int nlat = 1;              // lattice points: 1 P, 2 A B C I, 4 F, 3 R
-    int centric = 0;
     int polar = 0;             // 100 fx + 10 fy + fz
-    int family = 1;
-    int latt = 1;              // 1 P, 2 A, 3 B, 4 C, 5 I, 6 F, 7 R
     int rotord[32] = {};       // order of the proper rotation types 1-32
     int rotcod[64] = {};       // matcod of the rotation types 1-64
     int init = -1;             // -1: load at the next spcini; 2: loaded
     double tol = 0.6;          // distance tolerance (angstrom)
     int lunit[2] = {6, 6};     // listing units
-    double op[24][12] = {};    // rotation (row by row) and translation of each operator
-    double cen[7][4][3] = {};  // centring vector of lattice point p, per lattice type
+    double cen[7][4][3] = {};  // centring vector of lattice point p, per lattice index (lists/symmetry.h)
 };
 extern SpcDat spcdat;
 

@@ -15,6 +15,7 @@
 #include "lists/layout/symmetry.h"
 #include "lists/liststore.h"
 #include "lists/strfile.h"
+#include "lists/symmetry.h"
 #include "lists/workstore.h"
 #include "platform/format.h"
 #include "platform/text.h"
@@ -195,7 +196,7 @@ void mkl14(int& status) {
     if (lsql2() != 0) return;
     const lists::WordView cell = lsqstore.view(f1);
     const double edge[3] = {cell.get(lists::l1::kCell[0]), cell.get(lists::l1::kCell[1]), cell.get(lists::l1::kCell[2])};
-    const int family = lsqctl.family;
+    const int family = spaceGroup().family;
     char symbol[16];
     const lists::WordView tail = lsqstore.view(lsqctl.opend);
     for (int i = 0; i < lists::l2::tail::kSymbol.count; ++i) symbol[i] = tail.get(lists::l2::tail::kSymbol[i])[0];

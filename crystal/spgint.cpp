@@ -11,9 +11,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "crystal/crysym.h"
 #include "crystal/spacegroup.h"
 #include "crystal/spgtab.h"
+#include "lists/symmetry.h"
 
 namespace zix {
 

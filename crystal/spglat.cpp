@@ -1,5 +1,5 @@
-// The interpretation put to use: the printed space-group block, the shared
-// blocks crysym and sgtab, the lattice, the seminvariant moduli and
+// The interpretation put to use: the printed space-group block, the space
+// group in core with its lattice and seminvariant moduli, and
 // sin(theta)/lambda.
 #include <algorithm>
 #include <cctype>
@@ -11,9 +11,9 @@
 
 #include "control/numeric.h"
 #include "control/runctl.h"
-#include "crystal/crysym.h"
 #include "crystal/spacegroup.h"
 #include "crystal/spgtab.h"
+#include "lists/symmetry.h"
 #include "platform/format.h"
 #include "platform/units.h"
 
@@ -78,7 +78,7 @@ std::vector<std::string> spgblock(const char symbol[16], const SpgResult& r) {
     return out;
 }
 
-void smvmod(int type, int lattice, int acentric, const int table[3][3], int code) {
+void smvmod(int type, int lattice, int acentric, const int table[3][3], int code, SpaceGroup& g) {
     (void)code;
     int d[3][3];
     int mod[3];
@@ -165,28 +165,52 @@ void smvmod(int type, int lattice, int acentric, const int table[3][3], int code
         default:  // B: nothing further
             break;
     }
-    crysym.semcnt = count;
+    g.semcnt = count;
     for (int i = 0; i < 3; ++i) {
-        crysym.semmod[i] = mod[i];
-        crysym.semsum[i] = S[i];
+        g.semmod[i] = mod[i];
+        g.semsum[i] = S[i];
     }
 }
 
-void spgset(const SpgResult& r, const char symbol[16]) {
-    crysym.centric = 1 - r.acentric;
-    crysym.nsym = r.acentric == 1 ? r.nops : r.nops / 2;
-    crysym.lattLetter = symbol[0];
-    sympak(crysym.rot, crysym.trn, crysym.nsym, crysym.pakrot, crysym.paktrn);
+void spgset(const SpgResult& r, const char symbol[16], SpaceGroup& g) {
+    g.centric = 1 - r.acentric;
+    g.nsym = r.acentric == 1 ? r.nops : r.nops / 2;
+    g.letter = symbol[0];
     const spg::Mat3& t = spg::semtable(r.semcode);
     int table[3][3];
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) table[i][j] = t[i][j];
-    smvmod(r.type, r.lattice, r.acentric, table, r.semcode);
+    smvmod(r.type, r.lattice, r.acentric, table, r.semcode, g);
 }
 
-void spgint(int unit, int shiftFlag, const int shift[3], int& status) {
-    char symbol[16];
-    std::memcpy(symbol, sgtab.symbol, 16);
+SpaceGroup spgvalue(const char symbol[16], const SpgResult& r) {
+    SpaceGroup g;
+    std::memcpy(g.symbol, symbol, 16);
+    g.nopall = r.nops;
+    g.family = r.family;
+    for (int op = 0; op < r.nops; ++op)
+        for (int a = 0; a < 3; ++a) {
+            for (int b = 0; b < 3; ++b) g.rot[op][a][b] = r.rot[op][a][b];
+            g.trn24[op][a] = r.trn[op][a];
+            g.trn[op][a] = r.trn[op][a] / 24.0;
+        }
+    std::memcpy(g.mult, r.mult, sizeof g.mult);
+
+    // The seminvariant condition: code, texts and the transposed table.
+    g.semcode = r.semcode;
+    const int q = r.semsel / 10, rr = r.semsel % 10;
+    std::memcpy(g.semtxt, spg::semvectorText(q), 6);
+    std::memcpy(g.semtxt + 6, spg::semconditionText(rr), 10);
+    const spg::Mat3& t = spg::semtable(r.semcode);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) g.semtab[3 * i + j] = t[j][i];
+    g.semtab[9] = 3;
+
+    spgset(r, symbol, g);
+    return g;
+}
+
+void spgint(const char symbol[16], int unit, int shiftFlag, const int shift[3], int& status) {
     const SpgResult r = spgdecode(symbol, shiftFlag, shift);
     if (r.status != 0) {
         status = -1;
@@ -194,63 +218,26 @@ void spgint(int unit, int shiftFlag, const int shift[3], int& status) {
     }
     status = 0;
     for (const std::string& line : spgblock(symbol, r)) wrline(unit, line);
-
-    crysym = CrySym{.snorm = crysym.snorm, .snext = crysym.snext};
-    crysym.nopall = r.nops;
-    crysym.family = r.family;
-    for (int op = 0; op < r.nops; ++op)
-        for (int a = 0; a < 3; ++a) {
-            for (int b = 0; b < 3; ++b) crysym.rot[op][a][b] = r.rot[op][a][b];
-            crysym.trn24[op][a] = r.trn[op][a];
-            crysym.trn[op][a] = r.trn[op][a] / 24.0;
-        }
-    std::memcpy(crysym.mult, r.mult, sizeof crysym.mult);
-
-    sgtab = SgTab{};
-    std::memcpy(sgtab.symbol, symbol, 16);
-    sgtab.family = r.family;
-    for (int op = 0; op < r.nops; ++op)
-        for (int a = 0; a < 3; ++a) {
-            for (int b = 0; b < 3; ++b) sgtab.rot[a][b][op] = r.rot[op][a][b];
-            sgtab.trn[a][op] = crysym.trn[op][a];
-        }
-
-    // The seminvariant condition: code, texts and the transposed table.
-    crysym.semcode = r.semcode;
-    const int q = r.semsel / 10, rr = r.semsel % 10;
-    std::memcpy(crysym.semtxt, spg::semvectorText(q), 6);
-    std::memcpy(crysym.semtxt + 6, spg::semconditionText(rr), 10);
-    const spg::Mat3& t = spg::semtable(r.semcode);
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) crysym.semtab[3 * i + j] = t[j][i];
-    crysym.semtab[9] = 3;
-
-    spgset(r, symbol);
+    setSpaceGroup(spgvalue(symbol, r));
 }
 
-void spglat(int shiftFlag, const int shift[3], int& status) {
-    spgint(runctl.lstunit, shiftFlag, shift, status);
+void spglat(const char symbol[16], int shiftFlag, const int shift[3], int& status) {
+    spgint(symbol, runctl.lstunit, shiftFlag, shift, status);
     if (status != 0) return;
-    const char* p = std::strchr("pabcifr", crysym.lattLetter);
-    crysym.latt = static_cast<int>(p - "pabcifr") + 1;  // spgchk admits no other letter
-    crysym.nlatt = 1.0;
-    if (crysym.latt == 7) {
-        bool zInFirstRow = false;
-        for (int op = 0; op < crysym.nopall; ++op)
-            if (crysym.rot[op][0][2] != 0) zInFirstRow = true;
-        if (zInFirstRow)
-            crysym.latt = 1;
-        else
-            crysym.nlatt = 3.0;
-    } else if (crysym.latt != 1) {
-        crysym.nlatt = crysym.latt == 6 ? 4.0 : 2.0;
-    }
+    SpaceGroup g = spaceGroup();
+    g.lattice = latticeFromLetter(g.letter);  // spgchk admits no other letter
+    // A rhombohedral group on rhombohedral axes (z in a first row) has no
+    // centring.
+    if (g.lattice == Lattice::R)
+        for (int op = 0; op < g.nopall; ++op)
+            if (g.rot[op][0][2] != 0) g.lattice = Lattice::P;
+    setSpaceGroup(g);
 }
 
-double sthl(const double c[6], int h, int k, int l) {
-    const double s2 = c[0] * h * h + c[1] * k * k + c[2] * l * l + c[3] * h * k + c[4] * h * l + c[5] * k * l;
-    crysym.ssq = s2;
-    return std::sqrt(s2);
+double sthlSquared(const double c[6], int h, int k, int l) {
+    return c[0] * h * h + c[1] * k * k + c[2] * l * l + c[3] * h * k + c[4] * h * l + c[5] * k * l;
 }
+
+double sthl(const double c[6], int h, int k, int l) { return std::sqrt(sthlSquared(c, h, k, l)); }
 
 }  // namespace zix

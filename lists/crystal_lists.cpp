@@ -9,13 +9,13 @@
 #include "control/runctl.h"
 #include "control/section.h"
 #include "control/stop.h"
-#include "crystal/crysym.h"
 #include "lists/layout/cell.h"
 #include "lists/layout/content.h"
 #include "lists/layout/symmetry.h"
 #include "lists/liststore.h"
 #include "lists/matrix.h"
 #include "lists/strfile.h"
+#include "lists/symmetry.h"
 #include "lists/workstore.h"
 
 namespace zix {
@@ -155,12 +155,6 @@ void getl1() {
 
 namespace {
 
-// List lattice code of each interpretation lattice index (1 P, 2 A, 3 B,
-// 4 C, 5 I, 6 F, 7 R), and back.
-constexpr int kListLatt[8] = {0, 1, 5, 6, 7, 2, 4, 3};
-constexpr int kInterpLatt[8] = {0, 1, 5, 7, 6, 2, 3, 4};
-constexpr char kLattLetter[8] = {'p', 'p', 'a', 'b', 'c', 'i', 'f', 'r'};
-
 char blankNul(char c) { return c == '\0' ? ' ' : c; }
 
 }  // namespace
@@ -168,8 +162,9 @@ char blankNul(char c) { return c == '\0' ? ' ' : c; }
 void putl2() {
     lstctl.strnxt = lstctl.strbas;
     lsthdr(2);
-    int n = crysym.nsym;
-    int w7 = crysym.centric != 0 ? 2 : 1;
+    SpaceGroup g = spaceGroup();
+    int n = g.nsym;
+    int w7 = g.centric != 0 ? 2 : 1;
     int nn = w7 * n;
     if (n < 1 || nn > kMaxOps) {
         char buf[120];
@@ -177,31 +172,30 @@ void putl2() {
         fatal(buf);
     }
     const lists::WordView list = store.view(lstctl.strnxt);
-    int latt = crysym.latt >= 1 && crysym.latt <= 7 ? crysym.latt : 1;
-    list.set(l2::kLattice, kListLatt[latt]);
+    list.set(l2::kLattice, listLatticeCode(g.lattice));
     list.set(l2::kCentric, w7);
     list.set(l2::kOperatorCount, n);
-    list.set(l2::kFamily, sgtab.family);
-    list.set(l2::kSeminvCount, crysym.semcnt);
+    list.set(l2::kFamily, g.family);
+    list.set(l2::kSeminvCount, g.semcnt);
     list.set(l2::kOperatorOffset, l2::kHeaderLength);
     list.set(l2::kMirrorWord, 0.0);
-    sgtab.word12 = 0;
+    g.word12 = 0;
     list.set(l2::kTailOffset, l2::tailWord(n) - 1);
     for (int m = 0; m < n; ++m) {
         const lists::WordView op = list.at(l2::operatorWord(m + 1));
         for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j) op.set(l2::op::rotation(i + 1, j + 1), sgtab.rot[i][j][m]);
-        for (int k = 0; k < 3; ++k) op.set(l2::op::kTranslation[k], sgtab.trn[k][m]);
+            for (int j = 0; j < 3; ++j) op.set(l2::op::rotation(i + 1, j + 1), g.rot[m][i][j]);
+        for (int k = 0; k < 3; ++k) op.set(l2::op::kTranslation[k], g.trn[m][k]);
     }
     const lists::WordView tail = list.at(l2::tailWord(n));
     for (int i = 0; i < l2::tail::kSymbol.count; ++i)
-        tail.set(l2::tail::kSymbol[i], std::string(1, blankNul(sgtab.symbol[static_cast<size_t>(i)])));
-    for (int i = 0; i < l2::tail::kSeminvBlock.count; ++i) tail.set(l2::tail::kSeminvBlock[i], crysym.semtab[static_cast<size_t>(i)]);
+        tail.set(l2::tail::kSymbol[i], std::string(1, blankNul(g.symbol[static_cast<size_t>(i)])));
+    for (int i = 0; i < l2::tail::kSeminvBlock.count; ++i) tail.set(l2::tail::kSeminvBlock[i], g.semtab[static_cast<size_t>(i)]);
     for (int i = 0; i < l2::tail::kSeminvText.count; ++i)
-        tail.set(l2::tail::kSeminvText[i], std::string{blankNul(crysym.semtxt[2 * i]), blankNul(crysym.semtxt[2 * i + 1])});
-    for (int i = 0; i < l2::tail::kModuli.count; ++i) tail.set(l2::tail::kModuli[i], crysym.semmod[static_cast<size_t>(i)]);
+        tail.set(l2::tail::kSeminvText[i], std::string{blankNul(g.semtxt[2 * i]), blankNul(g.semtxt[2 * i + 1])});
+    for (int i = 0; i < l2::tail::kModuli.count; ++i) tail.set(l2::tail::kModuli[i], g.semmod[static_cast<size_t>(i)]);
     for (int i = 0; i < l2::tail::kModuliMore.count; ++i)
-        tail.set(l2::tail::kModuliMore[i], crysym.semsum[static_cast<size_t>(i)]);
+        tail.set(l2::tail::kModuliMore[i], g.semsum[static_cast<size_t>(i)]);
     // Inverse index: the first operator whose rotation equals the inverse.
     int p = l2::tail::kFixedLength + 1;  // tail word of the inverse index
     tail.word(p++).seti(1);
@@ -224,8 +218,9 @@ void putl2() {
         tail.word(p++).seti(found);
     }
     for (int a = 0; a < nn; ++a)
-        for (int b = 0; b < nn; ++b) tail.word(p++).seti(crysym.mult[a][b]);
+        for (int b = 0; b < nn; ++b) tail.word(p++).seti(g.mult[a][b]);
     lststo(2, static_cast<int>(l2::listLength(n, nn)));
+    setSpaceGroup(g);
 }
 
 int getl2() {
@@ -243,60 +238,58 @@ int getl2() {
         reportError(buf);
         return -1;
     }
-    crysym.nsym = n;
-    crysym.nopall = nn;
-    crysym.centric = w7 - 1;
-    crysym.latt = kInterpLatt[code];
-    crysym.lattLetter = kLattLetter[crysym.latt];
-    crysym.nlatt = code <= 4 ? code : 2.0;
-    crysym.family = sgtab.family = list.count(l2::kFamily);
-    crysym.semcnt = list.count(l2::kSeminvCount);
-    sgtab.word12 = list.count(l2::kMirrorWord);
+    SpaceGroup g;
+    g.nsym = n;
+    g.nopall = nn;
+    g.centric = w7 - 1;
+    g.lattice = latticeFromListCode(code);
+    g.letter = latticeLetter(g.lattice);
+    g.family = list.count(l2::kFamily);
+    g.semcnt = list.count(l2::kSeminvCount);
+    g.word12 = list.count(l2::kMirrorWord);
     for (int m = 0; m < n; ++m) {
         const lists::WordView op = list.at(l2::operatorWord(m + 1));
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j) {
                 int e = static_cast<int>(std::lround(op.get(l2::op::rotation(i + 1, j + 1))));
-                sgtab.rot[i][j][m] = e;
-                crysym.rot[m][i][j] = e;
+                g.rot[m][i][j] = e;
             }
         for (int k = 0; k < 3; ++k) {
             double t = op.get(l2::op::kTranslation[k]);
-            sgtab.trn[k][m] = t;
-            crysym.trn[m][k] = t;
+            g.trn[m][k] = t;
             int t24 = static_cast<int>(std::lround(t * 24.0)) % 24;
-            crysym.trn24[m][k] = t24 < 0 ? t24 + 24 : t24;
+            g.trn24[m][k] = t24 < 0 ? t24 + 24 : t24;
         }
     }
     // The second half of a centrosymmetric group: the first half times -1
-    // (the inversion stands at the origin), so that crysym holds all
+    // (the inversion stands at the origin), so that the group holds all
     // operators that the product table counts.
     for (int m = n; m < nn; ++m)
         for (int i = 0; i < 3; ++i) {
-            for (int j = 0; j < 3; ++j) crysym.rot[m][i][j] = -crysym.rot[m - n][i][j];
-            crysym.trn24[m][i] = (24 - crysym.trn24[m - n][i]) % 24;
-            crysym.trn[m][i] = crysym.trn24[m][i] / 24.0;
+            for (int j = 0; j < 3; ++j) g.rot[m][i][j] = -g.rot[m - n][i][j];
+            g.trn24[m][i] = (24 - g.trn24[m - n][i]) % 24;
+            g.trn[m][i] = g.trn24[m][i] / 24.0;
         }
     const lists::WordView tail = list.at(l2::tailWord(n));
-    for (int i = 0; i < l2::tail::kSymbol.count; ++i) sgtab.symbol[static_cast<size_t>(i)] = tail.get(l2::tail::kSymbol[i])[0];
-    for (int i = 0; i < l2::tail::kSeminvBlock.count; ++i) crysym.semtab[static_cast<size_t>(i)] = tail.get(l2::tail::kSeminvBlock[i]);
+    for (int i = 0; i < l2::tail::kSymbol.count; ++i) g.symbol[static_cast<size_t>(i)] = tail.get(l2::tail::kSymbol[i])[0];
+    for (int i = 0; i < l2::tail::kSeminvBlock.count; ++i) g.semtab[static_cast<size_t>(i)] = tail.get(l2::tail::kSeminvBlock[i]);
     for (int i = 0; i < l2::tail::kSeminvText.count; ++i) {
         std::string t = tail.get(l2::tail::kSeminvText[i]);
-        crysym.semtxt[2 * i] = t[0];
-        crysym.semtxt[2 * i + 1] = t[1];
+        g.semtxt[2 * i] = t[0];
+        g.semtxt[2 * i + 1] = t[1];
     }
-    for (int i = 0; i < l2::tail::kModuli.count; ++i) crysym.semmod[static_cast<size_t>(i)] = tail.get(l2::tail::kModuli[i]);
+    for (int i = 0; i < l2::tail::kModuli.count; ++i) g.semmod[static_cast<size_t>(i)] = tail.get(l2::tail::kModuli[i]);
     for (int i = 0; i < l2::tail::kModuliMore.count; ++i)
-        crysym.semsum[static_cast<size_t>(i)] = tail.get(l2::tail::kModuliMore[i]);
+        g.semsum[static_cast<size_t>(i)] = tail.get(l2::tail::kModuliMore[i]);
     int p = l2::tail::kFixedLength + 1 + n;  // tail word of the product table, behind the inverse index
     for (int a = 0; a < nn; ++a)
-        for (int b = 0; b < nn; ++b) crysym.mult[a][b] = tail.word(p++).i();
+        for (int b = 0; b < nn; ++b) g.mult[a][b] = tail.word(p++).i();
+    setSpaceGroup(g);
 
-    setOperatorControl(list, f, l, w7);
+    setOperatorControl(list, f, l);
     lsqctl.prodtab = l - nn * nn + 1;
     lstctl.strnxt = l + 10 * n + 1;
     lstreg(2, got.times, f, l + 10 * n);
-    sympak(crysym.rot, crysym.trn, n, crysym.pakrot, crysym.paktrn);
     return 0;
 }
 

@@ -66,7 +66,7 @@ void getl1();
 // Sets the list-1 descriptors.
 void l1derive(std::span<Word> ws, int f, int l);
 
-// List 2 from the space group in `crysym`/`sgtab`, and back. putl2 stops
+// List 2 from the space group in place (spaceGroup()), and back. putl2 stops
 // the run with stop code 333 when an operator's inverse is not in the set.
 void putl2();
 // Does nothing when list 2 is absent; returns -1 (reported, nothing set)

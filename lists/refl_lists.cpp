@@ -8,7 +8,6 @@
 #include "control/blocks.h"
 #include "control/runctl.h"
 #include "control/section.h"
-#include "crystal/crysym.h"
 #include "lists/layout/list_header.h"
 #include "lists/layout/normalized.h"
 #include "lists/layout/phase_sets.h"
@@ -17,6 +16,7 @@
 #include "lists/layout/relations.h"
 #include "lists/liststore.h"
 #include "lists/strfile.h"
+#include "lists/symmetry.h"
 #include "lists/tlmsg.h"
 
 namespace zix {
@@ -170,8 +170,8 @@ void newl7(int n, int p25, int p26) {
     h.set(l7::kScale, rflrun.scale);
     h.set(l7::kNref, rflrun.nref);
     h.set(l7::kNzro, rflrun.nzro);
-    h.set(l7::kNormFactor, crysym.snorm);
-    h.set(l7::kNormNext, crysym.snext);
+    h.set(l7::kNormFactor, rflrun.snorm);
+    h.set(l7::kNormNext, rflrun.snext);
     h.set(l7::kRunFlag, rflrun.runflag);
     h.set(l7::kPseudoFlag, p25);
     h.set(l7::kSeedWord, p26);
@@ -206,8 +206,8 @@ void opnl7(int& count, int& nref, int& nzro, int& p25, int& p26) {
     rflrun.scale = h.get(l7::kScale);
     rflrun.nref = nref;
     rflrun.nzro = nzro;
-    crysym.snorm = h.get(l7::kNormFactor);
-    crysym.snext = h.get(l7::kNormNext);
+    rflrun.snorm = h.get(l7::kNormFactor);
+    rflrun.snext = h.get(l7::kNormNext);
     rflrun.runflag = h.get(l7::kRunFlag);
     rflrun.weakf = h.get(l7::kWeakF);
     rflrun.sigflag = h.get(l7::kSigmaFlag);

@@ -48,6 +48,8 @@ struct ReflRun {
     float weakf = 0.0f;                // weak-F threshold
     int sigflag = 0;                   // sigma flag
     int projection = 0;                // 0 three-dimensional, 1..3 projection along x, y, z
+    double snorm = 0.0;                // normalisation factor s of the cell content
+    double snext = 0.0;                // the word kept after s (header word 23)
 };
 extern ReflRun rflrun;
 

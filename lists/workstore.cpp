@@ -125,20 +125,14 @@ int lsql1() {
     return 0;
 }
 
-void setOperatorControl(const lists::WordView& list, int f, int l, int centw) {
-    const int code = list.count(l2::kLattice), w7 = list.count(l2::kCentric), n = list.count(l2::kOperatorCount);
-    lsqctl.nops = lsqctl.nops2 = n;
-    lsqctl.family = list.count(l2::kFamily);
+void setOperatorControl(const lists::WordView& list, int f, int l) {
+    const int n = list.count(l2::kOperatorCount);
     lsqctl.opfirst = lsqctl.opfirst2 = lists::storeIndex(f, l2::kFirstOperator);
     lsqctl.opend = lsqctl.opend2 = lists::storeIndex(f, l2::tailWord(n));
     lsqctl.oplen = l2::op::kLength;
     lsqctl.c10 = 10;
     lsqctl.c3 = 3;
     lsqctl.pastlist = l + 1;
-    lsqctl.centw = centw;
-    lsqctl.latcode = code;
-    lsqctl.latmul = code <= 4 ? code : 2;
-    lsqctl.totmul = static_cast<float>(lsqctl.latmul * w7);
 }
 
 int lsql2() {
@@ -157,9 +151,7 @@ int lsql2() {
         failWork(2, static_cast<long long>(l) + 10LL * n);
         return -1;
     }
-    setOperatorControl(list, f, l, w7 - 1);
-    lsqctl.semcnt = list.count(l2::kSeminvCount);
-    lsqctl.word12 = list.count(l2::kMirrorWord);
+    setOperatorControl(list, f, l);
     int sym = lsqctl.opend;
     lsqctl.semblk = lists::storeIndex(sym, l2::tail::kSeminvBlock.word);
     lsqctl.semtxt = lists::storeIndex(sym, l2::tail::kSeminvText.word);

@@ -34,21 +34,16 @@ extern WorkStore lsqstore;
 
 // `lsqctl`: the control words that the list loaders fill for the refinement.
 struct LsqCtl {
-    // Space group (`getl2` with store indices, `lsql2` with work-store indices).
-    int nops = 0, nops2 = 0;        // operators stored (twice)
-    int family = 0;                 // crystal family
+    // Where list 2 stands (`getl2` with store indices, `lsql2` with
+    // work-store indices); the space group itself is spaceGroup()
+    // (lists/symmetry.h).
     int opfirst = 0, opend = 0;     // first operator, first word after the operators
     int opfirst2 = 0, opend2 = 0;   // the same again
     int oplen = 12;                 // operator record length
     int c10 = 10, c3 = 3;           // constants
     int pastlist = 0;               // index just past the list
     int prodtab = 0;                // index of the product table
-    int centw = 0;                  // list word 7 (getl2) or word 7 - 1 (lsql2)
-    int latcode = 0;                // lattice code of the list
-    int latmul = 0;                 // integer lattice multiplicity
-    float totmul = 0.0f;            // lattice multiplicity x word 7
     // Kept by lsql2 only.
-    int semcnt = 0, word12 = 0;     // list words 10 and 12
     int semblk = 0, semtxt = 0, modblk = 0, modblk2 = 0, invtab = 0;  // block indices
     // Header words 6.. of lists 12, 22 and 36 (as integers).
     std::array<int, 6> l12{};
@@ -64,9 +59,8 @@ struct SavedAtoms {
 extern SavedAtoms savatm;
 
 // The operator words of lsqctl for the list 2 that starts at store word f
-// and ends at l (in either store); centw is the centric word as the caller
-// keeps it.
-void setOperatorControl(const lists::WordView& list, int f, int l, int centw);
+// and ends at l (in either store).
+void setOperatorControl(const lists::WordView& list, int f, int l);
 
 // Loaders. Each returns 0, or -1 after a reported error (the list or what
 // the loader reserves behind it does not fit the list store or the work

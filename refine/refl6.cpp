@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "control/blocks.h"
-#include "crystal/crysym.h"
+#include "control/runctl.h"
 #include "crystal/spacegroup.h"
 #include "lists/crystal_lists.h"
 #include "lists/layout/content.h"
@@ -17,9 +17,9 @@
 #include "lists/liststore.h"
 #include "lists/refl_lists.h"
 #include "lists/strfile.h"
+#include "lists/symmetry.h"
 #include "lists/workstore.h"
 #include "platform/format.h"
-#include "control/runctl.h"
 
 namespace zix {
 
@@ -181,11 +181,11 @@ void newl6(int count) {
 
 void hklmax(int h, int k, int l, int cells[3]) {
     const int hv[3] = {h, k, l};
-    const int nops = std::max(crysym.nsym, 1);
+    const int nops = std::max(spaceGroup().nsym, 1);
     for (int j = 0; j < nops; ++j)
         for (int c = 0; c < 3; ++c) {
             int v = 0;
-            for (int r = 0; r < 3; ++r) v += hv[r] * (crysym.nsym > 0 ? crysym.rot[j][r][c] : (r == c));
+            for (int r = 0; r < 3; ++r) v += hv[r] * (spaceGroup().nsym > 0 ? spaceGroup().rot[j][r][c] : (r == c));
             cells[c] = std::max(cells[c], std::abs(v));
         }
 }
@@ -325,8 +325,8 @@ void mkl18() {
         const int h = workIndex(0), k = workIndex(1), l = workIndex(2);
         hklmax(h, k, l, cells);
         const double fo = wr().get(l6::work::kFo), fc = wr().get(l6::work::kFc);
-        const double s = sthl(s2c.data(), h, k, l);
-        const double s2 = crysym.ssq;
+        const double s2 = sthlSquared(s2c.data(), h, k, l);
+        const double s = std::sqrt(s2);
         double row[9];
         row[0] = h;
         row[1] = k;

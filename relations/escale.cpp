@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "control/runctl.h"
+#include "lists/symmetry.h"
 #include "platform/format.h"
 #include "relations/normal.h"
 #include "relations/statfun.h"
@@ -74,7 +75,7 @@ void unobsh(std::array<double, kMaxShells + 2>& no, std::array<double, kMaxShell
         const size_t ks = static_cast<size_t>(k);
         const double t = no[ks] + nu[ks];
         const double r = t > 0.0 ? nu[ks] / t : 0.0;
-        const UnobsShell u = unobz(c.centric, no[ks], nu[ks]);
+        const UnobsShell u = unobz(spaceGroup().centric, no[ks], nu[ks]);
         if (u.zmed > 0.0) {
             w[ks] *= u.wfac;
             c.zmed[ks] = u.zmed;

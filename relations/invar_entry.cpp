@@ -14,13 +14,13 @@
 #include "control/sections.h"
 #include "control/stop.h"
 #include "crystal/content.h"
-#include "crystal/crysym.h"
 #include "lists/crystal_lists.h"
 #include "lists/layout/normalized.h"
 #include "lists/liststore.h"
 #include "lists/refl_lists.h"
 #include "lists/invariant_lists.h"
 #include "lists/strfile.h"
+#include "lists/symmetry.h"
 #include "platform/format.h"
 #include "platform/text.h"
 #include "relations/invariants/section.h"
@@ -131,16 +131,17 @@ void readInvInput(InvInput& in, int& status) {
         in.ncell[static_cast<size_t>(k)] = celcon.ncell[static_cast<size_t>(k)];
         in.atnum[static_cast<size_t>(k)] = celcon.atnum[static_cast<size_t>(k)];
     }
-    in.sym.nop = std::clamp(crysym.nsym, 1, 48);
-    in.sym.centric = crysym.centric != 0 ? 1 : 0;
+    const SpaceGroup& sg = spaceGroup();
+    in.sym.nop = std::clamp(sg.nsym, 1, 48);
+    in.sym.centric = sg.centric != 0 ? 1 : 0;
     for (int o = 0; o < in.sym.nop; ++o)
         for (int i = 0; i < 3; ++i) {
-            for (int j = 0; j < 3; ++j) in.sym.rot[o][i][j] = crysym.rot[o][i][j];
-            in.sym.trn[o][i] = crysym.trn[o][i];
+            for (int j = 0; j < 3; ++j) in.sym.rot[o][i][j] = sg.rot[o][i][j];
+            in.sym.trn[o][i] = sg.trn[o][i];
         }
     int count = 0, nref = 0, nzro = 0, p25 = 0, p26 = 0;
     opnl7(count, nref, nzro, p25, p26);
-    in.s = crysym.snorm;
+    in.s = rflrun.snorm;
     in.hmax = rflrun.hmax;
     in.kmax = rflrun.kmax;
     in.lmax = rflrun.lmax;

@@ -12,7 +12,6 @@
 #include "control/runctl.h"
 #include "control/section.h"
 #include "crystal/content.h"
-#include "crystal/crysym.h"
 #include "crystal/datsec.h"
 #include "crystal/speclib.h"
 #include "lists/crystal_lists.h"
@@ -20,6 +19,7 @@
 #include "lists/peak_list.h"
 #include "lists/refl_lists.h"
 #include "lists/strfile.h"
+#include "lists/symmetry.h"
 #include "platform/format.h"
 #include "platform/text.h"
 #include "platform/units.h"
@@ -85,32 +85,12 @@ void wkeach(bool write, const std::function<void(WorkRec&, int)>& fn) {
 
 // ------------------------------------------------------------- set-up
 
-void symneg() {
-    NrmCom& c = nrmcom;
-    for (int op = 0; op < c.nsym && c.nsym + op < 48; ++op)
-        for (int i = 0; i < 3; ++i) {
-            for (int j = 0; j < 3; ++j) c.rot[c.nsym + op][i][j] = -c.rot[op][i][j];
-            c.trn[c.nsym + op][i] = -c.trn[op][i];
-        }
-}
-
 namespace {
 
-// The operators, the centric flag and the equivalent positions from crysym.
+// The equivalent positions of the space group in place.
 void takesym() {
-    NrmCom& c = nrmcom;
-    c.nsym = std::clamp(crysym.nsym, 1, 48);
-    c.centric = crysym.centric != 0 ? 1 : 0;
-    if (c.centric && 2 * c.nsym > 48) c.nsym = 24;
-    for (int op = 0; op < c.nsym; ++op)
-        for (int i = 0; i < 3; ++i) {
-            for (int j = 0; j < 3; ++j) c.rot[op][i][j] = crysym.rot[op][i][j];
-            c.trn[op][i] = crysym.trn[op][i];
-        }
-    if (c.centric) symneg();
-    c.nsymall = (1 + c.centric) * c.nsym;
-    c.clatt = crysym.nlatt > 0.0 ? crysym.nlatt : 1.0;
-    c.equiv = (1 + c.centric) * c.nsym * c.clatt;
+    const SpaceGroup& g = spaceGroup();
+    nrmcom.equiv = (1 + g.centric) * g.nsym * static_cast<double>(g.points());
 }
 
 }  // namespace
@@ -252,10 +232,10 @@ void nrmdir(int& wilfl, double& snorm, int& status, int& seed) {
     seed = p26;
     c.bover = rflrun.bover;
     c.scale = rflrun.scale;
-    snorm = crysym.snorm;
-    c.snorm = crysym.snorm;
-    c.snorm7 = crysym.snorm;
-    c.scomp = crysym.snext > 0.0 ? crysym.snext : crysym.snorm;
+    snorm = rflrun.snorm;
+    c.snorm = rflrun.snorm;
+    c.snorm7 = rflrun.snorm;
+    c.scomp = rflrun.snext > 0.0 ? rflrun.snext : rflrun.snorm;
 
     const CommandLines lines = commandLines();
     for (int ln = 0; ln < lines.count && status >= 0; ++ln) {
@@ -398,6 +378,7 @@ void normal(int& status) {
     while (status >= 0) {
         nrmdir(wilfl, snorm, status, seed);
         if (status < 0) break;
+        const double clatt = spaceGroup().points();  // lattice points c
         if (c.pass2 == 0) c.seed = seed;
         c.wilfl = wilfl;
         c.wildone = 0;
@@ -405,8 +386,8 @@ void normal(int& status) {
             stprog(" Use partial information", 24, 0, 0);
             double left = 0.0;
             for (int k = 1; k <= celcon.nsp; ++k) left += c.realcnt[static_cast<size_t>(k)];
-            c.scomp = std::sqrt(c.clatt) * c.snorm;
-            const int neq = static_cast<int>(std::lround(1.0 / (c.clatt * c.snorm * c.snorm)));
+            c.scomp = std::sqrt(clatt) * c.snorm;
+            const int neq = static_cast<int>(std::lround(1.0 / (clatt * c.snorm * c.snorm)));
             listing("(/,11X,'Number of not localized atoms in asymmetric unit   =',F9.2,/,11X,'Equivalent number of equal atoms in primitive cell =',I6)",
                 {left / c.equiv, neq});
         }
@@ -431,7 +412,7 @@ void normal(int& status) {
             stprog(" Computing Wilson plot", 22, 0, 0);
             c.wildone = 1;
             if (c.partfl == 1) c.snorm = c.snorm7;
-            wilfit(c.clatt, status);
+            wilfit(clatt, status);
             if (status < 0) break;
             wplot();
             if (c.bover < 0.0) {
@@ -441,7 +422,7 @@ void normal(int& status) {
         } else {
             // B given: the shells of the unobserved reflections are still
             // needed for their expected intensities; no fit is made.
-            wilacc(c.clatt, false, status);
+            wilacc(clatt, false, status);
             if (status < 0) break;
         }
         c.bover *= 2.0;

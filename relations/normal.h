@@ -70,12 +70,6 @@ struct NrmCom {
     int seed = 67543;       // seed word of the list-7 header
     double s2max = 0.0;     // largest s^2 of the reflections
     int nshell = 0;         // Wilson shells
-    double clatt = 1.0;     // lattice points c
-    int centric = 0;        // centric flag of the space group
-    int nsym = 1;           // operators kept (halved for a centrosymmetric group)
-    int nsymall = 1;        // with the inverted ones
-    int rot[48][3][3] = {}; // rotations, the inverted copies after the first nsym
-    double trn[48][3] = {}; // translations (fractions)
     // Shell tables of the unobserved reflections (index 1..30).
     std::array<double, kMaxShells + 2> zmed{}, sigk{}, zmin{};
     // Scattering-power tables (index 1..270): total and not yet localized.
@@ -126,7 +120,6 @@ int nshells(int n);
 // Work-file preparation (epsilon factors, multiplicities, expected intensities).
 void l7work(int& status);
 void nrmeps();
-void symneg();
 // Epsilon factor and multiplicity of a reflection from the operators of nrmcom.
 void epsmul(int h, int k, int l, int& eps, int& mult);
 // Scattering-power tables from the cell content (total and not localized).

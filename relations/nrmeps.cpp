@@ -5,12 +5,12 @@
 
 #include "control/runctl.h"
 #include "crystal/datsec.h"
-#include "lists/peak_list.h"
-#include "crystal/crysym.h"
 #include "crystal/spacegroup.h"
 #include "lists/crystal_lists.h"
 #include "lists/layout/normalized.h"
+#include "lists/peak_list.h"
 #include "lists/refl_lists.h"
+#include "lists/symmetry.h"
 #include "platform/format.h"
 #include "relations/normal.h"
 
@@ -61,7 +61,7 @@ double sumf2(const std::array<double, kSpTable + 2>& tab, double s2) {
 }
 
 void epsmul(int h, int k, int l, int& eps, int& mult) {
-    const NrmCom& c = nrmcom;
+    const SpaceGroup& c = spaceGroup();
     const int c0 = 65536 * h + 256 * k + l + 32896;
     const int c1 = 65792 - c0;
     eps = 1;
@@ -155,6 +155,8 @@ void pfterm(int first, int last, const int hp[3], double t, double s2, double& a
 
 void nrmeps() {
     NrmCom& c = nrmcom;
+    const SpaceGroup& sg = spaceGroup();
+    const double clatt = sg.points();
     const bool partial = c.partfl > 0;
     const double sqk = c.scale >= 0.0 ? std::sqrt(c.scale) : 1.0;
     std::array<Word, l7::read::kLength> r7{};
@@ -162,11 +164,11 @@ void nrmeps() {
     if (partial) {
         // The entries are rebuilt from list 7 itself; s and its companion
         // stay those of the content not yet localized.
-        const double sn = crysym.snorm, sx = crysym.snext;
+        const double sn = rflrun.snorm, sx = rflrun.snext;
         int count = 0, nref = 0, nzro = 0, p25 = 0, p26 = 0;
         opnl7(count, nref, nzro, p25, p26);
-        crysym.snorm = sn;
-        crysym.snext = sx;
+        rflrun.snorm = sn;
+        rflrun.snext = sx;
         c.nrefl = count;
         c.partfl = 1;
         c.s2max = -999.9;
@@ -199,9 +201,9 @@ void nrmeps() {
             c.s2max = std::max(c.s2max, s2);
             int eps = 1, mult = 1;
             epsmul(h, k, l, eps, mult);
-            const int m = c.nsym / mult;
+            const int m = sg.nsym / mult;
             int phase = 360;
-            double fp = 1.0, inten = f * f / c.clatt, ip = inten;
+            double fp = 1.0, inten = f * f / clatt, ip = inten;
             if (partial) {
                 const double fa = sqk * f;
                 double sa = 0.0, sb = 0.0;
@@ -209,13 +211,13 @@ void nrmeps() {
                 const int hv[3] = {h, k, l};
                 for (int g = 1; g <= datcom.nfrag; ++g) {
                     const int na = datcom.fragn[static_cast<size_t>(g)];
-                    for (int op = 0; op < c.nsym; ++op) {
+                    for (int op = 0; op < sg.nsym; ++op) {
                         int hp[3];
-                        for (int j = 0; j < 3; ++j) hp[j] = hv[0] * c.rot[op][0][j] + hv[1] * c.rot[op][1][j] + hv[2] * c.rot[op][2][j];
-                        const double t = 1000.0 + hv[0] * c.trn[op][0] + hv[1] * c.trn[op][1] + hv[2] * c.trn[op][2];
+                        for (int j = 0; j < 3; ++j) hp[j] = hv[0] * sg.rot[op][0][j] + hv[1] * sg.rot[op][1][j] + hv[2] * sg.rot[op][2][j];
+                        const double t = 1000.0 + hv[0] * sg.trn[op][0] + hv[1] * sg.trn[op][1] + hv[2] * sg.trn[op][2];
                         double aop = 0.0, bop = 0.0;
                         pfterm(at + 1, at + na, hp, t, s2, aop, bop, op == 0 ? 0 : 1);
-                        if (c.centric) {
+                        if (sg.centric) {
                             sa += 2.0 * aop;
                         } else {
                             sa += aop;
@@ -226,7 +228,7 @@ void nrmeps() {
                 }
                 double phi = 0.0;
                 if (sa * sa + sb * sb > 1.0e-6) {
-                    fp = std::sqrt(sa * sa + sb * sb) * std::exp(-c.bover * s2) * c.clatt;
+                    fp = std::sqrt(sa * sa + sb * sb) * std::exp(-c.bover * s2) * clatt;
                     phi = std::atan2(sb, sa) * 180.0 / M_PI + 360.0;
                 } else {
                     fp = 0.0;
@@ -235,8 +237,8 @@ void nrmeps() {
                 c.residden += fa;
                 phase = static_cast<int>(std::lround(phi)) % 360;
                 if (phase == 0) phase = 360;
-                inten = fa * fa / c.clatt;
-                ip = fp * fp / c.clatt;
+                inten = fa * fa / clatt;
+                ip = fp * fp / clatt;
             }
             wkw(rec, e, 6).seti(10000 * m + 100 * eps + 2);
             const double w11 = eps * sumf2(c.spnl, s2);

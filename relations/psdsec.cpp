@@ -15,7 +15,7 @@
 #include "control/msgout.h"
 #include "control/runctl.h"
 #include "control/section.h"
-#include "crystal/crysym.h"
+#include "lists/symmetry.h"
 #include "platform/format.h"
 #include "platform/text.h"
 #include "relations/normal.h"
@@ -112,12 +112,12 @@ int modprod(const ClassRow& r) {
 
 // The G transformed index vectors of one reflection.
 void hrtab(int h, int k, int l, std::vector<std::array<int, 3>>& out) {
-    const NrmCom& nc = nrmcom;
-    out.resize(static_cast<size_t>(nc.nsymall));
-    for (int op = 0; op < nc.nsymall; ++op)
+    const SpaceGroup& g = spaceGroup();
+    out.resize(static_cast<size_t>(g.nopall));
+    for (int op = 0; op < g.nopall; ++op)
         for (int j = 0; j < 3; ++j)
             out[static_cast<size_t>(op)][static_cast<size_t>(j)] =
-                h * nc.rot[op][0][j] + k * nc.rot[op][1][j] + l * nc.rot[op][2][j];
+                h * g.rot[op][0][j] + k * g.rot[op][1][j] + l * g.rot[op][2][j];
 }
 
 int condcnt(const ClassRow& r, const std::vector<std::array<int, 3>>& hv) {
@@ -232,14 +232,14 @@ int psdsrch(std::array<std::array<int, 4>, 3>& result) {
     NrmCom& nc = nrmcom;
     listing("(/,/,11X,'*** program searched for pseudo-translational symmetry ***',/)", {});
     std::vector<Cond> centring;
-    switch (crysym.latt) {
-        case 2: centring = {{0, 1, 1, 2}}; break;
-        case 3: centring = {{1, 0, 1, 2}}; break;
-        case 4: centring = {{1, 1, 0, 2}}; break;
-        case 5: centring = {{1, 1, 1, 2}}; break;
-        case 6: centring = {{0, 1, 1, 2}, {1, 0, 1, 2}, {1, 1, 0, 2}}; break;
-        case 7: centring = {{-1, 1, 1, 3}}; break;
-        default: break;
+    switch (spaceGroup().lattice) {
+        case Lattice::A: centring = {{0, 1, 1, 2}}; break;
+        case Lattice::B: centring = {{1, 0, 1, 2}}; break;
+        case Lattice::C: centring = {{1, 1, 0, 2}}; break;
+        case Lattice::I: centring = {{1, 1, 1, 2}}; break;
+        case Lattice::F: centring = {{0, 1, 1, 2}, {1, 0, 1, 2}, {1, 1, 0, 2}}; break;
+        case Lattice::R: centring = {{-1, 1, 1, 3}}; break;
+        case Lattice::P: break;
     }
     // Strong reflections and their index histograms.
     std::array<std::array<double, 257>, 3> hist{};
@@ -289,7 +289,7 @@ int psdsrch(std::array<std::array<int, 4>, 3>& result) {
         mod[j] = modfind(hist[static_cast<size_t>(j)]);
     }
     auto condtst = [&](const Cond& c) -> bool {
-        if (crysym.latt != 1)
+        if (spaceGroup().lattice != Lattice::P)
             for (const Cond& z : centring)
                 if (z == c) return false;
         double bad = 0.0, all = 0.0;
@@ -415,9 +415,9 @@ void psdsec(double& slope, double& intercept, double& rfac, int& pseufl, double&
         }
     }
     pseufl = 0;
-    const std::array<int, 75> eqv = equivalence(crysym.family);
+    const std::array<int, 75> eqv = equivalence(spaceGroup().family);
     auto rep = [&](int c) { return c >= 73 ? c : eqv[static_cast<size_t>(c)]; };
-    const int gcount = std::max(nc.nsymall, 1);
+    const int gcount = std::max(spaceGroup().nopall, 1);
     const double neq = nc.scomp > 0.0 ? 1.0 / (nc.scomp * nc.scomp) : 1.0;
 
     struct Stat {
@@ -662,7 +662,7 @@ void mfspfit(int ncond, const std::array<std::array<int, 4>, 3>& conds, double p
     row.n = ncond;
     row.c = conds;
     const int q = modprod(row);
-    const int gcount = std::max(nc.nsymall, 1);
+    const int gcount = std::max(spaceGroup().nopall, 1);
     const int n = std::clamp(nc.nshell, 1, kMaxShells);
     const double s2max = nc.s2max > 0.0 ? nc.s2max : 1.0;
     std::array<double, kMaxShells + 2> sm{}, ss{}, a{};
@@ -709,7 +709,7 @@ void psnorm(int ncond, const std::array<std::array<int, 4>, 3>& conds, double w1
     row.c = conds;
     pseufl = ncond;
     const int q = modprod(row);
-    const int gcount = std::max(nc.nsymall, 1);
+    const int gcount = std::max(spaceGroup().nopall, 1);
     const double neq = nc.scomp > 0.0 ? 1.0 / (nc.scomp * nc.scomp) : 1.0;
     std::vector<std::array<int, 3>> hv;
     double sm = 0.0, se = 0.0;

@@ -63,7 +63,7 @@ struct SemGroup {
     double snorm = 0.0;          // normalisation factor s of list 2
 };
 
-// The group of list 2 as the last fetch of list 2 left it in `crysym`.
+// The group of list 2 as the last fetch of list 2 left it (spaceGroup()).
 SemGroup semGroupFromList2();
 
 // One record of list 7 as the section reads it.

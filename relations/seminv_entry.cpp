@@ -13,13 +13,13 @@
 #include "control/runctl.h"
 #include "control/section.h"
 #include "control/sections.h"
-#include "crystal/crysym.h"
 #include "lists/crystal_lists.h"
 #include "lists/layout/normalized.h"
 #include "lists/liststore.h"
 #include "lists/refl_lists.h"
 #include "lists/seminv_lists.h"
 #include "lists/strfile.h"
+#include "lists/symmetry.h"
 #include "platform/format.h"
 #include "relations/seminv.h"
 
@@ -335,19 +335,19 @@ std::vector<double> keptKappa;
 
 SemGroup semGroupFromList2() {
     SemGroup g;
-    g.nop = std::clamp(crysym.nsym, 1, 24);
-    g.centric = crysym.centric != 0 ? 1 : 0;
+    g.nop = std::clamp(spaceGroup().nsym, 1, 24);
+    g.centric = spaceGroup().centric != 0 ? 1 : 0;
     for (int p = 0; p < g.nop; ++p)
         for (int i = 0; i < 3; ++i) {
-            for (int j = 0; j < 3; ++j) g.rot[p][i][j] = crysym.rot[p][i][j];
-            g.trn24[p][i] = crysym.trn24[p][i];
+            for (int j = 0; j < 3; ++j) g.rot[p][i][j] = spaceGroup().rot[p][i][j];
+            g.trn24[p][i] = spaceGroup().trn24[p][i];
         }
-    g.family = crysym.family;
+    g.family = spaceGroup().family;
     // list 2 keeps the table transposed: word 3 (i - 1) + j is row j, column i
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) g.semtab[j][i] = crysym.semtab[3 * i + j];
-    g.semtext.assign(crysym.semtxt, crysym.semtxt + 16);
-    g.snorm = crysym.snorm;
+        for (int j = 0; j < 3; ++j) g.semtab[j][i] = spaceGroup().semtab[3 * i + j];
+    g.semtext.assign(spaceGroup().semtxt, spaceGroup().semtxt + 16);
+    g.snorm = rflrun.snorm;
     return g;
 }
 

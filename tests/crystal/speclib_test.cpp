@@ -9,28 +9,27 @@
 #include <set>
 #include <string>
 
-#include "crystal/crysym.h"
 #include "crystal/spacegroup.h"
 #include "crystal/speclib.h"
 #include "crystal/spltab.h"
 #include "lists/crystal_lists.h"
+#include "lists/symmetry.h"
 #include "platform/units.h"
 #include "tests/crystal/spgref.h"
 
 namespace zix {
 namespace {
 
-// Interprets a symbol into crysym/sgtab, sets the cell and loads speclib.
+// Interprets a symbol into the space group in place, sets the cell and loads speclib.
 void setup(const char* sym, double a, double b, double c, double al, double be, double ga) {
     std::string w = sym;
     w.resize(16, ' ');
     spgnrm(w.data());
-    std::memcpy(sgtab.symbol, w.data(), 16);
     int ios = 0;
     opnseq(6, "", 0, 0, 1, 1, ios);
     const int none[3] = {0, 0, 0};
     int status = 0;
-    spglat(0, none, status);
+    spglat(w.data(), 0, none, status);
     ASSERT_EQ(status, 0) << sym;
     fouprm.cell = {a, b, c};
     fouprm.angdeg = {al, be, ga};
@@ -289,7 +288,7 @@ TEST(Speclib, AgreesWithReferencePositions) {
             ASSERT_EQ(r.status, 0) << rs.sym;
             ASSERT_TRUE(testref::findShift(refs[rs.sym], r, shift)) << rs.sym;
             setup(rs.sym.c_str(), rs.cell[0], rs.cell[1], rs.cell[2], rs.cell[3], rs.cell[4], rs.cell[5]);
-            families.insert(crysym.family);
+            families.insert(spaceGroup().family);
         }
         const std::string what = rs.sym + " " + rs.letter;
         double x[3];
@@ -327,7 +326,7 @@ TEST(Speclib, AgreesWithReferencePositions) {
                 const int sg = sk < 0 ? -1 : 1;
                 for (int i = 0; i < 3; ++i) {
                     double w = 0;
-                    for (int j = 0; j < 3; ++j) w += sg * crysym.rot[std::abs(sk) - 1][i][j] * v[j];
+                    for (int j = 0; j < 3; ++j) w += sg * spaceGroup().rot[std::abs(sk) - 1][i][j] * v[j];
                     if (std::fabs(w - v[i]) > 1e-9) wrong.push_back(what + ": coordinate pattern not kept");
                 }
             }
@@ -342,7 +341,7 @@ TEST(Speclib, AgreesWithReferencePositions) {
                 if (code != 0 && id == p) U[ui[c]][uj[c]] = U[uj[c]][ui[c]] = cf;
             }
             for (int k = 1; k <= count; ++k) {
-                const auto& R = crysym.rot[std::abs(s.site[96 + k - 1]) - 1];
+                const auto& R = spaceGroup().rot[std::abs(s.site[96 + k - 1]) - 1];
                 for (int i = 0; i < 3; ++i)
                     for (int j = 0; j < 3; ++j) {
                         double w = 0;

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "control/runctl.h"
-#include "crystal/crysym.h"
 #include "crystal/spacegroup.h"
 #include "crystal/spgfile.h"
 #include "lists/crystal_lists.h"
 #include "lists/liststore.h"
 #include "lists/strfile.h"
+#include "lists/symmetry.h"
 #include "lists/workstore.h"
 #include "platform/format.h"
 #include "platform/units.h"
@@ -248,10 +248,9 @@ protected:
         putl1(cell);
         std::string w = sym16(sym);
         spgnrm(w.data());
-        std::memcpy(sgtab.symbol, w.data(), 16);
         const int none[3] = {0, 0, 0};
         int status = 0;
-        spglat(0, none, status);
+        spglat(w.data(), 0, none, status);
         ASSERT_EQ(status, 0);
         putl2();
     }
@@ -362,10 +361,10 @@ TEST_F(Asymmetric, SymmetryListGivesBackEveryOperator) {
     // (translations up to a centring vector) and the same product table.
     for (const char* sym : {"p 21/c", "f d d d", "i 41/a m d", "p 63/m m c", "r -3 c", "p 21 21 21"}) {
         lists12(sym, 10.0, 11.0, 12.0, 90.0);
-        const CrySym before = crysym;
-        crysym = CrySym{};
+        const SpaceGroup before = spaceGroup();
+        setSpaceGroup(SpaceGroup{});
         ASSERT_EQ(getl2(), 0) << sym;
-        ASSERT_EQ(crysym.nopall, before.nopall) << sym;
+        ASSERT_EQ(spaceGroup().nopall, before.nopall) << sym;
         int cv[4][3] = {{0, 0, 0}};
         int nc = 1;
         auto add = [&](int a, int b, int c) {
@@ -377,16 +376,16 @@ TEST_F(Asymmetric, SymmetryListGivesBackEveryOperator) {
         if (sym[0] == 'f') { add(0, 12, 12); add(12, 0, 12); add(12, 12, 0); }
         if (sym[0] == 'i') add(12, 12, 12);
         for (int op = 0; op < before.nopall; ++op) {
-            EXPECT_EQ(std::memcmp(crysym.rot[op], before.rot[op], sizeof before.rot[op]), 0) << sym << " " << op;
+            EXPECT_EQ(std::memcmp(spaceGroup().rot[op], before.rot[op], sizeof before.rot[op]), 0) << sym << " " << op;
             bool same = false;
             for (int c = 0; c < nc; ++c) {
                 bool eq = true;
-                for (int a = 0; a < 3; ++a) eq = eq && (crysym.trn24[op][a] + cv[c][a]) % 24 == before.trn24[op][a];
+                for (int a = 0; a < 3; ++a) eq = eq && (spaceGroup().trn24[op][a] + cv[c][a]) % 24 == before.trn24[op][a];
                 same = same || eq;
             }
             EXPECT_TRUE(same) << sym << " operator " << op + 1;
         }
-        EXPECT_EQ(std::memcmp(crysym.mult, before.mult, sizeof before.mult), 0) << sym;
+        EXPECT_EQ(std::memcmp(spaceGroup().mult, before.mult, sizeof before.mult), 0) << sym;
     }
 }
 

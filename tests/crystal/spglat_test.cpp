@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "crystal/crysym.h"
+#include "control/numeric.h"
 #include "crystal/spacegroup.h"
+#include "lists/symmetry.h"
 #include "platform/units.h"
 #include "tests/crystal/spgref.h"
 
@@ -21,11 +22,10 @@ std::vector<std::string> interpret(const char* text, int& status, int flag = 0, 
     std::string w = text;
     w.resize(16, ' ');
     spgnrm(w.data());
-    std::memcpy(sgtab.symbol, w.data(), 16);
     int ios = 0;
     EXPECT_EQ(opnseq(6, "", 0, 0, 1, 1, ios), 0);
     const int shift[3] = {sx, sy, sz};
-    spglat(flag, shift, status);
+    spglat(w.data(), flag, shift, status);
     iorewind(6);
     std::vector<std::string> lines;
     std::string line;
@@ -38,35 +38,35 @@ TEST(Spglat, CubicFaceCentredCentrosymmetric) {
     int status = 9;
     interpret("f m -3 m", status);
     ASSERT_EQ(status, 0);
-    EXPECT_EQ(crysym.family, 6);
-    EXPECT_EQ(crysym.nopall, 48);
-    EXPECT_EQ(crysym.nsym, 24);
-    EXPECT_EQ(crysym.centric, 1);
-    EXPECT_EQ(crysym.latt, 6);
-    EXPECT_EQ(crysym.nlatt, 4.0);
-    EXPECT_EQ(std::string(sgtab.symbol, 16), "f m 3 m         ");
+    EXPECT_EQ(spaceGroup().family, 6);
+    EXPECT_EQ(spaceGroup().nopall, 48);
+    EXPECT_EQ(spaceGroup().nsym, 24);
+    EXPECT_EQ(spaceGroup().centric, 1);
+    EXPECT_EQ(spaceGroup().lattice, Lattice::F);
+    EXPECT_EQ(spaceGroup().points(), 4.0);
+    EXPECT_EQ(std::string(spaceGroup().symbol, 16), "f m 3 m         ");
     // The second half is the first half times -1.
     for (int op = 0; op < 24; ++op)
         for (int a = 0; a < 3; ++a)
-            for (int b = 0; b < 3; ++b) EXPECT_EQ(crysym.rot[op + 24][a][b], -crysym.rot[op][a][b]);
+            for (int b = 0; b < 3; ++b) EXPECT_EQ(spaceGroup().rot[op + 24][a][b], -spaceGroup().rot[op][a][b]);
     // Seminvariants: code 8 (g g g), then the face-centred moduli.
-    EXPECT_EQ(crysym.semcode, 8);
-    EXPECT_EQ(crysym.semcnt, 1);
-    EXPECT_EQ(crysym.semmod[0], 2);
-    EXPECT_EQ(crysym.semmod[1], 0);
-    EXPECT_EQ(crysym.semmod[2], 0);
+    EXPECT_EQ(spaceGroup().semcode, 8);
+    EXPECT_EQ(spaceGroup().semcnt, 1);
+    EXPECT_EQ(spaceGroup().semmod[0], 2);
+    EXPECT_EQ(spaceGroup().semmod[1], 0);
+    EXPECT_EQ(spaceGroup().semmod[2], 0);
 }
 
 TEST(Spglat, TriclinicCentrosymmetric) {
     int status = 9;
     interpret("p -1", status);
     ASSERT_EQ(status, 0);
-    EXPECT_EQ(crysym.nsym, 1);
-    EXPECT_EQ(crysym.centric, 1);
-    EXPECT_EQ(crysym.latt, 1);
-    EXPECT_EQ(crysym.nlatt, 1.0);
-    EXPECT_EQ(crysym.family, 1);
-    EXPECT_EQ(crysym.mult[1][1], 1);
+    EXPECT_EQ(spaceGroup().nsym, 1);
+    EXPECT_EQ(spaceGroup().centric, 1);
+    EXPECT_EQ(spaceGroup().lattice, Lattice::P);
+    EXPECT_EQ(spaceGroup().points(), 1.0);
+    EXPECT_EQ(spaceGroup().family, 1);
+    EXPECT_EQ(spaceGroup().mult[1][1], 1);
 }
 
 TEST(Spglat, LatticeIndexAndPoints) {
@@ -79,8 +79,8 @@ TEST(Spglat, LatticeIndexAndPoints) {
         int status = 9;
         interpret(c.sym, status);
         ASSERT_EQ(status, 0) << c.sym;
-        EXPECT_EQ(crysym.latt, c.latt) << c.sym;
-        EXPECT_EQ(crysym.nlatt, c.nlatt) << c.sym;
+        EXPECT_EQ(latticeIndex(spaceGroup().lattice), c.latt) << c.sym;
+        EXPECT_EQ(spaceGroup().points(), c.nlatt) << c.sym;
     }
 }
 
@@ -90,16 +90,16 @@ TEST(Spglat, SuccessiveSymbolsAreIndependent) {
     ASSERT_EQ(status, 0);
     interpret("p 1", status);
     ASSERT_EQ(status, 0);
-    EXPECT_EQ(crysym.nopall, 1);
-    EXPECT_EQ(crysym.nsym, 1);
-    EXPECT_EQ(crysym.centric, 0);
-    EXPECT_EQ(crysym.latt, 1);
-    EXPECT_EQ(crysym.nlatt, 1.0);
-    EXPECT_EQ(crysym.family, 1);
-    EXPECT_EQ(crysym.mult[1][1], 0);
-    EXPECT_EQ(crysym.rot[1][0][0], 0);
-    EXPECT_EQ(sgtab.rot[0][0][1], 0);
-    EXPECT_EQ(crysym.semcode, 1);
+    EXPECT_EQ(spaceGroup().nopall, 1);
+    EXPECT_EQ(spaceGroup().nsym, 1);
+    EXPECT_EQ(spaceGroup().centric, 0);
+    EXPECT_EQ(spaceGroup().lattice, Lattice::P);
+    EXPECT_EQ(spaceGroup().points(), 1.0);
+    EXPECT_EQ(spaceGroup().family, 1);
+    EXPECT_EQ(spaceGroup().mult[1][1], 0);
+    EXPECT_EQ(spaceGroup().rot[1][0][0], 0);
+    EXPECT_EQ(spaceGroup().rot[1][0][0], 0);
+    EXPECT_EQ(spaceGroup().semcode, 1);
 }
 
 TEST(Spglat, RefusedSymbolLeavesTheBlockAlone) {
@@ -109,8 +109,8 @@ TEST(Spglat, RefusedSymbolLeavesTheBlockAlone) {
     auto lines = interpret("p 4 2 m", status);
     EXPECT_EQ(status, -1);
     EXPECT_TRUE(lines.empty());
-    EXPECT_EQ(crysym.family, 2);
-    EXPECT_EQ(crysym.nsym, 4 / 2);
+    EXPECT_EQ(spaceGroup().family, 2);
+    EXPECT_EQ(spaceGroup().nsym, 4 / 2);
 }
 
 TEST(Spglat, PrintedBlock) {
@@ -150,13 +150,13 @@ TEST(Smvmod, ModuliBlockByLattice) {
         int status = 9;
         interpret(c.sym, status);
         ASSERT_EQ(status, 0) << c.sym;
-        EXPECT_EQ(crysym.semcnt, c.cnt) << c.sym;
-        EXPECT_EQ(crysym.semmod[0], c.m1) << c.sym;
-        EXPECT_EQ(crysym.semmod[1], c.m2) << c.sym;
-        EXPECT_EQ(crysym.semmod[2], c.m3) << c.sym;
-        EXPECT_EQ(crysym.semsum[0], c.s1) << c.sym;
-        EXPECT_EQ(crysym.semsum[1], c.s2) << c.sym;
-        EXPECT_EQ(crysym.semsum[2], c.s3) << c.sym;
+        EXPECT_EQ(spaceGroup().semcnt, c.cnt) << c.sym;
+        EXPECT_EQ(spaceGroup().semmod[0], c.m1) << c.sym;
+        EXPECT_EQ(spaceGroup().semmod[1], c.m2) << c.sym;
+        EXPECT_EQ(spaceGroup().semmod[2], c.m3) << c.sym;
+        EXPECT_EQ(spaceGroup().semsum[0], c.s1) << c.sym;
+        EXPECT_EQ(spaceGroup().semsum[1], c.s2) << c.sym;
+        EXPECT_EQ(spaceGroup().semsum[2], c.s3) << c.sym;
     }
 }
 
@@ -174,25 +174,25 @@ TEST(Smvmod, LatticeRulesForEverySymbolOfTheirKind) {
         int status = 9;
         interpret(e.sym.c_str(), status);
         ASSERT_EQ(status, 0) << e.sym;
-        EXPECT_EQ(crysym.semcnt, 1) << e.sym;
+        EXPECT_EQ(spaceGroup().semcnt, 1) << e.sym;
         if (fRule) {
             ++seen[0];
-            EXPECT_EQ(crysym.semmod[0], r.acentric == 1 ? 4 : 2) << e.sym;
-            EXPECT_EQ(crysym.semmod[1], 0) << e.sym;
-            EXPECT_EQ(crysym.semmod[2], 0) << e.sym;
-            EXPECT_EQ(crysym.semsum[0], 1) << e.sym;
-            EXPECT_EQ(crysym.semsum[1], 1) << e.sym;
+            EXPECT_EQ(spaceGroup().semmod[0], r.acentric == 1 ? 4 : 2) << e.sym;
+            EXPECT_EQ(spaceGroup().semmod[1], 0) << e.sym;
+            EXPECT_EQ(spaceGroup().semmod[2], 0) << e.sym;
+            EXPECT_EQ(spaceGroup().semsum[0], 1) << e.sym;
+            EXPECT_EQ(spaceGroup().semsum[1], 1) << e.sym;
         } else if (iRule) {
             ++seen[1];
-            EXPECT_EQ(crysym.semmod[0], 4) << e.sym;
-            EXPECT_EQ(crysym.semmod[1], 0) << e.sym;
-            EXPECT_EQ(crysym.semmod[2], 0) << e.sym;
-            EXPECT_EQ(crysym.semsum[0], 0) << e.sym;
-            EXPECT_EQ(crysym.semsum[1], 2) << e.sym;
-            EXPECT_EQ(crysym.semsum[2], -1) << e.sym;
+            EXPECT_EQ(spaceGroup().semmod[0], 4) << e.sym;
+            EXPECT_EQ(spaceGroup().semmod[1], 0) << e.sym;
+            EXPECT_EQ(spaceGroup().semmod[2], 0) << e.sym;
+            EXPECT_EQ(spaceGroup().semsum[0], 0) << e.sym;
+            EXPECT_EQ(spaceGroup().semsum[1], 2) << e.sym;
+            EXPECT_EQ(spaceGroup().semsum[2], -1) << e.sym;
         } else {
             ++seen[2];
-            EXPECT_EQ(crysym.semsum[2], 0) << e.sym;
+            EXPECT_EQ(spaceGroup().semsum[2], 0) << e.sym;
         }
     }
     for (int n : seen) EXPECT_GT(n, 0);
@@ -202,27 +202,30 @@ TEST(Spglat, SeminvariantWordsAndPackedForm) {
     int status = 9;
     interpret("p 21/c", status);
     ASSERT_EQ(status, 0);
-    EXPECT_EQ(std::string(crysym.semtxt, 16), " g g g          ");
+    EXPECT_EQ(std::string(spaceGroup().semtxt, 16), " g g g          ");
     const int semtab[10] = {96, 0, 0, 0, 96, 0, 0, 0, 96, 3};
-    EXPECT_EQ(std::memcmp(crysym.semtab, semtab, sizeof semtab), 0);
+    EXPECT_EQ(std::memcmp(spaceGroup().semtab, semtab, sizeof semtab), 0);
     // Operator 2 is -x, y+1/2, -z+1/2: rows packed as signed column numbers.
     const int pak[6] = {-1, 0, 2, 0, -3, 0};
-    EXPECT_EQ(std::memcmp(crysym.pakrot[1], pak, sizeof pak), 0);
-    EXPECT_DOUBLE_EQ(crysym.paktrn[1][1], 0.5);
-    EXPECT_DOUBLE_EQ(crysym.trn[1][2], 0.5);
-    EXPECT_EQ(crysym.trn24[1][2], 12);
+    int pakrot[kMaxOps][6];
+    double paktrn[kMaxOps][3];
+    sympak(spaceGroup().rot, spaceGroup().trn, spaceGroup().nsym, pakrot, paktrn);
+    EXPECT_EQ(std::memcmp(pakrot[1], pak, sizeof pak), 0);
+    EXPECT_DOUBLE_EQ(paktrn[1][1], 0.5);
+    EXPECT_DOUBLE_EQ(spaceGroup().trn[1][2], 0.5);
+    EXPECT_EQ(spaceGroup().trn24[1][2], 12);
     // The flattened table.
-    EXPECT_EQ(sgtab.rot[0][0][1], -1);
-    EXPECT_EQ(sgtab.rot[1][1][3], -1);
-    EXPECT_DOUBLE_EQ(sgtab.trn[1][3], 0.5);
-    EXPECT_EQ(sgtab.family, 2);
+    EXPECT_EQ(spaceGroup().rot[1][0][0], -1);
+    EXPECT_EQ(spaceGroup().rot[3][1][1], -1);
+    EXPECT_DOUBLE_EQ(spaceGroup().trn[3][1], 0.5);
+    EXPECT_EQ(spaceGroup().family, 2);
 }
 
 TEST(Sthl, SinThetaOverLambda) {
     // Cubic cell a = 10: s squared = (h^2 + k^2 + l^2) / 400.
     const double c[6] = {0.0025, 0.0025, 0.0025, 0.0, 0.0, 0.0};
     EXPECT_DOUBLE_EQ(sthl(c, 2, 0, 0), 0.1);
-    EXPECT_DOUBLE_EQ(crysym.ssq, 0.01);
+    EXPECT_DOUBLE_EQ(sthlSquared(c, 2, 0, 0), 0.01);
     const double m[6] = {0.01, 0.02, 0.03, 0.004, 0.005, 0.006};
     EXPECT_NEAR(sthl(m, 1, -2, 3), std::sqrt(0.01 + 0.08 + 0.27 - 0.008 + 0.015 - 0.036), 1e-15);
 }

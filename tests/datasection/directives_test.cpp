@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "crystal/crysym.h"
 #include "crystal/datsec.h"
+#include "lists/symmetry.h"
 #include "datajob.h"
 #include "lists/crystal_lists.h"
 #include "lists/peak_list.h"
@@ -153,7 +153,7 @@ TEST_F(Directives, WithoutReflectionsTheCrystalListsAreStored) {
     EXPECT_EQ(celcon.ntot, 32);
     // s = sum n Z^3 / (sum n Z^2)^1.5, for the primitive cell.
     const double s2 = 24 * 36.0 + 32 * 1.0 + 8 * 64.0, s3 = 24 * 216.0 + 32 * 1.0 + 8 * 512.0;
-    EXPECT_NEAR(crysym.snorm, s3 / std::pow(s2, 1.5), 1e-9);
+    EXPECT_NEAR(rflrun.snorm, s3 / std::pow(s2, 1.5), 1e-9);
 }
 
 TEST_F(Directives, ContentPairsAndScatteringEntries) {

@@ -18,12 +18,12 @@
 #include <tuple>
 #include <vector>
 
-#include "crystal/crysym.h"
 #include "lists/crystal_lists.h"
 #include "lists/liststore.h"
 #include "lists/refl_lists.h"
 #include "lists/invariant_lists.h"
 #include "lists/strfile.h"
+#include "lists/symmetry.h"
 
 namespace zix::test {
 
@@ -153,7 +153,7 @@ protected:
 
     // The vector sign * (h R_o) with the operators of list 2.
     static std::array<int, 3> form(const L7Rec& r, int o, int sign) {
-        const auto& m = crysym.rot[o - 1];
+        const auto& m = spaceGroup().rot[o - 1];
         return {sign * (r.h * m[0][0] + r.k * m[1][0] + r.l * m[2][0]),
                 sign * (r.h * m[0][1] + r.k * m[1][1] + r.l * m[2][1]),
                 sign * (r.h * m[0][2] + r.k * m[1][2] + r.l * m[2][2])};

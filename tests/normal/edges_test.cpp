@@ -100,21 +100,15 @@ TEST(NormalTables, EpsilonMultiplicityAndScatteringPower) {
     for (const Case& c : cases) {
         std::string sym = c.symbol;
         sym.resize(16, ' ');
-        for (int i = 0; i < 16; ++i) sgtab.symbol[i] = sym[static_cast<size_t>(i)];
-        spgnrm(sgtab.symbol);
+        spgnrm(sym.data());
         const int shift[3] = {0, 0, 0};
         int st = 0;
-        spglat(0, shift, st);
+        spglat(sym.data(), 0, shift, st);
         ASSERT_EQ(st, 0);
-        nrmcom.nsym = crysym.nsym;
-        nrmcom.centric = crysym.centric;
-        for (int op = 0; op < crysym.nsym; ++op)
-            for (int i = 0; i < 3; ++i)
-                for (int j = 0; j < 3; ++j) nrmcom.rot[op][i][j] = crysym.rot[op][i][j];
         int eps = 0, mult = 0;
         epsmul(c.h, c.k, c.l, eps, mult);
         EXPECT_EQ(eps, c.eps) << c.symbol << " " << c.h << c.k << c.l;
-        EXPECT_EQ(nrmcom.nsym / mult, c.m) << c.symbol << " " << c.h << c.k << c.l;
+        EXPECT_EQ(spaceGroup().nsym / mult, c.m) << c.symbol << " " << c.h << c.k << c.l;
     }
     // The parabola through three table points is exact for a quadratic; at
     // sin(theta)/lambda = 0.005 it uses the first three points.
@@ -223,7 +217,7 @@ double meanE2(const std::vector<L7Rec>& l7) {
     for (const L7Rec& r : l7) {
         int eps = 0, mult = 0;
         epsmul(r.h, r.k, r.l, eps, mult);
-        const int m = nrmcom.nsym / mult;
+        const int m = spaceGroup().nsym / mult;
         sm += m;
         se += m * static_cast<double>(r.e) * r.e;
     }
@@ -291,7 +285,7 @@ TEST_F(NormalRuns, PseudotranslationAdoptedAndRefusedAfterwards) {
         ASSERT_TRUE(getl19(cond, a, b));
         const std::array<int, 12> want = {1, 1, 0, 2, 1, 1, 1, 1, 1, 1, 1, 1};
         EXPECT_EQ(cond, want) << c.line;
-        EXPECT_NEAR(a.r() + b.r(), 1.0 / (crysym.snorm * crysym.snorm), 1e-3);
+        EXPECT_NEAR(a.r() + b.r(), 1.0 / (rflrun.snorm * rflrun.snorm), 1e-3);
         EXPECT_NEAR(meanE2(l7), 1.0, 2e-4) << c.line;
         // The pseudo-normalized E is the sort key, the ordinary one rides
         // along in the packed pair.

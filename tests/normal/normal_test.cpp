@@ -51,11 +51,11 @@ TEST_P(KnownStructures, ScaleBAndEValues) {
     // follow the centric distribution, the others the acentric one.
     int ncen = 0;
     for (const Refl& r : d.refl) {
-        bool cen = crysym.centric != 0;
-        for (int op = 0; op < crysym.nsym && !cen; ++op) {
+        bool cen = spaceGroup().centric != 0;
+        for (int op = 0; op < spaceGroup().nsym && !cen; ++op) {
             int hp[3];
             for (int j = 0; j < 3; ++j)
-                hp[j] = r.h * crysym.rot[op][0][j] + r.k * crysym.rot[op][1][j] + r.l * crysym.rot[op][2][j];
+                hp[j] = r.h * spaceGroup().rot[op][0][j] + r.k * spaceGroup().rot[op][1][j] + r.l * spaceGroup().rot[op][2][j];
             cen = hp[0] == -r.h && hp[1] == -r.k && hp[2] == -r.l;
         }
         ncen += cen ? 1 : 0;

@@ -17,12 +17,12 @@
 
 #include "control/blocks.h"
 #include "control/runctl.h"
-#include "crystal/crysym.h"
 #include "crystal/spacegroup.h"
 #include "lists/crystal_lists.h"
 #include "lists/liststore.h"
 #include "lists/refl_lists.h"
 #include "lists/strfile.h"
+#include "lists/symmetry.h"
 #include "platform/units.h"
 #include "relations/normal.h"
 
@@ -125,11 +125,10 @@ protected:
         putl1(d.cell);
         std::string sym = d.symbol;
         sym.resize(16, ' ');
-        for (int i = 0; i < 16; ++i) sgtab.symbol[i] = sym[static_cast<size_t>(i)];
-        spgnrm(sgtab.symbol);
+        spgnrm(sym.data());
         const int shift[3] = {0, 0, 0};
         int st = 0;
-        spglat(0, shift, st);
+        spglat(sym.data(), 0, shift, st);
         ASSERT_EQ(st, 0) << d.symbol;
         putl2();
         celcon = CellContent{};
@@ -153,9 +152,9 @@ protected:
             s2 += celcon.ncell[static_cast<size_t>(k)] * z * z;
             s3 += celcon.ncell[static_cast<size_t>(k)] * z * z * z;
         }
-        crysym.snorm = s3 / std::sqrt(s2 * s2 * s2) * std::sqrt(crysym.nlatt);
-        crysym.snext = 0.0;
         rflrun = ReflRun{};
+        rflrun.snorm = s3 / std::sqrt(s2 * s2 * s2) * std::sqrt(spaceGroup().points());
+        rflrun.snext = 0.0;
         rflrun.nref = nrefMax;
         rflrun.nzro = 500;
         rflrun.sigflag = 1;
@@ -180,7 +179,7 @@ protected:
             rec[1].setr(n - k + 1);
             rec[2].setr(r.f);
             rec[3].seti(0);
-            rec[4].seti(crysym.centric ? 13 : 1);
+            rec[4].seti(spaceGroup().centric ? 13 : 1);
             rec[5].setr(r.sig < 0 ? -1.0 : (std::fabs(r.sig) < 0.001 ? 0.1 : r.sig));
             ASSERT_EQ(wrl7(std::span<const Word>(rec, 6)), 0);
         }

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "crystal/crysym.h"
 #include "crystal/spacegroup.h"
 #include "lists/crystal_lists.h"
 #include "lists/liststore.h"
 #include "lists/strfile.h"
+#include "lists/symmetry.h"
 #include "relations/seminv.h"
 
 namespace zix::test {
@@ -108,21 +108,20 @@ TEST(SeminvarianceTest, AgreesWithCctbxForEverySettingAndReflection) {
     for (const SsRef& r : ref) {
         std::string sym = r.sym;
         sym.resize(16, ' ');
-        for (int i = 0; i < 16; ++i) sgtab.symbol[i] = sym[static_cast<size_t>(i)];
-        spgnrm(sgtab.symbol);
+        spgnrm(sym.data());
         const int shift[3] = {0, 0, 0};
         int s = 0;
-        spglat(0, shift, s);
+        spglat(sym.data(), 0, shift, s);
         if (s != 0) {
             ++refused;
             continue;
         }
         lstclr();
         putl2();
-        crysym = CrySym{};
+        setSpaceGroup(SpaceGroup{});
         ASSERT_EQ(getl2(), 0) << r.sym;
         const relations::SemGroup g = relations::semGroupFromList2();
-        covered.insert(familyName(crysym.family) + " " + static_cast<char>(r.sym[0]));
+        covered.insert(familyName(spaceGroup().family) + " " + static_cast<char>(r.sym[0]));
         ++checked;
         std::string why;
         for (size_t i = 0; i < hkl.size(); ++i) {

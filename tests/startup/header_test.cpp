@@ -14,12 +14,12 @@
 #include "control/rdjob.h"
 #include "control/runctl.h"
 #include "control/startup.h"
-#include "crystal/crysym.h"
 #include "crystal/spacegroup.h"
 #include "lists/crystal_lists.h"
 #include "lists/liststore.h"
 #include "lists/refl_lists.h"
 #include "lists/strfile.h"
+#include "lists/symmetry.h"
 #include "screen/window.h"
 
 namespace zix {
@@ -164,20 +164,18 @@ TEST_F(Header, StructureFileContents) {
         putinv(status, 8, 4, 123, 0, 0, 0, items);
         ASSERT_EQ(status, 0);
     }
-    crysym = CrySym{};
-    sgtab = SgTab{};
-    crysym.nsym = 1;
-    crysym.nopall = 2;
-    crysym.centric = 1;
-    crysym.latt = 1;
-    sgtab.family = 1;
-    for (int i = 0; i < 3; ++i) sgtab.rot[i][i][0] = 1;
-    std::memset(sgtab.symbol, ' ', 16);
-    std::memcpy(sgtab.symbol, "p -1", 4);
-    crysym.mult[0][0] = 1;
-    crysym.mult[0][1] = 2;
-    crysym.mult[1][0] = 2;
-    crysym.mult[1][1] = 1;
+    SpaceGroup g;
+    g.nsym = 1;
+    g.nopall = 2;
+    g.centric = 1;
+    g.family = 1;
+    for (int i = 0; i < 3; ++i) g.rot[0][i][i] = 1;
+    std::memcpy(g.symbol, "p -1", 4);
+    g.mult[0][0] = 1;
+    g.mult[0][1] = 2;
+    g.mult[1][0] = 2;
+    g.mult[1][1] = 1;
+    setSpaceGroup(g);
     putl2();
     const double cell[6] = {10, 11, 12, 90, 100, 90};
     putl1(cell);

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "control/runctl.h"
-#include "crystal/crysym.h"
 #include "crystal/spacegroup.h"
 #include "lists/crystal_lists.h"
 #include "lists/layout/atoms.h"
@@ -31,6 +30,7 @@
 #include "lists/peak_list.h"
 #include "lists/refl_lists.h"
 #include "lists/strfile.h"
+#include "lists/symmetry.h"
 #include "lists/workstore.h"
 #include "lists/xenfile.h"
 #include "refine/refl6.h"
@@ -93,13 +93,12 @@ protected:
 void storeCrystal() {
     const double cell[6] = {7.9754, 10.7302, 14.8455, 90, 101.547, 90};
     putl1(cell);
-    crysym = CrySym{};
-    sgtab = SgTab{};
-    std::memset(sgtab.symbol, ' ', 16);
-    std::memcpy(sgtab.symbol, "c 2/c", 5);
+    char symbol[16];
+    std::memset(symbol, ' ', 16);
+    std::memcpy(symbol, "c 2/c", 5);
     int status = 0;
     const int shift[3] = {0, 0, 0};
-    spglat(0, shift, status);
+    spglat(symbol, 0, shift, status);
     ASSERT_EQ(status, 0);
     putl2();
     celcon = CellContent{};
@@ -133,7 +132,7 @@ TEST_F(LayoutRoundTrip, CrystalLists) {
     const ConstWordView v2 = view(c2);
     const int n = v2.count(l2::kOperatorCount);
     const int nn = n * v2.count(l2::kCentric);
-    ASSERT_EQ(n, crysym.nsym);
+    ASSERT_EQ(n, spaceGroup().nsym);
     EXPECT_EQ(static_cast<long long>(c2.words.size()), l2::listLength(n, nn));
     expectAll(c2, 1, l2::kLattice, l2::kCentric, l2::kOperatorCount, l2::kFamily, l2::kSeminvCount,
               l2::kOperatorOffset, l2::kMirrorWord, l2::kTailOffset);
@@ -143,12 +142,12 @@ TEST_F(LayoutRoundTrip, CrystalLists) {
               l2::tail::kModuliMore);
     // The inverse index and the product table are integers.
     expectNamed(c2, tail, lists::IntRun{l2::tail::kFixedLength + 1, n + nn * nn});
-    const CrySym want = crysym;
-    crysym = CrySym{};
+    const SpaceGroup want = spaceGroup();
+    setSpaceGroup(SpaceGroup{});
     ASSERT_EQ(getl2(), 0);
-    EXPECT_EQ(crysym.nopall, want.nopall);
-    EXPECT_EQ(crysym.mult[1][1], want.mult[1][1]);
-    EXPECT_EQ(crysym.trn24[1][2], want.trn24[1][2]);
+    EXPECT_EQ(spaceGroup().nopall, want.nopall);
+    EXPECT_EQ(spaceGroup().mult[1][1], want.mult[1][1]);
+    EXPECT_EQ(spaceGroup().trn24[1][2], want.trn24[1][2]);
 
     auto c3 = dumped(3);
     const ConstWordView v3 = view(c3);

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "control/runctl.h"
-#include "crystal/crysym.h"
 #include "lists/liststore.h"
 #include "lists/refl_lists.h"
 #include "lists/strfile.h"
@@ -64,8 +63,8 @@ TEST_F(ReflLists, NormalizedReflectionsRoundTripWithTheirHeaderRunWords) {
     rflrun.sigflag = 1;
     rflrun.projection = 2;
     runctl.radiation = 2;
-    crysym.snorm = 1.25;
-    crysym.snext = -2.0;
+    rflrun.snorm = 1.25;
+    rflrun.snext = -2.0;
     const std::vector<std::array<Word, 6>> recs = {
         l7rec(-3, 0, 5, 2.5f, 100.0f, 250, 1000, 32 * 180 + 13, 1.25f),
         l7rec(-64, -64, -64, 0.1f, 1.0f, 32767, 32767, 1, -1.0f),
@@ -83,7 +82,6 @@ TEST_F(ReflLists, NormalizedReflectionsRoundTripWithTheirHeaderRunWords) {
     // A later run: the run words come back from the header.
     rflrun = ReflRun{};
     runctl.radiation = 0;
-    crysym = CrySym{};
     opnl7(count, nref, nzro, p25, p26);
     EXPECT_EQ(count, 3);
     EXPECT_EQ(nref, 250);
@@ -96,8 +94,8 @@ TEST_F(ReflLists, NormalizedReflectionsRoundTripWithTheirHeaderRunWords) {
     EXPECT_EQ(rflrun.sigflag, 1);
     EXPECT_EQ(rflrun.projection, 2);
     EXPECT_EQ(runctl.radiation, 2);
-    EXPECT_DOUBLE_EQ(crysym.snorm, 1.25);
-    EXPECT_DOUBLE_EQ(crysym.snext, -2.0);
+    EXPECT_DOUBLE_EQ(rflrun.snorm, 1.25);
+    EXPECT_DOUBLE_EQ(rflrun.snext, -2.0);
     runctl.radiation = 0;
     EXPECT_EQ(lstctl.strnxt, 44);
 
