@@ -1,0 +1,254 @@
+#include "phasing/tangent.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "control/numeric.h"
+
+namespace zix::phasing {
+
+namespace {
+
+constexpr double kDegree = M_PI / 180.0;
+
+// Whole-degree angle reduced to 0..359.
+int reduceDegrees(long a) {
+    long r = a % 360;
+    return static_cast<int>(r < 0 ? r + 360 : r);
+}
+
+struct Vec {
+    double c = 0.0, s = 0.0;
+    void add(double m, double cosv, double sinv) {
+        c += m * cosv;
+        s += m * sinv;
+    }
+    double norm2() const { return c * c + s * s; }
+    void project(double uc, double us) {
+        double d = c * uc + s * us;
+        c = d * uc;
+        s = d * us;
+    }
+    bool significant() const { return std::fabs(c) >= 1e-11 || std::fabs(s) >= 1e-11; }
+};
+
+// Sine of whole degrees, with the cosine of k at entry k + 90.
+struct SineTable {
+    double v[450];
+    SineTable() {
+        for (int k = 0; k < 450; ++k) v[k] = std::sin(k * kDegree);
+    }
+    double sin(int a) const { return v[a]; }
+    double cos(int a) const { return v[a + 90]; }
+};
+
+const SineTable& sineTable() {
+    static const SineTable table;
+    return table;
+}
+
+int roundHalfAway(double x) { return static_cast<int>(x < 0 ? -std::floor(-x + 0.5) : std::floor(x + 0.5)); }
+
+struct CycleSums {
+    double sumAlpha = 0.0;
+    double largest = 0.0;
+    int determined = 0;
+};
+
+// One pass over the first nnn entries of the phasing order.
+CycleSums tangentPass(const PhaseProblem& p, const TangentSettings& st, TrialPhases& t,
+                      std::vector<char>& acceptFlag, int nnn,
+                      double thr, bool finalCycle) {
+    const SineTable& tab = sineTable();
+    CycleSums sums;
+    for (int n = 0; n < nnn; ++n) {
+        int h = p.iorde[static_cast<size_t>(n)];
+        if (h <= 0) continue;
+        if (t.fixed[static_cast<size_t>(h)] && !finalCycle) continue;
+        Vec tu, tw, tr;
+        double a = 0.0, var = 0.0;
+        int used = 0;
+        for (int q = p.first[static_cast<size_t>(h - 1)]; q < p.first[static_cast<size_t>(h)]; ++q) {
+            const Relation& rel = p.relations[static_cast<size_t>(p.contrib[static_cast<size_t>(q)])];
+            int sh = 0;
+            long sum = 0;
+            double prod = 1.0;
+            bool usable = true;
+            for (int m : rel.members) {
+                if (m == 0) continue;
+                int k = std::abs(m);
+                if (k == h && sh == 0) {
+                    sh = m < 0 ? -1 : 1;
+                    continue;
+                }
+                double w = t.wgt[static_cast<size_t>(k)];
+                if (std::fabs(w) < 0.1 || t.phi[static_cast<size_t>(k)] == 0) {
+                    usable = false;
+                    break;
+                }
+                prod *= w;
+                sum += (m < 0 ? -1 : 1) * t.phi[static_cast<size_t>(k)];
+            }
+            if (!usable || sh == 0) continue;
+            int theta = reduceDegrees(-sh * (sum + 15L * rel.shift));
+            double g = std::min(rel.g, 6.0);
+            double ag = std::fabs(g);
+            double r = besrat(g);
+            double ra = besrat(ag);
+            double cs = tab.cos(theta), sn = tab.sin(theta);
+            tu.add(ag, cs, sn);
+            a += ag * r;
+            var += g * g * (2.0 - 2.0 * ra / ag - 2.0 * ra * ra);
+            if (st.random) {
+                tw.add(ag * std::fabs(prod), cs, sn);
+                tr.add(ag * besrat(ag * std::fabs(prod)), cs, sn);
+            } else {
+                tw.add(besinv(std::fabs(r) * std::fabs(prod)), cs, sn);
+            }
+            ++used;
+        }
+        if (used == 0) continue;
+        int rc = std::abs(p.rcode[static_cast<size_t>(h)]);
+        if (rc != 1) {
+            int t0 = ((rc - 1) % 12) * 15;
+            double uc = tab.cos(t0), us = tab.sin(t0);
+            tu.project(uc, us);
+            tw.project(uc, us);
+            tr.project(uc, us);
+        }
+        if (!tw.significant() || tw.norm2() < 1e-11 || !tu.significant()) continue;
+        if (st.random && (!tr.significant() || tr.norm2() < 1e-11)) continue;
+        int phiNew = reduceDegrees(roundHalfAway(std::atan2(tw.s, tw.c) / kDegree));
+        if (phiNew == 0) phiNew = 360;
+        double au = std::sqrt(tu.norm2());
+        a = std::fabs(a);
+        double sigma = std::sqrt(var);
+        double w, value;
+        if (used <= 4 || au <= 2.0 * sigma + a) {
+            double aw = std::sqrt(tw.norm2());
+            w = std::max(0.2, std::pow(aw, -0.25));
+            value = aw * w;
+        } else {
+            double x = (au - a) * (au - a) / var;
+            if (st.random) {
+                double ts = std::sqrt(x);
+                w = ts > 1.0 ? std::max(0.001, std::exp((1.0 - ts) / 5.0)) : 1.0;
+                value = std::sqrt(tr.norm2()) * w;
+            } else {
+                w = std::max(0.2, std::exp(-x / 3.0));
+                value = a * w;
+            }
+        }
+        double alpha = value * value;
+        t.alpha[static_cast<size_t>(h)] = alpha;
+        sums.largest = std::max(sums.largest, alpha);
+        if (alpha >= thr) {
+            if (st.random) {
+                acceptFlag[static_cast<size_t>(h)] = 1;
+                t.wgt[static_cast<size_t>(h)] = w;
+            } else {
+                t.wgt[static_cast<size_t>(h)] = besrat(value);
+            }
+            t.phi[static_cast<size_t>(h)] = phiNew;
+            ++sums.determined;
+            sums.sumAlpha += alpha;
+        }
+    }
+    return sums;
+}
+
+}  // namespace
+
+void buildContributors(PhaseProblem& problem) {
+    std::vector<int> count(static_cast<size_t>(problem.nr) + 1, 0);
+    // a reflection that is a member twice is listed once for the relation
+    auto distinct = [](const Relation& rel, size_t i) {
+        int k = std::abs(rel.members[i]);
+        if (k == 0) return false;
+        for (size_t j = 0; j < i; ++j)
+            if (std::abs(rel.members[j]) == k) return false;
+        return true;
+    };
+    for (const Relation& rel : problem.relations)
+        for (size_t i = 0; i < rel.members.size(); ++i)
+            if (distinct(rel, i)) ++count[static_cast<size_t>(std::abs(rel.members[i]))];
+    problem.first.assign(static_cast<size_t>(problem.nr) + 1, 0);
+    for (int h = 1; h <= problem.nr; ++h)
+        problem.first[static_cast<size_t>(h)] = problem.first[static_cast<size_t>(h - 1)] + count[static_cast<size_t>(h)];
+    problem.contrib.assign(static_cast<size_t>(problem.first.back()), 0);
+    std::vector<int> next(problem.first.begin(), problem.first.end() - 1);
+    next.insert(next.begin(), 0);
+    for (size_t q = 0; q < problem.relations.size(); ++q) {
+        const Relation& rel = problem.relations[q];
+        for (size_t i = 0; i < rel.members.size(); ++i) {
+            if (!distinct(rel, i)) continue;
+            int k = std::abs(rel.members[i]);
+            problem.contrib[static_cast<size_t>(next[static_cast<size_t>(k)]++)] = static_cast<int>(q);
+        }
+    }
+}
+
+int phaseDifference(int a, int b) {
+    int d = std::abs(a - b) % 360;
+    return d > 180 ? 360 - d : d;
+}
+
+TangentResult tancyc(const PhaseProblem& p, const TangentSettings& st, TrialPhases& t) {
+    const size_t size = static_cast<size_t>(p.nr) + 1;
+    t.alpha.assign(size, 0.0);
+    if (t.fixed.size() < size) t.fixed.resize(size, 0);
+    std::vector<char> acceptFlag(size, 0);
+    for (int h : st.freedAtExpansion)
+        if (h > 0) acceptFlag[static_cast<size_t>(h)] = 1;
+    for (size_t h = 1; h < size; ++h) {
+        double w = t.wgt[h];
+        if (!st.random || std::fabs(w) > 1.0) t.wgt[h] = besrat(w);
+    }
+    double soglow = 0.5;
+    double thr = st.random ? 100000.0 : 25.0;
+    int nnn = st.random ? std::min(st.activeCount, p.nr) : std::min(p.nr, 100);
+    TangentResult result;
+    double sumAlpha = 0.0;
+    bool expanded = nnn >= p.nr;
+    for (int cycle = 1;; ++cycle) {
+        if (!st.random && cycle == 6)
+            for (int h : st.freedAtCycleSix)
+                if (h > 0) t.fixed[static_cast<size_t>(h)] = 0;
+        double previous = sumAlpha;
+        CycleSums sums = tangentPass(p, st, t, acceptFlag, nnn, thr, false);
+        sumAlpha = sums.sumAlpha;
+        result.cycles = cycle;
+        if (st.random && cycle == 1) {
+            thr = sums.largest;
+            if (sums.largest < soglow) soglow = 0.3 * sums.largest;
+        }
+        thr = std::max(0.05, 0.65 * thr);
+        if ((st.random && soglow < thr && nnn < p.nr) || thr > 1.5) continue;
+        if (nnn < p.nr) {
+            nnn = p.nr;
+            expanded = true;
+            if (st.random) {
+                for (int h : st.freedAtExpansion)
+                    if (h > 0) t.fixed[static_cast<size_t>(h)] = 0;
+                for (size_t h = 1; h < size; ++h)
+                    if (!acceptFlag[h]) {
+                        t.wgt[h] = 0.0;
+                        t.phi[h] = 0;
+                    }
+            }
+            if (st.mixed) break;
+            thr = 25.0;
+            continue;
+        }
+        if (expanded && sumAlpha > 1e-4 && sumAlpha - previous > 0.02 * sumAlpha) continue;
+        break;
+    }
+    CycleSums last = tangentPass(p, st, t, acceptFlag, p.nr, thr, true);
+    ++result.cycles;
+    result.determined = last.determined;
+    result.sumAlpha = last.sumAlpha;
+    return result;
+}
+
+}  // namespace zix::phasing

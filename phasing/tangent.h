@@ -1,0 +1,70 @@
+// Weighted tangent refinement of one multisolution trial (`tancyc`), as a
+// kernel over flat arrays: no listing, no lists, no shared blocks.
+//
+// Reflections are numbered 1..nr; every per-reflection vector has nr + 1
+// entries and entry 0 is unused. A relationship is a set of signed member
+// reflections with a coefficient G and a phase shift c (15-degree units):
+// the sum of the signed member phases plus 15 c is expected near 0 (near
+// 180 for a negative G). Triplets and two-phase seminvariants have up to
+// three members, quartets four.
+#pragma once
+
+#include <array>
+#include <vector>
+
+namespace zix::phasing {
+
+// One phase relationship.
+struct Relation {
+    std::array<int, 4> members{};  // signed reflection numbers, 0 when unused
+    double g = 0.0;                // coefficient G (signed)
+    int shift = 0;                 // phase shift c, 0..23
+};
+
+// The relationships and the reflections they join.
+struct PhaseProblem {
+    int nr = 0;                         // number of reflections
+    std::vector<double> emod;           // E of each reflection
+    std::vector<int> rcode;             // phase-restriction code (1 general)
+    std::vector<int> iorde;             // phasing order, nr reflection numbers (entries < 0 skipped)
+    std::vector<Relation> relations;
+    std::vector<int> first;             // contributors of h: contrib[first[h-1] .. first[h]-1]
+    std::vector<int> contrib;           // relation indices
+};
+
+// Builds the contributor lists of every reflection from the relations.
+void buildContributors(PhaseProblem& problem);
+
+// Settings of one trial's refinement.
+struct TangentSettings {
+    bool random = false;        // random-start mode (damping weights) or magic-integer mode
+    bool mixed = false;         // mixed phase/Fourier mode: refinement ends at the expansion
+    int activeCount = 0;        // random mode: reflections per trial refined before the expansion
+    std::vector<int> freedAtCycleSix;   // magic-integer mode: symbols freed from cycle 6 on
+    std::vector<int> freedAtExpansion;  // random mode: origin reflections and the enantiomorph one
+};
+
+// Phases of one trial. On entry phi holds the starting phases (0 none,
+// 1..360), wgt the starting weights, fixed marks the reflections that the
+// refinement must not change; on return phi, wgt and alpha are refined.
+struct TrialPhases {
+    std::vector<int> phi;
+    std::vector<double> wgt;
+    std::vector<double> alpha;
+    std::vector<char> fixed;
+};
+
+// What the refinement did.
+struct TangentResult {
+    int cycles = 0;         // cycles run
+    int determined = 0;     // phases accepted in the final cycle
+    double sumAlpha = 0.0;  // sum of alpha of the final cycle
+};
+
+// Refines the phases of one trial by the weighted tangent formula.
+TangentResult tancyc(const PhaseProblem& problem, const TangentSettings& settings, TrialPhases& trial);
+
+// Folded difference of two phases in degrees, 0..180.
+int phaseDifference(int a, int b);
+
+}  // namespace zix::phasing

@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <vector>
+
+#include "phasing/magic.h"
+#include "phasing/tangent.h"
+
+using namespace zix::phasing;
+
+namespace {
+
+// A P1 structure of equal point atoms at positions from the program's own
+// generator; its strongest reflections, true phases and triplets.
+struct Structure {
+    PhaseProblem problem;
+    std::vector<int> truePhase;  // 1..360
+};
+
+Structure pointAtomStructure(int atoms, int nstrong) {
+    std::int32_t seed = 12345;
+    auto next = [&seed] {
+        double r = 0;
+        randu(seed, seed, r);
+        return r;
+    };
+    std::vector<std::array<double, 3>> xyz(static_cast<size_t>(atoms));
+    for (auto& x : xyz) x = {next(), next(), next()};
+    struct Refl {
+        std::array<int, 3> h;
+        double e;
+        int phase;
+    };
+    std::vector<Refl> all;
+    const int m = 5;
+    for (int h = 0; h <= m; ++h)
+        for (int k = -m; k <= m; ++k)
+            for (int l = -m; l <= m; ++l) {
+                // one of each Friedel pair
+                if (h == 0 && (k < 0 || (k == 0 && l <= 0))) continue;
+                std::complex<double> f = 0;
+                for (const auto& x : xyz)
+                    f += std::polar(1.0, 2 * M_PI * (h * x[0] + k * x[1] + l * x[2]));
+                f /= std::sqrt(static_cast<double>(atoms));
+                int ph = static_cast<int>(std::lround(std::arg(f) * 180 / M_PI));
+                ph = ((ph % 360) + 360) % 360;
+                all.push_back({{h, k, l}, std::abs(f), ph == 0 ? 360 : ph});
+            }
+    std::stable_sort(all.begin(), all.end(), [](const Refl& a, const Refl& b) { return a.e > b.e; });
+    all.resize(static_cast<size_t>(nstrong));
+    Structure s;
+    PhaseProblem& p = s.problem;
+    p.nr = nstrong;
+    p.emod.assign(static_cast<size_t>(nstrong) + 1, 0);
+    p.rcode.assign(static_cast<size_t>(nstrong) + 1, 1);
+    s.truePhase.assign(static_cast<size_t>(nstrong) + 1, 0);
+    std::map<std::array<int, 3>, int> index;
+    for (int i = 0; i < nstrong; ++i) {
+        p.emod[static_cast<size_t>(i + 1)] = all[static_cast<size_t>(i)].e;
+        s.truePhase[static_cast<size_t>(i + 1)] = all[static_cast<size_t>(i)].phase;
+        index[all[static_cast<size_t>(i)].h] = i + 1;
+        p.iorde.push_back(i + 1);
+    }
+    auto find = [&index](std::array<int, 3> h) {
+        auto it = index.find(h);
+        if (it != index.end()) return it->second;
+        it = index.find({-h[0], -h[1], -h[2]});
+        return it != index.end() ? -it->second : 0;
+    };
+    // phi(a) + phi(b) + phi(c) near 0 for a + b + c = 0
+    for (int i = 1; i <= nstrong; ++i)
+        for (int j = i + 1; j <= nstrong; ++j)
+            for (int sj : {1, -1}) {
+                auto a = all[static_cast<size_t>(i - 1)].h, b = all[static_cast<size_t>(j - 1)].h;
+                std::array<int, 3> c = {-a[0] - sj * b[0], -a[1] - sj * b[1], -a[2] - sj * b[2]};
+                int kc = find(c);
+                if (kc == 0 || std::abs(kc) <= j) continue;
+                double g = 2.0 * p.emod[static_cast<size_t>(i)] * p.emod[static_cast<size_t>(j)] *
+                           p.emod[static_cast<size_t>(std::abs(kc))] / std::sqrt(static_cast<double>(atoms));
+                p.relations.push_back({{i, sj * j, kc, 0}, g, 0});
+            }
+    buildContributors(p);
+    return s;
+}
+
+double meanError(const Structure& s, const TrialPhases& t, int from) {
+    double sum = 0;
+    int n = 0;
+    for (int h = from; h <= s.problem.nr; ++h) {
+        if (t.phi[static_cast<size_t>(h)] == 0) continue;
+        sum += phaseDifference(t.phi[static_cast<size_t>(h)], s.truePhase[static_cast<size_t>(h)]);
+        ++n;
+    }
+    return n ? sum / n : 180.0;
+}
+
+TrialPhases startFromTruePhases(const Structure& s, int known, double weight) {
+    TrialPhases t;
+    size_t size = static_cast<size_t>(s.problem.nr) + 1;
+    t.phi.assign(size, 0);
+    t.wgt.assign(size, 0.0);
+    t.fixed.assign(size, 0);
+    for (int h = 1; h <= known; ++h) {
+        t.phi[static_cast<size_t>(h)] = s.truePhase[static_cast<size_t>(h)];
+        t.wgt[static_cast<size_t>(h)] = weight;
+        t.fixed[static_cast<size_t>(h)] = 1;
+    }
+    return t;
+}
+
+}  // namespace
+
+double invariantError(const Structure& s, const TrialPhases& t);
+
+TEST(Tangent, ContributorListsHoldEveryMembership) {
+    PhaseProblem p;
+    p.nr = 4;
+    p.relations = {{{1, -2, 3, 0}, 1.0, 0}, {{2, 3, -4, 0}, 1.0, 0}, {{1, 1, -4, 0}, 1.0, 0}};
+    buildContributors(p);
+    EXPECT_EQ(p.first, (std::vector<int>{0, 2, 4, 6, 8}));
+    EXPECT_EQ(p.contrib, (std::vector<int>{0, 2, 0, 1, 0, 1, 1, 2}));
+}
+
+TEST(Tangent, ExtendsKnownPhasesToTheWholeStructure) {
+    Structure s = pointAtomStructure(10, 120);
+    ASSERT_GT(s.problem.relations.size(), 150u);
+    TrialPhases t = startFromTruePhases(s, 20, 100.0);
+    TangentResult r = tancyc(s.problem, TangentSettings{}, t);
+    EXPECT_GT(r.cycles, 7);
+    EXPECT_GT(r.determined, 100);
+    std::printf("phase error extended from known phases: %.1f, %d determined, invariant error %.1f\n", meanError(s, t, 1), r.determined, invariantError(s, t));
+    EXPECT_LT(meanError(s, t, 1), 30.0);
+}
+
+TEST(Tangent, WrongStartingPhasesGiveLargeErrors) {
+    Structure s = pointAtomStructure(10, 120);
+    TrialPhases t = startFromTruePhases(s, 20, 100.0);
+    for (int h = 1; h <= 20; ++h) t.phi[static_cast<size_t>(h)] = (t.phi[static_cast<size_t>(h)] + 47 * h) % 360 + 1;
+    tancyc(s.problem, TangentSettings{}, t);
+    EXPECT_GT(meanError(s, t, 1), 50.0);
+}
+
+TEST(Tangent, RelationsWithWeakPhasesAreNotUsedAndRestrictionsHold) {
+    PhaseProblem p;
+    p.nr = 3;
+    p.emod = {0, 3, 3, 3};
+    p.rcode = {0, 1, 1, 1};
+    p.iorde = {1, 2, 3};
+    p.relations = {{{1, 2, 3, 0}, 4.0, 0}};
+    buildContributors(p);
+    TrialPhases t;
+    t.phi = {0, 40, 50, 0};
+    t.wgt = {0, 100.0, 0.1, 0};   // 0.1 turns into a reliability below 0.1
+    t.fixed = {0, 1, 1, 0};
+    tancyc(p, TangentSettings{}, t);
+    EXPECT_EQ(t.phi[3], 0);
+    // with a usable weight the third phase is -(40 + 50)
+    t.phi = {0, 40, 50, 0};
+    t.wgt = {0, 100.0, 100.0, 0};
+    t.fixed = {0, 1, 1, 0};
+    tancyc(p, TangentSettings{}, t);
+    EXPECT_EQ(t.phi[3], 270);
+    // a reflection restricted to 0 or 180 takes the nearer one to 220: 180
+    p.rcode[3] = 13;
+    t.phi = {0, 40, 100, 0};
+    t.wgt = {0, 100.0, 100.0, 0};
+    t.fixed = {0, 1, 1, 0};
+    tancyc(p, TangentSettings{}, t);
+    EXPECT_EQ(t.phi[3], 180);
+}
+
+// Mean error of the triplet phase sums against the true ones, for the
+// better enantiomorph: independent of the origin that a random start picks.
+double invariantError(const Structure& s, const TrialPhases& t) {
+    double sum[2] = {0, 0};
+    int n = 0;
+    for (const Relation& rel : s.problem.relations) {
+        long mine = 0, truth = 0;
+        bool all = true;
+        for (int m : rel.members) {
+            if (m == 0) continue;
+            int k = std::abs(m), sg = m < 0 ? -1 : 1;
+            if (t.phi[static_cast<size_t>(k)] == 0) all = false;
+            mine += sg * t.phi[static_cast<size_t>(k)];
+            truth += sg * s.truePhase[static_cast<size_t>(k)];
+        }
+        if (!all) continue;
+        ++n;
+        sum[0] += phaseDifference(static_cast<int>(((mine % 360) + 360) % 360), static_cast<int>(((truth % 360) + 360) % 360));
+        sum[1] += phaseDifference(static_cast<int>(((-mine % 360) + 360) % 360), static_cast<int>(((truth % 360) + 360) % 360));
+    }
+    return n ? std::min(sum[0], sum[1]) / n : 180.0;
+}
+
+TEST(Tangent, RandomStartsEndAndOneFindsTheStructure) {
+    Structure s = pointAtomStructure(10, 120);
+    std::int32_t seed = 67543;
+    double best = 180.0, worst = 0.0;
+    for (int trial = 0; trial < 12; ++trial) {
+        TrialPhases t;
+        size_t size = static_cast<size_t>(s.problem.nr) + 1;
+        t.phi.assign(size, 0);
+        t.wgt.assign(size, 0.0);
+        t.fixed.assign(size, 0);
+        for (int h = 1; h <= 30; ++h) {
+            double r = 0;
+            randu(seed, seed, r);
+            t.phi[static_cast<size_t>(h)] = randomPhase(r, 1);
+            t.wgt[static_cast<size_t>(h)] = 0.25;
+        }
+        TangentSettings st;
+        st.random = true;
+        st.activeCount = 30;
+        TangentResult r = tancyc(s.problem, st, t);
+        EXPECT_GT(r.cycles, 1);
+        double e = invariantError(s, t);
+        best = std::min(best, e);
+        worst = std::max(worst, e);
+    }
+    std::printf("invariant error of the random trials: best %.1f worst %.1f\n", best, worst);
+    EXPECT_LT(best, 40.0);
+    EXPECT_GT(worst, best + 10.0);
+}
