@@ -238,6 +238,7 @@ int shiftOf(const InvWork& w, const Member& m) {
 struct Cross {
     int status = 0;       // 0 accepted, -1 rejected (weaker weak reflection), 1 rejected (too large)
     double eps = 0.0;     // E^2 - 1
+    double e = 0.0;       // |E| (1 for a special reflection not in list 7)
     int s = 0;            // |super-index| (0 when not available)
     bool notAvailable = false, absent = false, specialAbsent = false;
     bool special = false; // absent, special or flagged: raises the quartet's special counter
@@ -261,6 +262,7 @@ Cross iedeb(InvWork& w, const Vec& v, int weakPos, int mode) {
         const int e100 = code / kR17;
         const double ev = e100 * 0.01;
         if (mode == 0 && (e100 > ilim || ev > rlim)) c.status = 1;
+        c.e = ev;
         c.eps = ev * ev - 1.0;
     };
     if (e > 0) {
@@ -271,6 +273,7 @@ Cross iedeb(InvWork& w, const Vec& v, int weakPos, int mode) {
     const int cls = v5 / kR28;
     if (cls == 1) {
         const double ev = w.eOf(v5 - kR28);
+        c.e = ev;
         c.eps = ev * ev - 1.0;
     } else if (cls == 2) {
         int p = v5 - 2 * kR28;
@@ -278,13 +281,13 @@ Cross iedeb(InvWork& w, const Vec& v, int weakPos, int mode) {
             p -= kR27;
             c.special = true;
         }
+        c.e = w.eOf(p);
         if (p < weakPos) {
             c.status = -1;
             return c;
         }
         c.weak = true;
-        const double ev = w.eOf(p);
-        c.eps = ev * ev - 1.0;
+        c.eps = c.e * c.e - 1.0;
     } else if (cls == 3) {
         c.special = true;
         fromCode(v5 - 3 * kR28 - kR27);
@@ -295,6 +298,7 @@ Cross iedeb(InvWork& w, const Vec& v, int weakPos, int mode) {
     } else if (v5 == 5 * kR28) {
         c.specialAbsent = true;
         c.special = true;
+        c.e = 1.0;
         c.eps = 0.0;
     } else {
         emit(w.lines, "(' **** function iedeb  ****')", {});
@@ -343,13 +347,51 @@ int qrtsum(InvWork& w, const Member mem[4], int weakPos, std::vector<int>& met, 
                     const int sum = shiftOf(w, mem[0]) + shiftOf(w, m2) + shiftOf(w, m3) + shiftOf(w, m4);
                     const int deg = (((48 - sum) * 15) % 360 + 360) % 360;
                     double epsSum = 0.0;
-                    for (const Vec& cv : {add(v1, v2), add(v1, v3), add(v1, v4)}) {
-                        const Cross c = iedeb(w, cv, weakPos, 1);
-                        if (c.status != 0) return -1;
-                        if (c.s != 0 && std::find(met.begin(), met.end(), c.s) != met.end()) continue;
+                    const Vec crosses[3] = {add(v1, v2), add(v1, v3), add(v1, v4)};
+                    double es[3] = {};
+                    bool repeated[3] = {};
+                    int rejected = 0, done = 0;
+                    for (; done < 3; ++done) {
+                        const Cross c = iedeb(w, crosses[done], weakPos, 1);
+                        es[done] = c.e;
+                        if (c.status != 0) {
+                            rejected = c.status;
+                            ++done;
+                            break;
+                        }
+                        repeated[done] = c.s != 0 && std::find(met.begin(), met.end(), c.s) != met.end();
+                        if (repeated[done]) continue;
                         if (c.s != 0) met.push_back(c.s);
                         epsSum += c.eps;
                     }
+                    if (w.set.print >= 2) {
+                        // The four vectors, then each cross-vector with |E|
+                        // (and "*" when met in an earlier arrangement).
+                        std::vector<FVal> items;
+                        for (const Vec& x : {v1, v2, v3, v4}) {
+                            items.emplace_back(x.h);
+                            items.emplace_back(x.k);
+                            items.emplace_back(x.l);
+                        }
+                        for (int x = 0; x < 3; ++x) {
+                            const bool shown = x < done;
+                            items.emplace_back(shown ? crosses[x].h : 0);
+                            items.emplace_back(shown ? crosses[x].k : 0);
+                            items.emplace_back(shown ? crosses[x].l : 0);
+                            items.emplace_back(static_cast<float>(shown ? es[x] : 0.0));
+                            if (rejected == 0) items.emplace_back(repeated[x] ? "*" : " ");
+                        }
+                        if (rejected != 0) {
+                            items.emplace_back(rejected);
+                            emit(w.lines, "(2X,4(3I3,5X),3X,3(3I3,F5.2),'quart. rejected  iedeb=',I3)",
+                                 std::span<const FVal>(items));
+                        } else {
+                            items.emplace_back(deg);
+                            emit(w.lines, "(2X,4(3I3,5X),3X,3I3,F5.2,A1,2(3I3,F5.2,A1),I5)",
+                                 std::span<const FVal>(items));
+                        }
+                    }
+                    if (rejected != 0) return -1;
                     sumCos += epsSum * std::cos(deg * kPi / 180.0);
                     sumSin += epsSum * std::sin(deg * kPi / 180.0);
                 }
