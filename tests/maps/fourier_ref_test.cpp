@@ -1,7 +1,7 @@
 // The slab synthesis and the peak search on maps of known structures,
 // against cctbx's FFT of the same coefficients (tools/fourier_ref.py).
 #include "phasing/fourier_slab.h"
-#include "phasing/peak_search.h"
+#include "phasing/peak_find.h"
 
 #include <gtest/gtest.h>
 
@@ -75,13 +75,18 @@ TEST(FourierReference, EveryAtomHasAPeakAmongTheStrongest) {
     for (const ReferenceCase& c : readReference()) {
         const SlabMap map = fft3d(c.coefficients, c.grid, c.scale);
         ASSERT_EQ(map.status, 0);
-        PeakSearchInput in;
-        in.map = {map.rows.data(), c.grid.nx, c.grid.ny, c.grid.nz};
-        in.crystal = c.cell;
-        const int atoms = static_cast<int>(c.atoms.size());
-        in.npk = in.npk2 = atoms + atoms / 2;
-        const PeakSearchResult r = pkgrid3(in);
+        // The whole search in P1 with the atoms of the cell as its content,
+        // keeping every peak that fits the content.
+        PeakFindInput in;
+        in.search.map = {map.rows.data(), c.grid.nx, c.grid.ny, c.grid.nz};
+        in.search.crystal = c.cell;
+        in.atomsInCell = static_cast<double>(c.atoms.size());
+        in.keep.fraction = 1.0;
+        in.multiplicity = [](const Peak&) { return 1; };
+        const PeakFindResult r = pkfind(in);
         ASSERT_EQ(r.status, 0);
+        EXPECT_DOUBLE_EQ(r.atomsPerUnit, in.atomsInCell);
+        EXPECT_GE(r.stored, static_cast<int>(c.atoms.size()));
         const auto metric = cellMetric(c.cell);
         // Every atom of the cell has a peak within 0.15 angstrom among the strongest.
         const size_t strongest = std::min(r.peaks.size(), c.atoms.size());

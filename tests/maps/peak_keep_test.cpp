@@ -1,6 +1,6 @@
 // Peaks kept after a search, and the projection search.
 #include "phasing/peak_keep.h"
-#include "phasing/peak_search.h"
+#include "phasing/peak_find.h"
 
 #include <gtest/gtest.h>
 
@@ -85,6 +85,35 @@ TEST(PeakSearchProjection, ScansOneLayerAndKeepsEqualNeighbours) {
     in.projection = ProjectionAxis::none;
     r = pkgrid3(in);
     EXPECT_TRUE(r.peaks.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PeakFind, PattersonStoresThePeaksThatFitTheContent) {
+    const int n = 10;
+    std::vector<std::int32_t> rows(static_cast<size_t>(n) * n * n, 0);
+    rows[(static_cast<size_t>(2) * n + 3) * n + 4] = 900;
+    rows[(static_cast<size_t>(6) * n + 7) * n + 1] = 500;
+    PeakFindInput in;
+    in.search.map = {rows.data(), n, n, n};
+    in.search.crystal.a = in.search.crystal.b = in.search.crystal.c = 8.0;
+    in.search.crystal.rotations = {{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+    in.search.crystal.translations = {{0, 0, 0}};
+    in.patterson = true;
+    in.multiplicity = [](const Peak&) { return 2; };
+    // Occupancies 0.5 each: with 1.4 atoms both fit; with 0.45 the first
+    // (kept, as 0.5 is below 1.2 x 0.45) already exceeds the content.
+    in.atomsInCell = 1.4;
+    PeakFindResult r = pkfind(in);
+    EXPECT_EQ(r.stored, 2);
+    ASSERT_EQ(r.peaks.size(), 2u);
+    EXPECT_FLOAT_EQ(r.peaks[1].occupancy, 0.5f);
+    in.atomsInCell = 0.45;
+    r = pkfind(in);
+    EXPECT_EQ(r.stored, 0);
+    EXPECT_EQ(r.peaks.size(), 2u);
 }
 
 }  // namespace
