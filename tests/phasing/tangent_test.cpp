@@ -9,6 +9,7 @@
 #include <map>
 #include <vector>
 
+#include "phasing/figures.h"
 #include "phasing/magic.h"
 #include "phasing/tangent.h"
 
@@ -226,4 +227,69 @@ TEST(Tangent, RandomStartsEndAndOneFindsTheStructure) {
     std::printf("invariant error of the random trials: best %.1f worst %.1f\n", best, worst);
     EXPECT_LT(best, 40.0);
     EXPECT_GT(worst, best + 10.0);
+}
+
+namespace {
+
+SeriesSettings seriesSettings(int threads) {
+    SeriesSettings st;
+    st.trials = 16;
+    st.randomCount = 30;
+    st.seed = 67543;
+    st.minf = 2.0;  // never reached: every trial runs
+    st.nsets = 5;
+    st.snorm = 1.0 / std::sqrt(10.0);
+    st.threads = threads;
+    return st;
+}
+
+}  // namespace
+
+TEST(Series, SameSetsForAnyThreadCount) {
+    Structure s = pointAtomStructure(10, 120);
+    SeriesResult one = runRandomSeries(s.problem, {}, seriesSettings(1));
+    ASSERT_EQ(one.trialsRun, 16);
+    ASSERT_EQ(one.sets.size(), 5u);
+    for (int threads : {2, 8}) {
+        SeriesResult many = runRandomSeries(s.problem, {}, seriesSettings(threads));
+        EXPECT_EQ(many.trialsRun, one.trialsRun);
+        EXPECT_EQ(many.seed, one.seed);
+        EXPECT_EQ(many.cfom, one.cfom);
+        ASSERT_EQ(many.sets.size(), one.sets.size());
+        for (size_t k = 0; k < one.sets.size(); ++k) {
+            EXPECT_EQ(many.sets[k].trial, one.sets[k].trial);
+            EXPECT_EQ(many.sets[k].phi, one.sets[k].phi);
+            EXPECT_EQ(many.sets[k].wgt, one.sets[k].wgt);
+        }
+    }
+    // the seed moves on by 30 draws per trial
+    std::int32_t seed = 67543;
+    double r = 0;
+    for (int k = 0; k < 16 * 30; ++k) randu(seed, seed, r);
+    EXPECT_EQ(one.seed, seed);
+}
+
+TEST(Series, BestFigureIsTheStructureAndTheThresholdStopsTheSeries) {
+    Structure s = pointAtomStructure(10, 120);
+    SeriesResult all = runRandomSeries(s.problem, {}, seriesSettings(3));
+    const StoredSet* best = &all.sets[0];
+    const StoredSet* worst = &all.sets[0];
+    for (const StoredSet& set : all.sets) {
+        if (set.fig.cfom > best->fig.cfom) best = &set;
+        if (set.fig.cfom < worst->fig.cfom) worst = &set;
+    }
+    TrialPhases b{best->phi, best->wgt, {}, {}};
+    TrialPhases w{worst->phi, worst->wgt, {}, {}};
+    std::printf("best set: trial %d cfom %.3f invariant error %.1f; worst kept: cfom %.3f error %.1f\n", best->trial,
+                best->fig.cfom, invariantError(s, b), worst->fig.cfom, invariantError(s, w));
+    EXPECT_LT(invariantError(s, b), 40.0);
+    // stopping: the first trial above the threshold is the last one run
+    size_t first = 0;
+    while (first < all.cfom.size() && all.cfom[first] <= 0.5) ++first;
+    ASSERT_LT(first, all.cfom.size());
+    SeriesSettings st = seriesSettings(4);
+    st.minf = 0.5;
+    SeriesResult stopped = runRandomSeries(s.problem, {}, st);
+    EXPECT_TRUE(stopped.stoppedOnThreshold);
+    EXPECT_EQ(stopped.trialsRun, static_cast<int>(first) + 1);
 }
