@@ -273,6 +273,20 @@ TEST_F(BruteForce, ExampleRunsTheWholeSection) {
     for (int t : {11, 21}) EXPECT_FALSE(have(t)) << t;
 }
 
+// Print level 2 lists the chosen reflections, every sigma2 and psi-zero
+// triplet by its first reflection, the counts and the quartet arrangements.
+TEST_F(BruteForce, PrintLevelTwoListsTheSteps) {
+    const Case c = readCase("acen");
+    ASSERT_EQ(runCase(c, {"prin 2"}), 0);
+    for (const char* text : {"   list of the 267  strongest reflections", "0  list of the 164  weakest reflections",
+                             " set up sigma2 relationships", " set up psi-zero relationships",
+                             " reflection    0   1  12          code =    1", " number of contributors =",
+                             " triplet(s) calculated and", " psi-zero triplet(s) calculated and",
+                             " negative quartet(s) calculated and", " enant.sens. quartet(s) calculated and",
+                             "quart. rejected  iedeb= -1", "  --- enantiomorph sensitive quartet"})
+        EXPECT_NE(listing_.find(text), std::string::npos) << text;
+}
+
 // "continue" after the data runs the normalization and then this section.
 TEST_F(BruteForce, ContinueRunsTheSection) {
     Case c{"example", "p 21/c", "7.9754 10.7302 14.8455 90 101.547 90", "c 60 h 60 n 4 o 8", "", 1};
