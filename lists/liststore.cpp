@@ -10,6 +10,7 @@
 #include "control/blocks.h"
 #include "control/runctl.h"
 #include "control/section.h"
+#include "lists/listlayout.h"
 #include "platform/format.h"
 
 namespace zix {
@@ -144,6 +145,17 @@ void lstrd(int t, int& times, int index, int& count) {
             float w2 = store.view(index).get(lists::head::kType);
             same = std::isfinite(w2) && std::fabs(w2) < 1.0e9f && static_cast<int>(w2) == t;
         }
+        // A real word that is not a number can only come from damage on
+        // disk; carried on, it would spoil every list made from this one.
+        if (same) {
+            const auto words = std::span<const Word>(store.from(index).data(), static_cast<size_t>(n));
+            for (int w = 1; w <= n && same; ++w)
+                same = lstkind(t, w, words, hdrlen) != WordKind::Real || std::isfinite(words[static_cast<size_t>(w - 1)].r());
+            if (!same) {
+                listGarbage(t);
+                return;
+            }
+        }
         if (same) {
             count = hdrlen > 0 ? -n : n;
             return;
@@ -154,6 +166,11 @@ void lstrd(int t, int& times, int index, int& count) {
     std::string text = (name.empty() ? std::string("Garbage") : "No " + name) +
                        " stored in direct access file. (list " + fmtstr("(i2)", {t}) + ")";
     fatal(text);
+}
+
+void listGarbage(int t) {
+    wfmt(runctl.lstunit, "(/,/,' requested list',I4,' has been corrupted')", {t});
+    fatal("Garbage stored in direct access file. (list " + fmtstr("(i2)", {t}) + ")");
 }
 
 void lstget(int t, int& times, int& first, int& last) {

@@ -73,6 +73,9 @@ struct FetchedList {
 // Fetches list t into the store from the base index (the next-free index is
 // reset to the base first); a missing list ends the run.
 FetchedList fetchList(int t);
+// Reports list t as damaged on disk (a word that cannot be what its layout
+// says); the run ends.
+void listGarbage(int t);
 // Whether list t is stored.
 bool listPresent(int t);
 

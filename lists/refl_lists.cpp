@@ -133,8 +133,13 @@ int rdl6(std::span<Word> record, int& flag) {
     out.set(l6::read::kIndex[0], h);
     out.set(l6::read::kIndex[1], k);
     out.set(l6::read::kIndex[2], l);
-    for (int j = 0; j < l6::rec::kValues.count && l6::rec::kValues[j].word <= r.reclen; ++j)
+    for (int j = 0; j < l6::rec::kValues.count && l6::rec::kValues[j].word <= r.reclen; ++j) {
+        if (!std::isfinite(rec.get(l6::rec::kValues[j]))) {
+            listGarbage(6);
+            return -1;
+        }
         out.word(l6::read::kValues[j].word) = rec.word(l6::rec::kValues[j].word);
+    }
     return 0;
 }
 
@@ -241,6 +246,11 @@ int nxtl7(std::span<Word> record) {
     dskrd(r.next, store.from(r.slot), l7::rec::kLength);
     r.next += l7::rec::kLength;
     const lists::WordView rec = store.view(r.slot);
+    for (const auto& real : {l7::rec::kE, l7::rec::kF, l7::rec::kSigma})
+        if (!std::isfinite(rec.get(real))) {
+            listGarbage(7);
+            return -1;
+        }
     const lists::WordView out(record.first(l7::read::kLength));
     int n = 0, h = 0, k = 0, l = 0;
     hkldecode(rec.get(l7::rec::kCode), n, h, k, l);

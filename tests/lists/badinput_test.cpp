@@ -114,3 +114,33 @@ TEST_F(BadInputTest, UseChainsThatComeBackOrGrowTooLongAreErrors) {
 
 }  // namespace
 }  // namespace zixtest
+
+namespace zixtest {
+namespace {
+
+TEST_F(BadInputTest, ListWordsDamagedOnDiskAreGarbageNotNumbers) {
+    fs::copy_file(fs::path(ZIX_SOURCE_DIR) / "examples" / "example.hkl", dir / "example.hkl");
+    std::string job = dataJob(kCell, kContent, "example.hkl");
+    job.replace(job.find("refl example.hkl"), 16, "refl example.hkl\nfosq");
+    ASSERT_EQ(run(job), 0) << joblisting();
+    const auto good = slurp(bin);
+    // The first real of list 1 (the cell) and the E value of list 7's first
+    // record become NaN and infinity.
+    struct Case {
+        int type, offset;
+        Word value;
+    } cases[] = {{1, 5, Word{0x7fc00000u}}, {7, 30 + 1, Word{0x7f800000u}}};
+    for (const Case& c : cases) {
+        auto damaged = good;
+        const int first = rawword(good, 1650 + 6 * c.type + 2).i();
+        setraw(damaged, first + c.offset, c.value);
+        spit(bin, damaged);
+        EXPECT_EQ(run("%structure t1\n%job Test\n%normal\n%end\n"), 3) << c.type << "\n" << joblisting();
+        EXPECT_TRUE(says("Garbage stored in direct access file. (list " + std::to_string(c.type) + ")"))
+            << c.type << "\n" << joblisting();
+        EXPECT_EQ(slurp(bin), damaged) << "nothing was stored from the damaged list";
+    }
+}
+
+}  // namespace
+}  // namespace zixtest
