@@ -1,0 +1,43 @@
+// Shared set-up of the fuzz targets: a run's blocks in their first state, the
+// listing thrown away, a stop of the run caught instead of ending the process.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "control/blocks.h"
+#include "control/runctl.h"
+#include "control/stop.h"
+#include "platform/units.h"
+
+namespace zixfuzz {
+
+// A scratch file of this process for inputs that readers take from a file.
+inline std::string scratchFile(const char* tag) {
+    return "/tmp/zixfuzz_" + std::to_string(::getpid()) + "_" + tag;
+}
+
+inline void writeFile(const std::string& name, const uint8_t* data, size_t size) {
+    std::ofstream(name, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
+                                                                   static_cast<std::streamsize>(size));
+}
+
+// Runs fn as the program would, with its listing on /dev/null; a stop of the
+// run (an error the program reports and ends on) is a normal outcome.
+template <class Fn>
+void asRun(Fn fn) {
+    zix::resetAllBlocks();
+    int iostat = 0;
+    zix::opnseq(zix::kUnitListing, "/dev/null", 9, 0, 0, 1, iostat);
+    zix::runctl.lstunit = zix::kUnitListing;
+    try {
+        fn();
+    } catch (const zix::RunStop&) {
+    }
+    zix::closeall();
+}
+
+}  // namespace zixfuzz
