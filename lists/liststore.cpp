@@ -145,9 +145,11 @@ void lstrd(int t, int& times, int index, int& count) {
             float w2 = store.view(index).get(lists::head::kType);
             same = std::isfinite(w2) && std::fabs(w2) < 1.0e9f && static_cast<int>(w2) == t;
         }
-        // A real word that is not a number can only come from damage on
-        // disk; carried on, it would spoil every list made from this one.
-        if (same) {
+        // A real word of the crystal data or the reflections that is not a
+        // number can only come from damage on disk; carried on, it would
+        // spoil every list made from this one. (Other lists hand some words
+        // through whose kind only their caller knows.)
+        if (same && (t == 1 || t == 3 || t == 6 || t == 7)) {
             const auto words = std::span<const Word>(store.from(index).data(), static_cast<size_t>(n));
             for (int w = 1; w <= n && same; ++w)
                 same = lstkind(t, w, words, hdrlen) != WordKind::Real || std::isfinite(words[static_cast<size_t>(w - 1)].r());

@@ -83,6 +83,14 @@ struct FmtProgram {
 
 namespace {
 
+// The largest width, count or position a format may give: a field wider
+// than any record can only come from a damaged format, and would make the
+// reader build a field of that size.
+constexpr long long kLargestFormatNumber = 99999;
+}  // namespace
+
+namespace {
+
 bool isDataLetter(char c) {
     return c == 'I' || c == 'F' || c == 'E' || c == 'D' || c == 'G' || c == 'A' || c == 'L';
 }
@@ -137,7 +145,7 @@ private:
         long long n = 0;
         while (digit(peek())) {
             n = n * 10 + (s_[i_] - '0');
-            if (n > 100000000) return false;
+            if (n > kLargestFormatNumber) return false;
             ++i_;
         }
         v = static_cast<int>(n);

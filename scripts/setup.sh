@@ -4,7 +4,7 @@
 set -euo pipefail
 pkgs=(build-essential cmake pkg-config libgtest-dev libbenchmark-dev
       libfftw3-dev libsdl2-dev libfreetype-dev libfontconfig-dev fonts-liberation2
-      xvfb xdotool imagemagick)
+      xvfb xdotool imagemagick clang libclang-rt-14-dev)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

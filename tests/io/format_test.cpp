@@ -217,7 +217,7 @@ TEST(Format, BadFormatTextsAreErrors) {
     const char* bad[] = {"I5",        "(I5",     "(I5))",  "(I5) x",  "(Q5)",      "(F8)",   "(E12)",
                          "('abc)",    "(3)",     "(0I5)",  "(-2X)",   "(E12.3E0)", "(A0)",   "(L)",
                          "(T0)",      "(50Habc)", "(TL)",  "(BQ)",    "(I5.)",     "(2P3)",  "((I5)",
-                         "(F.2)",     "(A2.1)",  ""};
+                         "(F.2)",     "(A2.1)",  "",       "(I100000)", "(100000I4)", "(T100000,I4)"};
     for (const char* f : bad) {
         std::string why;
         EXPECT_EQ(fmtcheck(f, &why), ioBadFormat) << f;
