@@ -91,7 +91,7 @@ void cfginit() {
     int n = 0;
     curdir(cwd, n);
     if (cfgnam.startdir.empty()) cfgnam.startdir = cwd;
-    std::string home = trimname(runctl.home);
+    std::string home = trimmedFileName(runctl.home);
     if (home.empty()) home = exedir();
     if (home.empty()) home = withslash(cwd);
     home = withslash(home);
@@ -138,11 +138,11 @@ void cfgupd(const std::string& inp, int inplen, const std::string& lst, int lstl
     if (err != 0) wfmt(runctl.lstunit, "(' *** error ***  open error, code =',I5,', unit # ',I5)", {err, kUnitPeaks});
 }
 
-void supnames() {
+void prefixSupportFileNames() {
     // A blank home directory is the executable's (the same rule as at
     // start-up); a blank name is the standard one.
-    if (trimname(runctl.home).empty()) runctl.home = namefield(exedir());
-    const std::string home = trimname(runctl.home);
+    if (trimmedFileName(runctl.home).empty()) runctl.home = namefield(exedir());
+    const std::string home = trimmedFileName(runctl.home);
     const struct {
         std::string* name;
         const char* standard;
@@ -152,7 +152,7 @@ void supnames() {
                  {&supfil.spg, "Korvane.spg"},
                  {&supfil.cif, "Korvane.cif"}};
     for (const auto& f : files) {
-        std::string name = trimname(*f.name);
+        std::string name = trimmedFileName(*f.name);
         if (name.empty()) name = f.standard;
         if (name.find('/') == std::string::npos) name = withslash(home) + name;
         *f.name = namefield(name);
@@ -161,12 +161,12 @@ void supnames() {
 
 void chksup(int& status) {
     status = 0;
-    supnames();
+    prefixSupportFileNames();
     const std::string* files[] = {&supfil.xen, &supfil.hlp, &supfil.pal, &supfil.spg, &supfil.cif};
     bool found[5] = {};
     for (int i = 0; i < 5; ++i) {
         int ios = 0;
-        found[i] = opnseq(kUnitAux, trimname(*files[i]), 80, 0, 2, 1, ios) == 0;
+        found[i] = opnseq(kUnitAux, trimmedFileName(*files[i]), 80, 0, 2, 1, ios) == 0;
         ioclose(kUnitAux);
     }
     auto missing = [&](const std::string& name) {
@@ -175,10 +175,10 @@ void chksup(int& status) {
         reportError(text);
         status = -2;
     };
-    if (!found[0]) missing(trimname(supfil.xen));
+    if (!found[0]) missing(trimmedFileName(supfil.xen));
     for (int i = 1; i < 5; ++i) {
         if (found[i]) continue;
-        const std::string name = trimname(*files[i]);
+        const std::string name = trimmedFileName(*files[i]);
         if (grfgeom.wmode == 1)
             missing(name);
         else
@@ -189,7 +189,7 @@ void chksup(int& status) {
     if (supfil.palwrt == 0)
         wfmt(runctl.lstunit,
              "(/,/,' *** WARNING ***  File ',A,' is read-only.',/,18X,'It should be changed in read-write.')",
-             {trimname(supfil.pal)});
+             {trimmedFileName(supfil.pal)});
 }
 
 }  // namespace zix

@@ -39,7 +39,7 @@ void chksup(int& status);
 
 // Puts the home directory in front of the support-file names that have no
 // directory yet.
-void supnames();
+void prefixSupportFileNames();
 
 // The current directory and its length.
 void curdir(std::string& text, int& len);

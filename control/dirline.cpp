@@ -129,7 +129,7 @@ void dirnum(const std::string& text, int len, DirReals& reals, DirInts& ints, in
     }
 }
 
-bool dirword(std::string& line, int len, std::string& word, int& rem, int& nw) {
+bool directiveKeyword(std::string& line, int len, std::string& word, int& rem, int& nw) {
     int sig = 0;
     lnorm(line, len, sig);
     if (sig < 0) return false;

@@ -25,7 +25,7 @@ void nxword(std::string& text, int len, int& rem, std::string& word, int wlen, i
 // The keyword step of every section's directive reader: normalises the line,
 // moves its first word into word (lower case, blank-padded to len) and leaves
 // the rest in the line. rem and nw as for nxword. False for a blank line.
-bool dirword(std::string& line, int len, std::string& word, int& rem, int& nw);
+bool directiveKeyword(std::string& line, int len, std::string& word, int& rem, int& nw);
 
 // Numbers of a directive line, up to 40. reals[k] and ints[k] (k from 0) are
 // the value and its integer part of number k+1. status in: how many numbers

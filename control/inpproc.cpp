@@ -57,7 +57,7 @@ void cmdline(std::string& arg1, int len1, std::string& arg2, int len2) {
     std::error_code ec;
     cfgnam.startdir = std::filesystem::current_path(ec).string();
     cfginit();
-    supnames();
+    prefixSupportFileNames();
     const auto& a = cfgnam.args;
     arg1.assign(static_cast<std::size_t>(len1), ' ');
     arg2.assign(static_cast<std::size_t>(len2), ' ');
@@ -74,7 +74,7 @@ void opninp(const std::string& inp, int inplen, std::string& base, int baselen, 
     (void)baselen;
     (void)base;
     int ios = 0;
-    status = opnseq(kUnitInput, trimname(inp), 80, 0, 2, 1, ios) == 0 ? 0 : -1;
+    status = opnseq(kUnitInput, trimmedFileName(inp), 80, 0, 2, 1, ios) == 0 ? 0 : -1;
     // Creating a missing instruction file is the new-file wizard's work,
     // which needs the window.
 }
@@ -88,8 +88,8 @@ void inpproc(int& status, int& shown) {
 
     std::string arg1, arg2, base;
     cmdline(arg1, 80, arg2, 80);
-    arg1 = trimname(arg1);
-    arg2 = trimname(arg2);
+    arg1 = trimmedFileName(arg1);
+    arg2 = trimmedFileName(arg2);
     bool inpopen = false, lstopen = false;
     int ios = 0;
 
@@ -153,7 +153,7 @@ void inpproc(int& status, int& shown) {
                 status = -1;
                 return;
             }
-            base = noblanks(base);
+            base = withoutBlanks(base);
             if (base.empty()) {
                 beep(100, 100);
                 continue;
@@ -164,8 +164,8 @@ void inpproc(int& status, int& shown) {
             busycur(1);
             break;
         }
-        arg1 = trimname(arg1);
-        arg2 = trimname(arg2);
+        arg1 = trimmedFileName(arg1);
+        arg2 = trimmedFileName(arg2);
         bool hasdot = false;
         splitname(arg1, runctl.wdir, base, hasdot);
     }

@@ -58,7 +58,7 @@ void mainprg() {
         if (status < 0) break;
 
         int endfl = -1;
-        setnames(firstpass ? std::string("struct") : trimname(fnames.name));
+        setnames(firstpass ? std::string("struct") : trimmedFileName(fnames.name));
         firstpass = false;
         runctl.recblk = 512 / 6;
 

@@ -148,7 +148,7 @@ std::tm localnow() {
 
 }  // namespace
 
-std::string timetext(int hour, int minute, int second) {
+std::string timeText(int hour, int minute, int second) {
     std::string t = fmtstr("(3x,i2,1h:,i2,1h:,i2)", {hour, minute, second});
     t = padded(t, 12);
     t.replace(0, 3, "At ");
@@ -156,7 +156,7 @@ std::string timetext(int hour, int minute, int second) {
     return t;
 }
 
-std::string datetext(int day, int month, int year, int hour, int minute, int second) {
+std::string dateText(int day, int month, int year, int hour, int minute, int second) {
     std::string d = padded(fmtstr("(3x,i2,1h/,i2,1h/,i4)", {day, month, year}), 13);
     std::string t = padded(fmtstr("(i2,1h:,i2,1h:,i2)", {hour, minute, second}), 8);
     return d + " at " + t;
@@ -164,7 +164,7 @@ std::string datetext(int day, int month, int year, int hour, int minute, int sec
 
 void timestr(std::string& text, int len, int& n) {
     const std::tm now = localnow();
-    const std::string t = timetext(now.tm_hour, now.tm_min, now.tm_sec);
+    const std::string t = timeText(now.tm_hour, now.tm_min, now.tm_sec);
     if (static_cast<int>(text.size()) < len) text.resize(static_cast<std::size_t>(len), ' ');
     text.replace(0, std::min<std::size_t>(12, text.size()), t.substr(0, std::min<std::size_t>(12, text.size())));
     n = 12;
@@ -173,7 +173,7 @@ void timestr(std::string& text, int len, int& n) {
 void datestr(std::string& text, int len, int& n) {
     const std::tm now = localnow();
     const std::string t =
-        datetext(now.tm_mday, now.tm_mon + 1, now.tm_year + 1900, now.tm_hour, now.tm_min, now.tm_sec);
+        dateText(now.tm_mday, now.tm_mon + 1, now.tm_year + 1900, now.tm_hour, now.tm_min, now.tm_sec);
     if (static_cast<int>(text.size()) < len) text.resize(static_cast<std::size_t>(len), ' ');
     text.replace(0, std::min<std::size_t>(25, text.size()), t.substr(0, std::min<std::size_t>(25, text.size())));
     n = 25;

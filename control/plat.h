@@ -24,8 +24,8 @@ void timestr(std::string& text, int len, int& n);
 // "   dd/mm/yyyy at hh:mm:ss" (25 characters) into text; n := 25.
 void datestr(std::string& text, int len, int& n);
 // The same texts for a given time (tests and the two routines above).
-std::string timetext(int hour, int minute, int second);
-std::string datetext(int day, int month, int year, int hour, int minute, int second);
+std::string timeText(int hour, int minute, int second);
+std::string dateText(int day, int month, int year, int hour, int minute, int second);
 
 // Drawing-sequence markers: no visible effect.
 void drwbeg();

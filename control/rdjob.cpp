@@ -81,7 +81,7 @@ std::string argument(const std::string& line, int& n) {
 
 }  // namespace
 
-int cmdcode(const std::string& line) {
+int commandCode(const std::string& line) {
     std::string key = padded(std::string_view(line).substr(std::min<std::size_t>(1, line.size())), 4);
     locase(key, 4);
     if (key == "umro") key = "menu";
@@ -146,7 +146,7 @@ void rdjob(std::string& line, int& linelen, int& initd, int& endfl, int& menufl,
                 endfl += 1;
                 break;
             }
-            int code = cmdcode(line);
+            int code = commandCode(line);
             if (rs.lastcode == cmdPatterson) code = cmdEnd;
             if (code == 0) {
                 std::string text = fmtstr("(' Error in command ',A)", {line.substr(0, static_cast<std::size_t>(n))});
@@ -166,7 +166,7 @@ void rdjob(std::string& line, int& linelen, int& initd, int& endfl, int& menufl,
                     continue;
                 }
                 case cmdUse: {
-                    const std::string name = besideJob(trimname(arg));
+                    const std::string name = besideJob(trimmedFileName(arg));
                     int ios2 = 0;
                     // A file that is not there is reported without touching
                     // the "use" file being read, so reading goes on in it.
@@ -334,9 +334,9 @@ void rdjob(std::string& line, int& linelen, int& initd, int& endfl, int& menufl,
     // The structure file: opened, initialised when asked or new, directory loaded.
     {
         int st = 0;
-        if (runctl.testmode == 0 && samefile(trimname(fnames.bin), trimname(fnames.lst))) {
+        if (runctl.testmode == 0 && samefile(trimmedFileName(fnames.bin), trimmedFileName(fnames.lst))) {
             // The listing would overwrite the structure file.
-            failRead(status, fmtstr("(' Error ',I5,'  opening file ',A)", {EEXIST, trimname(fnames.bin)}));
+            failRead(status, fmtstr("(' Error ',I5,'  opening file ',A)", {EEXIST, trimmedFileName(fnames.bin)}));
             return;
         }
         std::string title = runctl.title;

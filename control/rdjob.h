@@ -28,6 +28,6 @@ void dellst(int t);
 void sethdr(int n, int value, int& status);
 
 // Code of a command line's keyword (characters 2 to 5), 0 when none matches.
-int cmdcode(const std::string& line);
+int commandCode(const std::string& line);
 
 }  // namespace zix

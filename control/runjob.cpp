@@ -126,7 +126,7 @@ void history() {
         wfmt(lu, "(11X,A1,A14)", {std::string(1, kCmdMark), keyword(runctl.hdrblk[static_cast<std::size_t>(20 + i)])});
 }
 
-void dellst(int t) { dirdel(t); }
+void dellst(int t) { deleteListFromDirectory(t); }
 
 void sethdr(int n, int value, int& status) {
     if (n < 1 || n > 99) return;

@@ -100,7 +100,7 @@ std::string selpattern(const std::string& name) {
     return "*" + (dot == std::string::npos ? std::string() : n.substr(dot));
 }
 
-std::string noblanks(const std::string& s) {
+std::string withoutBlanks(const std::string& s) {
     std::string r;
     for (char c : s)
         if (c != ' ') r += c;

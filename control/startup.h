@@ -35,6 +35,6 @@ void namsort(std::vector<std::string>& texts);
 std::string selpattern(const std::string& name);
 
 // Removes every blank.
-std::string noblanks(const std::string& s);
+std::string withoutBlanks(const std::string& s);
 
 }  // namespace zix

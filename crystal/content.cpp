@@ -195,7 +195,7 @@ void frgdir(std::string& line, int rem, std::string& word, std::string& copy, in
 
 void frgfil(std::string& line, int rem, std::string& word, std::string& copy, int& status) {
     status = 0;
-    const std::string name = besideJob(trimname(line));
+    const std::string name = besideJob(trimmedFileName(line));
     int natom = fragatoms();
     const int f = datcom.nfrag;
     const int start = natom;

@@ -117,7 +117,7 @@ void datdir(std::string& fname, std::string& fmt, int& nper, int& status, int& s
         std::string line = copy;
         std::string word;
         int rem = 0, nw = 0;
-        if (!dirword(line, kLen, word, rem, nw)) continue;
+        if (!directiveKeyword(line, kLen, word, rem, nw)) continue;
         const std::string key = word.substr(0, 4);
 
         if (key == "spac") {

@@ -402,7 +402,7 @@ void rdrefl(const std::string& fname, const std::string& fmt, int& naccept, int&
     const int nops = transops(ops);
 
     int unit = datcom.reflunit;
-    const std::string name = besideJob(trimname(fname));
+    const std::string name = besideJob(trimmedFileName(fname));
     if (unit >= 0 && unit != kUnitInput) {
         int ios = 0;
         if (opnseq(unit, name, 80, 0, 2, 1, ios) != 0) {

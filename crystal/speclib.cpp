@@ -167,7 +167,7 @@ void xdepac(const int mat[3][3], int& type, int& order) {
         wfmt(u, "(3i4)", {mat[0][0], mat[0][1], mat[0][2], mat[1][0], mat[1][1], mat[1][2], mat[2][0], mat[2][1],
                           mat[2][2]});
         wfmt(u, "(i10)", {code});
-        spl::stop17();
+        spl::stopUnknownRotation();
     }
     order = type > 32 ? -spcdat.rotord[type - 33] : spcdat.rotord[type - 1];
 }

@@ -316,7 +316,7 @@ void prtl14() {
     table(p.patterson, "(/,' Patterson limits : ',F6.3,' <   ',A1,'   < ',F6.3)");
 }
 
-void prt18() {
+void printList18() {
     namespace l18 = lists::l18;
     lstctl.strnxt = lstctl.strbas;
     if (!listPresent(18)) return;
@@ -346,7 +346,7 @@ void prt18() {
 
 void rngprt() {
     mkl18();
-    prt18();
+    printList18();
 }
 
 }  // namespace zix

@@ -44,8 +44,8 @@ int getl14(L14Ptrs& p);
 void prtl14();
 
 // Builds and loads the refinement's reflection ranges (list 18) and prints
-// them; prt18 prints a stored list 18.
+// them; printList18 prints a stored list 18.
 void rngprt();
-void prt18();
+void printList18();
 
 }  // namespace zix

@@ -179,6 +179,6 @@ bool secondSymbol(int family, int highest, int mirrors, int m, bool inversion, s
     return false;
 }
 
-void stop17() { zixstop(exitStopCode, "speclib - xdepac "); }
+void stopUnknownRotation() { zixstop(exitStopCode, "speclib - xdepac "); }
 
 }  // namespace zix::spl

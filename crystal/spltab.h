@@ -30,6 +30,6 @@ inline constexpr int kNumSecondRows = 25;
 bool secondSymbol(int family, int highest, int mirrors, int m, bool inversion, std::string& symbol);
 
 // Stops the run: a rotation outside the 64 known ones.
-[[noreturn]] void stop17();
+[[noreturn]] void stopUnknownRotation();
 
 }  // namespace zix::spl

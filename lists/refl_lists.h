@@ -31,7 +31,7 @@ int hklcode(int n, int h, int k, int l);
 void hkldecode(int code, int& n, int& h, int& k, int& l);
 
 // The 9-character text of a phase-restriction code (1..13).
-const char* phrtxt(int c);
+const char* phaseRestrictionText(int c);
 
 // Run words kept in the list-7 header: the data, normalization and phase
 // sections set them; `newl7` writes them and `opnl7` restores them, so that a

@@ -85,7 +85,7 @@ void dskini() {
     bufini(1, kPoolWords, next);
 }
 
-int bufhed() { return dskbuf(lstctl.lsthed).i(); }
+int lastUsedBuffer() { return dskbuf(lstctl.lsthed).i(); }
 
 namespace {
 
@@ -172,7 +172,7 @@ void dskxfr(const char* routine, int address, size_t room, int n, bool modify, C
     lstctl.xpos = 1;
     while (lstctl.xcnt > 0) {
         if (bufget() != 0) return;
-        if (modify) dskbuf(bufhed() + kBufMod).seti(-1);
+        if (modify) dskbuf(lastUsedBuffer() + kBufMod).seti(-1);
         copy(lstctl.xfst, lstctl.xlst);
     }
 }
@@ -359,7 +359,7 @@ void dirget(int t, int& times, int& first, int& last, int& hdrlen, int& length) 
     first = -1;
 }
 
-void dirdel(int t) {
+void deleteListFromDirectory(int t) {
     int times = 0, first = -1, last = 0, hdrlen = 0, length = 0;
     dirget(t, times, first, last, hdrlen, length);
     if (first <= 0) return;
@@ -471,7 +471,7 @@ void sfclose() {
 void sfopen(const std::string& path, bool initialise, std::string& title, int& initialised, int& status) {
     initialised = 0;
     sfclose();
-    std::string name = trimname(path);
+    std::string name = trimmedFileName(path);
     std::error_code ec;
     bool existed = std::filesystem::exists(name, ec);
     long bytes = 0;

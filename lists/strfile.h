@@ -123,7 +123,7 @@ int xftch(int block, std::span<Word> buffer, int n);
 int xstor(int block, std::span<const Word> buffer, int n);
 int rndblk(int n);
 // Pool index of the most recently used buffer (the one `bufget` made resident).
-int bufhed();
+int lastUsedBuffer();
 
 // File bookkeeping.
 void sfinit(const std::string& title);
@@ -137,7 +137,7 @@ void dirget(int t, int& times, int& first, int& last, int& hdrlen, int& length);
 // Deletes list t from the directory: a present list's type word becomes 0,
 // the directory is written back and flushed. Its space is not reclaimed.
 // Types outside 1..39 and absent lists are left alone.
-void dirdel(int t);
+void deleteListFromDirectory(int t);
 
 // Opening and closing the structure file for a run.
 //

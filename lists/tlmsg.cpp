@@ -4,7 +4,7 @@
 
 namespace zix {
 
-std::string badtype(int t) {
+std::string invalidListTypeText(int t) {
     char buf[48];
     std::snprintf(buf, sizeof buf, "%7d is not a valid list type", t);
     return buf;

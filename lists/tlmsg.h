@@ -6,6 +6,6 @@
 namespace zix {
 
 // "(I7,' is not a valid list type')" for type t.
-std::string badtype(int t);
+std::string invalidListTypeText(int t);
 
 }  // namespace zix

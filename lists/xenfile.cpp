@@ -47,7 +47,7 @@ bool samesym(const std::string& a, const std::string& b) {
 }
 
 std::string corrupted(const std::string& fname) {
-    return fmtstr("(' Possible file corrupted. File is ',A)", {trimname(fname)});
+    return fmtstr("(' Possible file corrupted. File is ',A)", {trimmedFileName(fname)});
 }
 
 // Rewinds and reads the release line and the entry length; 0 or -1.
@@ -57,7 +57,7 @@ int header(int unit, int& lines, const std::string& fname) {
     int st = iorewind(unit);
     if (st == 0) st = rfmt(unit, "(40A2)", {FRef(std::span<std::string>(release))});
     if (st > 0) {
-        reportError(fmtstr("(' Read error, code =',I5,' File is ',A)", {st, trimname(fname)}));
+        reportError(fmtstr("(' Read error, code =',I5,' File is ',A)", {st, trimmedFileName(fname)}));
         return -1;
     }
     // A missing line 2 reads as a blank line, whose entry length 0 is refused.
@@ -124,7 +124,7 @@ void spcread(const Word* rec, XenSpecies& s) {
     s.order = r.get(sp::kOrder);
 }
 
-int xenlin(double wavelength) {
+int nearestWavelengthLine(double wavelength) {
     return std::fabs(wavelength - kMoKalpha) <= std::fabs(wavelength - kCuKalpha) ? 1 : 2;
 }
 
@@ -229,7 +229,7 @@ int rdxen(XenSpecies& rec, double count, int lines, int wave, int radiation, int
     return 0;
 }
 
-void xenget(const std::string& fname, const std::vector<std::string>& symbols,
+void readScatteringFactors(const std::string& fname, const std::vector<std::string>& symbols,
             const std::vector<double>& counts, int wave, int radiation,
             std::vector<XenSpecies>& records, bool clear, int& status) {
     status = -1;
@@ -241,7 +241,7 @@ void xenget(const std::string& fname, const std::vector<std::string>& symbols,
     } keep;
     int iostat = 0;
     if (xenopen(fname, iostat) != 0) {
-        reportError(fmtstr("(' File not found, file is ',A)", {trimname(fname)}));
+        reportError(fmtstr("(' File not found, file is ',A)", {trimmedFileName(fname)}));
         return;
     }
     int lines = 0;
@@ -260,7 +260,7 @@ void xenget(const std::string& fname, const std::vector<std::string>& symbols,
     }
     auto fail = [&]() {
         reportError(corrupted(fname));
-        wfmt(runctl.lstunit, "(' Possible file corrupted. File is ',A)", {trimname(fname)});
+        wfmt(runctl.lstunit, "(' Possible file corrupted. File is ',A)", {trimmedFileName(fname)});
         xenclose();
     };
     while (left > 0) {

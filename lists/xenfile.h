@@ -51,7 +51,7 @@ void spcread(const Word* rec, XenSpecies& s);
 
 // Wavelength line of the file for a wavelength in angstrom: 1 (Mo
 // K-alpha line) or 2 (Cu K-alpha line), whichever lies nearer.
-int xenlin(double wavelength);
+int nearestWavelengthLine(double wavelength);
 
 // Checks that the open file (on unit) has an entry for every symbol;
 // lines receives the entry length of line 2. status 0 or -1 (reported).
@@ -72,7 +72,7 @@ int rdxen(XenSpecies& rec, double count, int lines, int wave, int radiation, int
 // records passed in (same order as symbols). status 0, or -1 after a
 // reported error (missing file, missing element, truncated entry, bad
 // number).
-void xenget(const std::string& fname, const std::vector<std::string>& symbols,
+void readScatteringFactors(const std::string& fname, const std::vector<std::string>& symbols,
             const std::vector<double>& counts, int wave, int radiation,
             std::vector<XenSpecies>& records, bool clear, int& status);
 

@@ -18,7 +18,7 @@ namespace l3 = lists::l3;
 void putl3(double wavelength, int& status) {
     // Radiation word of the run: 0 X-rays, 2 electrons, anything else neutrons.
     const int radiation = runctl.radiation == 0 ? XenXray : runctl.radiation == 2 ? XenElectron : XenNeutron;
-    const int wave = xenlin(wavelength);
+    const int wave = nearestWavelengthLine(wavelength);
     std::vector<std::string> symbols;
     std::vector<double> counts;
     for (int k = 1; k <= celcon.nsp; ++k) {
@@ -26,7 +26,7 @@ void putl3(double wavelength, int& status) {
         counts.push_back(static_cast<double>(celcon.ncell[static_cast<size_t>(k)]));
     }
     std::vector<XenSpecies> recs;
-    xenget(supfil.xen, symbols, counts, wave, radiation, recs, true, status);
+    readScatteringFactors(supfil.xen, symbols, counts, wave, radiation, recs, true, status);
     if (status != 0) return;
 
     const int s = static_cast<int>(recs.size());
@@ -56,7 +56,7 @@ void lsqxen(int& status) {
     const double wavelength = list.get(l3::kWavelength);
     const int radiation = list.count(l3::kRadiation);
     int wave = list.count(l3::kWaveLine);
-    if (wavelength > 0.0) wave = xenlin(wavelength);
+    if (wavelength > 0.0) wave = nearestWavelengthLine(wavelength);
 
     std::vector<XenSpecies> recs(static_cast<size_t>(s));
     std::vector<std::string> symbols;
@@ -66,7 +66,7 @@ void lsqxen(int& status) {
         symbols.push_back(recs[static_cast<size_t>(k)].symbol);
         counts.push_back(recs[static_cast<size_t>(k)].ncell);
     }
-    xenget(supfil.xen, symbols, counts, wave, radiation, recs, false, status);
+    readScatteringFactors(supfil.xen, symbols, counts, wave, radiation, recs, false, status);
     if (status != 0) return;
 
     for (int k = 0; k < s; ++k) spcwords(recs[static_cast<size_t>(k)], &lsqstore(rec + l3::sp::kLength * k));

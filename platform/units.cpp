@@ -52,7 +52,7 @@ int openUnit(int unit, std::string_view rawname, int status, bool oldStatus, Uni
         return -1;
     }
     ioclose(unit);
-    std::string name = trimname(rawname);
+    std::string name = trimmedFileName(rawname);
     bool scratch = status == 1 || (name.empty() && !oldStatus);
     if (name.empty() && !scratch) {
         iostat = ENOENT;
@@ -132,7 +132,7 @@ uint32_t getLength(const unsigned char* p) {
 
 }  // namespace
 
-std::string trimname(std::string_view name) {
+std::string trimmedFileName(std::string_view name) {
     std::size_t n = name.size();
     std::size_t nul = name.find('\0');
     if (nul != std::string_view::npos) n = nul;
@@ -451,7 +451,7 @@ std::string unitname(int unit) {
 }
 
 bool fileexists(std::string_view name) {
-    std::string n = trimname(name);
+    std::string n = trimmedFileName(name);
     if (n.empty()) return false;
     struct stat st;
     return ::stat(n.c_str(), &st) == 0 && S_ISREG(st.st_mode);

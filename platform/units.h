@@ -139,6 +139,6 @@ std::string unitname(int unit);  // empty for scratch files and closed units
 bool fileexists(std::string_view name);
 
 // The file name as the program keeps it: trailing blanks and NULs removed.
-std::string trimname(std::string_view name);
+std::string trimmedFileName(std::string_view name);
 
 }  // namespace zix

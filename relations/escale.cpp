@@ -95,26 +95,26 @@ void escale(int wildone) {
     (void)wildone;
     NrmCom& c = nrmcom;
     double sm = 0.0, se = 0.0;
-    wkeach(true, [&](WorkRec& rec, int e) {
-        const int m = wkmult(rec, e);
+    forEachWorkRecord(true, [&](WorkRec& rec, int e) {
+        const int m = workMultiplicity(rec, e);
         double e2 = 0.0;
-        if (wkw(rec, e, 13).r() >= 0.0f) {
-            const double s2 = wkw(rec, e, 5).r();
-            e2 = c.scale * std::exp(c.bover * s2) * wkw(rec, e, 9).r();
+        if (workWord(rec, e, 13).r() >= 0.0f) {
+            const double s2 = workWord(rec, e, 5).r();
+            e2 = c.scale * std::exp(c.bover * s2) * workWord(rec, e, 9).r();
         } else {
-            const int k = std::clamp(static_cast<int>(wkw(rec, e, 8).r()), 1, kMaxShells);
+            const int k = std::clamp(static_cast<int>(workWord(rec, e, 8).r()), 1, kMaxShells);
             const size_t ks = static_cast<size_t>(k);
             if (c.zmed[ks] == 0.0) c.zmed[ks] = 0.5 * c.zmin[ks];
             e2 = c.zmed[ks];
         }
-        wkw(rec, e, 8).setr(e2);
+        workWord(rec, e, 8).setr(e2);
         sm += m;
-        se += m * static_cast<double>(wkw(rec, e, 8).r());
+        se += m * static_cast<double>(workWord(rec, e, 8).r());
     });
     const double mean = sm > 0.0 ? se / sm : 1.0;
     const double f = mean > 0.0 ? 1.0 / mean : 1.0;
-    wkeach(true, [&](WorkRec& rec, int e) {
-        wkw(rec, e, 8).setr(f * wkw(rec, e, 8).r());
+    forEachWorkRecord(true, [&](WorkRec& rec, int e) {
+        workWord(rec, e, 8).setr(f * workWord(rec, e, 8).r());
     });
     c.rfac = f;
     if (!(c.partfl == -1 && c.wildone != 0)) c.scale = f;

@@ -56,7 +56,7 @@ void invdir(InvSettings& st, int& status) {
         std::string line = copy;
         std::string word;
         int rem = 0, nw = 0;
-        if (!dirword(line, kLen, word, rem, nw)) continue;
+        if (!directiveKeyword(line, kLen, word, rem, nw)) continue;
         DirReals rv{};
         DirInts iv{};
         int nnum = 0, dst = 0;
@@ -318,8 +318,8 @@ void section(InvWork& w, int& status) {
     listing("(/,I6,' strong triplets   found among ',I4,' strongest reflections (E-min =',F6.3,')')",
         {remembered, w.set.nrtr, w.set.emin});
     if (w.set.cochSwitch == 1 || w.set.numk <= 0) {
-        dirdel(10);
-        dirdel(11);
+        deleteListFromDirectory(10);
+        deleteListFromDirectory(11);
         listing("(25X,'P-3 formula has been used',/)", {});
     } else {
         listing("(25X,'strengthned by ',I3,' free vectors using P-10 formula',/)", {w.set.numk});

@@ -50,12 +50,12 @@ int nshells(int n) {
 
 // ------------------------------------------------------------- work file
 
-int wkopen() {
+int openWorkFile() {
     int iostat = 0;
     return opndir(kWorkUnit, "", 0, 2048, 1, iostat);
 }
 
-int wkread(int rec, WorkRec& r) {
+int readWorkRecord(int rec, WorkRec& r) {
     unsigned char buf[2048];
     if (readrec(kWorkUnit, rec, buf) != 0) {
         r.fill(Word{});
@@ -65,21 +65,21 @@ int wkread(int rec, WorkRec& r) {
     return 0;
 }
 
-int wkwrite(int rec, const WorkRec& r) {
+int writeWorkRecord(int rec, const WorkRec& r) {
     unsigned char buf[2048];
     for (size_t i = 0; i < 512; ++i) wordToBytes(r[i], buf + 4 * i);
     return writerec(kWorkUnit, rec, buf);
 }
 
-void wkeach(bool write, const std::function<void(WorkRec&, int)>& fn) {
+void forEachWorkRecord(bool write, const std::function<void(WorkRec&, int)>& fn) {
     const int n = nrmcom.nrefl;
-    const int nrec = wkrecs(n);
+    const int nrec = workRecordCount(n);
     WorkRec rec{};
     int done = 0;
     for (int r = 1; r <= nrec; ++r) {
-        wkread(r, rec);
+        readWorkRecord(r, rec);
         for (int e = 0; e < kWorkPerRec && done < n; ++e, ++done) fn(rec, e);
-        if (write) wkwrite(r, rec);
+        if (write) writeWorkRecord(r, rec);
     }
 }
 
@@ -243,7 +243,7 @@ void nrmdir(int& wilfl, double& snorm, int& status, int& seed) {
         std::string line = copy;
         std::string word;
         int rem = 0, nw = 0;
-        if (!dirword(line, kLen, word, rem, nw)) continue;
+        if (!directiveKeyword(line, kLen, word, rem, nw)) continue;
         const std::string key = word.substr(0, 4);
         DirReals rv{};
         DirInts iv{};
@@ -368,7 +368,7 @@ void normal(int& status) {
     c.peffect = 0;
     c.ppct = 0.0;
     c.pseufl = 0;
-    if (wkopen() != 0) {
+    if (openWorkFile() != 0) {
         reportError("Normalization: the reflection work file cannot be opened", status);
         return;
     }

@@ -98,19 +98,21 @@ void normal(int& status);
 void nrmdir(int& wilfl, double& snorm, int& status, int& seed);
 
 // The work file.
-int wkopen();                              // opens unit 31 (scratch); 0 or -1
-int wkread(int rec, WorkRec& r);           // 0, or -1 (record filled with zeros)
-int wkwrite(int rec, const WorkRec& r);
-inline int wkrecs(int n) { return (n + kWorkPerRec - 1) / kWorkPerRec; }
+int openWorkFile();                              // opens unit 31 (scratch); 0 or -1
+int readWorkRecord(int rec, WorkRec& r);         // 0, or -1 (record filled with zeros)
+int writeWorkRecord(int rec, const WorkRec& r);  // 0, or -1
+// Records that n work entries take.
+inline int workRecordCount(int n) { return (n + kWorkPerRec - 1) / kWorkPerRec; }
 // Calls fn(record, entry) for every work entry in order (nrmcom.nrefl of
 // them), one record in core at a time; with write the record is written
 // back after its entries.
-void wkeach(bool write, const std::function<void(WorkRec&, int)>& fn);
+void forEachWorkRecord(bool write, const std::function<void(WorkRec&, int)>& fn);
 // Word w (1..13) of entry e (0..38) of a record.
-inline Word& wkw(WorkRec& r, int e, int w) { return r[static_cast<size_t>(kWorkLen * e + w - 1)]; }
-inline int wkmult(WorkRec& r, int e) { return wkw(r, e, 6).i() / 10000; }
-inline int wkeps(WorkRec& r, int e) {
-    const int v = wkw(r, e, 6).i();
+inline Word& workWord(WorkRec& r, int e, int w) { return r[static_cast<size_t>(kWorkLen * e + w - 1)]; }
+// Multiplicity and epsilon factor of entry e, packed in its word 6.
+inline int workMultiplicity(WorkRec& r, int e) { return workWord(r, e, 6).i() / 10000; }
+inline int workEpsilon(WorkRec& r, int e) {
+    const int v = workWord(r, e, 6).i();
     return (v - 10000 * (v / 10000)) / 100;
 }
 
@@ -164,6 +166,6 @@ void elist(int nrefl, int nref, int nzro);
 // The fo/sig text of the E listing (width 7, or 6 in the partial-structure
 // listing): blanks without meaningful sigmas, "gen." for an unobserved
 // reflection, F/sigma up to 6.0, else ">6".
-std::string fostxt(float f, float sig, int sigflag, int width);
+std::string foSigmaText(float f, float sig, int sigflag, int width);
 
 }  // namespace zix

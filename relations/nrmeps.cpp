@@ -106,24 +106,24 @@ void l7work(int& status) {
         const double s = sthl(fouprm.s2c.data(), h, k, l);
         const double s2 = s * s;
         c.s2max = std::max(c.s2max, s2);
-        for (int w = 1; w <= kWorkLen; ++w) wkw(rec, e, w) = Word{};
-        wkw(rec, e, 1).seti(h);
-        wkw(rec, e, 2).seti(k);
-        wkw(rec, e, 3).seti(l);
-        wkw(rec, e, 4) = got.word(l7::read::kF.word);
-        wkw(rec, e, 5).setr(s2);
-        wkw(rec, e, 6).seti(0);
-        wkw(rec, e, 7).seti(low15(got.get(l7::read::kPhase)));
-        wkw(rec, e, 8) = got.word(l7::read::kE.word);
-        wkw(rec, e, 12).setr(1.0);
-        wkw(rec, e, 13) = got.word(l7::read::kSigma.word);
+        for (int w = 1; w <= kWorkLen; ++w) workWord(rec, e, w) = Word{};
+        workWord(rec, e, 1).seti(h);
+        workWord(rec, e, 2).seti(k);
+        workWord(rec, e, 3).seti(l);
+        workWord(rec, e, 4) = got.word(l7::read::kF.word);
+        workWord(rec, e, 5).setr(s2);
+        workWord(rec, e, 6).seti(0);
+        workWord(rec, e, 7).seti(low15(got.get(l7::read::kPhase)));
+        workWord(rec, e, 8) = got.word(l7::read::kE.word);
+        workWord(rec, e, 12).setr(1.0);
+        workWord(rec, e, 13) = got.word(l7::read::kSigma.word);
         if (++e == kWorkPerRec) {
-            wkwrite(++nrec, rec);
+            writeWorkRecord(++nrec, rec);
             rec.fill(Word{});
             e = 0;
         }
     }
-    if (e != 0 || nrec == 0) wkwrite(++nrec, rec);
+    if (e != 0 || nrec == 0) writeWorkRecord(++nrec, rec);
 }
 
 void pfterm(int first, int last, const int hp[3], double t, double s2, double& a, double& b, int firstcall) {
@@ -173,31 +173,31 @@ void nrmeps() {
         c.partfl = 1;
         c.s2max = -999.9;
     }
-    const int nrec = wkrecs(c.nrefl);
+    const int nrec = workRecordCount(c.nrefl);
     WorkRec rec{};
     int done = 0;
     for (int r = 1; r <= nrec; ++r) {
-        if (!partial) wkread(r, rec);
+        if (!partial) readWorkRecord(r, rec);
         for (int e = 0; e < kWorkPerRec && done < c.nrefl; ++e, ++done) {
             if (partial) {
-                for (int w = 1; w <= kWorkLen; ++w) wkw(rec, e, w) = Word{};
+                for (int w = 1; w <= kWorkLen; ++w) workWord(rec, e, w) = Word{};
                 nxtl7(r7);
                 const int h = got7.get(l7::read::kIndex[0]), k = got7.get(l7::read::kIndex[1]), l = got7.get(l7::read::kIndex[2]);
                 const double s = sthl(fouprm.s2c.data(), h, k, l);
                 const int w5 = got7.get(l7::read::kPhase);
-                wkw(rec, e, 1).seti(h);
-                wkw(rec, e, 2).seti(k);
-                wkw(rec, e, 3).seti(l);
-                wkw(rec, e, 4) = got7.word(l7::read::kF.word);
-                wkw(rec, e, 5).setr(s * s);
-                wkw(rec, e, 7).seti(w5 < 0 ? -w5 : w5);
-                wkw(rec, e, 8) = got7.word(l7::read::kE.word);
-                wkw(rec, e, 12).setr(w5 < 0 ? -1.0 : 1.0);
-                wkw(rec, e, 13) = got7.word(l7::read::kSigma.word);
+                workWord(rec, e, 1).seti(h);
+                workWord(rec, e, 2).seti(k);
+                workWord(rec, e, 3).seti(l);
+                workWord(rec, e, 4) = got7.word(l7::read::kF.word);
+                workWord(rec, e, 5).setr(s * s);
+                workWord(rec, e, 7).seti(w5 < 0 ? -w5 : w5);
+                workWord(rec, e, 8) = got7.word(l7::read::kE.word);
+                workWord(rec, e, 12).setr(w5 < 0 ? -1.0 : 1.0);
+                workWord(rec, e, 13) = got7.word(l7::read::kSigma.word);
             }
-            const int h = wkw(rec, e, 1).i(), k = wkw(rec, e, 2).i(), l = wkw(rec, e, 3).i();
-            const double f = wkw(rec, e, 4).r();
-            const double s2 = wkw(rec, e, 5).r();
+            const int h = workWord(rec, e, 1).i(), k = workWord(rec, e, 2).i(), l = workWord(rec, e, 3).i();
+            const double f = workWord(rec, e, 4).r();
+            const double s2 = workWord(rec, e, 5).r();
             c.s2max = std::max(c.s2max, s2);
             int eps = 1, mult = 1;
             epsmul(h, k, l, eps, mult);
@@ -240,17 +240,17 @@ void nrmeps() {
                 inten = fa * fa / clatt;
                 ip = fp * fp / clatt;
             }
-            wkw(rec, e, 6).seti(10000 * m + 100 * eps + 2);
+            workWord(rec, e, 6).seti(10000 * m + 100 * eps + 2);
             const double w11 = eps * sumf2(c.spnl, s2);
-            wkw(rec, e, 11).setr(w11);
-            const int w7 = wkw(rec, e, 7).i();
-            wkw(rec, e, 7).seti(low15(w7) + 32768 * phase);
-            wkw(rec, e, 9).setr(w11 > 0.0 ? inten / w11 : 0.0);
-            wkw(rec, e, 10).setr(w11 > 0.0 ? ip / w11 : 0.0);
-            const float w12 = wkw(rec, e, 12).r();
-            wkw(rec, e, 12).setr(w12 < 0.0f ? -std::fabs(fp) : std::fabs(fp));
+            workWord(rec, e, 11).setr(w11);
+            const int w7 = workWord(rec, e, 7).i();
+            workWord(rec, e, 7).seti(low15(w7) + 32768 * phase);
+            workWord(rec, e, 9).setr(w11 > 0.0 ? inten / w11 : 0.0);
+            workWord(rec, e, 10).setr(w11 > 0.0 ? ip / w11 : 0.0);
+            const float w12 = workWord(rec, e, 12).r();
+            workWord(rec, e, 12).setr(w12 < 0.0f ? -std::fabs(fp) : std::fabs(fp));
         }
-        wkwrite(r, rec);
+        writeWorkRecord(r, rec);
     }
 }
 

@@ -56,7 +56,7 @@ double erf3(double x) {
 
 }  // namespace
 
-std::string fostxt(float f, float sig, int sigflag, int width) {
+std::string foSigmaText(float f, float sig, int sigflag, int width) {
     if (sigflag == 0) return std::string(static_cast<size_t>(width), ' ');
     if (sig < 0.0f) return width == 7 ? "  gen. " : " gen. ";
     const double r = sig == 0.0f ? 0.0 : f / sig;
@@ -93,40 +93,40 @@ void nrmfin(int pseufl, int seed) {
         shsort(run.data(), kRun, l7::rec::kLength, -l7::rec::kE.word);
         WorkRec out{};
         for (size_t i = 0; i < run.size(); ++i) out[i] = run[i];
-        wkwrite(++nruns, out);
+        writeWorkRecord(++nruns, out);
         inrun = 0;
     };
 
     const int tenth = std::max(1, c.nrefl / 10);
     int done = 0;
-    wkeach(false, [&](WorkRec& rec, int e) {
+    forEachWorkRecord(false, [&](WorkRec& rec, int e) {
         if (++done % tenth == 0) stprog(" Sorting reflexions", 19, std::min(done / tenth, 10), 10);
-        const int h = wkw(rec, e, 1).i(), k = wkw(rec, e, 2).i(), l = wkw(rec, e, 3).i();
-        const double s2 = wkw(rec, e, 5).r();
-        const int m = wkmult(rec, e);
-        const float sig = wkw(rec, e, 13).r();
+        const int h = workWord(rec, e, 1).i(), k = workWord(rec, e, 2).i(), l = workWord(rec, e, 3).i();
+        const double s2 = workWord(rec, e, 5).r();
+        const int m = workMultiplicity(rec, e);
+        const float sig = workWord(rec, e, 13).r();
         const bool obs = sig >= 0.0f;
-        double ee = std::sqrt(std::max(static_cast<double>(wkw(rec, e, 8).r()), 0.0));
+        double ee = std::sqrt(std::max(static_cast<double>(workWord(rec, e, 8).r()), 0.0));
         double e1 = ee, e2 = ee;
         if (pseufl != 0) {
-            ee = e1 = std::sqrt(std::max(static_cast<double>(wkw(rec, e, 10).r()), 0.0));
+            ee = e1 = std::sqrt(std::max(static_cast<double>(workWord(rec, e, 10).r()), 0.0));
         }
         if (c.partfl == 1) {
             // E of the first pass beside E' and E'p on the absolute scale of
             // the second Wilson plot.
             const double t = c.scale * std::exp(2.0 * c.bover * s2);
-            ee = wkw(rec, e, 8).r();
-            e1 = std::sqrt(std::max(t * wkw(rec, e, 9).r(), 0.0));
-            e2 = std::sqrt(std::max(t * wkw(rec, e, 10).r(), 0.0));
+            ee = workWord(rec, e, 8).r();
+            e1 = std::sqrt(std::max(t * workWord(rec, e, 9).r(), 0.0));
+            e2 = std::sqrt(std::max(t * workWord(rec, e, 10).r(), 0.0));
         }
         const lists::WordView o = runRecord(inrun);
         o.set(l7::rec::kCode, hklcode(1, h, k, l));
         o.set(l7::rec::kE, ee);
-        o.set(l7::rec::kF, obs ? wkw(rec, e, 4).r() : 0.0f);
+        o.set(l7::rec::kF, obs ? workWord(rec, e, 4).r() : 0.0f);
         const int up = std::min(static_cast<int>(1000.0 * e1), l7::rec::kUVRadix - 1);
         const int vp = std::min(static_cast<int>(1000.0 * e2), l7::rec::kUVRadix - 1);
         o.set(l7::rec::kUV, up * l7::rec::kUVRadix + vp);
-        o.word(l7::rec::kPhase.word) = wkw(rec, e, 7);
+        o.word(l7::rec::kPhase.word) = workWord(rec, e, 7);
         if (c.partfl == 1) {
             o.set(l7::rec::kSigma, sig);
         } else if (obs) {
@@ -344,7 +344,7 @@ void pslist(int nrefl) {
             if (nxtl7(r) != 0) break;
             const int w5 = got.get(l7::read::kPhase);
             const int phip = w5 / 32768;
-            texts.push_back(fostxt(got.get(l7::read::kF), got.get(l7::read::kSigma), sigflag, 6));
+            texts.push_back(foSigmaText(got.get(l7::read::kF), got.get(l7::read::kSigma), sigflag, 6));
             items.emplace_back(pos);
             items.emplace_back(got.get(l7::read::kIndex[0]));
             items.emplace_back(got.get(l7::read::kIndex[1]));
@@ -404,7 +404,7 @@ void elist(int nrefl, int nref, int nzro) {
         texts.reserve(static_cast<size_t>(upto - from + 1));
         for (int pos = from; pos <= upto; ++pos) {
             if (nxtl7(r) != 0) break;
-            texts.push_back(fostxt(got.get(l7::read::kF), got.get(l7::read::kSigma), sigflag, 7));
+            texts.push_back(foSigmaText(got.get(l7::read::kF), got.get(l7::read::kSigma), sigflag, 7));
             items.emplace_back(pos);
             items.emplace_back(got.get(l7::read::kIndex[0]));
             items.emplace_back(got.get(l7::read::kIndex[1]));

@@ -163,7 +163,7 @@ double grpsum(const FGroups& g, bool fitRule, double* weight) {
     return a;
 }
 
-std::string clstxt(int n, const std::array<std::array<int, 4>, 3>& conds) {
+std::string classConditionText(int n, const std::array<std::array<int, 4>, 3>& conds) {
     std::string out;
     const char letters[3] = {'h', 'k', 'l'};
     for (int i = 0; i < n; ++i) {
@@ -245,15 +245,15 @@ int psdsrch(std::array<std::array<int, 4>, 3>& result) {
     std::array<std::array<double, 257>, 3> hist{};
     std::vector<std::array<int, 3>> sh;
     std::vector<double> se;
-    const int nrec = wkrecs(nc.nrefl);
+    const int nrec = workRecordCount(nc.nrefl);
     WorkRec rec{};
     int done = 0;
     for (int r = 1; r <= nrec && sh.size() < 1000; ++r) {
-        wkread(r, rec);
+        readWorkRecord(r, rec);
         for (int e = 0; e < kWorkPerRec && done < nc.nrefl && sh.size() < 1000; ++e, ++done) {
-            const double e2 = wkw(rec, e, 8).r();
+            const double e2 = workWord(rec, e, 8).r();
             if (std::sqrt(std::max(e2, 0.0)) < nc.estrong) continue;
-            const std::array<int, 3> hv = {wkw(rec, e, 1).i(), wkw(rec, e, 2).i(), wkw(rec, e, 3).i()};
+            const std::array<int, 3> hv = {workWord(rec, e, 1).i(), workWord(rec, e, 2).i(), workWord(rec, e, 3).i()};
             for (int j = 0; j < 3; ++j) {
                 const int a = std::abs(hv[static_cast<size_t>(j)]);
                 if (a >= 1 && a <= 256) hist[static_cast<size_t>(j)][static_cast<size_t>(a)] += e2;
@@ -432,12 +432,12 @@ void psdsec(double& slope, double& intercept, double& rfac, int& pseufl, double&
     std::array<std::vector<bool>, 75> member{};
     double nall = 0.0, sall = 0.0;
     std::vector<std::array<int, 3>> hv;
-    wkeach(false, [&](WorkRec& rec, int e) {
-        const double m = wkmult(rec, e);
-        const double e2 = wkw(rec, e, 8).r();
+    forEachWorkRecord(false, [&](WorkRec& rec, int e) {
+        const double m = workMultiplicity(rec, e);
+        const double e2 = workWord(rec, e, 8).r();
         nall += m;
         sall += m * e2;
-        hrtab(wkw(rec, e, 1).i(), wkw(rec, e, 2).i(), wkw(rec, e, 3).i(), hv);
+        hrtab(workWord(rec, e, 1).i(), workWord(rec, e, 2).i(), workWord(rec, e, 3).i(), hv);
         for (int c = lo; c <= hi; ++c) {
             if (rep(c) != c) continue;
             Stat& s = st[static_cast<size_t>(c)];
@@ -534,7 +534,7 @@ void psdsec(double& slope, double& intercept, double& rfac, int& pseufl, double&
                 {});
         const ClassRow& row = cls[static_cast<size_t>(c)];
         listing("(' ',A36,3X,I6,5X,F6.3,3X,F5.2,4X,I5,' %',I5)",
-            {clstxt(row.n, row.c), static_cast<int>(std::lround(s.nin)), s.ein, s.fom, pct});
+            {classConditionText(row.n, row.c), static_cast<int>(std::lround(s.nin)), s.ein, s.fom, pct});
         if (best == 0) best = c;
     }
     if (best == 0) {
@@ -565,7 +565,7 @@ void psdsec(double& slope, double& intercept, double& rfac, int& pseufl, double&
         return;
     }
     listing("(/,' ',A36,' class has been selected',/,37X,' as the most probable one;',/,/,23X,'pseudotranslational symmetry is assumed as prior ',/,30X,'information in subsequent steps.')",
-        {clstxt(cb.n, cb.c)});
+        {classConditionText(cb.n, cb.c)});
     stprog(" Use pseudotranslation information", 34, 0, 0);
     w1 -= nc.perc * neq;
     w2 += nc.perc * neq;
@@ -574,12 +574,12 @@ void psdsec(double& slope, double& intercept, double& rfac, int& pseufl, double&
     // Class statistics after the renormalization.
     std::array<double, 75> ncnt{}, scnt{};
     double nall2 = 0.0, sall2 = 0.0;
-    wkeach(false, [&](WorkRec& rec, int e) {
-        const double m = wkmult(rec, e);
-        const double e2 = wkw(rec, e, 10).r();
+    forEachWorkRecord(false, [&](WorkRec& rec, int e) {
+        const double m = workMultiplicity(rec, e);
+        const double e2 = workWord(rec, e, 10).r();
         nall2 += m;
         sall2 += m * e2;
-        hrtab(wkw(rec, e, 1).i(), wkw(rec, e, 2).i(), wkw(rec, e, 3).i(), hv);
+        hrtab(workWord(rec, e, 1).i(), workWord(rec, e, 2).i(), workWord(rec, e, 3).i(), hv);
         for (int c = 1; c <= hi; ++c) {
             if (rep(c) != c) continue;
             if (condcnt(cls[static_cast<size_t>(c)], hv) >= 1) {
@@ -668,15 +668,15 @@ void mfspfit(int ncond, const std::array<std::array<int, 4>, 3>& conds, double p
     std::array<double, kMaxShells + 2> sm{}, ss{}, a{};
     std::array<FGroups, kMaxShells + 2> grp{};
     std::vector<std::array<int, 3>> hv;
-    wkeach(false, [&](WorkRec& rec, int e) {
-        const double m = wkmult(rec, e);
-        const double s2 = wkw(rec, e, 5).r();
+    forEachWorkRecord(false, [&](WorkRec& rec, int e) {
+        const double m = workMultiplicity(rec, e);
+        const double s2 = workWord(rec, e, 5).r();
         const int k = std::clamp(static_cast<int>(s2 * n / s2max + 1.0), 1, n);
         sm[static_cast<size_t>(k)] += m;
         ss[static_cast<size_t>(k)] += m * s2;
-        hrtab(wkw(rec, e, 1).i(), wkw(rec, e, 2).i(), wkw(rec, e, 3).i(), hv);
+        hrtab(workWord(rec, e, 1).i(), workWord(rec, e, 2).i(), workWord(rec, e, 3).i(), hv);
         const int g = condcnt(row, hv);
-        fgrpacc(grp[static_cast<size_t>(k)], static_cast<double>(q) * g / gcount, m, wkw(rec, e, 8).r());
+        fgrpacc(grp[static_cast<size_t>(k)], static_cast<double>(q) * g / gcount, m, workWord(rec, e, 8).r());
     });
     for (int k = 1; k <= n; ++k) a[static_cast<size_t>(k)] = grpsum(grp[static_cast<size_t>(k)], true, nullptr);
     for (int k = 1; k <= std::min(2, n); ++k) a[static_cast<size_t>(k)] = sm[static_cast<size_t>(k)] = ss[static_cast<size_t>(k)] = 0.0;
@@ -713,18 +713,18 @@ void psnorm(int ncond, const std::array<std::array<int, 4>, 3>& conds, double w1
     const double neq = nc.scomp > 0.0 ? 1.0 / (nc.scomp * nc.scomp) : 1.0;
     std::vector<std::array<int, 3>> hv;
     double sm = 0.0, se = 0.0;
-    wkeach(true, [&](WorkRec& rec, int e) {
-        const double m = wkmult(rec, e);
-        hrtab(wkw(rec, e, 1).i(), wkw(rec, e, 2).i(), wkw(rec, e, 3).i(), hv);
+    forEachWorkRecord(true, [&](WorkRec& rec, int e) {
+        const double m = workMultiplicity(rec, e);
+        hrtab(workWord(rec, e, 1).i(), workWord(rec, e, 2).i(), workWord(rec, e, 3).i(), hv);
         const double f = static_cast<double>(q) * condcnt(row, hv) / gcount;
         const double den = f * w1 + w2;
-        const double v = den > 0.0 ? wkw(rec, e, 8).r() * neq / den : wkw(rec, e, 8).r();
-        wkw(rec, e, 10).setr(v);
+        const double v = den > 0.0 ? workWord(rec, e, 8).r() * neq / den : workWord(rec, e, 8).r();
+        workWord(rec, e, 10).setr(v);
         sm += m;
-        se += m * static_cast<double>(wkw(rec, e, 10).r());
+        se += m * static_cast<double>(workWord(rec, e, 10).r());
     });
     const double fac = se > 0.0 ? sm / se : 1.0;
-    wkeach(true, [&](WorkRec& rec, int e) { wkw(rec, e, 10).setr(fac * wkw(rec, e, 10).r()); });
+    forEachWorkRecord(true, [&](WorkRec& rec, int e) { workWord(rec, e, 10).setr(fac * workWord(rec, e, 10).r()); });
     rfac = std::sqrt(fac);
 }
 

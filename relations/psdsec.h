@@ -24,7 +24,7 @@ bool fgrpacc(FGroups& g, double f, double m, double e2);
 double grpsum(const FGroups& g, bool fitRule, double* weight);
 
 // The 36-character text of a class ("h+k = 2n", right-aligned).
-std::string clstxt(int n, const std::array<std::array<int, 4>, 3>& conds);
+std::string classConditionText(int n, const std::array<std::array<int, 4>, 3>& conds);
 
 // Modulus search on one index histogram (index 1..256); the histogram is
 // changed as the search goes.

@@ -51,7 +51,7 @@ void semdir(SemSettings& s, int& status) {
         std::string line = copy;
         std::string word;
         int rem = 0, nw = 0;
-        if (!dirword(line, kLen, word, rem, nw)) continue;
+        if (!directiveKeyword(line, kLen, word, rem, nw)) continue;
         const std::string key = word.substr(0, 4);
         DirReals rv{};
         DirInts iv{};
@@ -295,8 +295,8 @@ void reportTwoPhase(const SemContext& c, SemSettings& s, const TwoPhaseResult& r
                  it.phase, it.refsum, it.alpha, std::string(it.wrong ? "*" : " ")});
         } else {
             listing("(I5,')',1X,3I3,F7.3,A9,1X,I5,')',1X,3I3,F7.3,A9,I5,F9.3)",
-                {it.a, sa * ha[0], sa * ha[1], sa * ha[2], ea, std::string(phrtxt(codeOfSerial(c, ia))), it.b,
-                 sb * hb[0], sb * hb[1], sb * hb[2], eb, std::string(phrtxt(codeOfSerial(c, ib))), it.phase, it.alpha});
+                {it.a, sa * ha[0], sa * ha[1], sa * ha[2], ea, std::string(phaseRestrictionText(codeOfSerial(c, ia))), it.b,
+                 sb * hb[0], sb * hb[1], sb * hb[2], eb, std::string(phaseRestrictionText(codeOfSerial(c, ib))), it.phase, it.alpha});
         }
     }
     if (r.stored.size() > 10) listing("(/,' .... and so on',/)", {});

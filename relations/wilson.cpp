@@ -35,26 +35,26 @@ void wilacc(double c, bool fit, int& status) {
         nc.sigk[static_cast<size_t>(k)] = 0.0;
     }
     bool unobs = false;
-    wkeach(true, [&](WorkRec& rec, int e) {
-        const double s2 = wkw(rec, e, 5).r();
-        const int m = wkmult(rec, e);
-        const int eps = wkeps(rec, e);
+    forEachWorkRecord(true, [&](WorkRec& rec, int e) {
+        const double s2 = workWord(rec, e, 5).r();
+        const int m = workMultiplicity(rec, e);
+        const int eps = workEpsilon(rec, e);
         int k = nc.s2max > 0.0 ? static_cast<int>(s2 * n / nc.s2max + 1.0) : 1;
         k = std::clamp(k, 1, n);
         const size_t ks = static_cast<size_t>(k);
-        if (wkw(rec, e, 13).r() < 0.0f) {
+        if (workWord(rec, e, 13).r() < 0.0f) {
             nu[ks] += m;
             xu[ks] += m * s2;
-            wkw(rec, e, 8).setr(k);
+            workWord(rec, e, 8).setr(k);
             unobs = true;
         } else {
-            const double f = sqk * wkw(rec, e, 4).r();
-            const double w10 = wkw(rec, e, 10).r();
+            const double f = sqk * workWord(rec, e, 4).r();
+            const double w10 = workWord(rec, e, 10).r();
             no[ks] += m;
             w[ks] += m * w10;
             nc.zmin[ks] = std::min(nc.zmin[ks], w10);
-            const double fp = wkw(rec, e, 12).r();
-            double yy = partial ? (f * f - fp * fp) / (c * wkw(rec, e, 11).r()) : wkw(rec, e, 9).r();
+            const double fp = workWord(rec, e, 12).r();
+            double yy = partial ? (f * f - fp * fp) / (c * workWord(rec, e, 11).r()) : workWord(rec, e, 9).r();
             if (!(yy > 0.0)) yy = 0.0;
             y[ks] += m * yy;
             x[ks] += m * s2;

@@ -210,7 +210,7 @@ void grftitle() {
     std::string title = "  ZIX97: " + jt.substr(0, 72);
     int x[kMaxPoints] = {}, y[kMaxPoints] = {};
     call(x, y, lentrim(title, static_cast<int>(title.size())), 81, title, 0, 0);
-    std::string bin = trimname(fnames.bin);
+    std::string bin = trimmedFileName(fnames.bin);
     std::string t(12, ' ');
     int tl = 0;
     timestr(t, 12, tl);

@@ -163,7 +163,7 @@ bool storeBlock(const std::vector<int>& v) {
 }  // namespace
 
 std::string palname() {
-    std::string n = trimname(supfil.pal);
+    std::string n = trimmedFileName(supfil.pal);
     if (n.empty()) n = "Korvane.pal";
     if (n.find('/') == std::string::npos) n = supportDir() + n;
     return n;

@@ -14,7 +14,7 @@ XhState xhstate;
 
 void savbmp(std::string_view name, int namelen, int x1, int y1, int x2, int y2) {
     if (!xwlive()) return;
-    std::string n = trimname(name.substr(0, std::min<size_t>(name.size(), static_cast<size_t>(std::max(namelen, 0)))));
+    std::string n = trimmedFileName(name.substr(0, std::min<size_t>(name.size(), static_cast<size_t>(std::max(namelen, 0)))));
     if (n.empty()) return;
     {
         std::lock_guard<std::mutex> g(xwstate.lock);
@@ -25,7 +25,7 @@ void savbmp(std::string_view name, int namelen, int x1, int y1, int x2, int y2) 
 
 void lodbmp(std::string_view name, int namelen, int x, int y) {
     if (!xwlive()) return;
-    std::string n = trimname(name.substr(0, std::min<size_t>(name.size(), static_cast<size_t>(std::max(namelen, 0)))));
+    std::string n = trimmedFileName(name.substr(0, std::min<size_t>(name.size(), static_cast<size_t>(std::max(namelen, 0)))));
     {
         std::lock_guard<std::mutex> g(xwstate.lock);
         xwstate.canvas.loadBmp(n, x, y);

@@ -204,7 +204,7 @@ void openWindow(int* x, int* y, const std::string& title) {
     // Installed-font table.
     int n = xwstate.fonts.listFonts();
     if (n < 0) {
-        std::string path = trimname(runctl.home);
+        std::string path = trimmedFileName(runctl.home);
         if (!path.empty() && path.back() != '/') path += '/';
         path += "*.FON";
         d->close();
@@ -290,7 +290,7 @@ bool xwlive() { return xwstate.display != nullptr && xwstate.canvas.width() > 0;
 void listingLine(const std::string& line) { wrline(runctl.lstunit, line); }
 
 std::string supportDir() {
-    std::string d = trimname(runctl.home);
+    std::string d = trimmedFileName(runctl.home);
     if (d.empty()) {
         // the support files lie beside the executable
         char buf[4096];

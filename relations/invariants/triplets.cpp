@@ -248,7 +248,7 @@ void trpgen(InvWork& w, int mode) {
                                 }
                                 if (inconsistent <= 10)
                                     emit(w.lines, "(10X,3(1X,I3,1X,A9,5X))",
-                                         {i, phrtxt(ci), j, phrtxt(cj), m, phrtxt(cm)});
+                                         {i, phaseRestrictionText(ci), j, phaseRestrictionText(cj), m, phaseRestrictionText(cm)});
                                 if (inconsistent == 10) emit(w.lines, "(10X,' ..... and so on',/)", {});
                             }
                             continue;

@@ -11,10 +11,10 @@ namespace zix {
 namespace {
 
 TEST(Clock, TimeAndDateTexts) {
-    EXPECT_EQ(timetext(14, 30, 0), "At 14:30: 0 ");
-    EXPECT_EQ(timetext(9, 7, 3), "At  9: 7: 3 ");
-    EXPECT_EQ(datetext(5, 3, 1998, 9, 7, 3), "    5/ 3/1998 at  9: 7: 3");
-    EXPECT_EQ(datetext(31, 12, 2026, 23, 59, 59), "   31/12/2026 at 23:59:59");
+    EXPECT_EQ(timeText(14, 30, 0), "At 14:30: 0 ");
+    EXPECT_EQ(timeText(9, 7, 3), "At  9: 7: 3 ");
+    EXPECT_EQ(dateText(5, 3, 1998, 9, 7, 3), "    5/ 3/1998 at  9: 7: 3");
+    EXPECT_EQ(dateText(31, 12, 2026, 23, 59, 59), "   31/12/2026 at 23:59:59");
     std::string t(12, '#');
     int n = 0;
     timestr(t, 12, n);

@@ -50,7 +50,7 @@ TEST(Cmdcode, KeywordsByTheirFirstFourLetters) {
         {"%initialize", 12},  {"%hist", 14},            {"%quartets", 17}, {"%zubo", 18},
         {"%xyzw", 0},         {"%continue", 8},         {"%phase", 4},     {"%weig", 32},
     };
-    for (const auto& c : cases) EXPECT_EQ(cmdcode(padded(c.line, 80)), c.code) << c.line;
+    for (const auto& c : cases) EXPECT_EQ(commandCode(padded(c.line, 80)), c.code) << c.line;
 }
 
 TEST_F(RdjobTest, QueuesCommandsAndDirectives) {
@@ -78,8 +78,8 @@ TEST_F(RdjobTest, QueuesCommandsAndDirectives) {
     EXPECT_EQ(jobq.dir[1], padded("cell 1 2 3", 80));
     EXPECT_EQ(jobq.dir[2], padded("refl foll", 80));
     EXPECT_EQ(runctl.reflunit, kUnitInput);
-    EXPECT_EQ(trimname(fnames.bin), dir.file("t1.bin"));
-    EXPECT_EQ(trimname(fnames.name), "t1");
+    EXPECT_EQ(trimmedFileName(fnames.bin), dir.file("t1.bin"));
+    EXPECT_EQ(trimmedFileName(fnames.name), "t1");
     // "Test" is centred: it starts in column 38.
     EXPECT_EQ(runctl.title.find("Test"), 37u);
     EXPECT_EQ(runctl.title.size(), 80u);

@@ -343,7 +343,7 @@ TEST_F(Asymmetric, ReflectionRangesPrintout) {
     store(i + 58).seti(15);
     lststo(18, 60);
     Listing out;
-    prt18();
+    printList18();
     auto lines = out.lines();
     ASSERT_EQ(lines.size(), 14u);
     EXPECT_EQ(lines[1], " Max of equivalent indicies :   12   9  15");

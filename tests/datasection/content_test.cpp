@@ -188,7 +188,7 @@ TEST_F(Link, ListSixBecomesListSeven) {
     // Lists 1, 2, 3 and 6 as a data run leaves them; list 7 removed.
     write("r.hkl", "   2   0   0   10.00    1.00\n  -2   1   1   11.00    2.00\n   0   0   2   12.00    2.00\n");
     ASSERT_EQ(run({"cell 9 10 11 90 90 90", "spac p 21 21 21", "cont c 16 o 8", "refl " + file("r.hkl")}), 0);
-    dirdel(7);
+    deleteListFromDirectory(7);
     EXPECT_EQ(zubo({"frob 1"}), 0) << listing();
     EXPECT_TRUE(listed("wrong directive on following line: frob 1")) << listing();
     EXPECT_TRUE(listed("3 independent input reflections"));
@@ -230,7 +230,7 @@ TEST_F(Link, ListSevenOfTheDataAndLinkSectionsIsMarkedNotNormalized) {
         ASSERT_EQ(run({"cell 9 10 11 90 90 90", "spac p 21 21 21", "cont c 16 o 8", "refl " + file("r.hkl")}), 0)
             << listing();
         if (link) {
-            dirdel(7);
+            deleteListFromDirectory(7);
             rflrun.scale = 2.5f;
             ASSERT_EQ(zubo({}), 0) << listing();
         }

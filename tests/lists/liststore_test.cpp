@@ -117,7 +117,7 @@ TEST_F(ListsTest, DeletedListIsAbsentAndStartsAgainAtVersionOne) {
     storelist(10, 60);
     Entry before = entry(10);
     ASSERT_EQ(before.times, 2);
-    for (int t : {10, 10, 11, 0, 40}) zix::dirdel(t);  // twice, absent, out of range
+    for (int t : {10, 10, 11, 0, 40}) zix::deleteListFromDirectory(t);  // twice, absent, out of range
     EXPECT_EQ(rawword(slurp(bin), 1649 + 6 * 10 + 1).i(), 0) << "written through at once";
     EXPECT_EQ(rawword(slurp(bin), 1649 + 6 * 10 + 2).i(), 2) << "only the type word changes";
     reopen();
@@ -300,7 +300,7 @@ TEST_F(ListsTest, InvalidTypesOnStore) {
 TEST_F(ListsTest, DirectoryIterationListsPresentTypesInOrder) {
     ASSERT_EQ(open(false), 0);
     for (int t : {27, 1, 7, 3}) storelist(t, 10 + t);
-    zix::dirdel(3);
+    zix::deleteListFromDirectory(3);
     std::vector<int> seen;
     zix::sfeach([&](const zix::SfEntry& e) {
         seen.push_back(e.type);

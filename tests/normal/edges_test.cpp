@@ -132,16 +132,16 @@ TEST(NormalText, ClassTextsAndFoSigma) {
         {2, {{{1, 0, 0, 2}, {0, 1, 0, 2}, {1, 1, 1, 1}}}, "h = 2n &  k = 2n"},
     };
     for (const Case& c : cases) {
-        const std::string t = clstxt(c.n, c.c);
+        const std::string t = classConditionText(c.n, c.c);
         EXPECT_EQ(t.size(), 36u);
         EXPECT_EQ(t, std::string(36 - std::string(c.text).size(), ' ') + c.text);
     }
-    EXPECT_EQ(fostxt(6.0f, 1.0f, 1, 7), "   6.00");
-    EXPECT_EQ(fostxt(6.01f, 1.0f, 1, 7), "     >6");
-    EXPECT_EQ(fostxt(0.0f, -1.0f, 1, 7), "  gen. ");
-    EXPECT_EQ(fostxt(5.0f, 0.0f, 1, 7), "   0.00");
-    EXPECT_EQ(fostxt(5.0f, 1.0f, 0, 7), "       ");
-    EXPECT_EQ(fostxt(7.0f, 1.0f, 1, 6), "    >6");
+    EXPECT_EQ(foSigmaText(6.0f, 1.0f, 1, 7), "   6.00");
+    EXPECT_EQ(foSigmaText(6.01f, 1.0f, 1, 7), "     >6");
+    EXPECT_EQ(foSigmaText(0.0f, -1.0f, 1, 7), "  gen. ");
+    EXPECT_EQ(foSigmaText(5.0f, 0.0f, 1, 7), "   0.00");
+    EXPECT_EQ(foSigmaText(5.0f, 1.0f, 0, 7), "       ");
+    EXPECT_EQ(foSigmaText(7.0f, 1.0f, 1, 6), "    >6");
 }
 
 TEST(NormalGroups, ThirteenthValueOfFIsRefused) {

@@ -68,8 +68,8 @@ TEST_F(Header, CommandLinesWithTheirDirectives) {
     EXPECT_EQ(l[static_cast<std::size_t>(q + 5)], "           %end");
     EXPECT_EQ(l[static_cast<std::size_t>(q - 3)], " Used commands & directives:");
     // The sections read the compacted lines.
-    EXPECT_EQ(trimname(jobq.dir[1]), "prin 2 3");
-    EXPECT_EQ(trimname(jobq.dir[2]), "fix a b");
+    EXPECT_EQ(trimmedFileName(jobq.dir[1]), "prin 2 3");
+    EXPECT_EQ(trimmedFileName(jobq.dir[2]), "fix a b");
     EXPECT_EQ(jobq.dir[1].size(), 80u);
     EXPECT_TRUE(has(listing(), "      Direct access structure file has been initialized\n"));
 }
@@ -253,7 +253,7 @@ TEST(SupportFiles, CheckedBesideTheHomeDirectory) {
         for (std::size_t p; (p = lst.find(home)) != std::string::npos;) lst.replace(p, home.size(), "HOME");
         for (const auto& t : c.listed) EXPECT_TRUE(has(lst, t)) << t << "\n" << lst;
         for (const auto& t : c.absent) EXPECT_FALSE(has(lst, t)) << t << "\n" << lst;
-        EXPECT_EQ(trimname(supfil.spg), home + "/Korvane.spg");
+        EXPECT_EQ(trimmedFileName(supfil.spg), home + "/Korvane.spg");
     }
     resetBlocks(BlockOwner::control);
 }

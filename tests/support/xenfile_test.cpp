@@ -56,7 +56,7 @@ TEST(XenFile, EveryElementReadsForEveryRadiation) {
     for (const Case& c : cases) {
         std::vector<XenSpecies> recs;
         int status = 1;
-        xenget(shipped(), syms, counts, c.wave, c.radiation, recs, true, status);
+        readScatteringFactors(shipped(), syms, counts, c.wave, c.radiation, recs, true, status);
         ASSERT_EQ(status, 0) << c.radiation;
         ASSERT_EQ(recs.size(), 98u);
         for (int z = 1; z <= 98; ++z) {
@@ -84,10 +84,10 @@ TEST(XenFile, EveryElementReadsForEveryRadiation) {
 }
 
 TEST(XenFile, CarbonValuesAndWavelengthLine) {
-    EXPECT_EQ(xenlin(0.71069), 1);
-    EXPECT_EQ(xenlin(0.7093), 1);
-    EXPECT_EQ(xenlin(1.54178), 2);
-    EXPECT_EQ(xenlin(1.3418), 2);
+    EXPECT_EQ(nearestWavelengthLine(0.71069), 1);
+    EXPECT_EQ(nearestWavelengthLine(0.7093), 1);
+    EXPECT_EQ(nearestWavelengthLine(1.54178), 2);
+    EXPECT_EQ(nearestWavelengthLine(1.3418), 2);
 
     struct Case {
         int wave, radiation;
@@ -100,7 +100,7 @@ TEST(XenFile, CarbonValuesAndWavelengthLine) {
     for (const Case& c : cases) {
         std::vector<XenSpecies> recs;
         int status = 1;
-        xenget(shipped(), {"c "}, {24.0}, c.wave, c.radiation, recs, true, status);
+        readScatteringFactors(shipped(), {"c "}, {24.0}, c.wave, c.radiation, recs, true, status);
         ASSERT_EQ(status, 0);
         ASSERT_EQ(recs.size(), 1u);
         const XenSpecies& s = recs[0];
@@ -121,7 +121,7 @@ TEST(XenFile, CarbonValuesAndWavelengthLine) {
 TEST(XenFile, SpeciesComeInOrderOfAtomicNumber) {
     std::vector<XenSpecies> recs;
     int status = 1;
-    xenget(shipped(), {"c ", "h ", "o "}, {24, 32, 4}, 1, XenXray, recs, true, status);
+    readScatteringFactors(shipped(), {"c ", "h ", "o "}, {24, 32, 4}, 1, XenXray, recs, true, status);
     ASSERT_EQ(status, 0);
     ASSERT_EQ(recs.size(), 3u);
     EXPECT_EQ(recs[0].symbol, "H ");
@@ -147,10 +147,10 @@ TEST(XenFile, SpeciesComeInOrderOfAtomicNumber) {
 TEST(XenFile, RereadKeepsWhatTheRadiationDoesNotRead) {
     std::vector<XenSpecies> recs;
     int status = 1;
-    xenget(shipped(), {"c ", "o "}, {4, 2}, 1, XenXray, recs, true, status);
+    readScatteringFactors(shipped(), {"c ", "o "}, {4, 2}, 1, XenXray, recs, true, status);
     ASSERT_EQ(status, 0);
     const double a1 = recs[0].a[0];
-    xenget(shipped(), {"c ", "o "}, {4, 2}, 1, XenNeutron, recs, false, status);
+    readScatteringFactors(shipped(), {"c ", "o "}, {4, 2}, 1, XenNeutron, recs, false, status);
     ASSERT_EQ(status, 0);
     EXPECT_EQ(recs[0].a[0], a1);
     EXPECT_NEAR(recs[0].wave1, 6.646, 1e-9);
@@ -165,7 +165,7 @@ TEST(XenFile, MarkedEntryIsSkippedForALaterOne) {
     const std::string path = writeXen(lines, "marked");
     std::vector<XenSpecies> recs;
     int status = 1;
-    xenget(path, {"c "}, {1}, 1, XenXray, recs, true, status);
+    readScatteringFactors(path, {"c "}, {1}, 1, XenXray, recs, true, status);
     fs::remove(path);
     ASSERT_EQ(status, 0);
     EXPECT_NEAR(recs[0].weight, 12.011, 1e-9);
@@ -218,7 +218,7 @@ TEST(XenFile, DamagedFilesAreRefused) {
         const std::string path = writeXen(k.lines, "bad");
         std::vector<XenSpecies> recs;
         int status = 0;
-        xenget(path, k.want, std::vector<double>(k.want.size(), 1.0), 1, XenXray, recs, true,
+        readScatteringFactors(path, k.want, std::vector<double>(k.want.size(), 1.0), 1, XenXray, recs, true,
                status);
         fs::remove(path);
         EXPECT_EQ(status, -1) << k.what;
@@ -226,7 +226,7 @@ TEST(XenFile, DamagedFilesAreRefused) {
 
     std::vector<XenSpecies> recs;
     int status = 0;
-    xenget("/nonexistent/Korvane.xen", {"c "}, {1.0}, 1, XenXray, recs, true, status);
+    readScatteringFactors("/nonexistent/Korvane.xen", {"c "}, {1.0}, 1, XenXray, recs, true, status);
     EXPECT_EQ(status, -1);
 }
 

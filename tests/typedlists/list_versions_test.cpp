@@ -45,7 +45,7 @@ TEST_F(ListVersions, InPlaceRewriteAppendAndCancel) {
          1966},
         {"list 19 again: in place", [] { putl19(std::array<int, 12>{}, Word{}, Word{}); }, 19,
          {19, 2, 1890, 1909, 0, 20}, 1966},
-        {"list 19 cancelled", [] { dirdel(19); }, 19, {0, 2, 1890, 1909, 0, 20}, 1966},
+        {"list 19 cancelled", [] { deleteListFromDirectory(19); }, 19, {0, 2, 1890, 1909, 0, 20}, 1966},
         {"list 19 after the cancel: version 1 at the end", [] { putl19(std::array<int, 12>{}, Word{}, Word{}); },
          19, {19, 1, 1966, 1985, 0, 20}, 1986},
     };

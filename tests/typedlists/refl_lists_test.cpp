@@ -42,7 +42,7 @@ TEST(ReflectionCode, PacksAndUnpacksEveryCornerOfTheIndexRange) {
 TEST(PhaseRestriction, TextsOfEveryCode) {
     const char* want[] = {nullptr,     "   any   ", "         ", "  30,210 ", "  45,225 ", "  60,240 ", "         ",
                           "  90,270 ", "         ", " 120,300 ", " 135,315 ", " 150,330 ", "         ", "   0,180 "};
-    for (int c = 1; c <= 13; ++c) EXPECT_STREQ(phrtxt(c), want[c]) << c;
+    for (int c = 1; c <= 13; ++c) EXPECT_STREQ(phaseRestrictionText(c), want[c]) << c;
 }
 
 std::array<Word, 6> l7rec(int h, int k, int l, float e, float f, int u1000, int v1000, int w5, float sig) {
