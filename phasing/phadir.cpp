@@ -32,7 +32,7 @@ PhadirResult phadir(const std::vector<std::string>& lines, int nr, bool electron
         const std::string copy = trimmed(line);
         std::string word;
         int rem = 0, nw = 0;
-        if (!dirword(line, kLen, word, rem, nw)) continue;
+        if (!directiveKeyword(line, kLen, word, rem, nw)) continue;
         word = trimmed(word);
         DirReals rv{};
         DirInts iv{};
