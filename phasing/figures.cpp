@@ -287,15 +287,20 @@ SeriesResult runRandomSeries(const PhaseProblem& p, const std::vector<Relation>&
     double lowest = 9.0;
     int next = 0;
     while (next < st.trials && !out.stoppedOnThreshold) {
-        int batch = std::min(threads, st.trials - next);
+        // a batch of several trials per thread; trials past a stop are
+        // refined but never committed
+        int batch = std::min(threads == 1 ? 1 : 4 * threads, st.trials - next);
         std::vector<Outcome> done(static_cast<size_t>(batch));
-        if (batch == 1) {
+        if (threads == 1) {
             done[0] = runTrial(next + 1, seeds[static_cast<size_t>(next)]);
         } else {
-            std::vector<std::future<Outcome>> work;
-            for (int b = 0; b < batch; ++b)
-                work.push_back(std::async(std::launch::async, runTrial, next + b + 1, seeds[static_cast<size_t>(next + b)]));
-            for (int b = 0; b < batch; ++b) done[static_cast<size_t>(b)] = work[static_cast<size_t>(b)].get();
+            auto worker = [&](int first) {
+                for (int b = first; b < batch; b += threads)
+                    done[static_cast<size_t>(b)] = runTrial(next + b + 1, seeds[static_cast<size_t>(next + b)]);
+            };
+            std::vector<std::future<void>> work;
+            for (int w = 0; w < std::min(threads, batch); ++w) work.push_back(std::async(std::launch::async, worker, w));
+            for (auto& w : work) w.get();
         }
         // commit in trial order; the series stops after the first trial
         // whose combined figure is above the threshold

@@ -12,83 +12,13 @@
 #include "phasing/figures.h"
 #include "phasing/magic.h"
 #include "phasing/tangent.h"
+#include "tests/phasing/point_atoms.h"
 
 using namespace zix::phasing;
+using zix::testing::pointAtomStructure;
+using zix::testing::Structure;
 
 namespace {
-
-// A P1 structure of equal point atoms at positions from the program's own
-// generator; its strongest reflections, true phases and triplets.
-struct Structure {
-    PhaseProblem problem;
-    std::vector<int> truePhase;  // 1..360
-};
-
-Structure pointAtomStructure(int atoms, int nstrong) {
-    std::int32_t seed = 12345;
-    auto next = [&seed] {
-        double r = 0;
-        randu(seed, seed, r);
-        return r;
-    };
-    std::vector<std::array<double, 3>> xyz(static_cast<size_t>(atoms));
-    for (auto& x : xyz) x = {next(), next(), next()};
-    struct Refl {
-        std::array<int, 3> h;
-        double e;
-        int phase;
-    };
-    std::vector<Refl> all;
-    const int m = 5;
-    for (int h = 0; h <= m; ++h)
-        for (int k = -m; k <= m; ++k)
-            for (int l = -m; l <= m; ++l) {
-                // one of each Friedel pair
-                if (h == 0 && (k < 0 || (k == 0 && l <= 0))) continue;
-                std::complex<double> f = 0;
-                for (const auto& x : xyz)
-                    f += std::polar(1.0, 2 * M_PI * (h * x[0] + k * x[1] + l * x[2]));
-                f /= std::sqrt(static_cast<double>(atoms));
-                int ph = static_cast<int>(std::lround(std::arg(f) * 180 / M_PI));
-                ph = ((ph % 360) + 360) % 360;
-                all.push_back({{h, k, l}, std::abs(f), ph == 0 ? 360 : ph});
-            }
-    std::stable_sort(all.begin(), all.end(), [](const Refl& a, const Refl& b) { return a.e > b.e; });
-    all.resize(static_cast<size_t>(nstrong));
-    Structure s;
-    PhaseProblem& p = s.problem;
-    p.nr = nstrong;
-    p.emod.assign(static_cast<size_t>(nstrong) + 1, 0);
-    p.rcode.assign(static_cast<size_t>(nstrong) + 1, 1);
-    s.truePhase.assign(static_cast<size_t>(nstrong) + 1, 0);
-    std::map<std::array<int, 3>, int> index;
-    for (int i = 0; i < nstrong; ++i) {
-        p.emod[static_cast<size_t>(i + 1)] = all[static_cast<size_t>(i)].e;
-        s.truePhase[static_cast<size_t>(i + 1)] = all[static_cast<size_t>(i)].phase;
-        index[all[static_cast<size_t>(i)].h] = i + 1;
-        p.iorde.push_back(i + 1);
-    }
-    auto find = [&index](std::array<int, 3> h) {
-        auto it = index.find(h);
-        if (it != index.end()) return it->second;
-        it = index.find({-h[0], -h[1], -h[2]});
-        return it != index.end() ? -it->second : 0;
-    };
-    // phi(a) + phi(b) + phi(c) near 0 for a + b + c = 0
-    for (int i = 1; i <= nstrong; ++i)
-        for (int j = i + 1; j <= nstrong; ++j)
-            for (int sj : {1, -1}) {
-                auto a = all[static_cast<size_t>(i - 1)].h, b = all[static_cast<size_t>(j - 1)].h;
-                std::array<int, 3> c = {-a[0] - sj * b[0], -a[1] - sj * b[1], -a[2] - sj * b[2]};
-                int kc = find(c);
-                if (kc == 0 || std::abs(kc) <= j) continue;
-                double g = 2.0 * p.emod[static_cast<size_t>(i)] * p.emod[static_cast<size_t>(j)] *
-                           p.emod[static_cast<size_t>(std::abs(kc))] / std::sqrt(static_cast<double>(atoms));
-                p.relations.push_back({{i, sj * j, kc, 0}, g, 0});
-            }
-    buildContributors(p);
-    return s;
-}
 
 double meanError(const Structure& s, const TrialPhases& t, int from) {
     double sum = 0;
