@@ -2,6 +2,7 @@
 // cubic group (48 operators) on a 0.3 angstrom grid.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -66,8 +67,15 @@ void BM_CubicPeakSearch(benchmark::State& state) {
     PeakSearchInput in;
     in.map = {map.rows.data(), grid.nx, grid.ny, grid.nz};
     in.crystal.a = in.crystal.b = in.crystal.c = kCell;
-    in.crystal.rotations = {{1, 0, 0, 0, 1, 0, 0, 0, 1}};
-    in.crystal.translations = {{0, 0, 0}};
+    // The 48 signed permutations of m-3m, the identity first.
+    const int perms[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+    for (const auto& p : perms)
+        for (int s = 0; s < 8; ++s) {
+            std::array<double, 9> r{};
+            for (int i = 0; i < 3; ++i) r[3 * i + p[i]] = (s >> i) & 1 ? -1.0 : 1.0;
+            in.crystal.rotations.push_back(r);
+            in.crystal.translations.push_back({0, 0, 0});
+        }
     in.npk = in.npk2 = 200;
     for (auto _ : state) {
         PeakSearchResult r = pkgrid3(in);
