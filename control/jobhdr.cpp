@@ -64,8 +64,7 @@ void rundate() {
 
 void bincont() {
     const int lu = runctl.lstunit;
-    lstctl.lsqnxt = 1;
-    lstctl.lsqlim = kWorkWords;
+    startWorkStore();
     auto count = [&](int n, const char* text) { wfmt(lu, std::string("(16X,I6,'") + text + "')", {n}); };
 
     if (listPresent(1)) {

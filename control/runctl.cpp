@@ -75,4 +75,14 @@ std::string besideJob(std::string_view name) {
     return runctl.wdir + std::string(name);
 }
 
+void setResultLine(std::string_view text) {
+    jobq.result[static_cast<std::size_t>(jobq.curpos)] = padded(text, 80);
+}
+void setPlanCaption(std::string_view text) { jobq.result[0] = padded(text, 80); }
+void setRadiation(int radiation) { runctl.radiation = radiation; }
+void setLastResidual(double r) { runctl.lastr = r; }
+void setReflectionUnit(int unit) { runctl.reflunit = unit; }
+void setConfigPath(std::string_view path) { runctl.cfgpath = namefield(path); }
+void markPaletteReadOnly() { supfil.palwrt = 0; }
+
 }  // namespace zix

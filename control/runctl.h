@@ -133,6 +133,22 @@ extern std::array<float, 450> sintab;
 // removed, at most 30 characters of the name), beside the instruction file.
 void setnames(const std::string& name);
 
+// Writes of the run blocks from the sections and the window.
+// The result line of the running command (cut or padded to 80 characters).
+void setResultLine(std::string_view text);
+// The caption line of the plan (result line 0).
+void setPlanCaption(std::string_view text);
+// The radiation word (0 X-ray, 1 neutron, 2 electron data).
+void setRadiation(int radiation);
+// The last residual word.
+void setLastResidual(double r);
+// The unit the data section reads reflections from.
+void setReflectionUnit(int unit);
+// The path of the configuration file (in its 80-character field).
+void setConfigPath(std::string_view path);
+// The palette file cannot be written.
+void markPaletteReadOnly();
+
 // Keyword of a command code, 14 characters ("" outside 1..35).
 const std::string& keyword(int code);
 

@@ -10,6 +10,7 @@
 #include "control/section.h"
 #include "control/sections.h"
 #include "control/stop.h"
+#include "lists/liststore.h"
 #include "lists/strfile.h"
 #include "platform/format.h"
 #include "platform/text.h"
@@ -51,7 +52,7 @@ void runjob(int& endfl, int& status) {
     status = 0;
     while (status >= 0) {
         checkinterrupt();
-        lstctl.strbas = 1;
+        resetStoreBase();
         if (jobq.curpos >= JobQ::maxcmd) return;
         const int pos = ++jobq.curpos;
         const int code = jobq.code[static_cast<std::size_t>(pos)];

@@ -256,7 +256,7 @@ void l3anom() {
         r.set(l3::sp::kConstant, v[8]);
         for (int j = 0; j < 8; ++j) r.set(l3::sp::kCoefficients[j], v[static_cast<size_t>(j)]);
     }
-    lstctl.strnxt = got.first;
+    setStoreNext(got.first);
     lststo(3, got.length());
     dskfls();
 }
@@ -303,7 +303,7 @@ void l3elec() {
         list.at(l3::recordWord(off, len, sp)).set(l3::sp::kOrder, zeff[static_cast<size_t>(sp)]);
         celcon.order[static_cast<size_t>(sp)] = static_cast<float>(zeff[static_cast<size_t>(sp)]);
     }
-    lstctl.strnxt = got.first;
+    setStoreNext(got.first);
     lststo(3, got.length());
     dskfls();
 }
@@ -329,7 +329,7 @@ void srtcon() {
         for (int j = 0; j < len; ++j) rec.word(j + 1) = old[static_cast<size_t>(idx[static_cast<size_t>(sp)] * len + j)];
         rec.set(l3::sp::kConstant, 0.0);
     }
-    lstctl.strnxt = got.first;
+    setStoreNext(got.first);
     lststo(3, got.length());
     dskfls();
     getl3();

@@ -275,7 +275,7 @@ void datdir(std::string& fname, std::string& fmt, int& nper, int& status, int& s
         } else if (key == "nosi") {
             datcom.sigfl = 0;
         } else if (key == "elec") {
-            runctl.radiation = 2;
+            setRadiation(2);
             datcom.estrong = 1.0f;
         } else {
             DirReals r{};
@@ -348,7 +348,7 @@ void datdir(std::string& fname, std::string& fmt, int& nper, int& status, int& s
     fmt = datcom.reflfmt;
     transfl = datcom.transfl;
     std::memcpy(mtx, datcom.mtx, sizeof datcom.mtx);
-    runctl.reflunit = datcom.reflunit;
+    setReflectionUnit(datcom.reflunit);
 
     // 2. Cell.
     if (datcom.cellfl == 0) {
@@ -550,7 +550,7 @@ void datsec(int& status) {
     status = 0;
     datcom = DataCom{};
     datcom.reflfmt = "(3i4,2f8.2)";
-    runctl.radiation = 0;
+    setRadiation(0);
     // Run values for the later sections.
     rflrun.nzro = 500;
     // B 0 and a negative scale word: list 7 is marked as never normalized
@@ -561,8 +561,7 @@ void datsec(int& status) {
     rflrun.runflag = 0.0f;
     rflrun.known = 0.0f;
 
-    lstctl.lsqnxt = 1;
-    lstctl.lsqlim = kWorkWords;
+    startWorkStore();
     sectionBanner(
         "(/,/,/,A1,78('+'),/,/,' ZIX97 : Data routine                  ',26X,'Release  97.01',/,/,' ',20A4,/,' ',"
         "78('+'),/,/)");

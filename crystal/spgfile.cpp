@@ -190,7 +190,7 @@ int buildTable(int t, const double* e, int family, const double edge[3], int& wi
 
 void mkl14(int& status) {
     status = 0;
-    lstctl.lsqnxt = 1;
+    emptyWorkStore();
     const int f1 = lstctl.lsqnxt;
     if (lsql1() != 0) return;
     if (lsql2() != 0) return;
@@ -260,7 +260,7 @@ int getl14(L14Ptrs& p) {
     p.rowlen = l14::row::kLength;
     p.condlen = l14::cond::kLength;
     p.length = count;
-    lstctl.lsqnxt = at + count;
+    setWorkStoreNext(at + count);
     return at;
 }
 
@@ -318,7 +318,7 @@ void prtl14() {
 
 void printList18() {
     namespace l18 = lists::l18;
-    lstctl.strnxt = lstctl.strbas;
+    releaseStore();
     if (!listPresent(18)) return;
     const lists::WordView w = fetchList(18).view();
     const int u = runctl.lstunit;

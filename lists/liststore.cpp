@@ -205,4 +205,8 @@ bool listPresent(int t) {
     return first > 0;
 }
 
+void releaseStore() { lstctl.strnxt = lstctl.strbas; }
+void setStoreNext(int index) { lstctl.strnxt = index; }
+void resetStoreBase() { lstctl.strbas = 1; }
+
 }  // namespace zix

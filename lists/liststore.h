@@ -62,6 +62,13 @@ void lstrd(int t, int& times, int index, int& count);
 void lstreg(int t, int times, int first, int last);
 void lstclr();
 
+// The store indices (lstctl) as the sections move them: the next list
+// starts at the store's base again (what was fetched is released), or at
+// `index`; the base back at word 1 before a command.
+void releaseStore();
+void setStoreNext(int index);
+void resetStoreBase();
+
 // A list fetched into the store: its version and the store indices of its
 // first and last word.
 struct FetchedList {

@@ -187,7 +187,7 @@ int getl15(int& n, int& p, int& bonds) {
     n = cnt;
     bonds = flag;
     pkrun.setch = list.count(l15::kPhaseSet);
-    runctl.lastr = list.get(l15::kLastR);
+    setLastResidual(list.get(l15::kLastR));
     pkrun.recyc[0] = list.get(l15::kRecycleA);
     pkrun.recyc[1] = list.get(l15::kRecycleB);
     pktab.b[0] = list.get(l15::kOverallB);

@@ -216,7 +216,7 @@ void opnl7(int& count, int& nref, int& nzro, int& p25, int& p26) {
     rflrun.runflag = h.get(l7::kRunFlag);
     rflrun.weakf = h.get(l7::kWeakF);
     rflrun.sigflag = h.get(l7::kSigmaFlag);
-    runctl.radiation = h.get(l7::kRadiation);
+    setRadiation(h.get(l7::kRadiation));
     rflrun.projection = h.get(l7::kProjection);
     r.count = count;
     r.reclen = l7::rec::kLength;

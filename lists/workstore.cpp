@@ -532,4 +532,11 @@ void lowa2(std::span<Word> words, int index, int n) {
     }
 }
 
+void emptyWorkStore() { lstctl.lsqnxt = 1; }
+void startWorkStore() {
+    lstctl.lsqnxt = 1;
+    lstctl.lsqlim = kWorkWords;
+}
+void setWorkStoreNext(int index) { lstctl.lsqnxt = index; }
+
 }  // namespace zix

@@ -62,6 +62,12 @@ extern SavedAtoms savatm;
 // and ends at l (in either store).
 void setOperatorControl(const lists::WordView& list, int f, int l);
 
+// The work store's next-free index (lstctl.lsqnxt): empty again, empty with
+// its whole length available (the limit back to kWorkWords), or at `index`.
+void emptyWorkStore();
+void startWorkStore();
+void setWorkStoreNext(int index);
+
 // Loaders. Each returns 0, or -1 after a reported error (the list or what
 // the loader reserves behind it does not fit the list store or the work
 // store); a missing list ends the run.

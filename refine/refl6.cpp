@@ -56,7 +56,7 @@ void layout(int at) {
     rflcur.hdr = at;
     rflcur.buf = at + kHdr;
     rflcur.rec = rflcur.buf + l6::rec::kLength;
-    lstctl.lsqnxt = rflcur.rec + l6::work::kLength;
+    setWorkStoreNext(rflcur.rec + l6::work::kLength);
 }
 
 }  // namespace
@@ -191,7 +191,7 @@ void hklmax(int h, int k, int l, int cells[3]) {
 }
 
 void mkl6() {
-    lstctl.lsqnxt = 1;
+    emptyWorkStore();
     int count = 0, nref = 0, nzro = 0, p25 = 0, p26 = 0;
     opnl7(count, nref, nzro, p25, p26);
     struct Rec {
@@ -257,7 +257,7 @@ void mkl6() {
 }
 
 void srtl6(int ia, int ib, int& cell) {
-    lstctl.lsqnxt = 1;
+    emptyWorkStore();
     lsql6();
     if (ia <= 0) {
         ia = hw().count(l6::kNarrowIndex);
@@ -312,7 +312,7 @@ void mkl18() {
     getl2();
     double lambda = 0.0;
     lambda = fetchList(3).view().get(lists::l3::kWavelength);
-    lstctl.lsqnxt = 1;
+    emptyWorkStore();
     lsql6();
     double mn[9], mx[9];
     for (int c = 0; c < 9; ++c) {
@@ -347,7 +347,7 @@ void mkl18() {
         mn[c] *= 0.999;
         mx[c] *= 1.001;
     }
-    lstctl.strnxt = lstctl.strbas;
+    releaseStore();
     const int i = lstctl.strnxt;
     lsthdr(18);
     const lists::WordView w = store.view(i);

@@ -457,7 +457,7 @@ void normal(int& status) {
         else
             res = fmtstr("('B =',F8.3,'                                  ')", {c.bover});
         if (jobq.curpos >= 1 && jobq.curpos <= JobQ::maxcmd)
-            jobq.result[static_cast<size_t>(jobq.curpos)] = padded(res.substr(0, 45), 80);
+            setResultLine(res.substr(0, 45));
         status = 0;
     }
 }

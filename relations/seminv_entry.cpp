@@ -33,7 +33,7 @@ constexpr int kLen = 80;
 
 void setResult(const std::string& text) {
     if (jobq.curpos >= 1 && jobq.curpos <= JobQ::maxcmd)
-        jobq.result[static_cast<size_t>(jobq.curpos)] = padded(text, 80);
+        setResultLine(text);
 }
 
 void clearStatusLine() { stprog(std::string(30, ' '), 30, 0, -1); }

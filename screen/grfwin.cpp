@@ -27,7 +27,7 @@ void readFontLines() {
     // The start-up has chosen where Korvane.cfg is kept (cfgnam.cfgfile).
     std::string path = cfgnam.cfgfile;
     if (path.empty()) path = supportDir() + "Korvane.cfg";
-    runctl.cfgpath = namefield(path);
+    setConfigPath(path);
     int ios = 0;
     if (opnseq(kUnitAux, path, 80, 0, 2, 1, ios) != 0) return;
     std::string line;
@@ -219,7 +219,7 @@ void grftitle() {
     std::string sname = bin.substr(bin.find_last_of('/') == std::string::npos ? 0 : bin.find_last_of('/') + 1);
     if (auto dot = sname.rfind('.'); dot != std::string::npos) sname.resize(dot);
     std::string run = " ZIX97 runs on: " + sname + t;
-    jobq.result[0] = padded(run, 80);
+    setPlanCaption(run);
     int cx = planbox.cx, cy = planbox.cy;
     for (int i = 1; i <= planbox.nsteps; ++i) {
         int dx = i * planbox.stepx, dy = i * planbox.stepy;

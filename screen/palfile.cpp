@@ -254,7 +254,7 @@ void palread(int& status) {
     if (grfgeom.open == 1) palbld(palette.load);
     palroles();
     // Writability is asked of the file system; the file itself is not touched.
-    if (::access(name.c_str(), W_OK) != 0) supfil.palwrt = 0;
+    if (::access(name.c_str(), W_OK) != 0) markPaletteReadOnly();
 }
 
 void palsave(int& status) {
