@@ -39,7 +39,7 @@ constexpr int kUnknownCommandStop = 7777;
 constexpr const char* kMoreDirectives =
     "(' more than 100 directives generated ',/,' reduce the number of reflections to modify')";
 
-void ioabort(const char* what, int ios) {
+void abortOnIoError(const char* what, int ios) {
     runerror(fmtstr("(A,' on scratch file jrel, code =',I5)", {std::string(what), ios}));
 }
 
@@ -66,11 +66,11 @@ struct JobCopy {
     std::array<std::string, JobQ::maxdir + 1> dir;
 };
 
-JobCopy keepjob() {
+JobCopy copyOfJob() {
     return JobCopy{jobq.ncmd, jobq.dirptr, jobq.curpos, jobq.code, jobq.ndir, jobq.dir};
 }
 
-void putjob(const JobCopy& c) {
+void restoreJob(const JobCopy& c) {
     jobq.ncmd = c.ncmd;
     jobq.dirptr = c.dirptr;
     jobq.curpos = c.curpos;
@@ -87,7 +87,7 @@ void putjob(const JobCopy& c) {
 // command. Returns false, with the job as it was, when any step fails.
 bool insert(const std::vector<std::string>& lines) {
     ioclose(kSaveUnit);
-    const JobCopy before = keepjob();
+    const JobCopy before = copyOfJob();
     const int p = jobq.dirptr;
     int count = 0, ios = 0;
     jobsav(count, ios);
@@ -96,7 +96,7 @@ bool insert(const std::vector<std::string>& lines) {
         int status = 0;
         jobadd(count, l, static_cast<int>(l.size()), static_cast<int>(l.size()), status);
         if (status < 0) {
-            putjob(before);
+            restoreJob(before);
             return false;
         }
     }
@@ -105,7 +105,7 @@ bool insert(const std::vector<std::string>& lines) {
 }
 
 // The job's 200 commands would be exceeded: reported as the job reader does.
-void morethan() {
+void reportTooManyCommands() {
     const std::string msg =
         fmtstr("(' More than ',I5,' commands used.',' Check input file or submit two jobs.')", {JobQ::maxcmd});
     reportError(msg);
@@ -113,7 +113,7 @@ void morethan() {
 
 std::string line14(std::string_view s) { return padded(s, 14); }
 
-void usedup() {
+void reportStrategiesUsedUp() {
     const std::string text = "No solution found: the automatic re-runs have tried every phasing strategy";
     reportError(text);
 }
@@ -143,12 +143,12 @@ void jobsav(int& count, int& iostat) {
         const int code = jobq.code[static_cast<std::size_t>(j)];
         const int n = (code == 0 || code == cmdEnd) ? 0 : jobq.ndir[static_cast<std::size_t>(j)];
         const std::array<Word, 2> rec{Word::ofInt(code), Word::ofInt(n)};
-        if ((ios = putrec(kSaveUnit, std::span<const Word>(rec))) != 0) ioabort("write error", ios);
+        if ((ios = putrec(kSaveUnit, std::span<const Word>(rec))) != 0) abortOnIoError("write error", ios);
         if (code != 0) ++jobsave.cmds;
         if (code == 0 || code == cmdEnd) break;
         for (int i = 0; i < n && k < JobQ::maxdir; ++i) {
             const std::string d = padded(jobq.dir[static_cast<std::size_t>(++k)], kLine);
-            if ((ios = putrec(kSaveUnit, d.data(), kLine)) != 0) ioabort("write error", ios);
+            if ((ios = putrec(kSaveUnit, d.data(), kLine)) != 0) abortOnIoError("write error", ios);
             ++jobsave.lines;
         }
     }
@@ -174,7 +174,7 @@ void jobadd(int& count, std::string_view line, int len, int used, int& status) {
         // back behind it.
         if (jobq.curpos + 1 + jobsave.cmds > JobQ::maxcmd) {
             status = -1;
-            morethan();
+            reportTooManyCommands();
             return;
         }
         const auto pos = static_cast<std::size_t>(++jobq.curpos);
@@ -196,7 +196,7 @@ void jobadd(int& count, std::string_view line, int len, int used, int& status) {
 
 void jobrst(int count, int dirptr) {
     int ios = iorewind(kSaveUnit);
-    if (ios != 0) ioabort("rewind error", ios);
+    if (ios != 0) abortOnIoError("rewind error", ios);
     const int q = jobq.curpos;
     int pos = q;
     int d = jobq.dirptr;
@@ -205,7 +205,7 @@ void jobrst(int count, int dirptr) {
         std::array<Word, 2> rec{};
         ios = getrec(kSaveUnit, std::span<Word>(rec));
         if (ios == -1) break;  // the rest ended at the table's end without a closing record
-        if (ios != 0) ioabort("read error", ios);
+        if (ios != 0) abortOnIoError("read error", ios);
         const int code = rec[0].i();
         const int n = rec[1].i();
         if (pos >= JobQ::maxcmd) {
@@ -213,7 +213,7 @@ void jobrst(int count, int dirptr) {
             // command" record can be left over, unless the caller moved
             // the position; then the lost rest is reported, not dropped
             // silently.
-            if (code != 0) morethan();
+            if (code != 0) reportTooManyCommands();
             break;
         }
         ++pos;
@@ -222,7 +222,7 @@ void jobrst(int count, int dirptr) {
         if (code == 0 || code == cmdEnd) break;
         for (int i = 0; i < n; ++i) {
             std::vector<unsigned char> l;
-            if ((ios = getrec(kSaveUnit, l)) != 0) ioabort("read error", ios);
+            if ((ios = getrec(kSaveUnit, l)) != 0) abortOnIoError("read error", ios);
             if (d >= JobQ::maxdir) {  // jobadd keeps room; reached only as above
                 if (!lost) wfmt(runctl.lstunit, kMoreDirectives, {});
                 lost = true;
@@ -275,7 +275,7 @@ void rephase(int addfour, int& queued) {
     for (const std::string& d : dirs) key += d;
     if (dirs.empty() ||
         std::find(jobsave.strategies.begin(), jobsave.strategies.end(), key) != jobsave.strategies.end()) {
-        usedup();
+        reportStrategiesUsedUp();
         return;
     }
 

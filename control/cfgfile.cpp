@@ -23,20 +23,20 @@ namespace zix {
 
 namespace {
 
-std::string withslash(std::string d) {
+std::string withTrailingSlash(std::string d) {
     if (!d.empty() && d.back() != '/') d += '/';
     return d;
 }
 
 bool writable(const std::string& dir) { return !dir.empty() && ::access(dir.c_str(), W_OK | X_OK) == 0; }
 
-void openerror(int ios, const std::string& name) {
+void reportOpenError(int ios, const std::string& name) {
     wfmt(runctl.lstunit, "(' *** error ***  open error, code =',I5,' file is ',A)", {ios, name});
 }
 
 // Writes lines to path through a new file in the same directory that is
 // renamed over it. 0, or the errno of the failure (path untouched then).
-int replacefile(const std::string& path, const std::vector<std::string>& lines) {
+int replaceFile(const std::string& path, const std::vector<std::string>& lines) {
     std::string tmpl = path + ".XXXXXX";
     std::vector<char> buf(tmpl.begin(), tmpl.end());
     buf.push_back('\0');
@@ -72,7 +72,7 @@ std::string exedir() {
     std::error_code ec;
     const auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec || p.empty()) return std::string();
-    return withslash(p.parent_path().string());
+    return withTrailingSlash(p.parent_path().string());
 }
 
 void curdir(std::string& text, int& len) {
@@ -93,14 +93,14 @@ void cfginit() {
     if (cfgnam.startdir.empty()) cfgnam.startdir = cwd;
     std::string home = trimmedFileName(runctl.home);
     if (home.empty()) home = exedir();
-    if (home.empty()) home = withslash(cwd);
-    home = withslash(home);
+    if (home.empty()) home = withTrailingSlash(cwd);
+    home = withTrailingSlash(home);
     runctl.home = namefield(home);
 
     // Korvane.cfg beside the executable, or in the start-up directory when
     // the executable's directory cannot be written.
     std::string dir = home;
-    if (!writable(home) && writable(cfgnam.startdir)) dir = withslash(cfgnam.startdir);
+    if (!writable(home) && writable(cfgnam.startdir)) dir = withTrailingSlash(cfgnam.startdir);
     cfgnam.cfgfile = dir + "Korvane.cfg";
     runctl.cfgpath = namefield(cfgnam.cfgfile);
     if (fileexists(cfgnam.cfgfile)) return;
@@ -112,7 +112,7 @@ void cfgupd(const std::string& inp, int inplen, const std::string& lst, int lstl
     const std::string path = cfgnam.cfgfile;
     std::ifstream in(path);
     if (!in) {
-        openerror(errno != 0 ? errno : ENOENT, path);
+        reportOpenError(errno != 0 ? errno : ENOENT, path);
         return;
     }
     std::vector<std::string> old;
@@ -134,7 +134,7 @@ void cfgupd(const std::string& inp, int inplen, const std::string& lst, int lstl
     out.push_back(trimmed(inp.substr(0, std::min<std::size_t>(inp.size(), static_cast<std::size_t>(std::max(inplen, 0))))));
     out.push_back(trimmed(lst.substr(0, std::min<std::size_t>(lst.size(), static_cast<std::size_t>(std::max(lstlen, 0))))));
     for (std::size_t i = 4; i < old.size(); ++i) out.push_back(trimmed(old[i]));
-    const int err = replacefile(path, out);
+    const int err = replaceFile(path, out);
     if (err != 0) wfmt(runctl.lstunit, "(' *** error ***  open error, code =',I5,', unit # ',I5)", {err, kUnitPeaks});
 }
 
@@ -154,7 +154,7 @@ void prefixSupportFileNames() {
     for (const auto& f : files) {
         std::string name = trimmedFileName(*f.name);
         if (name.empty()) name = f.standard;
-        if (name.find('/') == std::string::npos) name = withslash(home) + name;
+        if (name.find('/') == std::string::npos) name = withTrailingSlash(home) + name;
         *f.name = namefield(name);
     }
 }

@@ -17,9 +17,9 @@ namespace {
 constexpr int kColDone = 10;  // commands run or running
 constexpr int kColTodo = 14;  // commands to come, "Click to finish !"
 
-bool windowopen() { return grfgeom.wmode == 1 && grfgeom.open == 1; }
+bool windowIsOpen() { return grfgeom.wmode == 1 && grfgeom.open == 1; }
 
-void drawtext(int x, int y, const std::string& text, int n, int colour) {
+void drawText(int x, int y, const std::string& text, int n, int colour) {
     int xs[2] = {x, 0};
     int ys[2] = {y, 0};
     int op = 9;
@@ -40,7 +40,7 @@ void square(int i, bool fill) {
 }
 
 // Lines of the plan; highlight < 0 draws every command as done.
-void commandlines(int highlight) {
+void drawCommandLines(int highlight) {
     const int n = planbox.nsteps;
     planbox.textx = static_cast<int>(1.5 * (planbox.cx - n * planbox.stepx));
     const int step = std::max(1, planbox.linestep);
@@ -58,28 +58,28 @@ void commandlines(int highlight) {
         y += step;
         const int nl = trimmedLength(line) > 0 ? trimmedLength(line) : 1;
         if (i == highlight) {
-            drawtext(-planbox.textx, y, line, nl, kColDone);
+            drawText(-planbox.textx, y, line, nl, kColDone);
             planbox.liney = y;
         } else {
-            drawtext(planbox.textx, y, line, nl, done ? kColDone : kColTodo);
+            drawText(planbox.textx, y, line, nl, done ? kColDone : kColTodo);
         }
     }
     if (highlight < 0) planbox.liney = y;
 }
 
-void planhead(int captioncolour) {
+void drawPlanHead(int captioncolour) {
     const int n = planbox.nsteps;
     planbox.textx = static_cast<int>(1.5 * (planbox.cx - n * planbox.stepx));
     planbox.liney = planbox.cy - n * planbox.stepy + planbox.linestep;
     const std::string& cap = jobq.result[0];
     const int nc = trimmedLength(cap);
-    if (nc > 0) drawtext(static_cast<int>(0.5 * dlglev.side), planbox.liney, cap, nc, captioncolour);
+    if (nc > 0) drawText(static_cast<int>(0.5 * dlglev.side), planbox.liney, cap, nc, captioncolour);
 }
 
 }  // namespace
 
 void jobplan() {
-    if (!windowopen()) return;
+    if (!windowIsOpen()) return;
     drwend();
     fillrect(dlglev.ix1[dlglev.level] - dlglev.side, 0, dlglev.ix1[dlglev.level],
              grfgeom.height - dlglev.foot - 1, 0, 0);
@@ -87,10 +87,10 @@ void jobplan() {
     const int pos = jobq.curpos;
     const bool all = pos > 1 && pos <= jobq.ncmd && jobq.code[pos] == cmdMenu;
     for (int i = all ? 1 : n; i <= n; ++i) square(i, true);
-    planhead(kColTodo);
+    drawPlanHead(kColTodo);
     const int save = planbox.liney;
     planbox.liney = save;
-    commandlines(pos);
+    drawCommandLines(pos);
     square(n, false);
     gflush();
     drwbeg();
@@ -112,8 +112,8 @@ void trialln(int trial, int ntrials, double cfom, double cfmax, int set, int nse
     }
     line += tail;
     if (pos >= 1 && pos <= JobQ::maxcmd) jobq.result[pos] = padded(tail, 80);
-    if (!windowopen()) return;
-    drawtext(planbox.textx, planbox.liney, line, static_cast<int>(line.size()), kColDone);
+    if (!windowIsOpen()) return;
+    drawText(planbox.textx, planbox.liney, line, static_cast<int>(line.size()), kColDone);
 }
 
 void finwait(std::string& text, int len, int& n) {
@@ -129,12 +129,12 @@ void finwait(std::string& text, int len, int& n) {
     text.replace(0, std::min<std::size_t>(static_cast<std::size_t>(n), text.size()),
                  status.substr(0, std::min<std::size_t>(static_cast<std::size_t>(n), text.size())));
     if (grfgeom.wmode != 1) return;
-    if (!windowopen()) return;
+    if (!windowIsOpen()) return;
 
     drwend();
     square(planbox.nsteps, true);
-    planhead(kColDone);
-    commandlines(-1);
+    drawPlanHead(kColDone);
+    drawCommandLines(-1);
     square(planbox.nsteps, false);
     gflush();
     int xs[2] = {0, 0}, ys[2] = {0, 0};
@@ -143,8 +143,8 @@ void finwait(std::string& text, int len, int& n) {
     const int w = xs[0];
     planbox.liney += planbox.linestep;
     const int x = static_cast<int>(0.5 * dlglev.side);
-    drawtext(x, planbox.liney, text, n, kColDone);
-    drawtext(x + static_cast<int>(std::lround(w * 1.1)), planbox.liney, "Click to finish !", 17, kColTodo);
+    drawText(x, planbox.liney, text, n, kColDone);
+    drawText(x + static_cast<int>(std::lround(w * 1.1)), planbox.liney, "Click to finish !", 17, kColTodo);
 
     std::string line;
     if (100.0 * runctl.lastr > 0.0)

@@ -27,13 +27,13 @@ namespace zix {
 
 namespace {
 
-void openerror(int ios, const std::string& name) {
+void reportOpenError(int ios, const std::string& name) {
     wfmt(runctl.lstunit, "(' *** error ***  open error, code =',I5,' file is ',A)", {ios, name});
 }
 
 // Directory part of a path ("" or ending in "/") and the base name: the last
 // component up to its first ".".
-void splitname(const std::string& path, std::string& dir, std::string& base, bool& hasdot) {
+void splitFileName(const std::string& path, std::string& dir, std::string& base, bool& hasdot) {
     const std::size_t slash = path.rfind('/');
     dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -95,11 +95,11 @@ void inpproc(int& status, int& shown) {
 
     if (!arg1.empty()) {
         bool hasdot = false;
-        splitname(arg1, runctl.wdir, base, hasdot);
+        splitFileName(arg1, runctl.wdir, base, hasdot);
         if (!hasdot) arg1 += ".zix";
         if (opnseq(kUnitInput, arg1, 80, 0, 2, 1, ios) != 0) {
             status = -2;
-            openerror(ios, arg1);
+            reportOpenError(ios, arg1);
             return;
         }
         inpopen = true;
@@ -115,12 +115,12 @@ void inpproc(int& status, int& shown) {
             if (samefile(arg2, arg1)) {
                 // The listing would overwrite the instruction file.
                 status = -1;
-                openerror(EEXIST, arg2);
+                reportOpenError(EEXIST, arg2);
                 return;
             }
             if (opnseq(kUnitListing, arg2, 80, 0, 3, 1, ios) != 0) {
                 status = -1;
-                openerror(ios, arg2);
+                reportOpenError(ios, arg2);
                 return;
             }
             lstopen = true;
@@ -167,19 +167,19 @@ void inpproc(int& status, int& shown) {
         arg1 = trimmedFileName(arg1);
         arg2 = trimmedFileName(arg2);
         bool hasdot = false;
-        splitname(arg1, runctl.wdir, base, hasdot);
+        splitFileName(arg1, runctl.wdir, base, hasdot);
     }
 
     if (runctl.testmode == 0 && !lstopen) {
         if (opnseq(kUnitListing, arg2, 80, 0, 3, 1, ios) != 0) {
             status = -1;
-            openerror(ios, arg2);
+            reportOpenError(ios, arg2);
             return;
         }
     }
     if (!inpopen && opnseq(kUnitInput, arg1, 80, 0, 2, 1, ios) != 0) {
         status = -1;
-        openerror(ios, arg1);
+        reportOpenError(ios, arg1);
         return;
     }
     fnames.inp = namefield(arg1);

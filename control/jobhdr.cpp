@@ -125,7 +125,7 @@ namespace {
 
 // The "Files used" line of the scattering-factor file with its release;
 // status -2 on a failure. false when the file cannot be read at all.
-bool xenrelease(int& status) {
+bool checkXenRelease(int& status) {
     const std::string name = trimmed(supfil.xen);
     int ios = 0;
     if (opnseq(kUnitAux, name, 80, 0, 2, 1, ios) != 0) {
@@ -195,7 +195,7 @@ void jobheader(const JobHeaderInput& in, int& status) {
           kUnitDirScratch, kUnitScratch1});
     if (in.reflfl != 0)
         wfmt(lu, "(I6,'    reflection input file            ',A)", {runctl.reflunit, in.reflname});
-    if (in.scatfl != 0 && !xenrelease(status)) {
+    if (in.scatfl != 0 && !checkXenRelease(status)) {
         ioclose(kUnitInput);
         return;
     }

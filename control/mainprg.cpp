@@ -20,7 +20,7 @@ bool samefile(const std::string& a, const std::string& b);
 
 namespace {
 
-bool displaywanted() {
+bool displayWanted() {
 #ifdef ZIX_HAVE_SDL2
     const char* x = std::getenv("DISPLAY");
     const char* w = std::getenv("WAYLAND_DISPLAY");
@@ -38,7 +38,7 @@ void mainprg() {
     // layer still falls back to a batch run (window mode 0) when it cannot
     // open one. Without a display the run is a batch run from the start, so
     // that nothing ever waits for a click.
-    grfgeom.wmode = displaywanted() ? 1 : 0;
+    grfgeom.wmode = displayWanted() ? 1 : 0;
     int shown = 0;
     int status = 0;
     bool firstpass = true;

@@ -19,13 +19,13 @@ namespace {
 constexpr int kBoxWidth = 50;
 constexpr int kMaxMessage = 320;
 
-const char* msgtitle(int kind) {
+const char* messageTitle(int kind) {
     if (kind == 1) return " >>>>>>> ERROR <<<<<<< ";
     if (kind == 9) return " INFO....";
     return " >>>>>> WARNING <<<<<< ";
 }
 
-void boxline(int status, std::string_view piece) {
+void writeBoxLine(int status, std::string_view piece) {
     std::string out;
     ctrtext(status, kBoxWidth, out, 80, piece, static_cast<int>(piece.size()));
 }
@@ -59,20 +59,20 @@ void msgout(int status, std::string_view text, int len, int kind) {
     const std::size_t tl = std::min<std::size_t>(text.size(), len > 0 ? static_cast<std::size_t>(len) : 0);
     std::string full = head + std::string(text.substr(0, tl));
     if (full.size() > kMaxMessage) full.resize(kMaxMessage);
-    const std::string title = msgtitle(kind);
+    const std::string title = messageTitle(kind);
 
     if (status != kMsgScreenOnly) {
         const std::string stars(kBoxWidth, '*');
         wfmt(runctl.lstunit, "(a)", {std::string(80, ' ')});
         wfmt(runctl.lstunit, "(2X,'*',A,'*')", {stars});
-        boxline(status, title);
+        writeBoxLine(status, title);
         // Word-wrap the message into centred pieces of at most 50 columns;
         // a piece after the first begins with the blank it was cut at.
         const int last = trimmedLength(full);
         int i = 0;
         while (i < last) {
             if (last - i <= kBoxWidth) {
-                boxline(status, std::string_view(full).substr(i, last - i));
+                writeBoxLine(status, std::string_view(full).substr(i, last - i));
                 break;
             }
             int cut = -1;
@@ -82,7 +82,7 @@ void msgout(int status, std::string_view text, int len, int kind) {
                     break;
                 }
             if (cut < 0) break;  // no blank to cut at: the box ends here
-            boxline(status, std::string_view(full).substr(i, cut - i));
+            writeBoxLine(status, std::string_view(full).substr(i, cut - i));
             i = cut;
         }
         wfmt(runctl.lstunit, "(2X,'*',A,'*')", {stars});

@@ -40,7 +40,7 @@ void crosshair(int x, int y, int& kind) {
     }
 }
 
-void mouseevent(int& kind, int& button, int& x, int& y) {
+void mouseEvent(int& kind, int& button, int& x, int& y) {
     if (xwevent.event.load() != 1) return;
     xwevent.event.store(0);
     button = xwevent.button.load();
@@ -133,13 +133,13 @@ void getevt(int& kind, int& button, int& x, int& y, int& key, int first, int las
         }
     }
     const int keptkind = kind;
-    mouseevent(kind, button, x, y);
+    mouseEvent(kind, button, x, y);
     if (kind == 0) kind = keptkind;
 }
 
 namespace {
 
-std::tm localnow() {
+std::tm localNow() {
     std::time_t t = std::time(nullptr);
     std::tm tmv{};
     localtime_r(&t, &tmv);
@@ -163,7 +163,7 @@ std::string dateText(int day, int month, int year, int hour, int minute, int sec
 }
 
 void timestr(std::string& text, int len, int& n) {
-    const std::tm now = localnow();
+    const std::tm now = localNow();
     const std::string t = timeText(now.tm_hour, now.tm_min, now.tm_sec);
     if (static_cast<int>(text.size()) < len) text.resize(static_cast<std::size_t>(len), ' ');
     text.replace(0, std::min<std::size_t>(12, text.size()), t.substr(0, std::min<std::size_t>(12, text.size())));
@@ -171,7 +171,7 @@ void timestr(std::string& text, int len, int& n) {
 }
 
 void datestr(std::string& text, int len, int& n) {
-    const std::tm now = localnow();
+    const std::tm now = localNow();
     const std::string t =
         dateText(now.tm_mday, now.tm_mon + 1, now.tm_year + 1900, now.tm_hour, now.tm_min, now.tm_sec);
     if (static_cast<int>(text.size()) < len) text.resize(static_cast<std::size_t>(len), ' ');

@@ -55,7 +55,7 @@ std::string fileIdentity(const std::string& name) {
     return ec ? name : p.string();
 }
 
-void setconstants() {
+void setConstants() {
     consts.pi = 4.0 * std::atan(1.0);
     consts.twopi = 2.0 * consts.pi;
     consts.deg = 180.0 / consts.pi;
@@ -96,7 +96,7 @@ void rdjob(std::string& line, int& linelen, int& initd, int& endfl, int& menufl,
     ReaderState rs;
 
     // Set-up.
-    setconstants();
+    setConstants();
     runctl.title.clear();
     for (int i = 0; i < 10; ++i) runctl.title += " Zix 97 ";
     menufl = 0;

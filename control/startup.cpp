@@ -32,7 +32,7 @@ bool matches(const char* p, const char* s) {
 }
 
 // a < b comparing blank-padded texts.
-bool padless(const std::string& a, const std::string& b) {
+bool paddedLess(const std::string& a, const std::string& b) {
     const std::size_t n = std::max(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
         const unsigned char ca = i < a.size() ? static_cast<unsigned char>(a[i]) : ' ';
@@ -65,7 +65,7 @@ void namsort(std::vector<std::string>& t) {
     for (; gap >= 1; gap /= 2) {
         for (std::size_t i = 0; i + gap < n; ++i) {
             for (std::size_t j = i; ; j -= gap) {
-                if (!padless(t[j + gap], t[j])) break;
+                if (!paddedLess(t[j + gap], t[j])) break;
                 std::swap(t[j], t[j + gap]);
                 if (j < gap) break;
             }

@@ -24,13 +24,13 @@ std::atomic<bool> g_closing{false};
 // Jump target of the floating-point trap: the top of the guarded computation.
 thread_local sigjmp_buf* t_fpjump = nullptr;
 
-void fpehandler(int) {
+void floatingPointHandler(int) {
     if (t_fpjump != nullptr) siglongjmp(*t_fpjump, 1);
     // A trap outside a guarded computation: nothing sensible is left to do.
     std::_Exit(exitRuntime);
 }
 
-void writelisting(std::string_view line) {
+void writeListing(std::string_view line) {
     if (isopen(kUnitListing)) wrline(kUnitListing, line);
 }
 
@@ -41,7 +41,7 @@ void zixstop(int status, std::string_view text) { throw RunStop{status, std::str
 void stopcode(int code) { zixstop(exitStopCode, std::to_string(code)); }
 
 void runerror(std::string_view text) {
-    writelisting(std::string(" Run-time error: ") + std::string(text));
+    writeListing(std::string(" Run-time error: ") + std::string(text));
     zixstop(exitRuntime, std::string("Run-time error: ") + std::string(text));
 }
 
@@ -98,7 +98,7 @@ int runguarded(void (*fn)()) {
     std::string text;
     sigjmp_buf jump;
     struct sigaction sa {};
-    sa.sa_handler = fpehandler;
+    sa.sa_handler = floatingPointHandler;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_NODEFER;
     sigaction(SIGFPE, &sa, nullptr);
@@ -115,7 +115,7 @@ int runguarded(void (*fn)()) {
         } catch (const std::exception& e) {
             status = exitRuntime;
             text = std::string("Run-time error: ") + e.what();
-            writelisting(" " + text);
+            writeListing(" " + text);
         }
     } else {
         // Arrived from the floating-point trap.
@@ -123,7 +123,7 @@ int runguarded(void (*fn)()) {
         text = "Run-time error: floating-point exception";
         fedisableexcept(FE_ALL_EXCEPT);
         std::feclearexcept(FE_ALL_EXCEPT);
-        writelisting(" " + text);
+        writeListing(" " + text);
     }
     t_fpjump = nullptr;
     fedisableexcept(FE_ALL_EXCEPT);

@@ -39,7 +39,7 @@ std::string sym2(const std::string& w) {
 }
 
 // One atom line "El x y z [occ]" whose symbol word was taken off: 0, or -1.
-int atomline(std::string& line, const std::string& word, int& natom) {
+int readAtomLine(std::string& line, const std::string& word, int& natom) {
     DirReals r{};
     DirInts iv{};
     int cnt = 0, st = 0;
@@ -61,7 +61,7 @@ int atomline(std::string& line, const std::string& word, int& natom) {
     return 0;
 }
 
-int fragatoms() {
+int fragmentAtoms() {
     int n = 0;
     for (int f = 1; f <= DataCom::kMaxFrag; ++f) n += datcom.fragn[static_cast<size_t>(f)];
     return n;
@@ -155,7 +155,7 @@ void sfcdir(std::string& line, std::string& word, int& lnum, int nlines, int fir
 void frgdir(std::string& line, int rem, std::string& word, std::string& copy, int& lnum, int nlines, int first,
             int& status) {
     status = 0;
-    int natom = fragatoms();
+    int natom = fragmentAtoms();
     const int f = datcom.nfrag;
     const int start = natom;
     auto record = [&]() { datcom.fragn[static_cast<size_t>(f)] = natom - start; };
@@ -185,7 +185,7 @@ void frgdir(std::string& line, int rem, std::string& word, std::string& copy, in
             status = 0;
             return;
         }
-        if (r2 < 0 || atomline(line, word, natom) != 0) {
+        if (r2 < 0 || readAtomLine(line, word, natom) != 0) {
             record();
             status = -1;
             return;
@@ -196,7 +196,7 @@ void frgdir(std::string& line, int rem, std::string& word, std::string& copy, in
 void frgfil(std::string& line, int rem, std::string& word, std::string& copy, int& status) {
     status = 0;
     const std::string name = besideJob(trimmedFileName(line));
-    int natom = fragatoms();
+    int natom = fragmentAtoms();
     const int f = datcom.nfrag;
     const int start = natom;
     int ios = 0;
@@ -222,7 +222,7 @@ void frgfil(std::string& line, int rem, std::string& word, std::string& copy, in
             int r2 = 0, nw = 0;
             nxword(line, kLen, r2, word, kLen, nw);
             locase(word, kLen);
-            bad = (r2 < 0 && nw <= 2) || atomline(line, word, natom) != 0;
+            bad = (r2 < 0 && nw <= 2) || readAtomLine(line, word, natom) != 0;
         }
         if (bad) {
             const std::string t = fmtstr("(' Read error, code =',I5,' line number ',I5,'  File is ',A)",

@@ -48,7 +48,7 @@ constexpr int kLen = 80;
 // A cell that can exist: positive edges up to 10000 A, angles (degrees, or
 // cosines when the first angle is below 1.5) whose cosines give a positive
 // volume.
-bool cellok(const double c[6]) {
+bool cellIsValid(const double c[6]) {
     for (int i = 0; i < 3; ++i)
         if (!(c[i] > 0.0) || !(c[i] <= 1.0e4)) return false;
     double cs[3];
@@ -287,7 +287,7 @@ void datdir(std::string& fname, std::string& fmt, int& nper, int& status, int& s
             }
             if (key == "cell") {
                 double c[6] = {r[0], r[1], r[2], r[3], r[4], r[5]};
-                if (cnt != 6 || !cellok(c)) {
+                if (cnt != 6 || !cellIsValid(c)) {
                     directiveError(copy, status);
                     break;
                 }

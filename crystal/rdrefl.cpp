@@ -61,7 +61,7 @@ constexpr int kLargestInputIndex = 99999;
 int nint(double x) { return static_cast<int>(std::lround(x)); }
 
 // The operators with a translation, numbers from 1 (operator 1 never has one).
-int transops(int ops[]) {
+int translationOperators(int ops[]) {
     int n = 0;
     for (int j = 2; j <= spaceGroup().nsym; ++j) {
         const double* t = spaceGroup().trn[j - 1];
@@ -399,7 +399,7 @@ void rdrefl(const std::string& fname, const std::string& fmt, int& naccept, int&
         pcnt[i] = 0.0;
     }
     int ops[kMaxOps];
-    const int nops = transops(ops);
+    const int nops = translationOperators(ops);
 
     int unit = datcom.reflunit;
     const std::string name = besideJob(trimmedFileName(fname));

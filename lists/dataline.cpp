@@ -34,7 +34,7 @@ bool inset(char c, const char* set, int n) {
 
 char chr(int pos) { return tokchr.line[static_cast<size_t>(pos - 1)]; }
 
-int lastpos() { return std::clamp(tokchr.linlen, 0, 80); }
+int lastPosition() { return std::clamp(tokchr.linlen, 0, 80); }
 
 }  // namespace
 
@@ -45,15 +45,15 @@ void setlin(const std::string& text) {
 }
 
 int skpset(int pos, const char* set, int n) {
-    if (pos < 1 || pos > lastpos()) return -1;
-    for (int p = pos; p <= lastpos(); ++p)
+    if (pos < 1 || pos > lastPosition()) return -1;
+    for (int p = pos; p <= lastPosition(); ++p)
         if (!inset(chr(p), set, n)) return p;
     return -1;
 }
 
 int fndset(int pos, const char* set, int n) {
-    if (pos < 1 || pos > lastpos()) return -1;
-    for (int p = pos; p <= lastpos(); ++p)
+    if (pos < 1 || pos > lastPosition()) return -1;
+    for (int p = pos; p <= lastPosition(); ++p)
         if (inset(chr(p), set, n)) return p;
     return -1;
 }
@@ -68,7 +68,7 @@ int getfld(std::string& field, int& length, const char* set, int n) {
     int first = skpset(tokchr.cursor, set, n);
     if (first < 0) return -1;
     int end = fndset(first, set, n);
-    if (end < 0) end = lastpos() + 1;
+    if (end < 0) end = lastPosition() + 1;
     length = end - first;
     pckfld(tokchr.line.data() + (first - 1), field, length);
     tokchr.cursor = end;
@@ -83,7 +83,7 @@ int rdint() {
     static const char skip[4] = {'(', ')', ' ', ','};
     int p = skpset(tokchr.cursor, skip, 4);
     if (p < 0) {
-        tokchr.cursor = lastpos() + 1;
+        tokchr.cursor = lastPosition() + 1;
         return 0;
     }
     int sign = 1;
@@ -92,13 +92,13 @@ int rdint() {
         ++p;
     }
     long long v = 0;
-    while (p <= lastpos() && chr(p) >= '0' && chr(p) <= '9') {
+    while (p <= lastPosition() && chr(p) >= '0' && chr(p) <= '9') {
         if (v < 1000000000LL) v = v * 10 + (chr(p) - '0');
         ++p;
     }
-    if (p <= lastpos() && chr(p) == '.') {
+    if (p <= lastPosition() && chr(p) == '.') {
         ++p;
-        while (p <= lastpos() && chr(p) >= '0' && chr(p) <= '9') ++p;
+        while (p <= lastPosition() && chr(p) >= '0' && chr(p) <= '9') ++p;
     }
     tokchr.cursor = p;
     return static_cast<int>(std::clamp<long long>(sign * v, -2147483647LL, 2147483647LL));
@@ -111,7 +111,7 @@ constexpr double kLargestNumber = 1.0e15;
 int cnvnum(double& value) {
     int p = tokchr.cursor;
     value = 0.0;
-    if (p < 1 || p > lastpos()) return 1;
+    if (p < 1 || p > lastPosition()) return 1;
     char c = chr(p);
     if (!(c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9'))) return 1;
     // Collect sign, digits and one point; the decimal text is converted
@@ -125,7 +125,7 @@ int cnvnum(double& value) {
         if (c == '-') buf[0] = '-', buf[nb++] = '0';
         ++p;
     }
-    for (; p <= lastpos(); ++p) {
+    for (; p <= lastPosition(); ++p) {
         c = chr(p);
         if (c >= '0' && c <= '9') {
             buf[nb++] = c;
@@ -159,7 +159,7 @@ int rdnums(double* values, int n) {
         tokchr.cursor = p;
         if (cnvnum(values[i]) != 0) {
             int q = fndset(tokchr.cursor, skip, 2);
-            tokchr.cursor = q < 0 ? lastpos() + 1 : q;
+            tokchr.cursor = q < 0 ? lastPosition() + 1 : q;
             return 1;
         }
     }

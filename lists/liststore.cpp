@@ -27,7 +27,7 @@ ListTable lsttab;
 namespace {
 
 // The words [index, index + n) lie inside the store.
-bool instore(int index, int n) { return index >= 1 && n >= 0 && index <= kStoreWords - n + 1; }
+bool inStore(int index, int n) { return index >= 1 && n >= 0 && index <= kStoreWords - n + 1; }
 
 void overflow(int t) { fatal(fmtstr("(' ** store overflow ** (list type',I5,')')", {t})); }
 
@@ -58,7 +58,7 @@ std::string lstnam(int t) {
 
 void lsthdr(int t) {
     int i = lstctl.strnxt;
-    if (!instore(i, kListHeaderLen)) {
+    if (!inStore(i, kListHeaderLen)) {
         overflow(t);
         return;
     }
@@ -101,7 +101,7 @@ void lststo(int t, int n) {
         return;
     }
     int i = lstctl.strnxt;
-    if (n < kListHeaderLen || !instore(i, n)) {
+    if (n < kListHeaderLen || !inStore(i, n)) {
         programmingError("lststo");
         return;
     }
@@ -135,7 +135,7 @@ void lstrd(int t, int& times, int index, int& count) {
     dirget(t, times, first, last, hdrlen, length);
     if (first > 0) {
         int n = hdrlen > 0 ? hdrlen : length;
-        if (!instore(index, n)) {
+        if (!inStore(index, n)) {
             overflow(t);
             return;
         }
@@ -182,7 +182,7 @@ void lstget(int t, int& times, int& first, int& last) {
     // lists whose records are read piecewise.
     int n = f > 0 ? (hdrlen > 0 ? hdrlen : length) : 0;
     first = lstctl.strnxt;
-    if (!instore(first, n)) {
+    if (!inStore(first, n)) {
         overflow(t);
         return;
     }

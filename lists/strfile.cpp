@@ -37,7 +37,7 @@ bool inSection = false;
 constexpr const char* kXftchFmt = "(' xftch: ',I5,' error - unit =',I5,'. File protected or disk full.')";
 
 // A word range [address, address + n) that stays addressable.
-bool rangeok(int address, int n) { return address >= 0 && n >= 0 && address <= INT_MAX - n; }
+bool rangeOk(int address, int n) { return address >= 0 && n >= 0 && address <= INT_MAX - n; }
 
 // Puts the kept-back blocks on disk through the rollback journal.
 int commitPending() {
@@ -89,7 +89,7 @@ int lastUsedBuffer() { return dskbuf(lstctl.lsthed).i(); }
 
 namespace {
 
-std::span<Word> bufdata(int b) {
+std::span<Word> bufferData(int b) {
     return std::span<Word>(dskbuf.w).subspan(static_cast<size_t>(b + kBufData - 1), kSfBlockWords);
 }
 
@@ -122,7 +122,7 @@ int bufget() {
         if (nxt == kEmpty) {
             // Least recently used: write it back when modified.
             if (dskbuf(b + kBufMod).i() != 0) {
-                if (xstor(held, bufdata(b), lstctl.blklen) != 0) return -1;
+                if (xstor(held, bufferData(b), lstctl.blklen) != 0) return -1;
                 dskbuf(b + kBufMod).seti(0);
             }
             break;
@@ -133,7 +133,7 @@ int bufget() {
     if (!hit) {
         dskbuf(b + kBufBlock).seti(blk);
         dskbuf(b + kBufMod).seti(0);
-        if (xftch(blk, bufdata(b), lstctl.blklen) != 0) {
+        if (xftch(blk, bufferData(b), lstctl.blklen) != 0) {
             dskbuf(b + kBufBlock).seti(kEmpty);
             return -1;
         }
@@ -161,9 +161,9 @@ namespace {
 // Moves n words through the pool from `address` on: `copy(first, last)` is
 // called for each run of resident pool words, in order.
 template <class Copy>
-void dskxfr(const char* routine, int address, size_t room, int n, bool modify, Copy copy) {
+void diskTransfer(const char* routine, int address, size_t room, int n, bool modify, Copy copy) {
     if (n <= 0) return;
-    if (!rangeok(address, n) || static_cast<size_t>(n) > room) {
+    if (!rangeOk(address, n) || static_cast<size_t>(n) > room) {
         programmingError(routine);
         return;
     }
@@ -180,13 +180,13 @@ void dskxfr(const char* routine, int address, size_t room, int n, bool modify, C
 }  // namespace
 
 void dskwrt(int address, std::span<const Word> values, int n) {
-    dskxfr("dskwrt", address, values.size(), n, true, [&](int first, int last) {
+    diskTransfer("dskwrt", address, values.size(), n, true, [&](int first, int last) {
         for (int i = first; i <= last; ++i) dskbuf(i) = values[static_cast<size_t>(lstctl.xpos++ - 1)];
     });
 }
 
 void dskrd(int address, std::span<Word> values, int n) {
-    dskxfr("dskrd", address, values.size(), n, false, [&](int first, int last) {
+    diskTransfer("dskrd", address, values.size(), n, false, [&](int first, int last) {
         for (int i = first; i <= last; ++i) values[static_cast<size_t>(lstctl.xpos++ - 1)] = dskbuf(i);
     });
 }
@@ -196,7 +196,7 @@ void dskfls() {
     int b = dskbuf(lstctl.lsthed).i();
     while (b != kEmpty) {
         if (dskbuf(b + kBufMod).i() != 0) {
-            if (xstor(dskbuf(b + kBufBlock).i(), bufdata(b), lstctl.blklen) != 0) return;
+            if (xstor(dskbuf(b + kBufBlock).i(), bufferData(b), lstctl.blklen) != 0) return;
             dskbuf(b + kBufMod).seti(0);
         }
         b = dskbuf(b + kBufNext).i();
@@ -391,7 +391,7 @@ struct SfVerdict {
     std::string why;
 };
 
-SfVerdict sfexamine(long bytes) {
+SfVerdict examineStructureFile(long bytes) {
     long words = bytes / 4;
     if (words < kSfFirstList) return {1, ""};
     std::array<Word, kSfHeaderLen> h{};
@@ -519,7 +519,7 @@ void sfopen(const std::string& path, bool initialise, std::string& title, int& i
 
     bool fresh = !existed || bytes == 0;
     if (!fresh && !initialise) {
-        SfVerdict v = sfexamine(bytes);
+        SfVerdict v = examineStructureFile(bytes);
         if (v.kind != 0) {
             // Refused: nothing was written, the file is left as it stands.
             ioclose(kSfUnit);

@@ -23,10 +23,10 @@ constexpr int kXenUnit = 41;
 constexpr double kMoKalpha = 0.71069;
 constexpr double kCuKalpha = 1.54178;
 
-int xenopen(const std::string& fname, int& iostat) {
+int openXenFile(const std::string& fname, int& iostat) {
     return opnseq(kXenUnit, fname, 80, 0, 2, 1, iostat);
 }
-void xenclose() { ioclose(kXenUnit); }
+void closeXenFile() { ioclose(kXenUnit); }
 
 // Every failure of this file is an error message that the caller answers
 // with a negative status; it never ends the run by itself.
@@ -37,7 +37,7 @@ std::string sym2(const std::string& s) {
     return r;
 }
 
-bool samesym(const std::string& a, const std::string& b) {
+bool sameSymbol(const std::string& a, const std::string& b) {
     std::string x = sym2(a), y = sym2(b);
     for (int i = 0; i < 2; ++i)
         if (std::tolower(static_cast<unsigned char>(x[i])) !=
@@ -71,7 +71,7 @@ int header(int unit, int& lines, const std::string& fname) {
 }
 
 // Reads over the remaining lines of an entry; 0, or -1 at end of file.
-int skipentry(int unit, int lines) {
+int skipEntry(int unit, int lines) {
     for (int k = 2; k <= lines; ++k)
         if (rdline(unit) != 0) return -1;
     return 0;
@@ -149,8 +149,8 @@ void xenchk(int unit, int& lines, const std::vector<std::string>& symbols,
                 status = -1;
                 return;
             }
-            if (field.substr(0, 2) != "# " && field[0] != '#' && samesym(field, want)) break;
-            if (skipentry(unit, lines) != 0) {
+            if (field.substr(0, 2) != "# " && field[0] != '#' && sameSymbol(field, want)) break;
+            if (skipEntry(unit, lines) != 0) {
                 // The file ends inside an entry: the file is damaged.
                 reportError(corrupted(fname));
                 status = -1;
@@ -164,7 +164,7 @@ int chksym(int unit, const XenSpecies& rec) {
     if (rdline(unit) != 0) return -1;
     std::string field;
     int len = 0;
-    if (nxtfld(field, len) != 0 || !samesym(field, rec.symbol)) {
+    if (nxtfld(field, len) != 0 || !sameSymbol(field, rec.symbol)) {
         reportError("Required form factor not found");
         return -1;
     }
@@ -240,14 +240,14 @@ void readScatteringFactors(const std::string& fname, const std::vector<std::stri
         ~KeepLength() { tokchr.linlen = saved; }
     } keep;
     int iostat = 0;
-    if (xenopen(fname, iostat) != 0) {
+    if (openXenFile(fname, iostat) != 0) {
         reportError(fmtstr("(' File not found, file is ',A)", {trimmedFileName(fname)}));
         return;
     }
     int lines = 0;
     xenchk(kXenUnit, lines, symbols, fname, status);
     if (status != 0) {
-        xenclose();
+        closeXenFile();
         return;
     }
     status = -1;
@@ -255,13 +255,13 @@ void readScatteringFactors(const std::string& fname, const std::vector<std::stri
     std::vector<bool> done(ns, false);
     size_t left = ns;
     if (header(kXenUnit, lines, fname) != 0) {
-        xenclose();
+        closeXenFile();
         return;
     }
     auto fail = [&]() {
         reportError(corrupted(fname));
         wfmt(runctl.lstunit, "(' Possible file corrupted. File is ',A)", {trimmedFileName(fname)});
-        xenclose();
+        closeXenFile();
     };
     while (left > 0) {
         if (rdline(kXenUnit) != 0) {
@@ -278,12 +278,12 @@ void readScatteringFactors(const std::string& fname, const std::vector<std::stri
         size_t k = ns;
         if (field[0] != '#')
             for (size_t i = 0; i < ns; ++i)
-                if (!done[i] && samesym(field, symbols[i])) {
+                if (!done[i] && sameSymbol(field, symbols[i])) {
                     k = i;
                     break;
                 }
         if (k == ns) {
-            if (skipentry(kXenUnit, lines) != 0) {
+            if (skipEntry(kXenUnit, lines) != 0) {
                 fail();
                 return;
             }
@@ -299,7 +299,7 @@ void readScatteringFactors(const std::string& fname, const std::vector<std::stri
         done[k] = true;
         --left;
     }
-    xenclose();
+    closeXenFile();
     std::stable_sort(records.begin(), records.end(),
                      [](const XenSpecies& x, const XenSpecies& y) { return x.atnum < y.atnum; });
     status = 0;

@@ -88,7 +88,7 @@ void forEachWorkRecord(bool write, const std::function<void(WorkRec&, int)>& fn)
 namespace {
 
 // The equivalent positions of the space group in place.
-void takesym() {
+void takeSymmetry() {
     const SpaceGroup& g = spaceGroup();
     nrmcom.equiv = (1 + g.centric) * g.nsym * static_cast<double>(g.points());
 }
@@ -98,7 +98,7 @@ void takesym() {
 namespace {
 
 // The real atom counts of the cell content.
-std::array<double, 9> cellcounts() {
+std::array<double, 9> cellCounts() {
     std::array<double, 9> n{};
     for (int k = 1; k <= std::min(celcon.nsp, CellContent::kMaxSpecies); ++k)
         n[static_cast<size_t>(k)] = celcon.ncell[static_cast<size_t>(k)];
@@ -111,7 +111,7 @@ std::array<double, 9> cellcounts() {
 // not yet localized.
 void fragments(bool match, int& status) {
     NrmCom& c = nrmcom;
-    const std::array<double, 9> total = cellcounts();
+    const std::array<double, 9> total = cellCounts();
     c.realcnt = total;
     int a = 0;
     for (int g = 1; g <= datcom.nfrag && status >= 0; ++g) {
@@ -189,7 +189,7 @@ void nrmdir(int& wilfl, double& snorm, int& status, int& seed) {
         c.list = 10;
         wilfl = -1;
         c.partfl = 1;
-        takesym();
+        takeSymmetry();
         fragments(false, status);
         return;
     }
@@ -223,7 +223,7 @@ void nrmdir(int& wilfl, double& snorm, int& status, int& seed) {
     else if (getl3() < 0) status = -1;
     if (!listPresent(7)) reportError("No reflections  present ", status);
     if (status < 0) return;
-    takesym();
+    takeSymmetry();
     int count = 0, nref = 0, nzro = 0, p25 = 0, p26 = 0;
     opnl7(count, nref, nzro, p25, p26);
     c.nrefl = count;
@@ -342,7 +342,7 @@ void nrmdir(int& wilfl, double& snorm, int& status, int& seed) {
     c.nzro0 = c.nzro;
     fragments(true, status);
     if (status < 0) return;
-    takesym();
+    takeSymmetry();
 }
 
 // ------------------------------------------------------------- driver

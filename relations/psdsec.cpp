@@ -104,7 +104,7 @@ bool holds(const Cond& c, const int h[3]) {
     return (c[0] * h[0] + c[1] * h[1] + c[2] * h[2]) % c[3] == 0;
 }
 
-int modprod(const ClassRow& r) {
+int moduliProduct(const ClassRow& r) {
     int q = 1;
     for (int i = 0; i < r.n; ++i) q *= std::abs(r.c[static_cast<size_t>(i)][3]);
     return q;
@@ -442,7 +442,7 @@ void psdsec(double& slope, double& intercept, double& rfac, int& pseufl, double&
             if (rep(c) != c) continue;
             Stat& s = st[static_cast<size_t>(c)];
             const int g = condcnt(cls[static_cast<size_t>(c)], hv);
-            const double f = static_cast<double>(modprod(cls[static_cast<size_t>(c)])) * g / gcount;
+            const double f = static_cast<double>(moduliProduct(cls[static_cast<size_t>(c)])) * g / gcount;
             fgrpacc(s.g, f, m, e2);
             member[static_cast<size_t>(c)].push_back(g >= 1);
             if (g >= 1) {
@@ -661,7 +661,7 @@ void mfspfit(int ncond, const std::array<std::array<int, 4>, 3>& conds, double p
     ClassRow row;
     row.n = ncond;
     row.c = conds;
-    const int q = modprod(row);
+    const int q = moduliProduct(row);
     const int gcount = std::max(spaceGroup().nopall, 1);
     const int n = std::clamp(nc.nshell, 1, kMaxShells);
     const double s2max = nc.s2max > 0.0 ? nc.s2max : 1.0;
@@ -708,7 +708,7 @@ void psnorm(int ncond, const std::array<std::array<int, 4>, 3>& conds, double w1
     row.n = ncond;
     row.c = conds;
     pseufl = ncond;
-    const int q = modprod(row);
+    const int q = moduliProduct(row);
     const int gcount = std::max(spaceGroup().nopall, 1);
     const double neq = nc.scomp > 0.0 ? 1.0 / (nc.scomp * nc.scomp) : 1.0;
     std::vector<std::array<int, 3>> hv;
