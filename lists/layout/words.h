@@ -95,8 +95,15 @@ public:
     float get(RealWord f) const { return word(f.word).r(); }
     int32_t get(IntWord f) const { return word(f.word).i(); }
     std::string get(TextWord f) const { return word(f.word).text(); }
-    // A count or code kept as a real, truncated to an integer.
-    int count(RealWord f) const { return static_cast<int>(get(f)); }
+    // A count or code kept as a real, truncated to an integer; a damaged
+    // word beyond the integers (or not a number) is held at their limits.
+    int count(RealWord f) const {
+        const float v = get(f);
+        if (!(v == v)) return 0;
+        if (v >= 2147483647.0f) return 2147483647;
+        if (v <= -2147483648.0f) return -2147483647 - 1;
+        return static_cast<int>(v);
+    }
 
     void set(RealWord f, double v) const
         requires(!std::is_const_v<W>)
