@@ -9,16 +9,15 @@
 
 #include "control/blocks.h"
 #include "control/dirline.h"
+#include "control/msgout.h"
 #include "control/plat.h"
 #include "control/runctl.h"
+#include "control/seams.h"
 #include "control/section.h"
 #include "control/stop.h"
-#include "phasing/mixque.h"
 #include "platform/format.h"
 #include "platform/units.h"
 #include "platform/word.h"
-#include "screen/screen.h"
-#include "screen/window.h"
 
 namespace zix {
 
@@ -44,19 +43,7 @@ void abortOnIoError(const char* what, int ios) {
 }
 
 // "Go on ?" in window mode; a batch run never waits and the answer is yes.
-// The question expires after twice the start-up time-out with the default
-// button, YES, so that an unattended windowed run goes on as a batch run.
-int goon(const std::string& title) {
-    if (grfgeom.wmode != 1 || grfgeom.open != 1) return 1;
-    int answer = 1;
-    busycur(0);
-    waittime.cell = -2 * waittime.msgtime;
-    const std::string text = "Go on ?";
-    msgbox(title, static_cast<int>(title.size()), text, static_cast<int>(text.size()), 4, answer);
-    waittime.cell = 0;
-    busycur(1);
-    return answer;
-}
+int goon(const std::string& title) { return screenServices().askGoOn(title); }
 
 // The job as it stood before an insertion, to put back when the insertion
 // cannot be completed (the saved rest would otherwise be lost).
@@ -296,7 +283,7 @@ void refour(double r, int& queued) {
     const RerunWords& w = rerunwords;
     if (w.numb != 0 && w.fourset == std::min(3, w.nsets + 1)) {
         queued = 1;
-        mixque();
+        runMixQueue();
         return;
     }
     if (insert({line14("%fourier")})) queued = 1;

@@ -4,13 +4,12 @@
 #include <string>
 
 #include "control/dirline.h"
-#include "control/enddisp.h"
-#include "control/plat.h"
 #include "control/runctl.h"
+#include "control/seams.h"
 #include "control/stop.h"
+#include "control/textsvc.h"
 #include "platform/format.h"
 #include "platform/text.h"
-#include "screen/screen.h"
 
 namespace zix {
 
@@ -88,19 +87,13 @@ void msgout(int status, std::string_view text, int len, int kind) {
         wfmt(runctl.lstunit, "(2X,'*',A,'*')", {stars});
     }
 
-    if (grfgeom.wmode == 1 && grfgeom.open == 1) {
-        drwbeg();
-        busycur(0);
-        int answer = 0;
-        std::string box = padded(full, kMaxMessage);
-        msgbox(padded(title, 80), 80, box, kMaxMessage, kind == 9 ? 9 : 0, answer);
-        drwend();
-    }
+    const ScreenServices& screen = screenServices();
+    if (screen.windowLive()) screen.messageBox(padded(title, 80), padded(full, kMaxMessage), kind == 9 ? 9 : 0);
 
     if (status == kMsgFatal) {
         std::string endtext = padded(" ZIX97 ends in error", 80);
         int shown = 20;
-        finwait(endtext, 80, shown);
+        screen.endWait(endtext, 80, shown);
         wfmt(runctl.lstunit, "(//,1h ,a)", {endtext.substr(0, static_cast<std::size_t>(shown))});
         runctl.xhperm = savedperm;
         zixstop(exitFatal, " Error");
@@ -111,37 +104,8 @@ void msgout(int status, std::string_view text, int len, int kind) {
 void stprog(std::string_view text, int len, int done, int total) {
     // Long steps report here often: a good place to honour Ctrl-C.
     checkinterrupt();
-    if (grfgeom.wmode != 1 || grfgeom.open != 1) return;
-    const int w = grfgeom.width;
-    const int h = dlglev.foot;
-    const int top = grfgeom.height - h;
-    const int bord = dlglev.border[1];
-    if (done == 0) {
-        sunkbox(0, top, w - 1, grfgeom.height - 1, 1);
-        sunkbox(2, top + 2, w - 3, grfgeom.height - 3, 1);
-    }
-    const int n = lentrim(text, std::min<int>(len, static_cast<int>(text.size())));
-    if (n > 0) {
-        stattext.text = padded(text.substr(0, std::min<std::size_t>(static_cast<std::size_t>(n), 80)), 80);
-        stattext.len = std::min(n, 80);
-        statline();
-    }
-    const int bx1 = (2 * w - 8) / 3;
-    const int bx2 = w - 12;
-    const int bh = h / 3 + 1;
-    const int by1 = top + (h - bh) / 2 - bord;
-    const int by2 = by1 + bh;
-    if (done == 0 && total != 0) sunkbox(bx1 - 1, by1 - 1, bx2 + 1, by2 + 1, 1);
-    if (done != 0 && total != 0) {
-        long long xr = bx1 + static_cast<long long>(static_cast<double>(done) *
-                                                    (static_cast<double>(bx2 - bx1) / total));
-        if (xr > bx2) xr = bx2;
-        if (xr > bx1) {
-            const int c = colrole.c[2][kTitleBack];
-            fillrect(bx1, by1, static_cast<int>(xr), by2, c, c);
-        }
-    }
-    gflush();
+    const ScreenServices& screen = screenServices();
+    if (screen.windowLive()) screen.progress(text, len, done, total);
 }
 
 }  // namespace zix

@@ -55,10 +55,6 @@ double besinv(double y);
 // Throws std::invalid_argument for key 0, |key| > length or length < 1.
 void shsort(Word* base, int count, int length, int key);
 
-// The same on the work store: the records start at lsqstore(first).
-// Throws std::out_of_range when they do not lie inside the work store.
-void shsort(int first, int count, int length, int key);
-
 // Sorts a[0..n-1] ascending and moves b[0..n-1] with it (diminishing-gap
 // straight insertion).  Only a strictly greater element moves, so equal keys
 // keep their order along each gap chain.  n <= 1 returns at once.

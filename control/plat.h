@@ -1,5 +1,5 @@
 // Thin layer between the program and the platform: the graphics command
-// entry, the event fetch, the clock texts, the drawing-sequence markers and
+// entry (the event fetch getevt is in screen/xwevent.h), the clock texts, the drawing-sequence markers and
 // the placeholders that stand for facilities of other builds. The file-open
 // wrappers opnseq and opndir are in platform/units.h.
 #pragma once
@@ -12,12 +12,6 @@ namespace zix {
 // Passes its arguments unchanged to the drawing routine xwin.
 void grcmd(int* x, int* y, int count, int& op, std::string_view text, int textlen, int colour1,
            int colour2);
-
-// Fetches at most one event from the input cells. kind: 0 nothing, 1 button
-// pressed, 3 mouse moved or released, 2 a key that answers the dialog (Esc,
-// Enter outside edit mode, Ctrl-E), -c a key the caller handles, -1001..-1011
-// the special keys. first/last/base: the control range for Tab.
-void getevt(int& kind, int& button, int& x, int& y, int& key, int first, int last, int base);
 
 // "At hh:mm:ss " (12 characters) into text; n := 12.
 void timestr(std::string& text, int len, int& n);

@@ -62,6 +62,9 @@ struct RunCtl {
 };
 extern RunCtl runctl;
 
+// Sets header word n of the run (and of "struc.nme" in interface mode 1).
+void sethdr(int n, int value, int& status);
+
 // The job: the queued commands with their directive lines and result lines.
 struct JobQ {
     static constexpr int maxcmd = 200;

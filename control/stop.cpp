@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "control/runctl.h"
-#include "lists/strfile.h"
+#include "control/seams.h"
 #include "platform/units.h"
 
 namespace zix {
@@ -53,7 +53,7 @@ void closeall() {
     // buffers of the structure file are written back before its unit closes;
     // a write that fails then cannot stop the closing.
     try {
-        sfclose();
+        closeStructure();
     } catch (...) {
     }
     if (isopen(kUnitStruct)) {

@@ -15,6 +15,7 @@
 #include "crystal/content.h"
 #include "crystal/mkl7.h"
 #include "crystal/rdrefl.h"
+#include "crystal/refl6.h"
 #include "crystal/spacegroup.h"
 #include "crystal/spgfile.h"
 #include "lists/crystal_lists.h"
@@ -27,7 +28,6 @@
 #include "platform/format.h"
 #include "platform/text.h"
 #include "platform/units.h"
-#include "refine/refl6.h"
 
 namespace zix {
 

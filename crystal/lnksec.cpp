@@ -16,6 +16,7 @@
 #include "crystal/rdrefl.h"
 #include "crystal/spacegroup.h"
 #include "lists/crystal_lists.h"
+
 #include "lists/layout/reflections.h"
 #include "lists/liststore.h"
 #include "lists/refl_lists.h"

@@ -8,6 +8,7 @@
 
 #include "control/runctl.h"
 #include "control/section.h"
+#include "crystal/refl6.h"
 #include "lists/layout/cell.h"
 #include "lists/layout/limits.h"
 #include "lists/layout/list_header.h"
@@ -20,7 +21,6 @@
 #include "platform/format.h"
 #include "platform/text.h"
 #include "platform/units.h"
-#include "refine/refl6.h"
 
 namespace zix {
 

@@ -9,6 +9,7 @@
 #include "control/runctl.h"
 #include "control/section.h"
 #include "control/stop.h"
+
 #include "lists/layout/cell.h"
 #include "lists/layout/content.h"
 #include "lists/layout/symmetry.h"

@@ -8,6 +8,7 @@
 #include "control/blocks.h"
 #include "control/runctl.h"
 #include "control/section.h"
+
 #include "lists/layout/list_header.h"
 #include "lists/layout/normalized.h"
 #include "lists/layout/phase_sets.h"

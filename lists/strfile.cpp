@@ -8,6 +8,7 @@
 
 #include "control/blocks.h"
 #include "control/msgout.h"
+#include "control/seams.h"
 #include "control/section.h"
 #include "lists/sfjournal.h"
 #include "platform/format.h"
@@ -469,6 +470,8 @@ void sfclose() {
 }
 
 void sfopen(const std::string& path, bool initialise, std::string& title, int& initialised, int& status) {
+    // The stop routine closes the structure file of the run.
+    installStructureClose(&sfclose);
     initialised = 0;
     sfclose();
     std::string name = trimmedFileName(path);

@@ -109,4 +109,9 @@ void clrsel();
 int issel(int r);
 void lowa2(std::span<Word> words, int index, int n);
 
+// The record sort (control/numeric.h) on the work store: the records start
+// at lsqstore(first). Throws std::out_of_range when they do not lie inside
+// the work store.
+void shsort(int first, int count, int length, int key);
+
 }  // namespace zix

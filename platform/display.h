@@ -6,6 +6,7 @@
 // off-screen window for tests, which also feeds the input cells.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -41,9 +42,54 @@ public:
     virtual void note(const std::string& what) {}
 };
 
+// Special key codes that a backend delivers for navigation keys (stored in the key
+// word of the input cells).
+enum SpecialKey : int32_t {
+    kKeyEnd = 1001,
+    kKeyDown = 1002,
+    kKeyPageDown = 1003,
+    kKeyLeft = 1004,
+    kKeyRight = 1006,
+    kKeyHome = 1007,
+    kKeyUp = 1008,
+    kKeyPageUp = 1009,
+    kKeyDelete = 1011,
+};
+
+// Where a backend delivers the user's input: the window procedure of the
+// window layer, which installs it before a window opens. Until then input is
+// dropped.
+struct InputSink {
+    void (*keyDown)(int32_t special);                    // special key code, or 0
+    void (*character)(int32_t code);                     // character message
+    void (*buttonDown)(int button, int32_t x, int32_t y);  // 1 left, 2 right
+    void (*buttonUp)(int32_t x, int32_t y);
+    void (*mouseMove)(int32_t x, int32_t y);
+    // True while a mouse event waits unread by the program.
+    bool (*mouseUnread)();
+    // Centre of the active control captioned `caption` on the current dialog
+    // level; false, with the level, when there is none.
+    bool (*controlCentre)(const std::string& caption, int& x, int& y, int& level);
+};
+// Installs the sink; the table must outlive the run.
+void installInputSink(const InputSink* sink);
+const InputSink& inputSink();
+
+// The factory of real windows (the SDL backend's), installed by the
+// executable; without one no real window can be had.
+void installWindowFactory(std::unique_ptr<Display> (*factory)());
+bool windowFactoryInstalled();
+// A window from the installed factory, or null.
+std::unique_ptr<Display> makeWindowDisplay();
+
+// --- The SDL backend (library zix_sdl) --------------------------------------
+
 // A window on the local display through SDL, or null when there is none
 // (no SDL in the build, no display, or the interface loop is not running).
 std::unique_ptr<Display> makeSdlDisplay();
+
+// Installs makeSdlDisplay as the window factory (nothing without SDL).
+void useSdlDisplay();
 
 // Runs `program` on a computation thread while the calling (main) thread
 // serves the window: opens it on request, turns keyboard and mouse events

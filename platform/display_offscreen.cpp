@@ -2,8 +2,6 @@
 
 #include <chrono>
 
-#include "screen/window.h"
-#include "screen/xwevent.h"
 
 namespace zix {
 
@@ -15,23 +13,23 @@ ScriptDisplay& ScriptDisplay::add(std::function<void()> act) {
 }
 
 ScriptDisplay& ScriptDisplay::keyDown(int special) {
-    return add([special] { xwKeyDown(special); });
+    return add([special] { inputSink().keyDown(special); });
 }
 ScriptDisplay& ScriptDisplay::character(int code) {
-    return add([code] { xwChar(code); });
+    return add([code] { inputSink().character(code); });
 }
 ScriptDisplay& ScriptDisplay::key(int code) {
     keyDown(0);
     return character(code);
 }
 ScriptDisplay& ScriptDisplay::press(int button, int x, int y) {
-    return add([button, x, y] { xwButtonDown(button, x, y); });
+    return add([button, x, y] { inputSink().buttonDown(button, x, y); });
 }
 ScriptDisplay& ScriptDisplay::release(int x, int y) {
-    return add([x, y] { xwButtonUp(x, y); });
+    return add([x, y] { inputSink().buttonUp(x, y); });
 }
 ScriptDisplay& ScriptDisplay::move(int x, int y) {
-    return add([x, y] { xwMouseMove(x, y); });
+    return add([x, y] { inputSink().mouseMove(x, y); });
 }
 ScriptDisplay& ScriptDisplay::click(int x, int y) {
     press(1, x, y);
@@ -41,18 +39,12 @@ ScriptDisplay& ScriptDisplay::clickControl(const std::string& caption) {
     // Found when played: press now, release on the next poll.
     auto where = std::make_shared<std::pair<int, int>>(0, 0);
     add([caption, where] {
-        int L = std::clamp(dlglev.level, 1, kMaxLevels);
-        int first = L > 1 ? dlglev.last[L - 1] + 1 : 1;
-        for (int n = first; n <= std::min(dlglev.last[L], kMaxControls); ++n) {
-            if (ctltab.caption[n] == caption && ctltab.active[n] != 0) {
-                *where = {(ctltab.x1[n] + ctltab.x2[n]) / 2, (ctltab.y1[n] + ctltab.y2[n]) / 2};
-                xwButtonDown(1, where->first, where->second);
-                return;
-            }
-        }
-        throw std::runtime_error("no control \"" + caption + "\" on dialog level " + std::to_string(L));
+        int level = 0;
+        if (!inputSink().controlCentre(caption, where->first, where->second, level))
+            throw std::runtime_error("no control \"" + caption + "\" on dialog level " + std::to_string(level));
+        inputSink().buttonDown(1, where->first, where->second);
     });
-    return add([where] { xwButtonUp(where->first, where->second); });
+    return add([where] { inputSink().buttonUp(where->first, where->second); });
 }
 ScriptDisplay& ScriptDisplay::pause(long long ms) {
     steps_.push_back(Step{nullptr, ms, nullptr});

@@ -19,7 +19,6 @@
 
 #include "platform/canvas.h"
 #include "platform/display.h"
-#include "screen/xwevent.h"
 
 #ifdef ZIX_HAVE_SDL2
 #include <SDL.h>
@@ -68,13 +67,13 @@ void applyMouse() {
     auto now = std::chrono::steady_clock::now();
     while (!uiloop.mouse.empty()) {
         const UiLoop::Mouse m = uiloop.mouse.front();
-        if (m.kind != 3 && uiloop.buttonUnread && xwevent.event.load() == 1 &&
+        if (m.kind != 3 && uiloop.buttonUnread && inputSink().mouseUnread() &&
             now - uiloop.buttonAt < std::chrono::milliseconds(kHoldMs))
             return;
         uiloop.mouse.pop_front();
-        if (m.kind == 1) xwButtonDown(m.button, m.x, m.y);
-        else if (m.kind == 2) xwButtonUp(m.x, m.y);
-        else xwMouseMove(m.x, m.y);
+        if (m.kind == 1) inputSink().buttonDown(m.button, m.x, m.y);
+        else if (m.kind == 2) inputSink().buttonUp(m.x, m.y);
+        else inputSink().mouseMove(m.x, m.y);
         if (m.kind != 3) {
             uiloop.buttonUnread = true;
             uiloop.buttonAt = now;
@@ -145,20 +144,20 @@ void handle(const SDL_Event& e) {
     switch (e.type) {
     case SDL_KEYDOWN: {
         int32_t sp = specialKey(e.key.keysym.sym);
-        xwKeyDown(sp);
+        inputSink().keyDown(sp);
         if (sp) break;
         // Keys without a text event give their control character.
         SDL_Keycode k = e.key.keysym.sym;
-        if (k == SDLK_RETURN || k == SDLK_KP_ENTER) xwChar(13);
-        else if (k == SDLK_ESCAPE) xwChar(27);
-        else if (k == SDLK_BACKSPACE) xwChar(8);
-        else if (k == SDLK_TAB) xwChar(9);
-        else if ((e.key.keysym.mod & KMOD_CTRL) && k >= SDLK_a && k <= SDLK_z) xwChar(k - SDLK_a + 1);
+        if (k == SDLK_RETURN || k == SDLK_KP_ENTER) inputSink().character(13);
+        else if (k == SDLK_ESCAPE) inputSink().character(27);
+        else if (k == SDLK_BACKSPACE) inputSink().character(8);
+        else if (k == SDLK_TAB) inputSink().character(9);
+        else if ((e.key.keysym.mod & KMOD_CTRL) && k >= SDLK_a && k <= SDLK_z) inputSink().character(k - SDLK_a + 1);
         break;
     }
     case SDL_TEXTINPUT: {
         unsigned char c = static_cast<unsigned char>(e.text.text[0]);
-        if (c >= 32 && c < 127) xwChar(c);
+        if (c >= 32 && c < 127) inputSink().character(c);
         break;
     }
     case SDL_MOUSEBUTTONDOWN:
@@ -177,7 +176,7 @@ void handle(const SDL_Event& e) {
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED) uiloop.dirty = true;
         break;
     case SDL_QUIT:
-        xwChar(3);  // closing the window stops the run like Ctrl-C
+        inputSink().character(3);  // closing the window stops the run like Ctrl-C
         break;
     default:
         break;
@@ -282,6 +281,8 @@ std::unique_ptr<Display> makeSdlDisplay() {
     return std::make_unique<SdlDisplay>();
 }
 
+void useSdlDisplay() { installWindowFactory(&makeSdlDisplay); }
+
 int runInterface(int (*program)(void*), void* arg) {
     std::atomic<bool> done{false};
     int result = 0;
@@ -330,6 +331,8 @@ int runInterface(int (*program)(void*), void* arg) {
 #else  // no SDL in this build: every run is a batch run
 
 std::unique_ptr<Display> makeSdlDisplay() { return nullptr; }
+
+void useSdlDisplay() {}
 
 int runInterface(int (*program)(void*), void* arg) { return program(arg); }
 

@@ -1,6 +1,8 @@
 // Entry of the "hydrogen" command. This build has no such section yet: the
 // command is reported and fails, so that a job never counts it as done.
-#include "control/sections.h"
+#include "refine/entries.h"
+
+#include "control/notbuilt.h"
 
 namespace zix {
 

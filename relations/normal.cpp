@@ -24,7 +24,6 @@
 #include "platform/text.h"
 #include "platform/units.h"
 #include "screen/screen.h"
-#include "screen/xwstate.h"
 
 namespace zix {
 

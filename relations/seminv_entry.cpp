@@ -9,10 +9,9 @@
 
 #include "control/dirline.h"
 #include "control/msgout.h"
-#include "control/rdjob.h"
 #include "control/runctl.h"
 #include "control/section.h"
-#include "control/sections.h"
+#include "crystal/datsec.h"
 #include "lists/crystal_lists.h"
 #include "lists/layout/normalized.h"
 #include "lists/liststore.h"
@@ -21,6 +20,7 @@
 #include "lists/strfile.h"
 #include "lists/symmetry.h"
 #include "platform/format.h"
+#include "relations/entries.h"
 #include "relations/seminv.h"
 
 namespace zix {

@@ -9,7 +9,7 @@
 #include "control/section.h"
 #include "platform/format.h"
 #include "relations/normal.h"
-#include "screen/xwstate.h"
+#include "screen/window.h"
 
 namespace zix {
 

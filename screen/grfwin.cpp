@@ -7,9 +7,9 @@
 #include "control/dirline.h"
 #include "control/runctl.h"
 #include "platform/text.h"
-#include "screen/runlinks.h"
 #include "platform/units.h"
 #include "screen/palette.h"
+#include "screen/runlinks.h"
 #include "screen/screen.h"
 #include "screen/xwstate.h"
 
@@ -106,9 +106,10 @@ void palone(int index, int colour) {
 
 void grfopen() {
     if (grfgeom.wmode == 0) return;
+    connectScreen();
     if (!xwstate.display && !xwstate.displayTried) {
         xwstate.displayTried = true;
-        xwstate.display = makeSdlDisplay();
+        xwstate.display = makeWindowDisplay();
     }
     if (!xwstate.display) {
         grfgeom.wmode = 0;  // no display: a batch run

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "control/textsvc.h"
 #include "screen/window.h"
 #include "screen/xwevent.h"
 #include "screen/xwin.h"
@@ -26,6 +27,11 @@ Display* xwdisplay();
 // Puts every cell of the window layer back to its start state and drops the
 // display (a new run in the same process, tests).
 void xwclear();
+
+// Installs the window layer's services in the run core and its input sink
+// in the display backends. The window calls it when it gets a display;
+// the program calls it at start-up.
+void connectScreen();
 
 // --- Graphics window life -------------------------------------------------
 void grfopen();            // open or re-open the window; sets wmode 0 when no window can be had
@@ -115,19 +121,8 @@ void msgboxnote(std::string_view title, int titlelen, std::string_view text, int
 void msgboxat(int x1, int y1, int x2, int& lines, std::string_view title, int titlelen,
               std::string_view text, int textlen, int& style, int& answer);
 
-// Centres text(1:lentrim) in out(1:width) (out is blank-padded to outlen) and,
-// unless status is 2222, writes "  *" + out(1:width) + "*" on the listing.
-void ctrtext(int status, int width, std::string& out, int outlen, std::string_view text,
-             int textlen);
-
-// --- Text routines (any mode) ---------------------------------------------
-int lentrim(std::string_view text, int len);     // position of the last non-blank, 0 if none
-void ladjust(std::string& text, int len);        // move left to the first non-blank
-void wrapbk(std::string_view text, int len, int& pos);  // word-wrap step back
-double rdreal(std::string& text, int len);       // simple signed decimal reader
-
 // --- Clock ------------------------------------------------------------------
-int hsecs();          // time of day within the hour, hundredths (0..359999)
+// The text routines and hsecs are in control/textsvc.h.
 long long hsmono();   // monotonic clock in hundredths of a second (for deadlines)
 
 // --- Pictures ---------------------------------------------------------------

@@ -31,6 +31,9 @@ struct GrfGeom {
 };
 extern GrfGeom grfgeom;
 
+// Window mode with the window open: the routines that draw act only then.
+inline bool windowOpen() { return grfgeom.wmode == 1 && grfgeom.open == 1; }
+
 // Metrics of the current font, in pixels (10 by 15 until the window opens).
 struct FontMet {
     double ascent = 12.0;

@@ -10,6 +10,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "platform/display.h"  // the special key codes
+
 namespace zix {
 
 struct XwEvent {
@@ -24,19 +26,6 @@ struct XwEvent {
 };
 extern XwEvent xwevent;
 
-// Special key codes stored in the key word for navigation keys.
-enum SpecialKey : int32_t {
-    kKeyEnd = 1001,
-    kKeyDown = 1002,
-    kKeyPageDown = 1003,
-    kKeyLeft = 1004,
-    kKeyRight = 1006,
-    kKeyHome = 1007,
-    kKeyUp = 1008,
-    kKeyPageUp = 1009,
-    kKeyDelete = 1011,
-};
-
 // What the window procedure does with each kind of input (called on the
 // interface thread by a display backend, or by the scripted test driver).
 void xwKeyDown(int32_t special);   // special key code, or 0 for any other key
@@ -47,5 +36,11 @@ void xwMouseMove(int32_t x, int32_t y);
 
 // Clears every cell (start of a run, tests).
 void xwReset();
+
+// Fetches at most one event from the input cells. kind: 0 nothing, 1 button
+// pressed, 3 mouse moved or released, 2 a key that answers the dialog (Esc,
+// Enter outside edit mode, Ctrl-E), -c a key the caller handles, -1001..-1011
+// the special keys. first/last/base: the control range for Tab.
+void getevt(int& kind, int& button, int& x, int& y, int& key, int first, int last, int base);
 
 }  // namespace zix

@@ -305,6 +305,7 @@ std::string supportDir() {
 }
 
 void xwsetdisplay(std::unique_ptr<Display> display) {
+    connectScreen();
     xwstate.display = std::move(display);
     xwstate.displayTried = true;
 }

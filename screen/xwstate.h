@@ -1,5 +1,4 @@
-// Private state of the drawing routine and the window (not for callers
-// outside screen/).
+// Private to screen/: the state of the drawing routine and the window.
 #pragma once
 
 #include <memory>
@@ -39,9 +38,6 @@ struct XwState {
     int textColour = 0;
 };
 extern XwState xwstate;
-
-// Window mode with the window open: the routines that draw act only then.
-inline bool windowOpen() { return grfgeom.wmode == 1 && grfgeom.open == 1; }
 
 // Palette index of a colour role in the current window kind.
 inline int role(int r) { return colrole.c[dlglev.curkind >= 1 && dlglev.curkind <= 4 ? dlglev.curkind : 1][r]; }

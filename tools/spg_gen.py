@@ -22,7 +22,7 @@ No limit conditions are written: the boxes alone are valid asymmetric
 regions (a little larger than the true asymmetric unit in some groups).
 
 Run from the project root after building (it compiles tools/spg_dump.cpp
-against build/libzixlib.a to get the interpreter's operators):
+against the build's layer libraries to get the interpreter's operators):
     /usr/bin/python3 tools/spg_gen.py
 """
 import itertools
@@ -78,7 +78,8 @@ def candidates():
 
 def interpreter_ops(symbols):
     exe = os.path.join(tempfile.mkdtemp(), "spg_dump")
-    subprocess.check_call(["g++", "-std=c++20", "-O1", "-I.", "tools/spg_dump.cpp", "build/libzixlib.a",
+    subprocess.check_call(["g++", "-std=c++20", "-O1", "-I.", "tools/spg_dump.cpp", "build/libzix_crystal.a", "build/libzix_lists.a",
+                           "build/libzix_screen.a", "build/libzix_control.a", "build/libzix_platform.a", "-pthread",
                            "-o", exe])
     res = subprocess.run([exe], input="\n".join(symbols) + "\n", capture_output=True, text=True, check=True)
     ops = {}

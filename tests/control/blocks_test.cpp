@@ -9,7 +9,7 @@
 #include "lists/liststore.h"
 #include "lists/refl_lists.h"
 #include "lists/strfile.h"
-#include "refine/refl6.h"
+#include "crystal/refl6.h"
 #include "relations/normal.h"
 #include "screen/window.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "control/rdjob.h"
+#include "control/program/rdjob.h"
 #include "control/runctl.h"
 #include "testutil.h"
 

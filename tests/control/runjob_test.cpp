@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "control/rdjob.h"
+#include "control/program/rdjob.h"
 #include "control/runctl.h"
 #include "lists/strfile.h"
 #include "testutil.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "control/program/jobhdr.h"
 #include "crystal/datsec.h"
 #include "crystal/lnksec.h"
-#include "control/jobhdr.h"
 #include "crystal/rdrefl.h"
 #include "datajob.h"
 #include "lists/crystal_lists.h"

@@ -9,9 +9,9 @@
 
 #include "crystal/datsec.h"
 #include "crystal/rdrefl.h"
+#include "crystal/refl6.h"
 #include "datajob.h"
 #include "lists/workstore.h"
-#include "refine/refl6.h"
 
 namespace zix::test {
 namespace {

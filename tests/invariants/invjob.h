@@ -18,10 +18,11 @@
 #include <tuple>
 #include <vector>
 
+
 #include "lists/crystal_lists.h"
+#include "lists/invariant_lists.h"
 #include "lists/liststore.h"
 #include "lists/refl_lists.h"
-#include "lists/invariant_lists.h"
 #include "lists/strfile.h"
 #include "lists/symmetry.h"
 

@@ -19,7 +19,7 @@
 #include <random>
 #include <thread>
 
-#include "control/mainprg.h"
+#include "control/program/mainprg.h"
 #include "control/stop.h"
 #include "platform/fonts.h"
 #include "screen_fixture.h"

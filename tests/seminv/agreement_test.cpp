@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+
 #include "crystal/spacegroup.h"
 #include "lists/crystal_lists.h"
 #include "lists/liststore.h"

@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "control/runctl.h"
-#include "control/sections.h"
+#include "crystal/datsec.h"
+#include "relations/entries.h"
+#include "relations/normal.h"
 #include "lists/liststore.h"
 #include "lists/refl_lists.h"
 #include "lists/seminv_lists.h"

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "control/runctl.h"
+
+#include "crystal/refl6.h"
 #include "crystal/spacegroup.h"
 #include "lists/crystal_lists.h"
 #include "lists/layout/atoms.h"
@@ -33,7 +35,6 @@
 #include "lists/symmetry.h"
 #include "lists/workstore.h"
 #include "lists/xenfile.h"
-#include "refine/refl6.h"
 #include "sffixture.h"
 
 namespace zix {

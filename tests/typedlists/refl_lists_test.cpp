@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "control/runctl.h"
+
 #include "lists/liststore.h"
 #include "lists/refl_lists.h"
 #include "lists/strfile.h"

@@ -1,5 +1,5 @@
 // Lists 6 and 18: see refl6.h.
-#include "refine/refl6.h"
+#include "crystal/refl6.h"
 
 #include <algorithm>
 #include <cmath>

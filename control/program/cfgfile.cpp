@@ -1,4 +1,4 @@
-#include "control/cfgfile.h"
+#include "control/program/cfgfile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -24,9 +24,6 @@ void history();
 // Deletes list type t from the structure file (nothing when absent).
 void dellst(int t);
 
-// Sets header word n of the run (and of "struc.nme" in interface mode 1).
-void sethdr(int n, int value, int& status);
-
 // Code of a command line's keyword (characters 2 to 5), 0 when none matches.
 int commandCode(const std::string& line);
 

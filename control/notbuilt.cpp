@@ -1,4 +1,4 @@
-#include "control/sections.h"
+#include "control/notbuilt.h"
 
 #include <string>
 

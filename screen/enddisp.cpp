@@ -1,4 +1,4 @@
-#include "control/enddisp.h"
+#include "screen/enddisp.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,6 +6,7 @@
 #include "control/msgout.h"
 #include "control/plat.h"
 #include "control/runctl.h"
+#include "control/seams.h"
 #include "platform/format.h"
 #include "platform/text.h"
 #include "screen/screen.h"
@@ -117,17 +118,8 @@ void trialln(int trial, int ntrials, double cfom, double cfmax, int set, int nse
 }
 
 void finwait(std::string& text, int len, int& n) {
-    std::string t(12, ' ');
-    int tl = 0;
-    timestr(t, 12, tl);
-    const std::string head = text.substr(0, std::min<std::size_t>(text.size(), static_cast<std::size_t>(std::max(n, 0))));
-    std::string status = padded(t + head, 80);
-    stattext.text = status;
-    n += 12;
+    stattext.text = stampEndText(text, len, n);
     stattext.len = std::min(n, 80);
-    if (static_cast<int>(text.size()) < len) text.resize(static_cast<std::size_t>(len), ' ');
-    text.replace(0, std::min<std::size_t>(static_cast<std::size_t>(n), text.size()),
-                 status.substr(0, std::min<std::size_t>(static_cast<std::size_t>(n), text.size())));
     if (grfgeom.wmode != 1) return;
     if (!windowIsOpen()) return;
 

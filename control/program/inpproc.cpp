@@ -12,12 +12,12 @@
 #include <string>
 #include <system_error>
 
-#include "control/cfgfile.h"
 #include "control/dirline.h"
-#include "control/mainprg.h"
 #include "control/plat.h"
+#include "control/program/cfgfile.h"
+#include "control/program/mainprg.h"
+#include "control/program/startup.h"
 #include "control/runctl.h"
-#include "control/startup.h"
 #include "platform/format.h"
 #include "platform/units.h"
 #include "screen/screen.h"

@@ -1,17 +1,20 @@
-#include "control/mainprg.h"
+#include "control/program/mainprg.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <string>
 
-#include "control/enddisp.h"
 #include "control/plat.h"
-#include "control/rdjob.h"
+#include "control/program/rdjob.h"
 #include "control/runctl.h"
+#include "control/seams.h"
 #include "control/stop.h"
 #include "lists/strfile.h"
+#include "phasing/mixque.h"
+#include "platform/display.h"
 #include "platform/format.h"
 #include "platform/units.h"
+#include "screen/enddisp.h"
 #include "screen/screen.h"
 
 namespace zix {
@@ -20,19 +23,25 @@ bool samefile(const std::string& a, const std::string& b);
 
 namespace {
 
+// A real window can be had only through the window factory that the
+// executable installs (the SDL backend), and only on a display.
 bool displayWanted() {
-#ifdef ZIX_HAVE_SDL2
+    if (!windowFactoryInstalled()) return false;
     const char* x = std::getenv("DISPLAY");
     const char* w = std::getenv("WAYLAND_DISPLAY");
     return (x != nullptr && *x != '\0') || (w != nullptr && *w != '\0');
-#else
-    return false;
-#endif
+}
+
+// The higher layers' services in the lower ones' seams.
+void connectLayers() {
+    connectScreen();
+    installMixQueue(&mixque);
 }
 
 }  // namespace
 
 void mainprg() {
+    connectLayers();
     runctl.progid = 11;
     // A window is wanted when there is a display to show it on; the window
     // layer still falls back to a batch run (window mode 0) when it cannot

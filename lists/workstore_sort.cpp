@@ -1,5 +1,5 @@
-// The record sort on the work store; kept apart from numeric.cpp so that
-// users of the other shared routines do not pull in the work store.
+// The record sort on the work store; kept apart from workstore.cpp so that
+// users of the work store alone do not pull in the record sort.
 #include <algorithm>
 #include <stdexcept>
 

@@ -3,7 +3,7 @@
 #include <csignal>
 #include <string>
 
-#include "control/mainprg.h"
+#include "control/program/mainprg.h"
 #include "control/runctl.h"
 #include "control/stop.h"
 #include "platform/display.h"
@@ -17,5 +17,6 @@ int computation(void*) { return zix::runguarded(&zix::mainprg); }
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) zix::cfgnam.args.emplace_back(argv[i]);
     zix::installinterrupt();
+    zix::useSdlDisplay();
     return zix::runInterface(&computation, nullptr);
 }

@@ -1,4 +1,4 @@
-#include "control/startup.h"
+#include "control/program/startup.h"
 
 #include <dirent.h>
 

@@ -1,11 +1,12 @@
-#include "control/jobhdr.h"
+#include "control/program/jobhdr.h"
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "control/cfgfile.h"
+#include "control/msgout.h"
 #include "control/plat.h"
+#include "control/program/cfgfile.h"
 #include "control/runctl.h"
 #include "control/section.h"
 #include "lists/crystal_lists.h"

@@ -1,10 +1,12 @@
-// Text routines for fixed-length blank-padded text, and the clocks.
+// Text routines for fixed-length blank-padded text, and the clock.
 #include <algorithm>
 #include <chrono>
 #include <ctime>
 
-#include "screen/screen.h"
-#include "screen/xwstate.h"
+#include "control/textsvc.h"
+
+#include "control/runctl.h"
+#include "platform/units.h"
 
 namespace zix {
 
@@ -109,7 +111,7 @@ void ctrtext(int status, int width, std::string& out, int outlen, std::string_vi
     for (int i = 0; i < n && start + i < outlen; ++i) out[start + i] = text[i];
     if (status != 2222) {
         int w = std::clamp(width, 0, outlen);
-        listingLine("  *" + out.substr(0, static_cast<size_t>(w)) + "*");
+        wrline(runctl.lstunit, "  *" + out.substr(0, static_cast<size_t>(w)) + "*");
     }
 }
 

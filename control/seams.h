@@ -1,0 +1,49 @@
+// Seams of the run core: the services of higher layers that the core calls,
+// installed by those layers. Until a layer installs its part the core runs
+// as a batch run without it: no window, no structure file to close, no
+// mixed-set queue.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zix {
+
+// What the run core needs from the window layer (screen/ installs it).
+struct ScreenServices {
+    // True when drawing reaches a window (window mode with the window open).
+    bool (*windowLive)();
+    // The message of msgout in a message box; style 9 notice, 0 otherwise.
+    void (*messageBox)(const std::string& title, const std::string& text, int style);
+    // Status text and progress bar at the foot of the window (stprog).
+    void (*progress)(std::string_view text, int len, int done, int total);
+    // End display of the run (finwait).
+    void (*endWait)(std::string& text, int len, int& n);
+    // "Go on ?" question of the automatic re-runs: 1 yes, 2 no.
+    int (*askGoOn)(const std::string& title);
+    // The drawing routine that grcmd passes its arguments to (xwin).
+    void (*graphics)(int* x, int* y, int count, int& op, std::string_view text, int textlen, int colour1,
+                     int colour2);
+};
+
+// Installs the window layer's services; the table must outlive the run.
+void installScreenServices(const ScreenServices* services);
+// The services in force: the installed table, or the batch one.
+const ScreenServices& screenServices();
+
+// The batch end text of finwait: puts "At hh:mm:ss " in front of the first
+// n characters of text (n grows by 12; text is replaced by the result) and
+// returns the 80-character status text.
+std::string stampEndText(std::string& text, int len, int& n);
+
+// Closes the structure file when the run stops (lists/ installs it when it
+// opens the file); the stop routine calls it before closing the units.
+void installStructureClose(void (*close)());
+void closeStructure();
+
+// Queue rewrite of the phase section's mixed phase-and-Fourier loop
+// (phasing/ installs it); the Fourier re-run calls it.
+void installMixQueue(void (*queue)());
+void runMixQueue();
+
+}  // namespace zix
