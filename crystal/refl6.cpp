@@ -29,7 +29,7 @@ namespace l18 = lists::l18;
 ReflCursor rflcur;
 
 // Starting state of the list-6 cursor.
-[[maybe_unused]] const bool kResetRegistered = registerBlockReset(BlockOwner::refine, [] {
+[[maybe_unused]] const bool kResetRegistered = registerBlockReset(BlockOwner::crystal, [] {
     rflcur = ReflCursor{};
 });
 

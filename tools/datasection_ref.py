@@ -4,7 +4,7 @@
 For each case a random structure in a space group gives calculated
 structure factors for a random part of the full sphere of reflections
 (equivalents, Friedel opposites and systematic absences included).  Written
-to tests/datasection/data/:
+to tests/crystal/datasection/data/:
 
   <case>.hkl      the reflection file, format (3i4,3f8.2): h k l F sigma phase
   <case>_reps.txt one line per unique representative: h k l, the model's
@@ -35,7 +35,7 @@ from cctbx.array_family import flex
 from cctbx.development import random_structure
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-OUT = os.path.join(HERE, "..", "tests", "datasection", "data")
+OUT = os.path.join(HERE, "..", "tests", "crystal", "datasection", "data")
 
 # The operators are those of the program's own settings (its origin choice
 # differs from the tables' for some groups; phases and restriction angles

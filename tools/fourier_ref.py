@@ -9,7 +9,7 @@ coefficients, the grid, the scale 3000 / sum |F| and the map as the nearest
 integers of scale x value (rows y, then z, then the values along x), and
 the cell with every atom of the unit cell.
 
-Regenerate with: /usr/bin/python3 tools/fourier_ref.py > tests/maps/data/fourier_ref.txt
+Regenerate with: /usr/bin/python3 tools/fourier_ref.py > tests/phasing/data/fourier_ref.txt
 """
 import math
 import sys

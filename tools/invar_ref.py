@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Reflection data with reference phases for the tests of the invariants
-section (tests/invariants/data/).
+section (tests/jobs/invariants/data/).
 
 Random structures of point atoms in a space group given by the program's own
 operators (so that the phases of symmetry-equivalent reflections follow the
@@ -31,7 +31,7 @@ from cctbx import crystal, miller, sgtbx, xray
 from cctbx.array_family import flex
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-OUT = os.path.join(HERE, "..", "tests", "invariants", "data")
+OUT = os.path.join(HERE, "..", "tests", "jobs", "invariants", "data")
 TESTDATA = os.path.join(HERE, "..", "..", "shared", "testdata")
 
 

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Reference standard deviations of the merged measured data sets, for the
-data-section tests: tests/datasection/data/realdata_sigmas.txt.
+data-section tests: tests/crystal/datasection/data/realdata_sigmas.txt.
 
 Each F-squared file of ../shared/testdata (the sets and limits of
 tools/datasection_ref.py) is read as the data section reads it: (3I4,2F8.2)
@@ -31,7 +31,7 @@ from datasection_ref import REAL, key, representative  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DATA = os.environ.get("ZIX_TESTDATA", "/work/shared/testdata")
-OUT = os.path.join(HERE, "..", "tests", "datasection", "data", "realdata_sigmas.txt")
+OUT = os.path.join(HERE, "..", "tests", "crystal", "datasection", "data", "realdata_sigmas.txt")
 EVERY = 40
 
 

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Reference Wilson B and mean |E^2 - 1| of the measured data sets in
 ../shared/testdata, computed by cctbx on the reflections as the program's
-data section keeps them, into tests/normal/data/real_ref.txt.
+data section keeps them, into tests/relations/normal/data/real_ref.txt.
 
 The reflections are read as the data section reads them: (3I4,2F8.2)
 h k l F^2 sigma(F^2) up to 0 0 0; F = sqrt(max(F^2, 0)); sigma(F) =
@@ -26,7 +26,7 @@ from cctbx.array_family import flex
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DATA = os.environ.get("ZIX_TESTDATA", "/work/shared/testdata")
-OUT = os.path.join(HERE, "..", "tests", "normal", "data", "real_ref.txt")
+OUT = os.path.join(HERE, "..", "tests", "relations", "normal", "data", "real_ref.txt")
 
 SETS = [
     # name, file, cell, space group, content of the asymmetric unit; the

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Reflection data of known structures and independent reference numbers
-for the tests of the normalization (tests/normal/data/*.txt).
+for the tests of the normalization (tests/relations/normal/data/*.txt).
 
 Each structure is a random model of point atoms with one isotropic B in a
 given space group. Structure factors come from cctbx with the International
@@ -36,7 +36,7 @@ import sys
 from cctbx import crystal, miller, statistics, xray
 from cctbx.array_family import flex
 
-OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "normal", "data")
+OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "relations", "normal", "data")
 
 
 def random_structure(cs, atoms, b, rng, pseudo=None):

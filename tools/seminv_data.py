@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Reflection data with reference phases for the tests of the seminvariants
-section (tests/seminv/data/).
+section (tests/relations/seminv/data/).
 
 Generated structures: random models of C, N and O atoms (cctbx
 random_structure, one isotropic B) in several space groups; the complete
@@ -24,7 +24,7 @@ from cctbx import crystal, miller
 from cctbx.development import random_structure
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-OUT = os.path.join(HERE, "..", "tests", "seminv", "data")
+OUT = os.path.join(HERE, "..", "tests", "relations", "seminv", "data")
 DATA = os.environ.get("ZIX_TESTDATA", "/work/shared/testdata")
 
 # The program's own operators where its origin differs from the tables'

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Reference table of structure seminvariants for the tests of the
-seminvariants section (tests/seminv/data/ssref.txt).
+seminvariants section (tests/relations/seminv/data/ssref.txt).
 
 The groups are all the symbols of tests/crystal/data/spgref.txt (every
 setting the interpreter reads, which covers every crystal family and lattice
@@ -28,7 +28,7 @@ from cctbx import sgtbx
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SRC = os.path.join(HERE, "..", "tests", "crystal", "data", "spgref.txt")
-OUT = os.path.join(HERE, "..", "tests", "seminv", "data", "ssref.txt")
+OUT = os.path.join(HERE, "..", "tests", "relations", "seminv", "data", "ssref.txt")
 BOX = 4
 
 

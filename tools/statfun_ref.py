@@ -1,12 +1,12 @@
 #!/usr/bin/python3
-"""Writes the reference table tests/numeric/statfun_ref.inc.
+"""Writes the reference table tests/control/statfun_ref.inc.
 
 Reference values for the inverse error function, the regularized lower
 incomplete gamma function P(a, x) and the Bessel-function ratio I1(x)/I0(x)
 and its inverse, computed with SciPy.  The table is committed so that the
 tests need no Python.  Run with the system interpreter:
 
-    /usr/bin/python3 tools/statfun_ref.py > tests/numeric/statfun_ref.inc
+    /usr/bin/python3 tools/statfun_ref.py > tests/control/statfun_ref.inc
 """
 import sys
 

@@ -7,7 +7,7 @@
 #include "control/runctl.h"
 #include "control/stop.h"
 #include "platform/text.h"
-#include "testutil.h"
+#include "tests/common/testutil.h"
 
 namespace zix {
 namespace {

@@ -20,6 +20,7 @@
 #include "lists/strfile.h"
 #include "platform/units.h"
 #include "platform/word.h"
+#include "tests/common/listing.h"
 
 namespace zixtest {
 
@@ -47,33 +48,7 @@ inline void setraw(std::vector<unsigned char>& b, int w, Word v) {
     zix::wordToBytes(v, b.data() + static_cast<size_t>(w) * 4);
 }
 
-// The text of the boxed messages on a listing, each box joined back into one
-// line (the pieces of a box are cut at blanks and centred).
-inline std::string boxed(const std::string& listing) {
-    std::istringstream in(listing);
-    std::string line, out, cur;
-    bool inbox = false;
-    int rows = 0;
-    while (std::getline(in, line)) {
-        bool stars = line.find(std::string(50, '*')) != std::string::npos;
-        if (stars) {
-            if (inbox) out += cur + "\n";
-            inbox = !inbox;
-            cur.clear();
-            rows = 0;
-            continue;
-        }
-        if (!inbox) continue;
-        auto a = line.find('*'), z = line.rfind('*');
-        if (a == std::string::npos || z <= a) continue;
-        std::string piece = line.substr(a + 1, z - a - 1);
-        piece.erase(0, piece.find_first_not_of(' '));
-        piece.erase(piece.find_last_not_of(' ') + 1);
-        if (rows++ == 0) continue;  // the title
-        cur += (cur.empty() ? "" : " ") + piece;
-    }
-    return out;
-}
+using zix::testing::boxed;
 
 class ListsTest : public ::testing::Test {
 protected:

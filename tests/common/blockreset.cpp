@@ -1,0 +1,13 @@
+#include "tests/common/blockreset.h"
+
+#include "control/blocks.h"
+#include "platform/units.h"
+
+namespace zix::testing {
+
+void freshRun() {
+    iocloseall();
+    resetAllBlocks();
+}
+
+}  // namespace zix::testing

@@ -1,0 +1,17 @@
+// Runs the built program on a job, as a user would, without any display.
+#pragma once
+
+#include <string>
+
+namespace zix::testing {
+
+// The executable of this build.
+std::string programPath();
+
+// Runs `exe args` in the folder cwd with its standard output and error in
+// outfile; returns the exit status, or -1 when the program did not exit
+// (killed by a signal).
+int runProgram(const std::string& cwd, const std::string& args, const std::string& outfile,
+               const std::string& exe = programPath());
+
+}  // namespace zix::testing

@@ -1,0 +1,118 @@
+// A "data" command run inside the test process: a fresh structure file and
+// listing in a scratch folder, the directive lines in the job, and readers
+// of what the section stored.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "control/blocks.h"
+#include "control/runctl.h"
+#include "crystal/datsec.h"
+#include "lists/liststore.h"
+#include "lists/refl_lists.h"
+#include "lists/strfile.h"
+#include "platform/units.h"
+#include "tests/common/listing.h"
+
+namespace zix::test {
+
+// One record of list 7 as the data section writes it.
+struct L7 {
+    int h, k, l;
+    float key, f;
+    int w5;
+    float sig;
+    int phase() const { return w5 / 32; }
+    int code() const { return w5 % 32; }
+};
+
+class DataJob : public ::testing::Test {
+protected:
+    void SetUp() override {
+        namespace fs = std::filesystem;
+        static int serial = 0;
+        dir_ = fs::temp_directory_path() / ("zds" + std::to_string(::getpid()) + "_" + std::to_string(++serial));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        iocloseall();
+        resetAllBlocks();
+        supfil.xen = std::string(ZIX_SOURCE_DIR) + "/data/Korvane.xen";
+        supfil.spg = std::string(ZIX_SOURCE_DIR) + "/data/Korvane.spg";
+        int ios = 0;
+        ASSERT_EQ(opnseq(kUnitListing, file("job.out"), 80, 0, 3, 1, ios), 0);
+        std::string title = padded("Data test", 80);
+        int initd = 0, status = 0;
+        sfopen(file("t.bin"), true, title, initd, status);
+        ASSERT_EQ(status, 0);
+        lstclr();
+    }
+    void TearDown() override {
+        sfclose();
+        iocloseall();
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    std::string file(const std::string& name) const { return (dir_ / name).string(); }
+    void write(const std::string& name, const std::string& text) const { std::ofstream(file(name)) << text; }
+
+    // Runs "data" with these directive lines; returns the status.
+    int run(const std::vector<std::string>& lines) {
+        jobq = JobQ{};
+        jobq.ncmd = 1;
+        jobq.code[1] = cmdData;
+        jobq.ndir[1] = static_cast<int>(lines.size());
+        for (size_t i = 0; i < lines.size(); ++i) jobq.dir[i + 1] = padded(lines[i], 80);
+        jobq.curpos = 1;
+        int status = 0;
+        datsec(status);
+        ioflush(kUnitListing);
+        return status;
+    }
+    std::string listing() const {
+        std::ifstream in(file("job.out"));
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    // The listing as one line of words (tests/common/listing.h).
+    static std::string flat(const std::string& text) { return testing::flat(text); }
+    bool listed(const std::string& text) const { return flat(listing()).find(flat(text).substr(1)) != std::string::npos; }
+    bool stored(int t) {
+        int times = 0, first = 0, last = 0, hdrlen = 0, length = 0;
+        dirget(t, times, first, last, hdrlen, length);
+        return first > 0;
+    }
+    std::vector<L7> list7() {
+        std::vector<L7> out;
+        int count = 0, nref = 0, nzro = 0, p25 = 0, p26 = 0;
+        opnl7(count, nref, nzro, p25, p26);
+        std::array<Word, 9> r{};
+        for (int i = 0; i < count && nxtl7(r) == 0; ++i) {
+            // The key word and F come back as read; word 5 and sigma unchanged.
+            out.push_back({r[0].i(), r[1].i(), r[2].i(), r[3].r(), r[4].r(), r[7].i(), r[8].r()});
+        }
+        return out;
+    }
+
+private:
+    std::filesystem::path dir_;
+};
+
+// The directive lines of a small job in the given group, with reflections
+// from the file name (none when empty).
+inline std::vector<std::string> basejob(const std::string& cell, const std::string& spac, const std::string& refl) {
+    std::vector<std::string> v = {"cell " + cell, "spac " + spac, "cont c 24 o 8"};
+    if (!refl.empty()) v.push_back("refl " + refl);
+    return v;
+}
+
+}  // namespace zix::test

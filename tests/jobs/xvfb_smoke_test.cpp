@@ -1,0 +1,396 @@
+// A job with "%window" on a real X server (Xvfb): the window opens with its
+// title, run line and job plan, shows exactly the picture that the
+// off-screen display draws for the same job, and a click answers the final
+// "Click to finish !"; the same job without a display is a batch run. The
+// README's example command ends ok with a display and without one.
+// Skipped when Xvfb, xdotool or ImageMagick's import are not installed.
+// Every wait has a deadline, so the test never hangs.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <thread>
+
+#include "control/program/mainprg.h"
+#include "control/stop.h"
+#include "platform/fonts.h"
+#include "tests/screen/screen_fixture.h"
+
+namespace zix {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool have(const char* tool) {
+    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Output of a shell command, limited to `seconds`.
+std::string sh(const std::string& cmd, int seconds = 10, bool errors = false) {
+    std::string full = "timeout " + std::to_string(seconds) + " " + cmd + (errors ? " 2>&1" : " 2>/dev/null");
+    std::string out;
+    if (FILE* p = ::popen(full.c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        ::pclose(p);
+    }
+    return out;
+}
+
+// Starts a program with the given environment changes; returns its pid.
+pid_t spawn(const std::vector<std::string>& argv, const std::string& cwd, const std::string& display) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+        if (display.empty())
+            ::unsetenv("DISPLAY");
+        else
+            ::setenv("DISPLAY", display.c_str(), 1);
+        int devnull = ::open("/dev/null", O_RDWR);
+        ::dup2(devnull, 0);
+        ::dup2(devnull, 1);
+        ::dup2(devnull, 2);
+        std::vector<char*> a;
+        for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
+        a.push_back(nullptr);
+        ::execvp(a[0], a.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+// Waits for a child at most `seconds`; kills it when it is still running.
+// Returns its exit status, or -1 when it had to be killed.
+int reap(pid_t pid, int seconds) {
+    auto end = Clock::now() + std::chrono::seconds(seconds);
+    int st = 0;
+    while (Clock::now() < end) {
+        if (::waitpid(pid, &st, WNOHANG) == pid) return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &st, 0);
+    return -1;
+}
+
+// Kills a child that is still running when the test leaves early.
+struct Child {
+    pid_t pid;
+    ~Child() {
+        if (pid > 0) reap(pid, 0);
+    }
+    int wait(int seconds) {
+        int rc = reap(pid, seconds);
+        pid = -1;
+        return rc;
+    }
+};
+
+// An X server of its own. The display number is drawn at random from a high
+// range, away from the numbers other X servers on a shared machine take
+// first, and the server is checked to answer with its own screen size.
+// "-noreset": by default the server resets when its last client leaves (the
+// check above is such a client), and a client that connects during the
+// reset is dropped; the program would then find no display and run as a
+// batch run, and no window would ever appear.
+struct Xvfb {
+    pid_t pid = -1;
+    std::string display;
+    Xvfb() {
+        std::random_device rd;
+        for (int attempt = 0; attempt < 20 && display.empty(); ++attempt) {
+            int n = 200 + static_cast<int>(rd() % 700);
+            if (std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
+            std::string d = ":" + std::to_string(n);
+            pid = ::fork();
+            if (pid == 0) {
+                int devnull = ::open("/dev/null", O_RDWR);
+                ::dup2(devnull, 1);
+                ::dup2(devnull, 2);
+                ::execlp("Xvfb", "Xvfb", d.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset",
+                         static_cast<char*>(nullptr));
+                ::_exit(127);
+            }
+            auto end = Clock::now() + std::chrono::seconds(20);
+            while (Clock::now() < end) {
+                int st = 0;
+                if (::waitpid(pid, &st, WNOHANG) == pid) {  // the server gave up (number taken)
+                    pid = -1;
+                    break;
+                }
+                if (sh("env DISPLAY=" + d + " xdotool getdisplaygeometry", 10) == "1280 1024\n") {
+                    display = d;
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            }
+            if (display.empty() && pid > 0) {
+                reap(pid, 0);
+                pid = -1;
+            }
+        }
+    }
+    ~Xvfb() {
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+            reap(pid, 5);
+        }
+    }
+};
+
+// A home of its own: the executable and the support files that the build
+// installs beside it (a window run checks that all of them are there). They
+// are named one by one: other runs of the same build rewrite its Korvane.cfg
+// through a temporary file beside it at any moment. Returns the executable's
+// path.
+std::string makeHome(const std::filesystem::path& home) {
+    std::filesystem::create_directories(home);
+    for (const char* n : {"zix97", "Korvane.xen", "Korvane.spg", "Korvane.pal", "Korvane.hlp", "Korvane.cif"})
+        std::filesystem::copy_file(std::filesystem::path(ZIX_BIN_DIR) / n, home / n,
+                                   std::filesystem::copy_options::overwrite_existing);
+    return (home / "zix97").string();
+}
+
+// A fresh copy of the shipped example as the README runs it: the folder
+// examples/ below the folder the command starts in.
+std::filesystem::path makeExampleRoot(const std::filesystem::path& root) {
+    std::filesystem::create_directories(root / "examples");
+    for (const char* n : {"example.zix", "example.hkl"})
+        std::filesystem::copy_file(std::filesystem::path(ZIX_SOURCE_DIR) / "examples" / n, root / "examples" / n);
+    return root;
+}
+
+// After the example: it ended ok, its files stand beside its instruction
+// file and nothing was written where the command started.
+void expectExampleEndedOk(const std::filesystem::path& root, int rc) {
+    const std::string lst = fileText((root / "examples" / "example.out").string());
+    EXPECT_EQ(rc, 0) << lst;
+    EXPECT_NE(lst.find("ZIX97 ends ok"), std::string::npos) << lst;
+    EXPECT_NE(lst.find("mod(E**2-1)"), std::string::npos) << lst;
+    EXPECT_TRUE(std::filesystem::exists(root / "examples" / "example.bin"));
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(root))
+        if (e.path().filename() != "examples") left.push_back(e.path().filename().string());
+    EXPECT_TRUE(left.empty()) << "written where the command started: " << left.front();
+}
+
+// The window whose name is the given title, or "" when none appeared by the
+// deadline (a loaded machine may take a while).
+std::string findWindow(const std::string& env, const std::string& title, Clock::time_point end) {
+    while (Clock::now() < end) {
+        std::string out = sh(env + "xdotool search --onlyvisible --name ZIX97", 20);
+        for (size_t p = 0; p < out.size();) {
+            size_t q = out.find('\n', p);
+            std::string cand = out.substr(p, q == std::string::npos ? std::string::npos : q - p);
+            p = q == std::string::npos ? out.size() : q + 1;
+            if (!cand.empty() && sh(env + "xdotool getwindowname " + cand, 20) == title + "\n") return cand;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return "";
+}
+
+// What the server held when no window appeared; the run's listing follows.
+std::string noWindow(const std::string& env, const std::string& title, int rc) {
+    return "no window titled \"" + title + "\" appeared; run status " + std::to_string(rc) +
+           "; windows: " + sh(env + "xdotool search --name .", 20, true) +
+           "; tree: " + sh(env + "xwininfo -root -tree", 20, true) +
+           "; sockets: " + sh("ls -la /tmp/.X11-unix", 5, true) + "; listing:\n";
+}
+
+const char* kJob =
+    "%structure t1\n"
+    "%initialize\n"
+    "%job Window smoke test\n"
+    "%window\n"
+    "%history\n"
+    "%end\n";
+
+// Off-screen picture of the job: the canvas as 0xRRGGBB at the final wait.
+struct Expected {
+    std::vector<uint32_t> rgb;
+    int w = 0, h = 0;
+    int runLineY = 0, endLineY = 0, lineStep = 0;
+    std::string title;
+    int rc = -1;
+};
+
+Expected offscreenRun(const std::filesystem::path& dir) {
+    Expected e;
+    auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    xwclear();
+    auto d = std::make_unique<ScriptDisplay>(1280, 1024);
+    ScriptDisplay* s = d.get();
+    xwsetdisplay(std::move(d));
+    s->waitUntil([] { return stattext.text.find("Click to finish !") != std::string::npos; })
+        .call([&] {
+            std::lock_guard<std::mutex> g(xwstate.lock);
+            xwstate.canvas.toRgb(e.rgb);
+            e.w = xwstate.canvas.width();
+            e.h = xwstate.canvas.height();
+            e.endLineY = planbox.liney;
+            e.lineStep = planbox.linestep;
+            e.runLineY = planbox.cy - planbox.nsteps * planbox.stepy + planbox.linestep;
+        })
+        .click(400, 300);
+    cfgnam.args = {"t1.zix"};
+    e.rc = runguarded(&mainprg);
+    for (const auto& t : s->trace())
+        if (t.rfind("title ", 0) == 0) e.title = t.substr(6);
+    xwclear();
+    std::filesystem::current_path(cwd);
+    return e;
+}
+
+// Pixels that differ outside the two lines that show the time of day.
+int differences(const Expected& e, const std::string& shot) {
+    FontSystem f;
+    f.listFonts();
+    f.select("t'Arial'h15w6be");
+    const int x0 = 44 + 22;  // run and end lines start at half the side panel plus the text shift
+    const int runTimeX = x0 + f.textWidth(" ZIX97 runs on: t1");
+    int diff = 0;
+    for (int y = 0; y < e.h; ++y)
+        for (int x = 0; x < e.w; ++x) {
+            // A blank in place of a leading zero is narrower than a digit, so
+            // what follows the time moves with it: the rest of both lines is left out.
+            bool inRun = y >= e.runLineY && y < e.runLineY + e.lineStep && x >= runTimeX - 1;
+            bool inEnd = y >= e.endLineY && y < e.endLineY + e.lineStep && x >= x0 - 1;
+            if (inRun || inEnd) continue;
+            size_t i = static_cast<size_t>(y) * e.w + x;
+            uint32_t got = (static_cast<uint32_t>(static_cast<unsigned char>(shot[3 * i])) << 16) |
+                           (static_cast<uint32_t>(static_cast<unsigned char>(shot[3 * i + 1])) << 8) |
+                           static_cast<unsigned char>(shot[3 * i + 2]);
+            if (got != e.rgb[i]) ++diff;
+        }
+    return diff;
+}
+
+TEST(XvfbSmoke, WindowJobShowsThePlanAndEndsOnAClick) {
+    if (!have("Xvfb") || !have("xdotool") || !have("import")) GTEST_SKIP() << "Xvfb, xdotool or import missing";
+    auto base = std::filesystem::path("/tmp") / ("zx" + std::to_string(::getpid()));
+    auto home = base / "home", offDir = base / "off", xDir = base / "x";
+    for (const auto& d : {offDir, xDir}) {
+        std::filesystem::create_directories(d);
+        std::ofstream(d / "t1.zix") << kJob;
+    }
+    std::string bin = makeHome(home);
+    runctl.home = padded(home.string() + "/", 80);
+
+    Expected e = offscreenRun(offDir);
+    ASSERT_EQ(e.rc, 0) << fileText((offDir / "t1.out").string());
+    ASSERT_EQ(e.w, 720) << fileText((offDir / "t1.out").string());
+    ASSERT_EQ(e.h, 460);
+    EXPECT_EQ(e.title, "  ZIX97: Window smoke test");
+
+    Xvfb x;
+    if (x.display.empty()) GTEST_SKIP() << "Xvfb did not start";
+    Child run{spawn({bin, "t1.zix"}, xDir.string(), x.display)};
+    const std::string env = "env DISPLAY=" + x.display + " ";
+    auto end = Clock::now() + std::chrono::seconds(90);
+    const std::string id = findWindow(env, e.title, end);
+    if (id.empty()) {
+        int rc = run.wait(0);
+        FAIL() << noWindow(env, e.title, rc) << fileText((xDir / "t1.out").string());
+    }
+
+    // The window shows the final picture once the job has run.
+    std::string shotFile = (base / "shot.rgb").string();
+    int diff = -1;
+    while (Clock::now() < end) {
+        std::filesystem::remove(shotFile);
+        sh(env + "import -silent -window " + id + " -depth 8 rgb:" + shotFile, 30);
+        std::string shot = fileText(shotFile);
+        if (shot.size() == static_cast<size_t>(3 * e.w * e.h)) {
+            diff = differences(e, shot);
+            if (diff == 0) break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    EXPECT_EQ(diff, 0) << "screenshot differs from the off-screen picture";
+
+    sh(env + "xdotool mousemove --window " + id + " 400 300 click 1", 20);
+    EXPECT_EQ(run.wait(60), 0) << "the run did not end ok after the click";
+    std::string lst = fileText((xDir / "t1.out").string());
+    EXPECT_NE(lst.find("ZIX97 ends ok"), std::string::npos);
+
+
+    std::error_code ec;
+    std::filesystem::remove_all(base, ec);
+}
+
+// The README's example command, "build/bin/zix97 examples/example.zix" from
+// the folder above examples/, on a machine with a display: the window shows
+// the job and the run ends ok after the final click.
+TEST(XvfbSmoke, ReadmeExampleEndsOkInAWindow) {
+    if (!have("Xvfb") || !have("xdotool")) GTEST_SKIP() << "Xvfb or xdotool missing";
+    auto base = std::filesystem::path("/tmp") / ("zxe" + std::to_string(::getpid()));
+    std::filesystem::remove_all(base);
+    std::string bin = makeHome(base / "home");
+    auto root = makeExampleRoot(base / "root");
+    Xvfb x;
+    if (x.display.empty()) GTEST_SKIP() << "Xvfb did not start";
+    Child run{spawn({bin, "examples/example.zix"}, root.string(), x.display)};
+    const std::string env = "env DISPLAY=" + x.display + " ";
+    const std::string title = "  ZIX97: Example: C15H15NO2 in P21/c";
+    auto end = Clock::now() + std::chrono::seconds(90);
+    const std::string id = findWindow(env, title, end);
+    if (id.empty()) {
+        int rc = run.wait(0);
+        FAIL() << noWindow(env, title, rc) << fileText((root / "examples" / "example.out").string());
+    }
+    // The job ends on "Click to finish !": click until the run has ended.
+    int rc = -1;
+    while (Clock::now() < end) {
+        sh(env + "xdotool mousemove --window " + id + " 400 300 click 1", 20);
+        int st = 0;
+        if (::waitpid(run.pid, &st, WNOHANG) == run.pid) {
+            run.pid = -1;
+            rc = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    expectExampleEndedOk(root, rc);
+    std::error_code ec;
+    std::filesystem::remove_all(base, ec);
+}
+
+// Without a display the same job is a batch run that never waits.
+TEST(NoDisplay, WindowJobRunsAsABatchRun) {
+    auto dir = std::filesystem::path("/tmp") / ("zb" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "t1.zix") << kJob;
+    std::string bin = makeHome(dir / "home");
+    Child batch{spawn({bin, "t1.zix"}, dir.string(), "")};
+    EXPECT_EQ(batch.wait(60), 0);
+    std::string lst = fileText((dir / "t1.out").string());
+    EXPECT_NE(lst.find("ZIX97 ends ok"), std::string::npos);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+
+// The README's example command without a display: a batch run that ends ok.
+TEST(NoDisplay, ReadmeExampleEndsOk) {
+    auto base = std::filesystem::path("/tmp") / ("zbe" + std::to_string(::getpid()));
+    std::filesystem::remove_all(base);
+    std::string bin = makeHome(base / "home");
+    auto root = makeExampleRoot(base / "root");
+    Child batch{spawn({bin, "examples/example.zix"}, root.string(), "")};
+    expectExampleEndedOk(root, batch.wait(60));
+    std::error_code ec;
+    std::filesystem::remove_all(base, ec);
+}
+
+}  // namespace
+}  // namespace zix
