@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         zix::lnorm(line, 80, n);
         std::string work = line, word;
         int rem = 0, nw = 0;
-        for (int i = 0; i < 40 && zix::dirword(work, 80, word, rem, nw) && nw > 0 && rem >= 0; ++i) {
+        for (int i = 0; i < 40 && zix::directiveKeyword(work, 80, word, rem, nw) && nw > 0 && rem >= 0; ++i) {
         }
         zix::DirReals reals{};
         zix::DirInts ints{};

@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::vector<zix::XenSpecies> records;
         int status = 0;
         for (int radiation : {zix::XenXray, zix::XenElectron, zix::XenNeutron})
-            zix::xenget(file, {"C ", "H ", "O "}, {12.0, 22.0, 11.0}, 1, radiation, records, true, status);
+            zix::readScatteringFactors(file, {"C ", "H ", "O "}, {12.0, 22.0, 11.0}, 1, radiation, records, true, status);
     });
     return 0;
 }
