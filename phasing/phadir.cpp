@@ -10,6 +10,10 @@ namespace zix::phasing {
 
 namespace {
 
+// The keyword of the restricted ("special") symbols taken first: like every
+// keyword it is known by its first four letters.
+const std::string kSpecialKey = std::string("special").substr(0, 4);
+
 constexpr int kLen = 80;
 
 std::string trimmed(const std::string& s) {
@@ -128,9 +132,9 @@ PhadirResult phadir(const std::vector<std::string>& lines, int nr, bool electron
             } else if (key == "enan") {
                 bad = count != 1 || (iv[0] != 0 && !inRange(std::abs(iv[0])));
                 if (!bad) d.enan = iv[0];
-            } else if (key == "spec") {
+            } else if (key == kSpecialKey) {
                 bad = count != 1 || iv[0] > 12;
-                if (!bad) d.spec = iv[0];
+                if (!bad) d.specialSymbols = iv[0];
             } else if (key == "tria") {
                 bad = count < 1;
                 for (int k = 0; !bad && k < count && k < kMaxTrialList; ++k) d.trials.push_back(iv[static_cast<size_t>(k)]);

@@ -30,7 +30,7 @@ struct PhaseDirectives {
     std::vector<int> phasPhi;
     std::vector<double> phasW;
     std::vector<int> perm;     // reflections permuted as symbols, in order
-    int spec = 0;              // restricted-phase symbols taken first
+    int specialSymbols = 0;    // restricted-phase symbols taken first
     int tabl = 0;
     int triaFlag = 0;          // 1 when a trial list was given
     std::vector<int> trials;   // trials whose final phases are listed

@@ -59,7 +59,7 @@ TEST(PhaseDirectives, RandomModeAndKeptFixe) {
 TEST(PhaseDirectives, ErrorsEndTheReading) {
     const char* const bad[] = {
         "symb 13",          // more than 12 symbols
-        "spec 13",
+        "special 13",
         "onep -1",
         "orig 12 90 5",     // odd count
         "orig",
