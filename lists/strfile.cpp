@@ -30,7 +30,6 @@ SfDirectory sfdir;
 
 namespace {
 
-constexpr int kError = 1;
 constexpr int kEmpty = -10000;  // empty block number / end of the buffer chain
 // A section is running: its writes are kept back until it ends ok.
 bool inSection = false;

@@ -10,8 +10,9 @@ std::string programPath();
 
 // Runs `exe args` in the folder cwd with its standard output and error in
 // outfile; returns the exit status, or -1 when the program did not exit
-// (killed by a signal).
+// (killed by a signal). With seconds above 0 a run still going after that
+// long is ended (status 124), so that a hang fails the test.
 int runProgram(const std::string& cwd, const std::string& args, const std::string& outfile,
-               const std::string& exe = programPath());
+               const std::string& exe = programPath(), int seconds = 0);
 
 }  // namespace zix::testing

@@ -1,9 +1,7 @@
 // Input the arithmetic cannot take ends a job with a clear error naming what
 // was wrong, never with a floating-point stop, a hang or a crash.
-#include <sys/wait.h>
-
-#include <cstdlib>
-
+#include "tests/common/jobrun.h"
+#include "tests/common/listing.h"
 #include "tests/lists/lists_fixture.h"
 
 namespace zixtest {
@@ -11,32 +9,23 @@ namespace {
 
 class BadInputTest : public ListsTest {
 protected:
-    // Runs zix97 on t1.zix; returns the exit status (-1 when it was killed,
-    // for example by the time limit).
+    // Runs zix97 on t1.zix; returns the exit status (124 when it ran past the
+    // time limit).
     int run(const std::string& text) {
         std::ofstream(dir / "t1.zix") << text;
-        const std::string cmd = "cd '" + dir.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY timeout 60 '" +
-                                std::string(ZIX_BIN_DIR) + "/zix97' t1 > stdout.txt 2>&1";
-        const int rc = std::system(cmd.c_str());
-        return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+        return zix::testing::runProgram(dir.string(), "t1", (dir / "stdout.txt").string(), zix::testing::programPath(),
+                                        60);
     }
     std::string joblisting() {
         std::ifstream in(dir / "t1.out");
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
     // The listing holds the text, on a line or across the lines of a
-    // message box (compared with box borders and runs of blanks taken out).
+    // message box.
     bool says(const std::string& text) {
-        auto flat = [](const std::string& t) {
-            std::string out;
-            for (char c : t) {
-                if (c == '*' || c == '\n') c = ' ';
-                if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
-                out.push_back(c);
-            }
-            return out;
-        };
-        return flat(joblisting()).find(flat(text)) != std::string::npos;
+        std::string t = zix::testing::flat(text);
+        t.erase(0, t.find_first_not_of(' '));  // may follow a colon directly
+        return zix::testing::flat(joblisting()).find(t) != std::string::npos;
     }
 };
 
