@@ -476,24 +476,22 @@ void rdrefl(const std::string& fname, const std::string& fmt, int& naccept, int&
             ff[r] = ss[r] = pp[r] = 0.0;
         }
         const int ios = fmtread(fmt, source, std::span<const FRef>(items));
-        if (ios > 0) {
-            reportError(fmtstr("(' Read error on channel #',I2,' code =',I5,' line number '," + countField(nline) +
-                             ",'. Reflections expected')",
-                         {unit, ios, nline}));
-            closeunit();
-            status = -1;
-            return;
-        }
         if (ios < 0) break;
-        // Numbers the arithmetic cannot take are the reader's error, with
-        // the line they stand on.
-        for (int r = 0; r < per; ++r) {
+        // A record that cannot be read, or holds numbers the arithmetic
+        // cannot take, is the reader's error with the line it stands on.
+        int code = ios;
+        double outside = 0.0;
+        for (int r = 0; r < per && code == 0; ++r) {
             const double worst = std::max({std::abs(ff[r]), std::abs(ss[r]), know ? std::abs(pp[r]) : 0.0});
             const int hkl = std::max({std::abs(hh[r]), std::abs(kk[r]), std::abs(ll[r])});
             if (worst <= kLargestInputValue && hkl <= kLargestInputIndex) continue;
-            reportError(fmtstr("(' Read error on channel #',I2,' code =',I5,' line number '," + countField(nline) +
-                                   ",'. Value out of range: ',1PE12.4)",
-                               {unit, static_cast<int>(ioBadData), nline, hkl > kLargestInputIndex ? double(hkl) : worst}));
+            code = ioBadData;
+            outside = hkl > kLargestInputIndex ? double(hkl) : worst;
+        }
+        if (code > 0) {
+            const std::string head = "(' Read error on channel #',I2,' code =',I5,' line number '," + countField(nline);
+            reportError(ios > 0 ? fmtstr(head + ",'. Reflections expected')", {unit, ios, nline})
+                                : fmtstr(head + ",'. Value out of range: ',1PE12.4)", {unit, code, nline, outside}));
             closeunit();
             status = -1;
             return;
