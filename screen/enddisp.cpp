@@ -117,6 +117,29 @@ void trialln(int trial, int ntrials, double cfom, double cfmax, int set, int nse
     drawText(planbox.textx, planbox.liney, line, static_cast<int>(line.size()), kColDone);
 }
 
+void cycleln(int set, int cycle, int half, int /*mode*/, const CycleWords& words) {
+    if (grfgeom.wmode != 1) return;
+    const double r = 100.0 * words.r, rp = 100.0 * words.rprev;
+    const std::string letter = half == 1 ? "A" : "B";
+    std::string text;
+    if (cycle == 1)
+        text = fmtstr("('Set #',I4,'     Cycle ',I2,'(',A1,') R =',F7.2,'%                       ')",
+                      {set, cycle, letter, r});
+    else
+        text = fmtstr("('Set #',I4,'     Cycle ',I2,'(',A1,') R =',F7.2,'%   (previous =',F7.2,'%)')",
+                      {set, cycle, letter, r, rp});
+    stattext.text = text;
+    stattext.len = 61;
+    stattext.mark = 1;
+    double shown = std::min(rp, 9999.0);
+    if (words.modeWord == 0 && words.mapType != 100) shown = r;
+    if (words.modeWord == 1) shown = r;
+    const int pos = jobq.curpos;
+    if (pos >= 1 && pos <= JobQ::maxcmd)
+        jobq.result[static_cast<std::size_t>(pos)] = padded(fmtstr("('Set#',I4,'  Final R =',F7.2,'%   ')", {set, shown}), 80);
+    stprog(padded(text, 80), 80, 0, -1);
+}
+
 void finwait(std::string& text, int len, int& n) {
     stattext.text = stampEndText(text, len, n);
     stattext.len = std::min(n, 80);
