@@ -1,0 +1,120 @@
+// Section side of the convergence set-up: the lists in, the report out.
+#include <algorithm>
+#include <array>
+#include <span>
+#include <vector>
+
+#include "control/runctl.h"
+#include "control/section.h"
+#include "lists/crystal_lists.h"
+#include "lists/layout/normalized.h"
+#include "lists/liststore.h"
+#include "lists/refl_lists.h"
+#include "lists/symmetry.h"
+#include "phasing/convset.h"
+
+namespace zix::phasing {
+
+namespace {
+
+// The items of relationship list t as raw words, `words` per item; the
+// header values in c. False when the list is absent or cannot be read.
+template <size_t N>
+bool readRelations(int t, std::vector<std::array<int, N>>& items, std::array<int, 4>& c) {
+    items.clear();
+    c = {0, 0, 0, 0};
+    if (!listPresent(t)) return false;
+    int w = 0, s = 0, n = 0;
+    invdim(t, w, s);
+    if (getinv(-1, t, n, c[0], c[1], c[2], c[3], {}) != 0 || n < 0) return false;
+    std::vector<Word> words(static_cast<size_t>(std::max(n, 1)) * static_cast<size_t>(s));
+    if (getinv(0, t, n, c[0], c[1], c[2], c[3], words) != 0) return false;
+    for (int i = 0; i < n; ++i) {
+        std::array<int, N> item{};
+        for (size_t j = 0; j < N && static_cast<int>(j) < w; ++j) item[j] = words[static_cast<size_t>(i * s) + j].i();
+        items.push_back(item);
+    }
+    return true;
+}
+
+}  // namespace
+
+ConvsetResult convsetSection(int& status, PhaseRunWords& run) {
+    ConvsetInput in;
+    if (getl2() < 0) {
+        status = -1;
+        return {};
+    }
+    in.group = PhaseGroup::of(spaceGroup());
+    int count = 0, nref = 0, nzro = 0, p25 = 0, p26 = 0;
+    opnl7(count, nref, nzro, p25, p26);
+    in.nref = nref;
+    in.seed = p26;
+    in.hmax = rflrun.hmax;
+    in.kmax = rflrun.kmax;
+    in.lmax = rflrun.lmax;
+    in.known = rflrun.known > 0.0f;
+    in.partial = rflrun.partial != 0.0f;
+    namespace got = lists::l7::read;
+    std::array<Word, got::kLength> r{};
+    const lists::WordView rec(r);
+    for (int i = 0; i < count && i < kMaxPhased && nxtl7(r) == 0; ++i) {
+        PhaseRefl x;
+        x.h = rec.get(got::kIndex[0]);
+        x.k = rec.get(got::kIndex[1]);
+        x.l = rec.get(got::kIndex[2]);
+        x.e = rec.get(got::kE);
+        x.u = rec.get(got::kU);
+        x.v = rec.get(got::kV);
+        x.phaseWord = rec.get(got::kPhase);
+        in.refl.push_back(x);
+    }
+
+    // Directives.
+    const CommandLines cl = commandLines();
+    std::vector<std::string> lines;
+    for (int k = 0; k < cl.count; ++k) lines.push_back(cl.line(k));
+    cl.markRead();
+    PhadirResult dir = phadir(lines, std::min(nref, kMaxPhased), runctl.radiation == 2, in.partial, run.fixe);
+    if (dir.status < 0) {
+        reportError(dir.message, status);
+        return {};
+    }
+    in.dir = dir.values;
+    run.fixe = in.dir.fixe;
+    if (in.dir.seed > 0 && in.dir.seed != p26) {
+        updl7(in.dir.seed);
+        in.seed = in.dir.seed;
+    }
+
+    // Relationship lists.
+    StoredRelations& L = in.lists;
+    std::array<int, 4> c{};
+    std::vector<std::array<int, 1>> one;
+    L.has26 = readRelations(26, one, c);
+    for (const auto& x : one) L.l26.push_back(x[0]);
+    L.l26Reliable = c[0];  // the reliable count stands in the first writer value (lists/layout/seminvariants.h)
+    L.has8 = readRelations(8, L.l8, c);
+    L.l8Count = c[0];
+    L.l8Strong = c[1];
+    L.l8SmallestG = c[3];
+    L.has27 = readRelations(27, L.l27, c);
+    L.l27Reliable = c[0];
+    L.has10 = readRelations(10, L.l10, c);
+    L.has20 = readRelations(20, L.l20, c);
+    in.firstListing = run.firstListing;
+
+    ConvsetResult res = convset(in);
+    run.firstListing = res.setup.firstListing;
+    for (const std::string& l : res.lines) listing("(A)", {l});
+    if (res.status < 0) {
+        if (res.fatal) fatal(res.message);
+        if (!res.message.empty()) reportError(res.message, status);
+        status = -1;
+        return res;
+    }
+    sethdr(3, res.setup.symbols, status);
+    return res;
+}
+
+}  // namespace zix::phasing
