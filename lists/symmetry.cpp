@@ -38,6 +38,22 @@ char latticeLetter(Lattice l) { return kLetter[latticeIndex(l)]; }
 Lattice latticeFromLetter(char letter) { return fromTable(kLetter, letter); }
 int latticePoints(Lattice l) { return kPoints[latticeIndex(l)]; }
 
+void epsilonCount(const SpaceGroup& g, int h, int k, int l, int& eps, int& count) {
+    const int c0 = 65536 * h + 256 * k + l + 32896;
+    const int c1 = 65792 - c0;
+    eps = 1;
+    count = 1;
+    const int hv[3] = {h, k, l};
+    for (int op = 1; op < g.nsym; ++op) {
+        int hp[3];
+        for (int j = 0; j < 3; ++j) hp[j] = hv[0] * g.rot[op][0][j] + hv[1] * g.rot[op][1][j] + hv[2] * g.rot[op][2][j];
+        const int cp = 65536 * hp[0] + 256 * hp[1] + hp[2] + 32896;
+        if (cp == c0) ++eps;
+        if (g.centric && cp == c1) ++eps;
+        if (cp == c0 || cp == c1) ++count;
+    }
+}
+
 const SpaceGroup& spaceGroup() { return current; }
 void setSpaceGroup(const SpaceGroup& group) { current = group; }
 

@@ -69,6 +69,12 @@ struct SpaceGroup {
     int points() const { return latticePoints(lattice); }
 };
 
+// Operators of the stored set (the first half of a centrosymmetric group)
+// that map the reflection (h, k, l) onto itself (eps) and onto itself or,
+// in a centrosymmetric group, onto its Friedel opposite (count); the
+// identity counts in both. Indices are compared packed in -128..127.
+void epsilonCount(const SpaceGroup& group, int h, int k, int l, int& eps, int& count);
+
 // The space group of the structure in hand.
 const SpaceGroup& spaceGroup();
 // Puts a space group in place (the interpreter, the list-2 fetch, tests).

@@ -60,23 +60,7 @@ double sumf2(const std::array<double, kSpTable + 2>& tab, double s2) {
     return (d2 * u + d1) * u + tab[ts];
 }
 
-void epsmul(int h, int k, int l, int& eps, int& mult) {
-    const SpaceGroup& c = spaceGroup();
-    const int c0 = 65536 * h + 256 * k + l + 32896;
-    const int c1 = 65792 - c0;
-    eps = 1;
-    mult = 1;
-    if (c.nsym == 1) return;
-    const int hv[3] = {h, k, l};
-    for (int op = 1; op < c.nsym; ++op) {
-        int hp[3];
-        for (int j = 0; j < 3; ++j) hp[j] = hv[0] * c.rot[op][0][j] + hv[1] * c.rot[op][1][j] + hv[2] * c.rot[op][2][j];
-        const int cp = 65536 * hp[0] + 256 * hp[1] + hp[2] + 32896;
-        if (cp == c0) ++eps;
-        if (c.centric && cp == c1) ++eps;
-        if (cp == c0 || cp == c1) ++mult;
-    }
-}
+void epsmul(int h, int k, int l, int& eps, int& mult) { epsilonCount(spaceGroup(), h, k, l, eps, mult); }
 
 void l7work(int& status) {
     NrmCom& c = nrmcom;
