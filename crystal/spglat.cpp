@@ -11,6 +11,7 @@
 
 #include "control/numeric.h"
 #include "control/runctl.h"
+#include "crystal/semmatrix.h"
 #include "crystal/spacegroup.h"
 #include "crystal/spgtab.h"
 #include "lists/symmetry.h"
@@ -231,6 +232,9 @@ void spglat(const char symbol[16], int shiftFlag, const int shift[3], int& statu
     if (g.lattice == Lattice::R)
         for (int op = 0; op < g.nopall; ++op)
             if (g.rot[op][0][2] != 0) g.lattice = Lattice::P;
+    // A setting whose centring the table of its symbol type does not know
+    // takes the matrix of its own rotations and lattice.
+    crystal::fitSeminvariantTable(g);
     setSpaceGroup(g);
 }
 

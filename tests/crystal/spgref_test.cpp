@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "crystal/semmatrix.h"
 #include "crystal/spacegroup.h"
 #include "crystal/spgtab.h"
 #include "tests/crystal/spgref.h"
@@ -154,6 +156,52 @@ TEST_F(SpgReference, SeminvariantTablesSelectTheSeminvariants) {
     std::string all;
     for (const std::string& w : wrong) all += "  " + w + "\n";
     EXPECT_TRUE(wrong.empty()) << wrong.size() << " groups:\n" << all;
+}
+
+// The matrix worked out from the rotations and the lattice, for every
+// setting (the centred triclinic, monoclinic and tetragonal cells among
+// them); the interpreter keeps the table of the symbol type wherever that
+// selects the same reflections, so conventional settings keep their words.
+TEST_F(SpgReference, WorkedOutMatricesSelectTheSeminvariantsOfEverySetting) {
+    std::vector<std::string> wrong;
+    std::vector<std::string> refitted;
+    for (const RefEntry& e : ref()) {
+        SpgResult r = decodeSymbol(e.sym);
+        if (r.status != 0) continue;  // reported by the group test
+        std::string sym = e.sym;
+        sym.resize(16, ' ');
+        SpaceGroup g = spgvalue(sym.data(), r);
+        g.lattice = e.nlatt == 1 ? Lattice::P : latticeFromLetter(e.sym[0]);
+        const crystal::SeminvariantMatrix m = crystal::seminvariantMatrixOf(g);
+        if (!m.ok) {
+            wrong.push_back(e.sym + ": no matrix");
+            continue;
+        }
+        std::string why;
+        for (int h = -6; h <= 6 && why.empty(); ++h)
+            for (int k = -6; k <= 6 && why.empty(); ++k)
+                for (int l = -6; l <= 6 && why.empty(); ++l) {
+                    const V3 hv = {h, k, l};
+                    if (!allowedByCentring(hv, e.ltr)) continue;
+                    bool ss = true;
+                    for (int j = 0; j < 3; ++j) ss = ss && dot(hv, m.rows[j]) % 192 == 0;
+                    if (ss != seminvariantByRef(hv, e))
+                        why = std::to_string(h) + " " + std::to_string(k) + " " + std::to_string(l);
+                }
+        if (!why.empty()) wrong.push_back(e.sym + ": " + why);
+        if (crystal::fitSeminvariantTable(g)) refitted.push_back(e.sym);
+    }
+    std::string all;
+    for (const std::string& w : wrong) all += "  " + w + "\n";
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " settings:\n" << all;
+    const std::vector<std::string> unconventional = {"a -1",      "b -1",    "c -1",     "f -1",   "i -1",
+                                                     "c 1 1 2",   "c 1 1 21", "f 2/m",    "f 1 2/m 1", "c 4 2 2",
+                                                     "c 4 2 21",  "c -4 2 m"};
+    for (const std::string& u : unconventional)
+        EXPECT_NE(std::find(refitted.begin(), refitted.end(), u), refitted.end()) << u << " keeps its table";
+    for (const std::string& f : refitted)
+        EXPECT_NE(std::find(unconventional.begin(), unconventional.end(), f), unconventional.end())
+            << f << " lost the table of its symbol type";
 }
 
 }  // namespace

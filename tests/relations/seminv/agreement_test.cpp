@@ -82,14 +82,6 @@ std::string familyName(int f) {
     return f >= 1 && f <= 6 ? names[f] : "?";
 }
 
-// Settings in unconventional centred cells (centred triclinic cells, C or F
-// centring with the monoclinic or tetragonal axis along c): the seminvariant
-// table of their symbol type assumes the conventional cell, and cctbx finds
-// fewer seminvariants there. They are kept apart so that any change shows.
-const std::set<std::string> kUnconventional = {"a -1",   "b -1",       "c -1",  "f -1",     "i -1",
-                                               "c 1 1 2", "c 1 1 21", "f 2/m", "f 1 2/m 1", "c 4 2 2",
-                                               "c 4 2 21", "c -4 2 m"};
-
 TEST(SeminvarianceTest, AgreesWithCctbxForEverySettingAndReflection) {
     const std::vector<SsRef> ref = reference();
     ASSERT_GT(ref.size(), 500u);
@@ -133,10 +125,6 @@ TEST(SeminvarianceTest, AgreesWithCctbxForEverySettingAndReflection) {
                 why = std::to_string(hkl[i][0]) + " " + std::to_string(hkl[i][1]) + " " + std::to_string(hkl[i][2]) +
                       (r.ss[i] ? " is a seminvariant" : " is not a seminvariant");
         }
-        if (kUnconventional.count(r.sym)) {
-            EXPECT_FALSE(why.empty()) << r.sym << " now agrees: take it off the unconventional list";
-            continue;
-        }
         if (!why.empty()) wrong.push_back(r.sym + ": " + why);
     }
     sfrollback();
@@ -146,8 +134,7 @@ TEST(SeminvarianceTest, AgreesWithCctbxForEverySettingAndReflection) {
     for (const std::string& w : wrong) all += "  " + w + "\n";
     EXPECT_TRUE(wrong.empty()) << wrong.size() << " of " << checked << " settings disagree:\n" << all;
     std::cout << "[ seminvariance ] " << checked << " settings, " << compared << " reflections compared, " << refused
-              << " symbols refused, " << wrong.size() << " settings disagree besides the " << kUnconventional.size()
-              << " unconventional ones\n";
+              << " symbols refused, " << wrong.size() << " settings disagree\n";
     // Every crystal family with each of its lattice types.
     for (const char* fl : {"triclinic p", "monoclinic p", "monoclinic c", "monoclinic a", "monoclinic i",
                            "monoclinic b", "orthorhombic p", "orthorhombic c", "orthorhombic a", "orthorhombic b",
