@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "crystal/spacegroup.h"
 #include "lists/symmetry.h"
 #include "platform/format.h"
 
@@ -135,10 +136,6 @@ ExpandedCoefficients expandCoefficients(const std::vector<UniqueCoefficient>& un
 
 double mapScale(double sumF) { return sumF > 0.0 ? 3000.0 / sumF : 1.0; }
 
-double s2of(const std::array<double, 6>& c, int h, int k, int l) {
-    return c[0] * h * h + c[1] * h * k + c[2] * h * l + c[3] * k * k + c[4] * k * l + c[5] * l * l;
-}
-
 MapReflections mapref(const std::vector<NormalizedReflection>& records, const MapSelection& sel) {
     MapReflections out;
     const double rk = std::sqrt(std::max(0.0, sel.scale));
@@ -170,7 +167,7 @@ MapReflections mapref(const std::vector<NormalizedReflection>& records, const Ma
         if (!keep) continue;
         if (static_cast<int>(out.refl.size()) >= kMapReflections) break;
         m.amplitude = rk * r.f;
-        m.s2 = s2of(sel.s2coef, r.h, r.k, r.l);
+        m.s2 = sthlSquared(sel.s2coef.data(), r.h, r.k, r.l);
         m.weight = e;
         out.refl.push_back(m);
     }

@@ -114,7 +114,7 @@ struct MapSelection {
     bool test = false;            // "test" directive
     bool modified = false;        // modified-amplitude flag of list 7: u replaces E
     double scale = 1.0;           // K, the scale word of list 7
-    std::array<double, 6> s2coef{};  // s^2 = c11 h^2 + c12 hk + c13 hl + c22 k^2 + c23 kl + c33 l^2
+    std::array<double, 6> s2coef{};  // s^2 coefficients of h^2, k^2, l^2, hk, hl, kl
 };
 
 struct MapReflections {
@@ -126,9 +126,6 @@ struct MapReflections {
 // Keeps the reflections of a map: every record for the E-map, for the
 // recycling those above the sigma or amplitude criterion (at most 31,000).
 MapReflections mapref(const std::vector<NormalizedReflection>& records, const MapSelection& sel);
-
-// s^2 of reflection h k l from the six coefficients.
-double s2of(const std::array<double, 6>& c, int h, int k, int l);
 
 // Choice of the set of phases of an E-map among the stored sets.
 struct SetChoice {

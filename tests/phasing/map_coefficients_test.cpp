@@ -148,7 +148,7 @@ TEST(MapReflectionChoice, CriteriaOfTheRecycling) {
     sel.mode = 2;
     sel.threshold = 20.0;
     sel.scale = 4.0;
-    sel.s2coef = {0.01, 0, 0, 0.02, 0, 0.03};
+    sel.s2coef = {0.01, 0.02, 0.03, 0, 0, 0};
     MapReflections m = mapref(recs, sel);
     ASSERT_EQ(m.refl.size(), 2u);  // Fo 50 and 30 exceed 20
     EXPECT_DOUBLE_EQ(m.refl[0].amplitude, 100.0);  // sqrt(K) Fo

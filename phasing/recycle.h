@@ -1,0 +1,95 @@
+// Fourier recycling: the coefficients of every map of the Fourier section
+// (the E-map of a set of phases, the maps of the recycling cycles), the
+// recycling decision between two maps and the end of a run.
+//
+// The last-R cell of the run (runctl.lastr) holds R as a fraction whenever
+// the recycling writes it (0.25 for 25 %).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "phasing/fourier_slab.h"
+#include "phasing/interp.h"
+#include "phasing/map_coefficients.h"
+
+namespace zix::phasing {
+
+// The words of one recycling run and of the job's re-runs.
+struct RecyclingRun {
+    int rec = 100;           // number of the last cycle of a run ("rec")
+    int subCycle = 0;        // sub-cycle of the first phase, 1..5, then kept
+    double fraction = 0.0;   // Sim fraction 0.2 x sub-cycle
+    int state = 0;           // 0 first phase, 1 and up second phase, 2000 after the final interpretation
+    double r = 1.0;          // current residual (fraction)
+    double prevR = 9999.9;   // residual of the last accepted cycle
+    int atomCount = 0;       // atoms of the previous cycle
+    int mapExists = 0;       // a map has been transformed
+    int rerunCount = 0;      // sets recycled in this job; -1 after "set"
+    int editFlag = 0;        // the model session inserted a section
+    int interCycle = 0;      // cycle of the intermediate interpretation
+    double threshold = 0.0;  // observed-amplitude threshold of the run
+    int setUsed = 0;         // the set of phases of the run
+    int total = 0;           // N, records of list 7
+    // R in per cent after cycle c (1..100); entry 101 the last c.
+    std::array<double, 102> rtable{};
+    // Best residual of electron data over the job's runs.
+    double electronBestR = 100000.0;
+    int electronBestSet = 0;
+    int electronBestCode = 0;
+    // The work arrays of the map in hand.
+    std::vector<MapReflection> refl;
+};
+extern RecyclingRun rcyc;
+
+// Directive values of the Fourier section that the coefficients read.
+struct RecyclingDirectives {
+    bool verbose = false;
+    bool test = false;
+    bool psej = false;
+    double sigm = -1.0;
+    double fomi = -1.0;
+    double grid = kDefaultGridFineness;
+    int set = 0;             // 0 none, a set, 1000 "kno", 1001 "tan"
+    int printLevel = 0;
+    int mapLimitsLevel = 100;
+    bool printMap = false;
+    std::array<double, 3> limits{1.0, 1.0, 1.0};
+};
+extern RecyclingDirectives rcdir;
+
+// The coefficients of the last map and the map computed from them (the
+// scratch records of the section, kept in core).
+struct MapWork {
+    std::vector<MapCoefficient> coefficients;
+    MapGrid grid;
+    double scale = 1.0;
+    std::array<int, 3> maxIndex{};  // the largest indices met so far
+    std::vector<std::int32_t> rows;  // ny x nz rows of nx values of the last map
+};
+extern MapWork mapwork;
+
+// Records one cycle's R (per cent) under its cycle number c.
+void recordCycleR(int c, double rpercent);
+
+// Coefficients of one map. count: out after mode 1 (the reflections of
+// the E-map), in for the recycling (the list-7 records to read). status:
+// -1 error, 0 transform the coefficients, 1 a phase of the run ended, 9
+// Break.
+void recycl(int& count, int mode, int& status);
+
+// Sim-weighted map of sub-cycle fraction rcyc.fraction: cut, coefficients
+// and transform. status 9 on Break.
+void simmap(int count, int& status);
+
+// 1 when the Break button of the recycling was clicked, else 0.
+int brkpol();
+
+// End of a recycling run: accepts the structure (final interpretation,
+// list 15, R into list 6) or queues the next set or a new phasing. done :=
+// 0 after the final interpretation. status := -1 when no strategy is left
+// for a structure whose residual stays above the limit.
+void endrun(PeakCodes& codes, int& done, int& status);
+
+}  // namespace zix::phasing
