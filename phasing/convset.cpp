@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 #include "control/numeric.h"
 #include "control/section.h"
@@ -175,6 +176,20 @@ void programOrigin(PhaseSetup& s, ConvsetResult& res) {
     }
 }
 
+// The first reflection named by "phas", "orig", "perm" or "enan" that is
+// not among the reflections to phase; none when all are.
+std::optional<int> outOfRange(const PhaseDirectives& d, int nref) {
+    auto bad = [nref](int r) { return r < 1 || r > nref; };
+    for (int r : d.phasR)
+        if (bad(r)) return r;
+    for (int j = 0; j < d.norigin; ++j)
+        if (bad(d.origR[static_cast<size_t>(j)])) return d.origR[static_cast<size_t>(j)];
+    for (int r : d.perm)
+        if (bad(r)) return r;
+    if (d.enan != 0 && bad(std::abs(d.enan))) return d.enan;
+    return std::nullopt;
+}
+
 // The relationships into the store, the reflections into the table.
 bool loadRelationships(const ConvsetInput& in, PhaseSetup& s, ConvsetResult& res) {
     const PhaseDirectives& d = s.dir;
@@ -218,11 +233,6 @@ bool loadRelationships(const ConvsetInput& in, PhaseSetup& s, ConvsetResult& res
     // Known phases.
     for (size_t j = 0; j < d.phasR.size(); ++j) {
         const int r = d.phasR[j];
-        if (r < 1 || r > s.nref) {
-            res.status = -1;
-            res.message = fmtstr("(' Reflexion number',I5,' is out of range.')", {r});
-            return false;
-        }
         if (contains(d.perm, r)) {
             emit(lines, "(/,' ****  warning  :  reflection with code ',I3,' has a ','known phase but it will be permuted  **** ',/)",
                  {r});
@@ -512,6 +522,12 @@ void alfest(PhaseSetup& s, int mode, int r) {
 }
 
 ConvsetResult convset(const ConvsetInput& in) {
+    ConvsetResult res = convsetEstimate(in);
+    if (res.status >= 0) divmap(res);
+    return res;
+}
+
+ConvsetResult convsetEstimate(const ConvsetInput& in) {
     ConvsetResult res;
     PhaseSetup& s = res.setup;
     auto& lines = res.lines;
@@ -543,6 +559,11 @@ ConvsetResult convset(const ConvsetInput& in) {
     }
     s.nref = std::min({L.l8Strong, kMaxPhased, static_cast<int>(in.refl.size())});
     if (s.twop == 0.0) s.twop = 0.001 * L.l8SmallestG;
+    if (const std::optional<int> r = outOfRange(d, s.nref)) {
+        res.status = -1;
+        res.message = fmtstr("(' Reflexion number',I5,' is out of range.')", {*r});
+        return res;
+    }
     sizeArrays(s);
     s.next = 1;
     if (!loadRelationships(in, s, res)) return res;
@@ -626,7 +647,6 @@ ConvsetResult convset(const ConvsetInput& in) {
     } else if (d.origFlag == 0) {
         programOrigin(s, res);
     }
-    detail::divmap(s, res);
     return res;
 }
 

@@ -182,8 +182,16 @@ struct ConvsetResult {
 };
 
 // The whole set-up: relationships, alpha estimates, elimination, origin,
-// convergence map, starting set, enantiomorph and phasing order.
+// convergence map, starting set, enantiomorph and phasing order
+// (convsetEstimate, then divmap when it succeeded).
 ConvsetResult convset(const ConvsetInput& in);
+// The set-up up to the convergence map: the relationships, the alpha
+// estimates, the elimination and the origin.
+ConvsetResult convsetEstimate(const ConvsetInput& in);
+// The convergence map on what convsetEstimate left: the map, the origin
+// and the symbols of the starting set, its listing, the starting codes,
+// the enantiomorph and the phasing order.
+void divmap(ConvsetResult& res);
 
 // Words the phase section keeps from one run of the program's phase
 // commands to the next.

@@ -70,23 +70,6 @@ ConvsetResult convsetSection(int& status, PhaseRunWords& run) {
         in.refl.push_back(x);
     }
 
-    // Directives.
-    const CommandLines cl = commandLines();
-    std::vector<std::string> lines;
-    for (int k = 0; k < cl.count; ++k) lines.push_back(cl.line(k));
-    cl.markRead();
-    PhadirResult dir = phadir(lines, std::min(nref, kMaxPhased), runctl.radiation == 2, in.partial, run.fixe);
-    if (dir.status < 0) {
-        reportError(dir.message, status);
-        return {};
-    }
-    in.dir = dir.values;
-    run.fixe = in.dir.fixe;
-    if (in.dir.seed > 0 && in.dir.seed != p26) {
-        updl7(in.dir.seed);
-        in.seed = in.dir.seed;
-    }
-
     // Relationship lists.
     StoredRelations& L = in.lists;
     std::array<int, 4> c{};
@@ -102,6 +85,25 @@ ConvsetResult convsetSection(int& status, PhaseRunWords& run) {
     L.l27Reliable = c[0];
     L.has10 = readRelations(10, L.l10, c);
     L.has20 = readRelations(20, L.l20, c);
+    // Directives.
+    const CommandLines cl = commandLines();
+    std::vector<std::string> lines;
+    for (int k = 0; k < cl.count; ++k) lines.push_back(cl.line(k));
+    cl.markRead();
+    // the reflections to phase are those the triplets were formed among
+    const int nr = std::min(L.has8 ? L.l8Strong : nref, kMaxPhased);
+    PhadirResult dir = phadir(lines, nr, runctl.radiation == 2, in.partial, run.fixe);
+    if (dir.status < 0) {
+        reportError(dir.message, status);
+        return {};
+    }
+    in.dir = dir.values;
+    run.fixe = in.dir.fixe;
+    if (in.dir.seed > 0 && in.dir.seed != p26) {
+        updl7(in.dir.seed);
+        in.seed = in.dir.seed;
+    }
+
     in.firstListing = run.firstListing;
 
     ConvsetResult res = convset(in);

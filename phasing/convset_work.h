@@ -43,7 +43,4 @@ inline bool inFront(const PhaseSetup& s, int r, int n) {
 // phase, mark, weight), three to a line.
 void dumpVectors(const PhaseSetup& s, std::vector<std::string>& lines);
 
-// The convergence map, the starting set and the phasing order.
-void divmap(PhaseSetup& s, ConvsetResult& res);
-
 }  // namespace zix::phasing::detail

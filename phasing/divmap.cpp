@@ -137,9 +137,8 @@ void listContributors(const PhaseSetup& s, int r, std::vector<std::string>& line
 
 }  // namespace
 
-namespace detail {
-
-void divmap(PhaseSetup& s, ConvsetResult& res) {
+void divmap(ConvsetResult& res) {
+    PhaseSetup& s = res.setup;
     PhaseDirectives& d = s.dir;
     auto& lines = res.lines;
     const bool skip = s.symbolsLimited;
@@ -409,8 +408,6 @@ void divmap(PhaseSetup& s, ConvsetResult& res) {
         emit(lines, "(' ',2(I4,'*',2E12.3,I8,F5.2))", items);
     }
 }
-
-}  // namespace detail
 
 namespace {
 

@@ -85,8 +85,7 @@ PhadirResult phadir(const std::vector<std::string>& lines, int nr, bool electron
                 bad = count == 0 || count % 2 != 0;
                 for (int k = 0; !bad && k < count; k += 2) {
                     int r = iv[static_cast<size_t>(k)];
-                    if (r > nr) continue;
-                    if (r < 1 || d.norigin >= kMaxOrigin) {
+                    if (!inRange(r) || d.norigin >= kMaxOrigin) {
                         bad = true;
                         break;
                     }

@@ -19,7 +19,7 @@ TEST(PhaseDirectives, DefaultsAndValues) {
     EXPECT_EQ(r.values.testFlag, 1);
     EXPECT_DOUBLE_EQ(phadir({}, 100, true, false, 0).values.minf, 2.0);
 
-    r = phadir({"SYMB 12", "minf 0.8 300", "test", "orig 12 90 5000 0", "phas 3 45 0.9",
+    r = phadir({"SYMB 12", "minf 0.8 300", "test", "orig 12 90", "phas 3 45 0.9",
                 "Phas 4 90 1.0 5 180 0.5", "perm 7 8", "tria 1 2 3", "nore", "seed 99"},
                100, false, false, 0);
     ASSERT_EQ(r.status, 0) << r.message;
@@ -27,7 +27,7 @@ TEST(PhaseDirectives, DefaultsAndValues) {
     EXPECT_DOUBLE_EQ(r.values.minf, 0.8);
     EXPECT_EQ(r.values.nsets, 300);
     EXPECT_EQ(r.values.testFlag, 0);
-    EXPECT_EQ(r.values.norigin, 1);  // reflection 5000 is beyond the reflections to phase
+    EXPECT_EQ(r.values.norigin, 1);
     EXPECT_EQ(r.values.origR[0], 12);
     EXPECT_EQ(r.values.origPhi[0], 90);
     EXPECT_EQ(r.values.nphas, 3);
@@ -63,6 +63,7 @@ TEST(PhaseDirectives, ErrorsEndTheReading) {
         "onep -1",
         "orig 12 90 5",     // odd count
         "orig",
+        "orig 12 90 5000 0",  // beyond the reflections to phase
         "phas 3 45",        // not a multiple of 3
         "phas 0 45 1.0",    // not a reflection to phase
         "phas 101 45 1.0",
