@@ -4,11 +4,15 @@
 #include <cmath>
 #include <string>
 
+#include "control/autocont.h"
 #include "control/blocks.h"
 #include "control/runctl.h"
 #include "control/section.h"
 #include "lists/crystal_lists.h"
 #include "lists/liststore.h"
+#include "lists/layout/reflections.h"
+#include "lists/peak_list.h"
+#include "lists/strfile.h"
 #include "lists/layout/normalized.h"
 #include "lists/layout/words.h"
 #include "lists/refl_lists.h"
@@ -24,6 +28,7 @@ namespace zix::phasing {
 RecyclingRun rcyc;
 RecyclingDirectives rcdir;
 MapWork mapwork;
+void (*finalListHook)(const PeakCodes& codes) = nullptr;
 
 // Starting state of the recycling words, the directive values the
 // coefficients read and the map work records.
@@ -242,10 +247,135 @@ void simmap(int count, int& status) {
     mapwork.rows = map.rows;
 }
 
+namespace {
+
+// Number of stored sets of phases (0 without list 16).
+int storedSets() {
+    if (!listPresent(16)) return 0;
+    std::vector<Word> a1(1000), a2(1000);
+    int ns = 0;
+    if (opnl16(a1, a2, ns) != 0) return 0;
+    return ns;
+}
+
+// Queues the electron re-run with the best set of the job (and its
+// recycle count when that came from cycle 5 or 6).
+void queueElectronRerun() {
+    const int dirptr = jobq.dirptr;
+    int count = 0, ios = 0;
+    jobsav(count, ios);
+    if (ios != 0) return;
+    int st = 0;
+    jobadd(count, "%fourier      ", 14, 14, st);
+    if (st == 0) jobadd(count, fmtstr("(7hset    ,i5)", {std::abs(rcyc.electronBestSet)}), 12, 12, st);
+    if (st == 0 && rcyc.electronBestSet < 0)
+        jobadd(count, fmtstr("(7hrecycle,i5)", {rcyc.electronBestCode}), 12, 12, st);
+    if (st != 0) return;
+    jobrst(count, dirptr);
+}
+
+// 100 x the last R (per cent) into word 27 of the header of list 6.
+void residualIntoList6() {
+    if (!listPresent(6)) return;
+    int times = 0, first = 0, last = 0, hdrlen = 0, length = 0;
+    dirget(6, times, first, last, hdrlen, length);
+    if (first <= 0 || hdrlen < lists::l6::kLastR.word) return;
+    std::array<Word, 1> w{Word::ofReal(100.0 * runctl.lastr)};
+    dskwrt(first + lists::l6::kLastR.word - 1, w, 1);
+    dskfls();
+}
+
+}  // namespace
+
 void endrun(PeakCodes& codes, int& done, int& status) {
-    (void)codes;
-    (void)done;
     status = 0;
+    EndInput in;
+    in.previousR = rcyc.modelR;
+    in.electrons = runctl.radiation == 2;
+    in.one = runctl.onefl != 0;
+    in.editFlag = rcyc.editFlag;
+    in.rerunCount = rcyc.rerunCount;
+    in.nsets = storedSets();
+    in.mixed = rerunwords.mixed != 0;
+    const EndDecision d = endDecision(in);
+    rcyc.rerunCount = d.rerunCount;
+    // A structure whose residual stays above the limit after the re-runs
+    // ends the job in error; one the user kept (a declined re-run, "one",
+    // an explicit set) ends ok.
+    bool unsolved = false, reported = false;
+    // Without a window nobody declines a re-run: one that is not queued
+    // means that nothing is left to try.
+    const bool declinable = grfgeom.wmode == 1;
+    switch (d.action) {
+        case EndAction::accept:
+            break;
+        case EndAction::nextSet: {
+            rerunwords.fourset = rcyc.rerunCount;
+            int queued = 0;
+            refour(d.rbest, queued);
+            if (queued == 1) return;
+            unsolved = !declinable;
+            break;
+        }
+        case EndAction::newPhasing: {
+            int queued = 0;
+            rephase(1, queued);
+            if (queued == 1) return;
+            unsolved = reported = !declinable;
+            break;
+        }
+        case EndAction::electronRerun:
+            queueElectronRerun();
+            return;
+    }
+
+    // Final interpretation.
+    listingWithTitle("(/,/,' ',78('+'),/,/,19X,'***   Final interpretation  ***',/,/,/,/,9X,20A4,/,/)");
+    int n = 0, p = 1, bonds = 0;
+    if (getl15(n, p, bonds) != 0) {
+        status = -1;
+        return;
+    }
+    const int printLevel = rcdir.printLevel == 0 ? 2 : rcdir.printLevel;
+    const int full = pktab.npk;
+    std::vector<int> species(static_cast<size_t>(full));
+    std::vector<float> heights(static_cast<size_t>(full));
+    for (int i = 1; i <= full; ++i) {
+        pktab.code[static_cast<size_t>(i)] = std::abs(pktab.code[static_cast<size_t>(i)]);
+        species[static_cast<size_t>(i - 1)] = pktab.code[static_cast<size_t>(i)];
+        heights[static_cast<size_t>(i - 1)] = pktab.height[static_cast<size_t>(i)];
+    }
+    const int cut = finalCut(species, heights);
+    pktab.npk = cut;
+    int mode = 4;
+    if (pkint(codes, mode, printLevel) != 0) {
+        status = -1;
+        return;
+    }
+    std::vector<int> c(codes.begin() + 1, codes.begin() + 1 + cut);
+    finalCodes(c, species, celcon.nsp);
+    std::copy(c.begin(), c.end(), codes.begin() + 1);
+    pktab.npk = full;
+    for (int i = cut + 1; i <= full; ++i) {
+        codes[static_cast<size_t>(i)] = -1;
+        pktab.code[static_cast<size_t>(i)] = 0;
+    }
+    rcyc.state = 2000;
+    if (finalListHook) finalListHook(codes);
+    for (int i = 1; i <= full; ++i)
+        if (species[static_cast<size_t>(i - 1)] == 0) pktab.code[static_cast<size_t>(i)] = 0;
+    setLastResidual(rcyc.modelR);
+    if (putl15(pktab.npk, 1) != 0) {
+        status = -1;
+        return;
+    }
+    done = 0;
+    residualIntoList6();
+    if (unsolved && reported) status = -1;
+    if (unsolved && !reported)
+        reportError(fmtstr("(' No solution found: the final R =',F7.2,'% stays above',F6.1,'%')",
+                           {d.rbest, d.threshold}),
+                    status);
 }
 
 }  // namespace zix::phasing

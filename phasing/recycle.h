@@ -13,6 +13,7 @@
 #include "phasing/fourier_slab.h"
 #include "phasing/interp.h"
 #include "phasing/map_coefficients.h"
+#include "phasing/recycling_end.h"
 
 namespace zix::phasing {
 
@@ -24,6 +25,7 @@ struct RecyclingRun {
     int state = 0;           // 0 first phase, 1 and up second phase, 2000 after the final interpretation
     double r = 1.0;          // current residual (fraction)
     double prevR = 9999.9;   // residual of the last accepted cycle
+    double modelR = 1.0;     // residual of the atoms the run keeps in list 15
     int atomCount = 0;       // atoms of the previous cycle
     int mapExists = 0;       // a map has been transformed
     int rerunCount = 0;      // sets recycled in this job; -1 after "set"
@@ -82,6 +84,10 @@ void recycl(int& count, int mode, int& status);
 // Sim-weighted map of sub-cycle fraction rcyc.fraction: cut, coefficients
 // and transform. status 9 on Break.
 void simmap(int count, int& status);
+
+// Prints the final peak list of a run with its codes (the output section
+// of the map section installs it).
+extern void (*finalListHook)(const PeakCodes& codes);
 
 // 1 when the Break button of the recycling was clicked, else 0.
 int brkpol();
