@@ -1,6 +1,7 @@
 #include "control/section.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "control/msgout.h"
 #include "control/runctl.h"
@@ -51,6 +52,21 @@ CommandLines commandLines() {
     const int n = pos >= 1 && pos <= JobQ::maxcmd ? jobq.ndir[static_cast<std::size_t>(pos)] : 0;
     c.count = std::clamp(n, 0, std::max(0, JobQ::maxdir - c.first + 1));
     return c;
+}
+
+std::vector<DirectiveLine> directiveLines() {
+    constexpr int kLen = JobQ::linelen;
+    const CommandLines lines = commandLines();
+    std::vector<DirectiveLine> out;
+    for (int ln = 0; ln < lines.count; ++ln) {
+        DirectiveLine d;
+        d.text = lines.line(ln);
+        d.rest = d.text;
+        if (!directiveKeyword(d.rest, kLen, d.word, d.rem, d.nw)) continue;
+        dirnum(d.rest, kLen, d.reals, d.ints, d.count, d.numberStatus);
+        out.push_back(std::move(d));
+    }
+    return out;
 }
 
 void reportError(std::string_view text) {

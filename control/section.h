@@ -8,7 +8,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "control/dirline.h"
 #include "platform/format.h"
 
 namespace zix {
@@ -37,6 +39,26 @@ struct CommandLines {
     void markRead() const;
 };
 CommandLines commandLines();
+
+// One directive line of the running command split as every section's
+// reader takes it: the keyword off the front, the numbers of the rest.
+struct DirectiveLine {
+    std::string text;      // the line as written, blank-padded to 80 characters
+    std::string rest;      // what follows the keyword, moved to column 1
+    std::string word;      // the keyword, lower case, blank-padded to 80
+    int rem = 0;           // significant length of the rest, -1 when nothing follows
+    int nw = 0;            // characters of the keyword
+    DirReals reals{};      // the numbers of the rest, up to 40 (dirnum)
+    DirInts ints{};        // their integer parts
+    int count = 0;         // how many numbers were read
+    int numberStatus = 0;  // dirnum's status: -1 when the rest holds something that is no number
+    // The first four characters of the keyword, as the readers compare them.
+    std::string key() const { return word.substr(0, 4); }
+    // Whether the rest is numbers only.
+    bool numbersRead() const { return numberStatus != -1; }
+};
+// The running command's directive lines that are not blank, in order.
+std::vector<DirectiveLine> directiveLines();
 
 // Message box on the listing (and in the window), kind error; the run goes on.
 // The records of a text of several records are joined by blanks.

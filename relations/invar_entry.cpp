@@ -29,8 +29,6 @@ namespace zix::relations {
 
 namespace {
 
-constexpr int kLen = 80;
-
 // The psi-zero strong count is kept from one run of the section to the next.
 int keptPsiStrong = 0;
 
@@ -50,24 +48,18 @@ void invdir(InvSettings& st, int& status) {
     status = 0;
     st = InvSettings{};
     st.psiStrong = keptPsiStrong;
-    const CommandLines lines = commandLines();
-    for (int ln = 0; ln < lines.count; ++ln) {
-        const std::string copy = lines.line(ln);
-        std::string line = copy;
-        std::string word;
-        int rem = 0, nw = 0;
-        if (!directiveKeyword(line, kLen, word, rem, nw)) continue;
-        DirReals rv{};
-        DirInts iv{};
-        int nnum = 0, dst = 0;
-        dirnum(line, kLen, rv, iv, nnum, dst);
+    for (const DirectiveLine& d : directiveLines()) {
+        const std::string copy = d.text;
+        const DirReals& rv = d.reals;
+        const DirInts& iv = d.ints;
+        const int nnum = d.count;
         auto malformed = [&]() { reportError(fmtstr("(' error in directive : ',A)", {trimmed(copy)}), status); };
-        if (dst == -1) {
+        if (!d.numbersRead()) {
             malformed();
             return;
         }
-        const std::string key = word.substr(0, 4);
-        if (word.substr(0, 3) == "big") {
+        const std::string key = d.key();
+        if (d.word.substr(0, 3) == "big") {
             if (nnum > 1) {
                 malformed();
                 return;

@@ -36,8 +36,6 @@ NrmCom nrmcom;
 
 namespace {
 
-constexpr int kLen = 80;
-
 void clearStatus() { stprog(" ", 1, 0, 0); }
 
 }  // namespace
@@ -236,26 +234,17 @@ void nrmdir(int& wilfl, double& snorm, int& status, int& seed) {
     c.snorm7 = rflrun.snorm;
     c.scomp = rflrun.snext > 0.0 ? rflrun.snext : rflrun.snorm;
 
-    const CommandLines lines = commandLines();
-    for (int ln = 0; ln < lines.count && status >= 0; ++ln) {
-        const std::string copy = lines.line(ln);
-        std::string line = copy;
-        std::string word;
-        int rem = 0, nw = 0;
-        if (!directiveKeyword(line, kLen, word, rem, nw)) continue;
-        const std::string key = word.substr(0, 4);
-        DirReals rv{};
-        DirInts iv{};
-        int nnum = 0, st = 0;
-        auto numbers = [&]() {
-            st = 0;
-            dirnum(line, kLen, rv, iv, nnum, st);
-            return st != -1;
-        };
+    for (const DirectiveLine& d : directiveLines()) {
+        if (status < 0) break;
+        const std::string& copy = d.text;
+        const std::string key = d.key();
+        const DirReals& rv = d.reals;
+        const DirInts& iv = d.ints;
+        const int nnum = d.count;
         if (key == "cont") continue;
         if (key == "part") {
             // A fragment file of known atoms; its name is the rest of the line.
-            if (rem < 0 || datcom.nfrag >= DataCom::kMaxFrag) {
+            if (d.rem < 0 || datcom.nfrag >= DataCom::kMaxFrag) {
                 directiveError(copy, status);
                 break;
             }
@@ -264,30 +253,30 @@ void nrmdir(int& wilfl, double& snorm, int& status, int& seed) {
             datcom.fragkind[static_cast<size_t>(datcom.nfrag)] = 1;
             datcom.fragn[static_cast<size_t>(datcom.nfrag)] = 0;
             int fst = 0;
-            std::string back = copy;
-            frgfil(line, rem, word, back, fst);
+            std::string back = copy, rest = d.rest, word = d.word;
+            frgfil(rest, d.rem, word, back, fst);
             if (fst < 0) status = -1;
             continue;
         }
         if (key == "list") {
-            if (!numbers() || nnum > 1) directiveError(copy, status);
+            if (!d.numbersRead() || nnum > 1) directiveError(copy, status);
             else c.list = nnum == 0 ? 1000000 : iv[0];
             continue;
         }
         if (key == "nref" || key == "nzro") {
-            if (!numbers() || nnum != 1) directiveError(copy, status);
+            if (!d.numbersRead() || nnum != 1) directiveError(copy, status);
             else (key == "nref" ? c.nref : c.nzro) = iv[0];
             continue;
         }
         c.perc = 0.0;
         if (key == "perc") {
-            if (!numbers() || nnum != 1) directiveError(copy, status);
+            if (!d.numbersRead() || nnum != 1) directiveError(copy, status);
             else c.perc = rv[0];
         } else if (key == "prin") {
-            if (!numbers() || nnum != 1) directiveError(copy, status);
+            if (!d.numbersRead() || nnum != 1) directiveError(copy, status);
             else c.prin = iv[0];
         } else if (key == "bfac") {
-            if (!numbers() || nnum != 1) directiveError(copy, status);
+            if (!d.numbersRead() || nnum != 1) directiveError(copy, status);
             else {
                 c.bover = rv[0];
                 wilfl = 0;
@@ -299,7 +288,7 @@ void nrmdir(int& wilfl, double& snorm, int& status, int& seed) {
             c.pline = copy;
             // At most three conditions of four numbers; the moduli in use
             // come first (a condition without a modulus cannot be tested).
-            if (!numbers() || nnum > 12) {
+            if (!d.numbersRead() || nnum > 12) {
                 directiveError(copy, status);
             } else if (nnum == 1) {
                 c.preq = iv[0] >= 2 && iv[0] <= 72 ? iv[0] : -1;

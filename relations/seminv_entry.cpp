@@ -29,8 +29,6 @@ namespace relations {
 
 namespace {
 
-constexpr int kLen = 80;
-
 void setResult(const std::string& text) {
     if (jobq.curpos >= 1 && jobq.curpos <= JobQ::maxcmd)
         setResultLine(text);
@@ -43,30 +41,23 @@ void clearStatusLine() { stprog(std::string(30, ' '), 30, 0, -1); }
 void semdir(SemSettings& s, int& status) {
     s = SemSettings{};
     status = 0;
-    const CommandLines lines = commandLines();
-    lines.markRead();
+    commandLines().markRead();
     bool stopped = false;
-    for (int ln = 0; ln < lines.count && !stopped; ++ln) {
-        const std::string copy = lines.line(ln);
-        std::string line = copy;
-        std::string word;
-        int rem = 0, nw = 0;
-        if (!directiveKeyword(line, kLen, word, rem, nw)) continue;
-        const std::string key = word.substr(0, 4);
-        DirReals rv{};
-        DirInts iv{};
-        int count = 0, st = 0;
-        dirnum(line, kLen, rv, iv, count, st);
-        if (st == -1) {
+    for (const DirectiveLine& d : directiveLines()) {
+        if (stopped || !d.numbersRead()) {
             stopped = true;
             break;
         }
+        const std::string key = d.key();
+        const int count = d.count;
+        const DirReals& rv = d.reals;
+        const DirInts& iv = d.ints;
         auto wants = [&](int k) {
             if (count == k) return true;
             stopped = true;
             return false;
         };
-        if (word.substr(0, 3) == "end") continue;
+        if (d.word.substr(0, 3) == "end") continue;
         if (key == "nss1") {
             if (wants(0)) s.onePhase = 0;
         } else if (key == "nss2") {
@@ -97,7 +88,7 @@ void semdir(SemSettings& s, int& status) {
                 if (count > 1) s.trace[1] = iv[1];
             }
         } else {
-            const std::string text = fmtstr("(' wrong directive on following line:',/,A)", {copy});
+            const std::string text = fmtstr("(' wrong directive on following line:',/,A)", {d.text});
             reportError(text, status);
             return;
         }

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "control/blocks.h"
 #include "control/dirline.h"
+#include "control/runctl.h"
+#include "control/section.h"
+#include "platform/text.h"
 
 namespace zix {
 namespace {
@@ -134,6 +139,37 @@ TEST(Case, OnlyAsciiLettersChange) {
     std::string p = "abcd";
     upcase(p, 1);
     EXPECT_EQ(p, "Abcd");
+}
+
+// The running command's lines as the section readers take them: blank lines
+// left out, the keyword split off in lower case, the numbers of the rest
+// read, and a rest that is not numbers flagged; another command's lines
+// are not among them.
+TEST(DirectiveLines, SplitsTheRunningCommandsLines) {
+    resetAllBlocks();
+    const char* const lines[] = {"other 1", "  NRS1  25", "", "glim 0.75 2", "part frag.ins", "end"};
+    jobq.ndir[1] = 1;
+    jobq.ndir[2] = 5;
+    for (int i = 0; i < 6; ++i) jobq.dir[static_cast<size_t>(i + 1)] = padded(lines[i], 80);
+    jobq.curpos = 2;
+    const std::vector<DirectiveLine> got = directiveLines();
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_EQ(got[0].key(), "nrs1");
+    EXPECT_EQ(got[0].text, padded("  NRS1  25", 80));
+    EXPECT_TRUE(got[0].numbersRead());
+    ASSERT_EQ(got[0].count, 1);
+    EXPECT_EQ(got[0].ints[0], 25);
+    ASSERT_EQ(got[1].count, 2);
+    EXPECT_DOUBLE_EQ(got[1].reals[0], 0.75);
+    EXPECT_EQ(got[1].ints[1], 2);
+    EXPECT_EQ(got[2].key(), "part");
+    EXPECT_FALSE(got[2].numbersRead());
+    EXPECT_EQ(got[2].rest.substr(0, 9), "frag.ins ");
+    EXPECT_EQ(got[2].rem, 8);
+    EXPECT_EQ(got[3].key(), "end ");
+    EXPECT_EQ(got[3].count, 0);
+    EXPECT_EQ(got[3].rem, -1);
+    resetAllBlocks();
 }
 
 }  // namespace
