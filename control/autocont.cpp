@@ -289,4 +289,15 @@ void refour(double r, int& queued) {
     if (insert({line14("%fourier")})) queued = 1;
 }
 
+void setPhasingStrategy(int symb, int trials) {
+    rerunwords.symb = symb;
+    rerunwords.trials = trials;
+}
+
+void markSolutionFound() { rerunwords.mixed = 1; }
+
+void setStoredSets(int nsets) { rerunwords.nsets = nsets; }
+
+void setMixedSetNumber(int numb) { rerunwords.numb = numb; }
+
 }  // namespace zix

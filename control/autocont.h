@@ -22,12 +22,13 @@
 namespace zix {
 
 // Words the phase and Fourier sections leave for the automatic re-runs.
-// The phase section's directive reader sets symb, trials and mixed again
-// when it reads "symb", "maxt" (or "rand") and "mixe".
+// The phase section sets symb and trials from the directives of each
+// phasing ("symb", "rand" with "maxt"; a mixed-set phasing keeps them) and
+// mixed when a phasing of X-ray data found a set above its threshold.
 struct RerunWords {
     int symb = 5;     // symbol count of the last magic-integer phasing
     int trials = 0;   // 0 after a magic-integer phasing, else the number of random trials
-    int mixed = 0;    // 1 after a mixed-set phasing was asked for
+    int mixed = 0;    // 1 after a phasing found a solution (a set above its threshold)
     int numb = 0;     // phase section: number of the stored set to take next (mixed sets)
     int nsets = 0;    // phase section: number of sets of phases stored by the last phasing
     int fourset = 0;  // Fourier recycling: its set number, already raised to the next set
@@ -83,5 +84,15 @@ void refour(double r, int& queued);
 
 // A new job: forgets the strategies queued for the previous one.
 void autoreset();
+
+// The phase section's strategy: symbol count and trial word (0 after a
+// magic-integer phasing, else the number of random trials).
+void setPhasingStrategy(int symb, int trials);
+// A phasing of X-ray data stopped on a set above its threshold.
+void markSolutionFound();
+// Sets of phases stored by the last phasing.
+void setStoredSets(int nsets);
+// Number of the stored set a mixed-set phasing takes next.
+void setMixedSetNumber(int numb);
 
 }  // namespace zix

@@ -22,8 +22,8 @@ ExpectedAlpha psiset(const PhaseProblem& problem, bool centric, double snorm);
 
 // Figures of one set of phases.
 struct Figures {
-    double mabs = 0.0, alcombRaw = 0.0, alcomb = 0.0, rxy = 0.0;
-    double cphaseRaw = 0.0, cphase = 0.0, cfom = 0.0, pscomb = 0.0;
+    double mabs = 0.0, alcomb = 0.0, rxy = 0.0;
+    double cphase = 0.0, cfom = 0.0, pscomb = 0.0;
     double nalf[4] = {0, 0, 0, 0};
     int nund = 0;   // undetermined phases
 };

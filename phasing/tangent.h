@@ -21,6 +21,14 @@ struct Relation {
     int shift = 0;                 // phase shift c, 0..23
 };
 
+// Number of members of a relation (2 a two-phase seminvariant, 3 a
+// triplet, 4 a quartet).
+inline int memberCount(const Relation& rel) {
+    int n = 0;
+    for (int m : rel.members) n += m != 0;
+    return n;
+}
+
 // The relationships and the reflections they join.
 struct PhaseProblem {
     int nr = 0;                         // number of reflections

@@ -1,0 +1,264 @@
+#include "phasing/merit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "control/numeric.h"
+
+namespace zix::phasing {
+
+namespace {
+
+constexpr double kDegree = M_PI / 180.0;
+
+
+double cosDegrees(long a) { return std::cos(static_cast<double>(a % 360) * kDegree); }
+double sinDegrees(long a) { return std::sin(static_cast<double>(a % 360) * kDegree); }
+
+// Product of the E of the members other than h (the first occurrence of h
+// is h's own) and the sum of their signed phases plus the shift, seen from
+// h; false when a member has no phase of weight above 0.1.
+bool othersOf(const PhaseProblem& p, const Relation& rel, int h, const std::vector<int>& phi,
+              const std::vector<double>& wgt, double& eprod, long& sum) {
+    bool own = false;
+    int sh = 1;
+    eprod = 1.0;
+    sum = 0;
+    for (int m : rel.members) {
+        if (m == 0) continue;
+        int k = std::abs(m);
+        if (k == h && !own) {
+            own = true;
+            sh = m < 0 ? -1 : 1;
+            continue;
+        }
+        if (k > p.nr || wgt[static_cast<size_t>(k)] <= 0.1 || phi[static_cast<size_t>(k)] == 0) return false;
+        eprod *= p.emod[static_cast<size_t>(k)];
+        sum += (m < 0 ? -1 : 1) * phi[static_cast<size_t>(k)];
+    }
+    sum = -sh * (sum + 15L * rel.shift);
+    return own;
+}
+
+// Sum of the signed phases of every member plus 15 shift; false when one
+// has no phase. With unsignedFirst the first member enters without its sign.
+bool phaseSum(const Relation& rel, const std::vector<int>& phi, int nr, bool unsignedFirst, long& sum) {
+    sum = 15L * rel.shift;
+    bool first = true;
+    for (int m : rel.members) {
+        if (m == 0) continue;
+        int k = std::abs(m);
+        if (k > nr || phi[static_cast<size_t>(k)] == 0) return false;
+        int sign = (m < 0 && !(unsignedFirst && first)) ? -1 : 1;
+        sum += sign * phi[static_cast<size_t>(k)];
+        first = false;
+    }
+    return true;
+}
+
+double ratio(double num, double den) { return den > 1e-5 ? num / den : num; }
+
+}  // namespace
+
+TrialMerit trialMerit(const PhaseProblem& p, const ExpectedAlpha& ex, const MeritTables& tb, const MeritSettings& st,
+                      std::vector<int>& phi, std::vector<double>& wgt, const std::vector<int>& refphi) {
+    TrialMerit fm;
+    const size_t size = static_cast<size_t>(p.nr) + 1;
+    const double f = st.centric ? st.snorm : 2.0 * st.snorm;
+    const double f4 = st.centric ? st.snorm * st.snorm : 2.0 * st.snorm * st.snorm;
+    const bool withRef = !refphi.empty();
+    std::vector<double> alpha(size, 0.0);
+    std::vector<char> computed(size, 0);
+    for (size_t h = 1; h < size; ++h) wgt[h] = std::fabs(wgt[h]);
+
+    // alpha of every reflection from its triplets and quartets
+    double errSum = 0.0, werrSum = 0.0, alphaRef = 0.0;
+    int ncomputed = 0;
+    for (int h = 1; h <= p.nr; ++h) {
+        const size_t hs = static_cast<size_t>(h);
+        if (p.first[hs] == p.first[hs - 1]) {
+            ++fm.nund;
+            continue;
+        }
+        if (wgt[hs] <= 0.1) {
+            ++fm.nund;
+            phi[hs] = 0;
+            wgt[hs] = 0.0;
+            continue;
+        }
+        double c = 0.0, s = 0.0;
+        for (int q = p.first[hs - 1]; q < p.first[hs]; ++q) {
+            const Relation& rel = p.relations[static_cast<size_t>(p.contrib[static_cast<size_t>(q)])];
+            int n = memberCount(rel);
+            if (n < 3) continue;
+            double eprod = 0.0;
+            long sum = 0;
+            if (!othersOf(p, rel, h, phi, wgt, eprod, sum)) continue;
+            double kappa = n == 3 ? eprod * f : eprod * f4;
+            c += kappa * cosDegrees(sum);
+            s += kappa * sinDegrees(sum);
+        }
+        int rc = std::abs(p.rcode[hs]);
+        if (rc != 1) {
+            double t0 = ((rc - 1) % 12) * 15 * kDegree;
+            double d = c * std::cos(t0) + s * std::sin(t0);
+            c = d * std::cos(t0);
+            s = d * std::sin(t0);
+        }
+        if (std::fabs(c) < 1e-16) c = 0.0;
+        if (std::fabs(s) < 1e-16) s = 0.0;
+        alpha[hs] = std::sqrt(c * c + s * s);
+        computed[hs] = 1;
+        ++ncomputed;
+        if (withRef) {
+            int d = phaseDifference(phi[hs], refphi[hs]);
+            errSum += d;
+            werrSum += alpha[hs] * d;
+            alphaRef += alpha[hs];
+        }
+    }
+    fm.err = ncomputed > 0 ? errSum / ncomputed : 0.0;
+    fm.werr = alphaRef > 1e-5 ? werrSum / alphaRef : werrSum;
+    fm.tooManyUndetermined = fm.nund >= p.nr / 2;
+
+    double nalf1raw = 0.0, nalf4raw = 0.0, nalf2 = 0.0, nalf3 = 0.0;
+    if (!(fm.tooManyUndetermined && !st.mixe)) {
+        double sa = 0.0, sm = 0.0;
+        for (size_t h = 1; h < size; ++h)
+            if (computed[h]) {
+                sa += alpha[h];
+                sm += ex.amean[h];
+            }
+        fm.mabs = sm > 1e-4 ? sa / sm : 0.0;
+        double sabs = 0, sx2 = 0, sx21 = 0, sd2 = 0;
+        int n = 0;
+        double ma = 0, me = 0;
+        int na = 0;
+        for (size_t h = 1; h < size; ++h) {
+            if (!computed[h]) continue;
+            ma += alpha[h] / (p.first[h] - p.first[h - 1]);
+            me += p.emod[h];
+            ++na;
+        }
+        if (na > 0) {
+            ma /= na;
+            me /= na;
+        }
+        double sxy = 0, sxx = 0, syy = 0;
+        for (size_t h = 1; h < size; ++h) {
+            if (!computed[h]) continue;
+            double av = alpha[h] / (p.first[h] - p.first[h - 1]) - ma, ev = p.emod[h] - me;
+            sxy += av * ev;
+            sxx += av * av;
+            syy += ev * ev;
+            double a = fm.mabs > 1e-4 ? alpha[h] / fm.mabs : alpha[h];
+            double d = ex.amean[h] - a;
+            sd2 += d * d;
+            ++n;
+            if (ex.asig[h] >= 1e-4) {
+                double x = d / ex.asig[h];
+                sabs += std::fabs(x);
+                sx2 += x * x;
+                sx21 += std::fabs(x * x - 1.0);
+            }
+        }
+        if (n > 0) {
+            nalf1raw = sabs / n;
+            nalf2 = ex.c > 1e-4 ? sd2 / ex.c : 1e-5;
+            nalf3 = sx2 / n;
+            nalf4raw = sx21 / n;
+        }
+        fm.rxy = sxx * syy > 0.0 ? sxy / std::sqrt(sxx * syy) : -9999.0;
+    }
+
+    // one-phase seminvariants
+    double num[4] = {0, 0, 0, 0}, den[4] = {0, 0, 0, 0};
+    for (size_t i = 0; i < tb.onePhase.size(); ++i) {
+        const Relation& rel = tb.onePhase[i];
+        int a = std::abs(rel.members[0]);
+        if (a == 0 || a > p.nr || phi[static_cast<size_t>(a)] == 0) continue;
+        double g = std::fabs(rel.g);
+        double w = static_cast<int>(i) < st.onep ? 0.5 * g : g;
+        den[0] += besrat(g) * w;
+        num[0] += cosDegrees(phi[static_cast<size_t>(a)] - 15L * rel.shift + 36000) * w;
+    }
+    // two-phase seminvariants
+    for (const Relation& rel : tb.twoPhase) {
+        if (rel.g < 0.0001) continue;
+        long sum = 0;
+        if (!phaseSum(Relation{{rel.members[0], rel.members[1], 0, 0}, 0.0, 0}, phi, p.nr, false, sum)) continue;
+        double w = rel.g >= st.twop ? 0.5 * rel.g : rel.g;
+        den[1] += besrat(rel.g) * w;
+        num[1] += cosDegrees(sum - 15L * rel.shift + 36000) * w;
+    }
+    // negative quartets and triplets
+    double sumg = 0.0;
+    int count = 0;
+    auto negative = [&](const std::vector<Relation>& rels, int slot, bool unsignedFirst) {
+        for (const Relation& rel : rels) {
+            long sum = 0;
+            if (!phaseSum(rel, phi, p.nr, unsignedFirst, sum)) continue;
+            double g = std::fabs(rel.g);
+            num[slot] -= cosDegrees(sum + 36000) * g;
+            den[slot] += besrat(g) * g;
+            sumg += g;
+            ++count;
+        }
+    };
+    negative(tb.negQuartets, 2, false);
+    negative(tb.negTriplets, 3, true);
+    for (int k = 0; k < 4; ++k) {
+        fm.numden[static_cast<size_t>(2 * k)] = num[k];
+        fm.numden[static_cast<size_t>(2 * k + 1)] = den[k];
+    }
+    double numAll = num[0] + num[1] + num[2] + num[3], denAll = den[0] + den[1] + den[2] + den[3];
+    double cphaseRaw = ratio(numAll, denAll);
+    const double wp = count > 0 ? std::sqrt(besrat(sumg / count)) : 0.0;
+
+    // enantiomorph-sensitive invariants
+    if (!st.centric) {
+        double sins[2] = {0, 0};
+        int ns[2] = {0, 0};
+        const std::vector<Relation>* kinds[2] = {&tb.enanTriplets, &tb.enanQuartets};
+        for (int k = 0; k < 2; ++k)
+            for (const Relation& rel : *kinds[k]) {
+                long sum = 0;
+                if (!phaseSum(rel, phi, p.nr, false, sum)) continue;
+                sins[k] += std::fabs(sinDegrees(sum + 36000));
+                ++ns[k];
+            }
+        fm.fig[kEntr] = ns[0] > 0 ? sins[0] / ns[0] : 0.0;
+        fm.fig[kEnqu] = ns[1] > 0 ? sins[1] / ns[1] : 0.0;
+        fm.numden[8] = 0.1 * sins[0];
+        fm.numden[9] = 0.1 * ns[0];
+        fm.numden[10] = 0.1 * sins[1];
+        fm.numden[11] = 0.1 * ns[1];
+        if (ns[0] + ns[1] > 0) fm.enan = std::asin((sins[0] + sins[1]) / (ns[0] + ns[1])) / kDegree;
+    }
+
+    const double nalf[4] = {nalf1raw / 0.798, nalf2, nalf3, nalf4raw / 0.968};
+    fm.fig[kMabs] = fm.mabs;
+    for (int k = 0; k < 4; ++k) fm.fig[static_cast<size_t>(kNalf1 + k)] = nalf[k];
+    for (int k = 0; k < 4; ++k) fm.fig[static_cast<size_t>(kSs1 + k)] = ratio(num[k], den[k]);
+    const double alcombRaw = 0.25 * (std::sqrt(nalf[3]) + std::sqrt(nalf[2]) + std::sqrt(nalf[1]) + nalf[0]);
+
+    fm.cphase = cphaseRaw;
+    if (fm.tooManyUndetermined && !st.mixe && !st.numb) {
+        fm.alcomb = fm.pscomb = fm.cphase = fm.cfom = 0.0;
+        return fm;
+    }
+    if (alcombRaw <= 0.8) {
+        fm.alcomb = 1.0;
+    } else {
+        double pw = std::pow(alcombRaw - 0.8, 1.5);
+        fm.alcomb = pw > 87.0 ? 0.0 : std::exp(-pw);
+    }
+    fm.pscomb = 0.0;  // no weak reflections in the figures
+    if (tb.phaseDependent() && std::fabs(cphaseRaw) >= 1e-5)
+        fm.cphase = cphaseRaw < 1.2 ? std::exp(-std::pow(1.2 - cphaseRaw, 1.5)) : 1.0;
+    fm.cfom = (wp * fm.cphase + fm.alcomb) / (wp + 1.0);
+    return fm;
+}
+
+}  // namespace zix::phasing

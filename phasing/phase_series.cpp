@@ -1,0 +1,346 @@
+#include "phasing/phase_series.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "control/autocont.h"
+#include "control/msgout.h"
+#include "control/numeric.h"
+#include "control/runctl.h"
+#include "control/section.h"
+#include "lists/invariant_lists.h"
+#include "lists/layout/relations.h"
+#include "lists/liststore.h"
+#include "lists/refl_lists.h"
+#include "lists/strfile.h"
+#include "lists/symmetry.h"
+#include "platform/format.h"
+#include "screen/enddisp.h"
+
+namespace zix::phasing {
+
+namespace {
+
+constexpr int kOnePhaseCap = 200, kTwoPhaseCap = 2500, kNegQuartetCap = 750, kTripletCap = 1500;
+
+// Items of a relationship list as raw words (w words each); empty when the
+// list is absent.
+std::vector<int> listItems(int t, int cap, int& count) {
+    count = 0;
+    if (!listPresent(t)) return {};
+    int w = 0, s = 0;
+    lists::inv::itemShape(t, w, s);
+    int n = 0, c1 = 0, c2 = 0, c3 = 0, c4 = 0;
+    std::vector<Word> dummy;
+    getinv(-1, t, n, c1, c2, c3, c4, dummy);
+    if (n <= 0) return {};
+    std::vector<Word> items(static_cast<size_t>(n) * static_cast<size_t>(s));
+    if (getinv(0, t, n, c1, c2, c3, c4, items) != 0) return {};
+    count = std::min(n, cap);
+    std::vector<int> out;
+    out.reserve(static_cast<size_t>(count * w));
+    for (int i = 0; i < count; ++i)
+        for (int k = 0; k < w; ++k) out.push_back(items[static_cast<size_t>(i * s + k)].i());
+    return out;
+}
+
+// The relation tables of the figures from lists 26, 27, 20, 10, 11 and 21.
+MeritTables meritTables() {
+    MeritTables tb;
+    int n = 0;
+    std::vector<int> w = listItems(26, kOnePhaseCap, n);
+    for (int i = 0; i < n; ++i) {
+        const lists::RelWord a = lists::RelWord::unpack(w[static_cast<size_t>(i)]);
+        tb.onePhase.push_back(Relation{{a.a, 0, 0, 0}, 0.01 * a.b, a.c});
+    }
+    w = listItems(27, kTwoPhaseCap, n);
+    for (int i = 0; i < n; ++i) {
+        const lists::RelWord a = lists::RelWord::unpack(w[static_cast<size_t>(3 * i)]);
+        const lists::RelWord b = lists::RelWord::unpack(w[static_cast<size_t>(3 * i + 1)]);
+        tb.twoPhase.push_back(Relation{{a.a, a.b, 0, 0}, 0.01 * b.b, b.c});
+    }
+    auto quartets = [](int t, int cap, std::vector<Relation>& into) {
+        int count = 0;
+        std::vector<int> q = listItems(t, cap, count);
+        for (int i = 0; i < count; ++i) {
+            const lists::QuartetItem it = lists::QuartetItem::unpack(&q[static_cast<size_t>(3 * i)]);
+            into.push_back(Relation{{it.p[0], it.p[1], it.p[2], it.p[3]}, 0.01 * std::abs(it.n), it.shift});
+        }
+    };
+    auto triplets = [](int t, std::vector<Relation>& into) {
+        int count = 0;
+        std::vector<int> q = listItems(t, kTripletCap, count);
+        for (int i = 0; i < count; ++i) {
+            const lists::RelWord a = lists::RelWord::unpack(q[static_cast<size_t>(3 * i)]);
+            const lists::RelWord b = lists::RelWord::unpack(q[static_cast<size_t>(3 * i + 1)]);
+            into.push_back(Relation{{a.a, a.b, b.a, 0}, 0.01 * b.b, b.c});
+        }
+    };
+    quartets(20, kNegQuartetCap, tb.negQuartets);
+    triplets(10, tb.negTriplets);
+    triplets(11, tb.enanTriplets);
+    quartets(21, kTripletCap, tb.enanQuartets);
+    return tb;
+}
+
+// Writes the sets of the given slots into list 16 (17 for mixed sets).
+void writeSets(const SeriesOutcome& out, int layoutSets, bool mixed, const std::vector<int>& slots) {
+    if ((mixed ? newl17(layoutSets) : newl16(layoutSets)) != 0) return;
+    std::array<Word, 1> a1{}, a2{};
+    int n = 0;
+    if (mixed)
+        opnl17(a1, a2, n);
+    else
+        opnl16(a1, a2, n);
+    const size_t m = static_cast<size_t>(std::max(rflrun.nref, 0));
+    std::vector<float> wv(m, 0.0f);
+    std::vector<int> pv(m, 0);
+    for (int slot : slots) {
+        const SetSlot& s = out.slots[static_cast<size_t>(slot - 1)];
+        const TrialMerit& f = s.fig;
+        const std::array<Word, 11> fom = {Word::ofReal(f.mabs),  Word::ofReal(f.alcomb), Word::ofReal(f.rxy),
+                                          Word::ofReal(f.cphase), Word::ofReal(f.cfom),  Word::ofReal(f.nund),
+                                          Word::ofReal(f.err),   Word::ofReal(f.werr),   Word::ofReal(f.enan),
+                                          Word::ofReal(s.trial), Word::ofReal(0.0)};
+        for (size_t j = 0; j < m; ++j) {
+            const bool in = j + 1 < s.phi.size();
+            pv[j] = in ? s.phi[j + 1] : 0;
+            wv[j] = in ? static_cast<float>(s.wgt[j + 1]) : 0.0f;
+        }
+        if (mixed)
+            wrset2(slot, fom, wv, pv);
+        else
+            wrset(slot, fom, wv, pv);
+    }
+}
+
+void printSeriesHead(const SeriesOutcome& out, const SeriesOptions& opt, int printLevel) {
+    if (!opt.random && out.generalSymbols > 0 && printLevel > 0) {
+        std::vector<FVal> items{out.generalSymbols, out.line.intervals, out.line.dx};
+        for (auto it = out.line.mi.rbegin(); it != out.line.mi.rend(); ++it) items.emplace_back(*it);
+        listing("(/,3X,'sequence of',I4,'  m. i. (no. of intervals =',I5,' dx =',F8.4,' )',/,5X,15I7)", items);
+    }
+    if (opt.random)
+        listing("(11X,'          the number of random phases is',I5,/,11X,'      the total number of trials will be',I5)",
+                {out.randomPerTrial, out.ntrials});
+    else
+        listing("(/,11X,'     the total number of permutations is',I5)", {out.ntrials});
+    listing("(10X,'the maximum number of sets stored will be ',I4)", {out.nsetsMax});
+}
+
+}  // namespace
+
+int centricCode() {
+    const SpaceGroup& g = spaceGroup();
+    if (g.centric != 0) return 1;
+    for (int k = 0; k < g.nsym; ++k) {
+        const int(&r)[3][3] = g.rot[k];
+        const int det = r[0][0] * (r[1][1] * r[2][2] - r[1][2] * r[2][1]) -
+                        r[0][1] * (r[1][0] * r[2][2] - r[1][2] * r[2][0]) +
+                        r[0][2] * (r[1][0] * r[2][1] - r[1][1] * r[2][0]);
+        if (det < 0) return -1;
+    }
+    return 0;
+}
+
+SetRanking runSeries(const PhasingWork& work, int& status) {
+    const PhaseDirectives& d = work.dirs;
+    stprog(" Assign phases to reflexions", 28, 0, -1);
+    listing("(/,/,/,' ',78('+'),/,/,22X,'***   tangent formula section   ***',/)");
+    const MeritTables tables = meritTables();
+
+    SeriesOptions opt;
+    const bool mixe = d.mixe != 0, numb = d.numb != 0;
+    opt.random = d.random != 0 || mixe || numb;
+    opt.randomCount = d.randomCount;
+    opt.maxt = (mixe || numb) ? 400 : d.maxt;
+    opt.seed = (d.testFlag == 0 || mixe || numb) ? 67543 : work.seed;
+    opt.minf = d.minf;
+    opt.nsets = d.nsets;
+    opt.centricCode = centricCode();
+    opt.fixe = d.fixe;
+    opt.las = d.las != 0;
+    opt.threads = numb ? 1 : defaultThreadCount();
+    opt.merit.centric = spaceGroup().centric != 0;
+    opt.merit.snorm = rflrun.snorm;
+    opt.merit.onep = d.onep;
+    opt.merit.twop = d.twop;
+    opt.merit.mixe = mixe;
+    opt.merit.numb = numb;
+
+    bool headPrinted = false;
+    auto commit = [&](const TrialRecord& t, const SeriesOutcome& so) {
+        if (!headPrinted) {
+            printSeriesHead(so, opt, d.printLevel);
+            headPrinted = true;
+        }
+        if (t.reference) return;
+        trialln(t.trial, so.ntrials, t.fig.cfom, so.max6[5]);
+        if (opt.random) updl7(t.seedAfter);
+    };
+    const SeriesOutcome out = tanmul(work.problem, work.start, tables, d.noreFlag == 0 ? std::vector<int>{} : work.seminvariants,
+                                     work.refphi, opt, commit);
+    if (!headPrinted) printSeriesHead(out, opt, d.printLevel);
+    if (out.stoppedOnThreshold) {
+        listing("(/,/,' a set with  cfom greater than',F6.3,' has been found.',/,/,' the multisolution procedure has been stopped.',/,/)",
+                {opt.minf});
+        if (runctl.radiation == 0) markSolutionFound();
+    }
+    if (out.rejectedZero != 0) listing("(7X,'the number of sets rejected with cfom=0.0 is ',I4)", {out.rejectedZero});
+    if (out.equivalentRejected != 0)
+        listing("(10X,'the number of equivalent sets rejected is ',I4,/,/)", {out.equivalentRejected});
+
+    const bool withRefSlots = out.referenceSets && opt.las;
+    std::vector<int> slots;
+    for (int k = 1; k <= out.nsets; ++k) slots.push_back(k);
+    if (withRefSlots) {
+        slots.push_back(out.nsets + 1);
+        slots.push_back(out.nsets + 2);
+    }
+    writeSets(out, out.nsetsMax + (withRefSlots ? 2 : 0), mixe, slots);
+    SetRanking ranking = settab(out, work, tables.enantiomorphCount(), status);
+    stprog(std::string(30, ' '), 30, 0, -1);
+    return ranking;
+}
+
+SetRanking settab(const SeriesOutcome& out, const PhasingWork& work, int nenan, int& status) {
+    const PhaseDirectives& d = work.dirs;
+    const bool mixe = d.mixe != 0, numb = d.numb != 0;
+    const bool withRef = out.referenceSets && !work.partial;
+    const int nr = work.problem.nr;
+    const int rows = out.nsets;
+    std::vector<Word> table;
+    auto addRow = [&](int slot) {
+        const SetSlot& s = out.slots[static_cast<size_t>(slot - 1)];
+        const TrialMerit& f = s.fig;
+        for (double v : {f.mabs, f.alcomb, f.rxy, f.cphase, f.cfom, static_cast<double>(f.nund), f.err, f.werr, f.enan,
+                         static_cast<double>(s.trial), f.pscomb, static_cast<double>(slot)})
+            table.push_back(Word::ofReal(v));
+    };
+    for (int k = 1; k <= rows; ++k) addRow(k);
+    if (rows > 1) shsort(table.data(), rows, 12, -5);
+    if (withRef) {
+        addRow(rows + 1);
+        addRow(rows + 2);
+    }
+    const int total = static_cast<int>(table.size() / 12);
+    auto cell = [&](int row, int w) { return static_cast<double>(table[static_cast<size_t>(row * 12 + w - 1)].r()); };
+
+    const bool noSet = rows == 0 || out.max6[5] < 0.0;
+    if (noSet) status = -1;
+    listing("(/,/,/,10X,'+++++++++++++  Figures  of  merit  ++++++++++++',/,/,14X,'  mabs  alcomb pscomb R(x,y) cphase  cfom      ',/,10X,'min',6F7.3,/,10X,'max',6F7.3)",
+            {noSet ? 0.0 : out.min6[0], noSet ? 0.0 : out.min6[1], noSet ? 0.0 : out.min6[2], noSet ? 0.0 : out.min6[3],
+             noSet ? 0.0 : out.min6[4], noSet ? 0.0 : out.min6[5], noSet ? 0.0 : out.max6[0], noSet ? 0.0 : out.max6[1],
+             noSet ? 0.0 : out.max6[2], noSet ? 0.0 : out.max6[3], noSet ? 0.0 : out.max6[4], noSet ? 0.0 : out.max6[5]});
+    if (withRef)
+        listing("(/,/,/,' ','set  (trial)',1X,'  mabs  alcomb pscomb R(x,y) cphase  cfom',2X,'nund',2X,'error  w-err',/)");
+    else
+        listing("(/,/,/,' ','set  (trial)',1X,'  mabs  alcomb pscomb R(x,y) cphase  cfom',3X,'nund',/)");
+
+    bool anyEnan = false, anyFlag = false;
+    int flagged = 0;
+    const size_t column = withRef ? 77 : 65;
+    for (int k = 0; k < total; ++k) {
+        const bool flag = cell(k, 6) >= nr / 2 && !mixe && !numb;
+        const bool clearErr = flag || (numb && cell(k, 6) >= nr / 2);
+        if (flag && k < rows) ++flagged;
+        auto fig = [&](int w) { return flag ? 0.0 : cell(k, w); };
+        std::string line = fmtstr("(' ',I3,'  (',I5,')',6F7.3,I5,1X,2F7.2)",
+                                  {k + 1, static_cast<int>(cell(k, 10)), fig(1), fig(2), fig(11), fig(3), fig(4), fig(5),
+                                   static_cast<int>(cell(k, 6)), clearErr ? 0.0 : cell(k, 7), clearErr ? 0.0 : cell(k, 8)});
+        if (!withRef) line = line.substr(0, std::min(line.size(), static_cast<size_t>(60)));
+        line.resize(93, ' ');
+        double angle = cell(k, 9);
+        if (std::fabs(angle) < 1e-4) angle = 99.0;
+        std::string mark;
+        if (flag) {
+            mark = "(**)";
+            anyFlag = true;
+        } else if (angle < 30.0 && nenan >= 70) {
+            mark = fmtstr("(F4.1,' (*)')", {angle});
+            anyEnan = true;
+        }
+        line.replace(column, mark.size(), mark);
+        const size_t end = line.find_last_not_of(' ');
+        listing("(A)", {line.substr(0, end == std::string::npos ? 0 : end + 1)});
+    }
+    if (anyEnan)
+        listing("(/,/,2X,'(*)   ***  Warning  ***   Possible loss of ','enantiomorph.',/,8X,'The written figure is the average value of the enantiomorph',/,8X,'sensitive triplet and quartet phase values.',/,/)");
+    if (anyFlag)
+        listing("(/,/,2X,'(**)  ***  warning  ***   the number of',' undetermined phases is too hight',/,/)");
+
+    SetRanking ranking;
+    for (int k = 0; k < total; ++k) {
+        ranking.slot.push_back(static_cast<int>(cell(k, 12)));
+        ranking.cfom.push_back(cell(k, 5));
+    }
+    if (!noSet && rows > 0 && flagged == rows) {
+        int queued = 0;
+        rephase(0, queued);
+        if (queued == 1) {
+            status = 0;
+        } else {
+            reportError("All sets have undetermined phases. Program stops", status);
+            status = -1;
+        }
+    }
+    const bool lasRef = withRef && d.las != 0;
+    ranking.listed = rows + (lasRef ? 2 : 0);
+    std::vector<Word> a1, a2;
+    for (int k = 0; k < ranking.listed; ++k) {
+        a1.push_back(Word::ofReal(ranking.cfom[static_cast<size_t>(k)]));
+        a2.push_back(Word::ofReal(ranking.slot[static_cast<size_t>(k)]));
+    }
+    if (mixe)
+        updl17(a1, a2, ranking.listed);
+    else
+        updl16(a1, a2, ranking.listed);
+    setStoredSets(ranking.listed);
+    if (status == -1) {
+        for (int t : {15, 16, 17}) deleteListFromDirectory(t);
+    }
+    return ranking;
+}
+
+void seterr(const PhasingWork& work, const SetRanking& ranking) {
+    const std::vector<int>& sem = work.seminvariants;
+    if (work.refphi.empty() || sem.empty()) return;
+    listing("(/,' error using ',I3,' seminvariants',/)", {static_cast<int>(sem.size())});
+    const bool mixed = work.dirs.mixe != 0;
+    std::vector<Word> a1(static_cast<size_t>(ranking.listed) + 1), a2(static_cast<size_t>(ranking.listed) + 1);
+    int n = 0;
+    if ((mixed ? opnl17(a1, a2, n) : opnl16(a1, a2, n)) != 0) return;
+    const size_t m = static_cast<size_t>(std::max(rflrun.nref, 0));
+    std::vector<float> wv(m);
+    std::vector<int> pv(m);
+    std::array<Word, 11> fom{};
+    for (size_t k = 0; k < ranking.slot.size() && static_cast<int>(k) < ranking.listed; ++k) {
+        if ((mixed ? rdset2(ranking.slot[k], fom, wv, pv) : rdset(ranking.slot[k], fom, wv, pv)) != 0) return;
+        double mean[2] = {0, 0};
+        int count = 0;
+        for (int pass = 0; pass < 2; ++pass) {
+            const int sign = pass == 0 ? 1 : -1;
+            double sum = 0.0;
+            count = 0;
+            for (int r : sem) {
+                const size_t j = static_cast<size_t>(r - 1);
+                if (j >= m || wv[j] <= 0.01f) continue;
+                const int ph = sign * pv[j];
+                const int ref = work.refphi[static_cast<size_t>(r)];
+                int dd = std::abs(ph - ref) % 360;
+                if (dd > 180) dd = 360 - dd;
+                sum += dd;
+                ++count;
+                if (work.dirs.setTrial > 0)
+                    listing("(' set #',I3,I5,')',3I5,3F10.2)",
+                            {static_cast<int>(k + 1), r, ph, ref, dd, static_cast<double>(dd), sum, static_cast<double>(count)});
+            }
+            mean[pass] = count > 0 ? sum / count : 0.0;
+        }
+        listing("(' set ',I4,' <error> =',2F8.2,' (',I3,')')", {static_cast<int>(k + 1), mean[0], mean[1], count});
+    }
+}
+
+}  // namespace zix::phasing

@@ -1,0 +1,501 @@
+#include "phasing/tanmul.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <future>
+
+#include "control/numeric.h"
+
+namespace zix::phasing {
+
+namespace {
+
+constexpr int kMaxStoredSets = 300;
+constexpr double kDegree = M_PI / 180.0;
+
+// Restriction code of a reflection (1 general), whatever marks it carries.
+int restriction(int rcode) {
+    int r = std::abs(rcode);
+    return r > 20 ? r - 20 : r;
+}
+bool general(int rcode) { return restriction(rcode) == 1; }
+int allowedPhase(int rcode) { return ((restriction(rcode) - 1) % 12) * 15; }
+
+int phaseOfCode(int iz) {
+    int ph = std::abs(iz / 1000) % 360;
+    return ph;
+}
+
+double weightOfCode(int iz) {
+    int m = iz % 1000;
+    return m >= 100 ? 100.0 : besinv(m * 0.01);
+}
+
+// Starting phases of the trials, one combination after the other (strpha).
+class StartGenerator {
+public:
+    StartGenerator(const PhaseProblem& p, std::vector<int> iz, std::array<int, 4> nant, bool random, int centricCode,
+                   int intervals, double dx, double x, double symbolWeight)
+        : p_(p), iz_(std::move(iz)), nant_(nant), random_(random), centric_(centricCode), n_(intervals), dx_(dx),
+          x_(x), symbolWeight_(symbolWeight) {}
+
+    // Phases and weights of the next combination; false when none is left.
+    bool next(std::vector<int>& phi, std::vector<double>& wgt) {
+        for (int guard = 0; guard < 1000000; ++guard) {
+            int more = 0;
+            if (n_ != 1) {
+                x_ -= dx_;
+                if (x_ <= -720.1)
+                    x_ += 360.0;
+                else
+                    more = 1;
+            }
+            fill(more, phi, wgt);
+            if (random_ || centric_ != 0) {
+                if (more == 1) return true;
+                if (!toggle(phi, wgt)) return false;
+                return true;
+            }
+            if (more == 0 && !toggle(phi, wgt)) return false;
+            if (enantiomorphAccepted(phi, wgt)) return true;
+        }
+        return false;
+    }
+
+private:
+    // Step 2: every reflection's phase and weight; the restricted symbols
+    // advance as a binary counter when the line wrapped.
+    void fill(int& more, std::vector<int>& phi, std::vector<double>& wgt) {
+        for (int r = 1; r <= p_.nr; ++r) {
+            const size_t rs = static_cast<size_t>(r);
+            int& iz = iz_[rs];
+            if (iz < 0 && !general(p_.rcode[rs])) {
+                if (more == 0) {
+                    if (iz > -540000) {
+                        iz -= 180000;
+                        more = 1;
+                    } else {
+                        iz += 180000;
+                    }
+                }
+                wgt[rs] = random_ ? 0.8 : 100.0;
+                phi[rs] = phaseOfCode(iz);
+            } else if (iz < 0) {
+                wgt[rs] = random_ ? 0.25 : symbolWeight_;
+                phi[rs] = static_cast<int>(std::fmod(iz * x_, 360.0) + 0.5);
+            } else if (iz > 0) {
+                wgt[rs] = weightOfCode(iz);
+                phi[rs] = phaseOfCode(iz);
+            } else {
+                wgt[rs] = 0.0;
+                phi[rs] = 0;
+                continue;
+            }
+            if (phi[rs] == 0) phi[rs] = 360;
+        }
+    }
+
+    // Step 5: the toggled reflections advance as a binary counter.
+    bool toggle(std::vector<int>& phi, std::vector<double>&) {
+        if (centric_ == 1) return false;
+        const int from = centric_ < 0 ? 0 : 1;
+        int pick = -1;
+        for (int i = from; i < 4; ++i) {
+            if (nant_[static_cast<size_t>(i)] == 0) return false;
+            if (nant_[static_cast<size_t>(i)] > 0) {
+                pick = i;
+                break;
+            }
+        }
+        if (pick < 0) return false;
+        for (int i = from; i <= pick; ++i) {
+            int& e = nant_[static_cast<size_t>(i)];
+            e = -e;
+            const size_t j = static_cast<size_t>(std::abs(e));
+            iz_[j] = 360000 - iz_[j];
+            phi[j] = phaseOfCode(iz_[j]);
+            if (phi[j] == 0) phi[j] = 360;
+        }
+        return true;
+    }
+
+    // Step 4: the enantiomorph-fixing reflection keeps one half of its phases.
+    bool enantiomorphAccepted(const std::vector<int>& phi, std::vector<double>& wgt) const {
+        const int e = nant_[0];
+        if (e == 0) return true;
+        const size_t r = static_cast<size_t>(std::abs(e));
+        if (wgt[r] == 0.0) wgt[r] = general(p_.rcode[r]) ? 5.5 : 100.0;
+        const double a = phi[r] * kDegree;
+        return e > 0 ? std::sin(a) > 0.0 : std::cos(a) > 0.0;
+    }
+
+    const PhaseProblem& p_;
+    std::vector<int> iz_;
+    std::array<int, 4> nant_;
+    bool random_;
+    int centric_;
+    int n_;
+    double dx_, x_, symbolWeight_;
+};
+
+// The series' state and its commit step.
+struct Committer {
+    const std::vector<int>& seminvariants;
+    bool withRef;
+    int nsets;                      // sets to store
+    SeriesOutcome& out;
+    double lowcfom = 9.0;
+
+    // Updates the running minimum and maximum of every figure.
+    void track(const TrialMerit& f) {
+        const double six[6] = {f.mabs, f.alcomb, f.pscomb, f.rxy, f.cphase, f.cfom};
+        const bool first = out.seen == 1;
+        for (int k = 0; k < 6; ++k) {
+            out.min6[k] = first ? six[k] : std::min(out.min6[k], six[k]);
+            out.max6[k] = first ? six[k] : std::max(out.max6[k], six[k]);
+        }
+        for (size_t k = 0; k < f.fig.size(); ++k) {
+            out.figMin[k] = first ? f.fig[k] : std::min(out.figMin[k], f.fig[k]);
+            out.figMax[k] = first ? f.fig[k] : std::max(out.figMax[k], f.fig[k]);
+        }
+    }
+
+    void put(TrialRecord& t, int slot) {
+        SetSlot& s = out.slots[static_cast<size_t>(slot - 1)];
+        s.used = true;
+        s.fig = t.fig;
+        s.trial = t.trial;
+        s.phi = t.phi;
+        s.wgt = t.wgt;
+        t.slot = slot;
+    }
+
+    // Stores a trial's set or rejects it.
+    void commit(TrialRecord& t) {
+        const double cfom = t.fig.cfom;
+        ++out.stored;
+        ++out.seen;
+        track(t.fig);
+        if (t.reference) {
+            put(t, nsets + t.trial - out.trialsRun);
+            return;
+        }
+        int slot = 0;
+        if (out.stored <= nsets) {
+            slot = out.stored;
+            lowcfom = std::min(lowcfom, cfom);
+            if (out.stored > 1 && cfom < 1e-4) {
+                ++out.rejectedZero;
+                --out.stored;
+                return;
+            }
+        } else {
+            int low = 1;
+            for (int k = 2; k <= nsets; ++k)
+                if (out.slots[static_cast<size_t>(k - 1)].fig.cfom < out.slots[static_cast<size_t>(low - 1)].fig.cfom)
+                    low = k;
+            if (cfom < out.slots[static_cast<size_t>(low - 1)].fig.cfom) {
+                --out.stored;
+                if (cfom <= 0.01) ++out.rejectedZero;
+                return;
+            }
+            slot = low;
+        }
+        if (!seminvariants.empty()) {
+            const int n = std::min(out.stored - 1, nsets);
+            for (int k = 1; k <= n; ++k) {
+                const SetSlot& s = out.slots[static_cast<size_t>(k - 1)];
+                if (!s.used) continue;
+                const TrialMerit& o = s.fig;
+                if (std::fabs(cfom - o.cfom) >= 0.009) continue;
+                const double mean = (std::fabs(t.fig.alcomb - o.alcomb) + std::fabs(t.fig.cphase - o.cphase) +
+                                     std::fabs(t.fig.mabs - o.mabs)) / 3.0;
+                if (mean > 0.009) continue;
+                if (!equivalentSets(seminvariants, t.phi, t.wgt, s.phi, s.wgt)) continue;
+                --out.stored;
+                ++out.equivalentRejected;
+                t.equivalent = true;
+                const bool better = cfom > o.cfom || (withRef && t.fig.err < o.err);
+                if (better) put(t, k);
+                return;
+            }
+        }
+        put(t, slot);
+    }
+};
+
+}  // namespace
+
+bool equivalentSets(const std::vector<int>& sem, const std::vector<int>& phiA, const std::vector<double>& wgtA,
+                    const std::vector<int>& phiB, const std::vector<double>& wgtB) {
+    for (int r : sem) {
+        const size_t rs = static_cast<size_t>(r);
+        if (wgtA[rs] <= 0.01 || wgtB[rs] <= 0.01) continue;
+        if (std::abs(phiA[rs] - phiB[rs]) <= 3) continue;
+        if (std::abs((360 - phiA[rs]) - phiB[rs]) <= 3) continue;
+        return false;
+    }
+    return true;
+}
+
+SeriesOutcome tanmul(const PhaseProblem& p, const StartingSet& start, const MeritTables& tables,
+                     const std::vector<int>& seminvariants, const std::vector<int>& refphi,
+                     const SeriesOptions& opt, const CommitHook& onCommit) {
+    SeriesOutcome out;
+    const size_t size = static_cast<size_t>(p.nr) + 1;
+    const bool withRef = !refphi.empty();
+    std::vector<int> iz = start.iz;
+    std::vector<double> alfest = start.alfest;
+    iz.resize(size, 0);
+    alfest.resize(size, 0.0);
+    std::array<int, 4> nant = start.nant;
+    const ExpectedAlpha expected = psiset(p, opt.merit.centric, opt.merit.snorm);
+
+    // random mode: the reflections outside the starting set take the random phases
+    if (opt.random)
+        for (size_t r = 1; r < size; ++r) {
+            if (iz[r] > 0) continue;
+            if (alfest[r] >= 0.0) {
+                iz[r] = -1;
+                alfest[r] = -99.0;
+            } else {
+                iz[r] = -100;
+                alfest[r] = 0.0;
+            }
+        }
+    // starting-set categories: 1 origin, 2 symbols, 3 further known phases
+    std::vector<int> origin, symbols, known;
+    for (int r = 1; r <= p.nr; ++r) {
+        const double a = alfest[static_cast<size_t>(r)];
+        if (a == 0.0) continue;
+        if (a <= 0.0)
+            symbols.push_back(r);
+        else if (start.wgt[static_cast<size_t>(r)] >= 0.0)
+            origin.push_back(r);
+        else
+            known.push_back(r);
+    }
+    out.randomPerTrial = start.norig + opt.randomCount + (nant[0] != 0 ? 1 : 0);
+
+    // classification of the starting codes
+    std::vector<int> generalList;
+    int firstRestricted = 0;
+    for (int r = 1; r <= p.nr; ++r) {
+        int& z = iz[static_cast<size_t>(r)];
+        if (z < -1) {
+            z = 0;
+            continue;
+        }
+        if (z == -1) {
+            if (general(p.rcode[static_cast<size_t>(r)])) {
+                generalList.push_back(r);
+            } else {
+                z = -360000 - allowedPhase(p.rcode[static_cast<size_t>(r)]) * 1000;
+                ++out.permutations;
+                if (firstRestricted == 0) firstRestricted = r;
+            }
+        } else if (z >= 0 && z % 1000 > 100 && r == std::abs(nant[0])) {
+            ++out.permutations;
+        }
+        if (z != 0) out.startingList.push_back(r);
+    }
+    out.generalSymbols = static_cast<int>(generalList.size());
+    for (int k = 1; k <= 2; ++k)
+        if (nant[static_cast<size_t>(k)] > 0) ++out.permutations;
+    int intervals = 1;
+    double dx = 0.0;
+    if (opt.random) {
+        intervals = opt.maxt;
+        out.ntrials = opt.maxt;
+    } else {
+        if (out.generalSymbols > 0) {
+            out.line = misequ(out.generalSymbols);
+            intervals = out.line.intervals;
+            dx = out.line.dx;
+            std::vector<int> order = generalList;
+            const int e = std::abs(nant[0]);
+            if (e != 0 && iz[static_cast<size_t>(e)] == -1) {
+                order.erase(std::find(order.begin(), order.end(), e));
+                order.insert(order.begin(), e);
+            }
+            if (intervals != 4)
+                for (size_t k = 0; k < order.size(); ++k)
+                    iz[static_cast<size_t>(order[k])] = -out.line.mi[k];
+        } else if (firstRestricted != 0) {
+            iz[static_cast<size_t>(firstRestricted)] += 180000;
+        }
+        out.ntrials = (1 << std::min(out.permutations, 20)) * intervals;
+        if (nant[0] != 0) {
+            if (opt.centricCode != 1) out.ntrials /= 2;
+            const int e = std::abs(nant[0]);
+            if (general(p.rcode[static_cast<size_t>(e)]) && iz[static_cast<size_t>(e)] < 0) intervals /= 2;
+        }
+    }
+    int nsets = opt.nsets == kMaxStoredSets ? out.ntrials : opt.nsets;
+    nsets = std::max(1, std::min({nsets, out.ntrials, kMaxStoredSets}));
+    out.nsetsMax = nsets;
+    out.slots.assign(static_cast<size_t>(nsets) + 2, SetSlot{});
+    double x = 0.0;
+    if (!opt.random && intervals > 1) {
+        x = dx / 2.0 - 360.0;
+        if (nant[0] < 0) x -= 90.0;
+        while (x < -360.1) x += dx;
+    }
+    const int nsym = std::max(1, std::min(out.generalSymbols, static_cast<int>(kMagicWeights.size())));
+    StartGenerator gen(p, iz, nant, opt.random, opt.centricCode, intervals, dx, x,
+                       kMagicWeights[static_cast<size_t>(nsym - 1)]);
+
+    // fixed reflections and the tangent settings of every trial
+    std::vector<char> fixed(size, 0);
+    TangentSettings ts;
+    ts.random = opt.random;
+    ts.mixed = opt.merit.mixe;
+    ts.activeCount = out.randomPerTrial;
+    if (opt.random) {
+        if (start.norig > 0)
+            for (int r : origin) fixed[static_cast<size_t>(r)] = 1;
+        ts.freedAtExpansion = origin;
+        if (nant[0] != 0) ts.freedAtExpansion.push_back(std::abs(nant[0]));
+    } else {
+        for (int r : origin) fixed[static_cast<size_t>(r)] = 1;
+        for (int r : symbols) fixed[static_cast<size_t>(r)] = 1;
+        if (!opt.merit.mixe && !opt.merit.numb)
+            for (int r : known) fixed[static_cast<size_t>(r)] = 1;
+        for (size_t k = 0; k < symbols.size() && k < 5; ++k) ts.freedAtCycleSix.push_back(symbols[k]);
+    }
+    for (int r = 1; r <= std::min(opt.fixe, p.nr); ++r) fixed[static_cast<size_t>(r)] = 1;
+    if (nant[0] != 0) fixed[static_cast<size_t>(std::abs(nant[0]))] = 1;
+
+    // one trial from its starting phases
+    auto refine = [&](TrialRecord& t, std::vector<double> wgt) {
+        TrialPhases tp;
+        tp.phi = t.phi;
+        tp.wgt = std::move(wgt);
+        tp.fixed = fixed;
+        if (withRef) {
+            if (nant[0] != 0) tp.phi[static_cast<size_t>(std::abs(nant[0]))] = refphi[static_cast<size_t>(std::abs(nant[0]))];
+            if (start.norig > 0)
+                for (int r : origin) tp.phi[static_cast<size_t>(r)] = refphi[static_cast<size_t>(r)];
+        }
+        tancyc(p, ts, tp);
+        t.fig = trialMerit(p, expected, tables, opt.merit, tp.phi, tp.wgt, refphi);
+        t.phi = std::move(tp.phi);
+        t.wgt = std::move(tp.wgt);
+    };
+
+    Committer com{seminvariants, withRef, nsets, out};
+    std::int32_t seed = opt.seed;
+    out.seed = seed;
+    int maxt = opt.maxt;
+    const bool noSymbols = out.generalSymbols == 0 && out.permutations == 0;
+    bool exhausted = false;
+    int trial = 0;
+    const int threads = std::max(1, opt.threads);
+    std::vector<int> phi(size, 0);
+    std::vector<double> wgt(size, 0.0);
+    while (!exhausted && !out.stoppedOnThreshold) {
+        // the next batch of starting sets, made in trial order
+        struct Pending {
+            TrialRecord rec;
+            std::vector<double> wgt;
+        };
+        std::vector<Pending> batch;
+        const int want = threads == 1 ? 1 : 4 * threads;
+        while (static_cast<int>(batch.size()) < want) {
+            std::fill(phi.begin(), phi.end(), 0);
+            const bool more = gen.next(phi, wgt);
+            if (opt.random) {
+                if (--maxt < 0) {
+                    exhausted = true;
+                    break;
+                }
+                for (int r : symbols) {
+                    double rv = 0.0;
+                    randu(seed, seed, rv);
+                    const size_t rs = static_cast<size_t>(r);
+                    int ph = static_cast<int>(std::lround(360.0 * rv));
+                    if (!general(p.rcode[rs])) {
+                        const int a = allowedPhase(p.rcode[rs]);
+                        ph = phaseDifference(a + 180, ph) <= phaseDifference(a, ph) ? a + 180 : a;
+                    }
+                    ph %= 360;
+                    phi[rs] = ph == 0 ? 360 : ph;
+                }
+            }
+            if (!more && !(noSymbols && trial + static_cast<int>(batch.size()) == 0)) {
+                exhausted = true;
+                break;
+            }
+            Pending pend;
+            pend.rec.trial = trial + static_cast<int>(batch.size()) + 1;
+            pend.rec.phi = phi;
+            pend.rec.startPhi = phi;
+            pend.rec.seedAfter = seed;
+            pend.wgt = wgt;
+            batch.push_back(std::move(pend));
+            if (noSymbols && !more) {
+                exhausted = true;
+                break;
+            }
+        }
+        if (batch.empty()) break;
+        if (threads == 1 || batch.size() == 1) {
+            for (Pending& b : batch) refine(b.rec, std::move(b.wgt));
+        } else {
+            auto worker = [&](size_t firstIndex) {
+                for (size_t b = firstIndex; b < batch.size(); b += static_cast<size_t>(threads))
+                    refine(batch[b].rec, std::move(batch[b].wgt));
+            };
+            std::vector<std::future<void>> work;
+            for (size_t w = 0; w < std::min(static_cast<size_t>(threads), batch.size()); ++w)
+                work.push_back(std::async(std::launch::async, worker, w));
+            for (auto& w : work) w.get();
+        }
+        // commit in trial order; the series stops after the first trial
+        // whose combined figure is above the threshold
+        for (Pending& b : batch) {
+            ++trial;
+            ++out.trialsRun;
+            if (opt.random) out.seed = b.rec.seedAfter;
+            com.commit(b.rec);
+            if (onCommit) onCommit(b.rec, out);
+            if (b.rec.fig.cfom > opt.minf) {
+                out.stoppedOnThreshold = true;
+                break;
+            }
+        }
+    }
+    nsets = std::min({nsets, out.trialsRun - out.equivalentRejected, out.stored});
+
+    // the reference phases refined and evaluated as two more sets
+    if (withRef) {
+        out.referenceSets = true;
+        com.nsets = std::max(nsets, 0);
+        for (int pass = 0; pass < 2; ++pass) {
+            TrialRecord t;
+            t.reference = true;
+            t.trial = out.trialsRun + pass + 1;
+            t.phi.assign(size, 0);
+            std::vector<double> w(size, 0.0);
+            for (int r = 1; r <= p.nr; ++r) {
+                const size_t rs = static_cast<size_t>(r);
+                t.phi[rs] = refphi[rs] == 0 ? 360 : refphi[rs];
+                w[rs] = p.first[rs] == p.first[rs - 1] ? 0.0 : (pass == 0 ? 100.0 : 1.0);
+            }
+            t.startPhi = t.phi;
+            if (pass == 0) {
+                refine(t, std::move(w));
+            } else {
+                t.fig = trialMerit(p, expected, tables, opt.merit, t.phi, w, refphi);
+                t.wgt = std::move(w);
+            }
+            com.commit(t);
+            if (onCommit) onCommit(t, out);
+        }
+    }
+    out.nsets = std::max(0, std::min({nsets, out.stored, out.seen}));
+    return out;
+}
+
+}  // namespace zix::phasing
