@@ -54,8 +54,12 @@ ExpectedAlpha psiset(const PhaseProblem& p, bool centric, double snorm) {
                 kappa = std::copysign(eprod * f, rel.g);
                 x = p.emod[static_cast<size_t>(h)] * kappa;
             } else {
+                // a negative quartet is stored with a negative G and its
+                // shift turned by 180 degrees: its kappa takes the sign of
+                // G, as a triplet's does, so that it adds to the expected
+                // alpha as its phase sum adds to the alpha of a trial
                 x = rel.g;
-                kappa = eprod * f4;
+                kappa = std::copysign(eprod * f4, rel.g);
             }
             if (!centric) {
                 double r = besrat(x);

@@ -88,7 +88,7 @@ MeritTables meritTables() {
 // Writes the sets of the given slots into list 16 (17 for mixed sets).
 void writeSets(const SeriesOutcome& out, int layoutSets, bool mixed, const std::vector<int>& slots) {
     if ((mixed ? newl17(layoutSets) : newl16(layoutSets)) != 0) return;
-    std::array<Word, 1> a1{}, a2{};
+    std::vector<Word> a1(static_cast<size_t>(layoutSets) + 1), a2(static_cast<size_t>(layoutSets) + 1);
     int n = 0;
     if (mixed)
         opnl17(a1, a2, n);

@@ -91,9 +91,10 @@ CycleSums tangentPass(const PhaseProblem& p, const TangentSettings& st, TrialPha
                 sum += (m < 0 ? -1 : 1) * t.phi[static_cast<size_t>(k)];
             }
             if (!usable || sh == 0) continue;
-            int theta = reduceDegrees(-sh * (sum + 15L * rel.shift));
             double g = std::min(rel.g, 6.0);
             double ag = std::fabs(g);
+            if (ag == 0.0) continue;  // a relation of weight 0 adds nothing
+            int theta = reduceDegrees(-sh * (sum + 15L * rel.shift));
             double r = besrat(g);
             double ra = besrat(ag);
             double cs = tab.cos(theta), sn = tab.sin(theta);

@@ -1,0 +1,60 @@
+"""Reflection files with reference phases for the phase section's tests.
+
+Random structures of light atoms (cctbx's random structure generator, fixed
+seeds) in P 21/c, P 21 and P -1; exact F squared to 1.0 A for Mo K-alpha with
+a sigma of 1 % and the phase of every reflection, written in the format
+(3i4,2f8.2,f8.1) for the data directive "know". Writes
+tests/jobs/phase/<name>.hkl and prints the cell and content lines of the job.
+
+Run: /usr/bin/python3 tools/phase_testdata.py
+"""
+import math
+import os
+import random
+
+import numpy as np
+from cctbx import crystal
+from cctbx.development import random_structure
+from cctbx.sgtbx import space_group_info
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+OUT = os.path.join(HERE, "..", "tests", "jobs", "phase")
+
+CASES = [
+    # name, symbol, elements of the asymmetric unit, seed
+    ("rand_p21c", "P 1 21/c 1", ["C"] * 16 + ["N"] * 2 + ["O"] * 4, 11),
+    ("rand_p21", "P 1 21 1", ["C"] * 14 + ["N"] * 2 + ["O"] * 4, 23),
+    ("rand_p-1", "P -1", ["C"] * 16 + ["O"] * 4, 5),
+]
+
+
+def make(name, symbol, elements, seed):
+    random.seed(seed)
+    np.random.seed(seed)
+    import scitbx.random
+    scitbx.random.set_random_seed(seed)
+    xs = random_structure.xray_structure(
+        space_group_info(symbol), elements=elements, volume_per_atom=18.0,
+        min_distance=1.3, general_positions_only=True, u_iso=0.04, random_u_iso=False)
+    fc = xs.structure_factors(d_min=1.0, algorithm="direct").f_calc()
+    i = fc.intensities()
+    scale = 9999.0 / max(i.data())
+    uc = xs.unit_cell().parameters()
+    lines = []
+    for (h, k, l), f, inten in zip(fc.indices(), fc.data(), i.data()):
+        ph = math.degrees(math.atan2(f.imag, f.real)) % 360.0
+        fsq = inten * scale
+        lines.append("%4d%4d%4d%8.2f%8.2f%8.1f" % (h, k, l, fsq, max(0.01, 0.01 * fsq), ph))
+    lines.append("%4d%4d%4d%8.2f%8.2f%8.1f" % (0, 0, 0, 0.0, 0.0, 0.0))
+    os.makedirs(OUT, exist_ok=True)
+    with open(os.path.join(OUT, name + ".hkl"), "w") as f:
+        f.write("\n".join(lines) + "\n")
+    counts = {}
+    for e in elements:
+        counts[e] = counts.get(e, 0) + xs.space_group().order_z()
+    print(name, "cell %.4f %.4f %.4f %.3f %.3f %.3f" % uc,
+          "cont " + " ".join("%s %d" % (e.lower(), n) for e, n in counts.items()), len(lines) - 1)
+
+
+for c in CASES:
+    make(*c)
