@@ -1,0 +1,214 @@
+// The "phase" command in whole jobs on generated structures with reference
+// phases (tests/jobs/phase/*.hkl, written by tools/phase_testdata.py): the
+// sets of phases in list 16 with the table of sets, the phase error of the
+// best set, and the same listing and list for any number of threads.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "lists/layout/normalized.h"
+#include "lists/liststore.h"
+#include "lists/refl_lists.h"
+#include "lists/strfile.h"
+#include "tests/common/jobrun.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace zix;
+
+struct Structure {
+    const char* name;
+    const char* cell;
+    const char* symbol;
+    const char* content;
+    bool centric;
+};
+
+const Structure kStructures[] = {
+    {"rand_p21c", "9.1180 11.8533 15.5005 90.000 109.000 90.000", "p 21/c", "c 64 n 8 o 16", true},
+    {"rand_p21", "7.0106 9.1138 11.9181 90.000 109.000 90.000", "p 21", "c 28 n 4 o 8", false},
+    {"rand_p-1", "7.6416 9.9341 12.9908 83.000 109.000 129.000", "p -1", "c 32 o 8", true},
+};
+
+// One stored set with the reflections it phases.
+struct PhaseSet {
+    std::vector<std::array<int, 3>> hkl;
+    std::vector<int> ref, phase;
+    std::vector<float> weight;
+};
+
+class PhaseJob : public ::testing::Test {
+protected:
+    void TearDown() override {
+        if (!dir_.empty() && !std::getenv("ZIX_KEEP")) fs::remove_all(dir_);
+    }
+
+    // Runs data (with the reference phases), normal, invariants,
+    // seminvariants and phase with the given phase directives.
+    int run(const Structure& s, const std::string& phaseDirs, const char* threads = nullptr) {
+        static int serial = 0;
+        dir_ = fs::temp_directory_path() / ("zixphase_" + std::to_string(::getpid()) + "_" + std::to_string(++serial));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        fs::create_symlink(std::string(ZIX_SOURCE_DIR) + "/tests/jobs/phase/" + s.name + ".hkl", dir_ / "r.hkl");
+        std::ofstream(dir_ / "t.zix") << "%structure t\n%initialize\n%job " << s.name << "\n%data\ncell " << s.cell
+                                      << "\nspac " << s.symbol << "\ncont " << s.content
+                                      << "\nfosq\nknow\nform (3i4,2f8.2,f8.1)\nrefl r.hkl\n%normal\n%invariants\n"
+                                         "%seminvariants\n%phase\n"
+                                      << phaseDirs << "%end\n";
+        if (threads)
+            ::setenv("ZIX97_THREADS", threads, 1);
+        else
+            ::unsetenv("ZIX97_THREADS");
+        const int rc = zix::testing::runProgram(dir_.string(), "t.zix", (dir_ / "out.txt").string(), zix::testing::programPath(), 240);
+        ::unsetenv("ZIX97_THREADS");
+        std::stringstream ss;
+        ss << std::ifstream(dir_ / "t.out").rdbuf();
+        listing_ = ss.str();
+        return rc;
+    }
+
+    // The listing without the lines that carry the date and time of the run.
+    std::string timeless() const {
+        static const std::regex stamp(R"([ 0-9]?[0-9]/[ 0-9]?[0-9]/[0-9]{4}|(^| )At +[ 0-9]?[0-9]:[ 0-9][0-9]:[ 0-9][0-9])");
+        std::stringstream in(listing_), out;
+        std::string line;
+        while (std::getline(in, line))
+            if (!std::regex_search(line, stamp)) out << line << "\n";
+        return out.str();
+    }
+
+    // Every word of list 16 (header and sets) and the best set.
+    std::vector<int> list16(PhaseSet* best = nullptr) {
+        std::string title(80, ' ');
+        int init = 0, st = 0;
+        sfopen((dir_ / "t.bin").string(), false, title, init, st);
+        EXPECT_EQ(st, 0);
+        lstclr();
+        std::vector<int> words;
+        int count = 0, nref = 0, nzro = 0, p25 = 0, p26 = 0;
+        opnl7(count, nref, nzro, p25, p26);
+        std::vector<std::array<int, 3>> hkl;
+        std::vector<int> ref;
+        namespace got = lists::l7::read;
+        std::array<Word, got::kLength> r{};
+        const lists::WordView rec(r);
+        for (int i = 0; i < count && nxtl7(r) == 0; ++i) {
+            hkl.push_back({rec.get(got::kIndex[0]), rec.get(got::kIndex[1]), rec.get(got::kIndex[2])});
+            const int w5 = rec.get(got::kPhase);
+            ref.push_back((std::abs(w5) & 32767) / 32);
+        }
+        std::vector<Word> a1(300), a2(300);
+        int nsets = 0;
+        if (opnl16(a1, a2, nsets) == 0) {
+            const int m = rflrd.l16.m;
+            std::vector<Word> fom(11);
+            std::vector<float> w(static_cast<size_t>(m));
+            std::vector<int> p(static_cast<size_t>(m));
+            for (int k = 0; k < nsets; ++k) {
+                words.push_back(static_cast<int>(a1[static_cast<size_t>(k)].bits));
+                words.push_back(static_cast<int>(a2[static_cast<size_t>(k)].bits));
+                const int slot = static_cast<int>(a2[static_cast<size_t>(k)].r());
+                rdset(slot, fom, w, p);
+                for (const Word& f : fom) words.push_back(static_cast<int>(f.bits));
+                for (int j = 0; j < m; ++j) {
+                    words.push_back(p[static_cast<size_t>(j)]);
+                    words.push_back(static_cast<int>(std::lround(w[static_cast<size_t>(j)] * 1e6)));
+                }
+                if (k == 0 && best) {
+                    best->hkl.assign(hkl.begin(), hkl.begin() + m);
+                    best->ref.assign(ref.begin(), ref.begin() + m);
+                    best->phase = p;
+                    best->weight = w;
+                }
+            }
+        }
+        sfclose();
+        return words;
+    }
+
+    fs::path dir_;
+    std::string listing_;
+};
+
+int fold(double d) {
+    int a = static_cast<int>(std::lround(std::fabs(std::fmod(d, 360.0))));
+    return a > 180 ? 360 - a : a;
+}
+
+// Mean phase error of a set for the origin (and, acentric, the
+// enantiomorph) that fits it best: the sets may choose any permissible
+// origin, the reference phases stand at the model's.
+double originFreeError(const PhaseSet& s, bool centric) {
+    double best = 1e9;
+    const int ysteps = centric ? 2 : 72;
+    for (int sx = 0; sx < 2; ++sx)
+        for (int sy = 0; sy < ysteps; ++sy)
+            for (int sz = 0; sz < 2; ++sz)
+                for (int hand = 0; hand < (centric ? 1 : 2); ++hand) {
+                    double sum = 0.0;
+                    int n = 0;
+                    for (size_t j = 0; j < s.phase.size(); ++j) {
+                        if (s.weight[j] <= 0.01f || s.phase[j] == 0) continue;
+                        const auto& h = s.hkl[j];
+                        const double shift = 360.0 * (h[0] * 0.5 * sx + h[1] * static_cast<double>(sy) / ysteps + h[2] * 0.5 * sz);
+                        const double mine = hand ? -s.phase[j] : s.phase[j];
+                        sum += fold(mine - s.ref[j] - shift);
+                        ++n;
+                    }
+                    if (n > 0) best = std::min(best, sum / n);
+                }
+    return best;
+}
+
+TEST_F(PhaseJob, BestSetOfGeneratedStructuresHasASmallPhaseError) {
+    for (const Structure& s : kStructures) {
+        SCOPED_TRACE(s.name);
+        ASSERT_EQ(run(s, ""), 0);
+        EXPECT_NE(listing_.find("***   tangent formula section   ***"), std::string::npos);
+        EXPECT_NE(listing_.find("set  (trial)   mabs  alcomb pscomb R(x,y) cphase  cfom  nund  error  w-err"),
+                  std::string::npos);
+        EXPECT_NE(listing_.find(" error using "), std::string::npos);
+        PhaseSet best;
+        const std::vector<int> words = list16(&best);
+        ASSERT_FALSE(words.empty());
+        ASSERT_FALSE(best.phase.empty());
+        const double err = originFreeError(best, s.centric);
+        std::printf("%s: best set's mean phase error %.1f degrees\n", s.name, err);
+        EXPECT_LT(err, 40.0);
+    }
+}
+
+TEST_F(PhaseJob, RandomStartsGiveTheSameSetsForAnyNumberOfThreads) {
+    const Structure& s = kStructures[1];
+    std::string first;
+    std::vector<int> firstList;
+    for (const char* threads : {"1", "2", "8"}) {
+        SCOPED_TRACE(threads);
+        ASSERT_EQ(run(s, "rand\nmaxt 24\nminf 2.0\ntest\n", threads), 0);
+        const std::vector<int> words = list16();
+        ASSERT_FALSE(words.empty());
+        EXPECT_NE(listing_.find("the total number of trials will be   24"), std::string::npos);
+        if (first.empty()) {
+            first = timeless();
+            firstList = words;
+        } else {
+            EXPECT_EQ(timeless(), first);
+            EXPECT_EQ(words, firstList);
+        }
+    }
+}
+
+}  // namespace
