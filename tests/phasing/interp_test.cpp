@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/phasing/interp_fixture.h"
+
+namespace zix::testing {
+namespace {
+
+constexpr std::array<double, 6> kCell{10.0, 11.0, 12.0, 90.0, 90.0, 90.0};
+
+// Toluene: a six-ring with a methyl group, lying across the cell edge at x = 1.
+InterpInput splitToluene() {
+    auto ring = ringCartesian(6, 1.39, 9.8, 5.5, 6.0);
+    const auto& c1 = ring[0];
+    const double ux = (c1[0] - 9.8), uy = (c1[1] - 5.5), len = std::hypot(ux, uy);
+    ring.push_back({c1[0] + 1.51 * ux / len, c1[1] + 1.51 * uy / len, 6.0});
+    std::vector<Vec3> xs;
+    for (const auto& c : ring) {
+        Vec3 f = frac(kCell, c[0], c[1], c[2]);
+        f[0] -= std::floor(f[0]);
+        xs.push_back(f);
+    }
+    InterpInput in;
+    in.mode = 2;
+    in.print = 1;
+    in.cell = kCell;
+    in.group = groupOf("p 1");
+    in.species = {species("h", 8), species("c", 7)};
+    in.peaks = peaksAt(xs, {});
+    in.captureListing = true;
+    return in;
+}
+
+// A five-atom chain C-C-C-C-O in the plane, as Cartesian coordinates.
+std::vector<std::array<double, 3>> chain(double x0, double y0, double z0) {
+    std::vector<std::array<double, 3>> out;
+    for (int k = 0; k < 5; ++k) out.push_back({x0 + 1.25 * k, y0 + (k % 2 == 0 ? 0.0 : 0.85), z0});
+    return out;
+}
+
+// Two chains related by the 21 screw axis of P 21/c, the second given at a
+// far image of itself; peaks in height order, the chains interleaved.
+InterpInput screwPair(Vec3& firstCentre) {
+    const std::array<double, 6> cell{20.0, 12.0, 16.0, 90.0, 100.0, 90.0};
+    InterpInput in;
+    in.mode = 2;
+    in.print = 0;
+    in.cell = cell;
+    in.group = groupOf("p 21/c");
+    in.species = {species("h", 40), species("c", 32), species("o", 8)};
+    std::vector<Vec3> a, b;
+    // Orthogonal coordinates into a monoclinic cell: x along a, y along b, z in the ac plane.
+    const double beta = 100.0 * M_PI / 180.0;
+    auto toFrac = [&](const std::array<double, 3>& c) {
+        const double fz = c[2] / (cell[2] * std::sin(beta));
+        const double fx = (c[0] - fz * cell[2] * std::cos(beta)) / cell[0];
+        return Vec3{fx, c[1] / cell[1], fz};
+    };
+    for (const auto& c : chain(1.0, 1.0, 2.0)) a.push_back(toFrac(c));
+    for (const auto& c : chain(9.0, 3.0, 5.0)) b.push_back(toFrac(c));
+    // Give the second chain as its image through -x, 1/2 + y, 1/2 - z and two cells along a.
+    for (Vec3& x : b) x = {-x[0] + 2.0, 0.5 + x[1], 0.5 - x[2]};
+    firstCentre = {0, 0, 0};
+    for (const Vec3& x : a)
+        for (size_t k = 0; k < 3; ++k) firstCentre[k] += x[k] / a.size();
+    std::vector<Vec3> xs;
+    std::vector<double> hs;
+    for (size_t k = 0; k < 5; ++k) {
+        xs.push_back(a[k]);
+        hs.push_back(k == 4 ? 130.0 : 100.0 - k);
+        xs.push_back(b[k]);
+        hs.push_back(k == 4 ? 129.0 : 99.5 - k);
+    }
+    // The oxygens (highest) first.
+    std::vector<size_t> order(xs.size());
+    for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::stable_sort(order.begin(), order.end(), [&](size_t p, size_t q) { return hs[p] > hs[q]; });
+    std::vector<Vec3> xo;
+    std::vector<double> ho;
+    for (size_t k : order) {
+        xo.push_back(xs[k]);
+        ho.push_back(hs[k]);
+    }
+    in.peaks = peaksAt(xo, ho);
+    in.captureListing = true;
+    return in;
+}
+
+TEST(PeakInterpretation, MoleculeAcrossTheCellEdgeComesOutWholeWithItsRing) {
+    const InterpInput in = splitToluene();
+    const InterpResult r = phasing::interpret(in);
+    ASSERT_EQ(r.status, 0) << r.message;
+    ASSERT_EQ(r.fragments, 1);
+    EXPECT_EQ(r.fragmentSizes, std::vector<int>{7});
+    ASSERT_EQ(r.rings.size(), 1u);
+    EXPECT_EQ(r.rings[0], (std::vector<int>{1, 2, 3, 4, 5, 6}));
+    for (int c : r.codes) EXPECT_EQ(c, 101);
+    // Every bond now joins the peaks as they stand: the ring and the methyl group.
+    ASSERT_EQ(r.bonds.size(), 7u);
+    for (const auto& b : r.bonds) {
+        const double d = distance(kCell, r.x[static_cast<size_t>(b.first) - 1], r.x[static_cast<size_t>(b.second) - 1]);
+        EXPECT_NEAR(d, b.first == 1 && b.second == 7 ? 1.51 : 1.39, 0.01) << b.first << "-" << b.second;
+    }
+    const std::string text = joined(r);
+    EXPECT_NE(text.find(" fragment number   1 ,    7 peaks included"), std::string::npos) << text;
+    EXPECT_NE(text.find(" ring       * "), std::string::npos) << text;
+    EXPECT_EQ(text.find("polimeric"), std::string::npos) << text;
+}
+
+TEST(PeakInterpretation, SecondMoleculeMovesByTheSymmetryThatBringsItNearest) {
+    Vec3 centreA{};
+    const InterpInput in = screwPair(centreA);
+    const InterpResult r = phasing::interpret(in);
+    ASSERT_EQ(r.status, 0) << r.message;
+    ASSERT_EQ(r.fragments, 2);
+    EXPECT_EQ(r.fragmentSizes, (std::vector<int>{5, 5}));
+    // Centres of the two fragments as they came out.
+    std::array<Vec3, 2> centre{};
+    for (size_t i = 0; i < r.x.size(); ++i) {
+        const int f = r.codes[i] % 100;
+        ASSERT_TRUE(f == 1 || f == 2) << r.codes[i];
+        for (size_t k = 0; k < 3; ++k) centre[static_cast<size_t>(f) - 1][k] += r.x[i][k] / 5.0;
+    }
+    // No symmetry image of the second centre lies nearer to the first.
+    const phasing::NeighbourFrame frame = phasing::neighbourFrame(in.cell, in.group);
+    double best = 1e9;
+    for (int s = 1; s <= frame.passes; ++s)
+        for (const auto& op : frame.ops)
+            for (int dx = -3; dx <= 3; ++dx)
+                for (int dy = -3; dy <= 3; ++dy)
+                    for (int dz = -3; dz <= 3; ++dz) {
+                        const Vec3 v = crystal::rowmv3(op.r, centre[1]);
+                        const double sg = s == 1 ? 1.0 : -1.0;
+                        const Vec3 im{sg * (v[0] + op.t[0]) + dx, sg * (v[1] + op.t[1]) + dy, sg * (v[2] + op.t[2]) + dz};
+                        best = std::min(best, distance(in.cell, centre[0], im));
+                    }
+    EXPECT_NEAR(distance(in.cell, centre[0], centre[1]), best, 1e-6);
+    EXPECT_LT(best, 6.0);
+    // Each chain is whole.
+    for (const auto& b : r.bonds)
+        EXPECT_LT(distance(in.cell, r.x[static_cast<size_t>(b.first) - 1], r.x[static_cast<size_t>(b.second) - 1]), 1.7);
+    EXPECT_EQ(r.bonds.size(), 8u);
+}
+
+// A zigzag chain along a whose period is one cell edge: the ring of its
+// link table closes only through the lattice translation.
+TEST(PeakInterpretation, ChainClosingThroughALatticeTranslationIsPolymeric) {
+    const std::array<double, 6> cell{5.0, 10.0, 10.0, 90.0, 90.0, 90.0};
+    std::vector<Vec3> xs;
+    for (int k = 0; k < 4; ++k) xs.push_back({0.25 * k + 0.05, 0.3 + (k % 2) * 0.09, 0.5});
+    InterpInput in;
+    in.mode = 2;
+    in.print = 1;
+    in.cell = cell;
+    in.group = groupOf("p 1");
+    in.species = {species("c", 4)};
+    in.peaks = peaksAt(xs, {});
+    in.captureListing = true;
+    const InterpResult r = phasing::interpret(in);
+    ASSERT_EQ(r.status, 0) << r.message;
+    ASSERT_EQ(r.fragments, 1);
+    EXPECT_EQ(r.fragmentSizes, std::vector<int>{4});
+    ASSERT_EQ(r.polymericPairs.size(), 1u);
+    const std::string text = joined(r);
+    EXPECT_NE(text.find(" interpretation finds a polimeric structure through bond(s) "), std::string::npos) << text;
+}
+
+TEST(PeakInterpretation, RingWithinOneCopyIsNotPolymeric) {
+    const InterpResult r = phasing::interpret(splitToluene());
+    ASSERT_EQ(r.status, 0);
+    EXPECT_TRUE(r.polymericPairs.empty());
+}
+
+// Bromobenzene in P1: the height break after the bromine peak makes it a
+// group of its own.
+struct HeavyCase {
+    const char* name;
+    double brHeight;
+    std::vector<InterpResult::Group> groups;
+    int brCode;  // result code of the bromine peak
+};
+
+class HeavyAtomGroups : public ::testing::TestWithParam<HeavyCase> {};
+
+TEST_P(HeavyAtomGroups, HeightBreaksMakeTheGroups) {
+    const HeavyCase& c = GetParam();
+    auto ring = ringCartesian(6, 1.39, 5.0, 5.5, 6.0);
+    std::vector<Vec3> xs;
+    const auto& c1 = ring[0];
+    xs.push_back(frac(kCell, c1[0] + 1.89, c1[1], c1[2]));
+    for (const auto& p : ring) xs.push_back(frac(kCell, p[0], p[1], p[2]));
+    InterpInput in;
+    in.mode = 2;
+    in.print = 3;
+    in.cell = kCell;
+    in.group = groupOf("p 1");
+    in.species = {species("h", 5), species("c", 6), species("br", 1)};
+    std::vector<double> hs{c.brHeight, 100, 99, 98, 97, 96, 95};
+    in.peaks = peaksAt(xs, hs);
+    in.captureListing = true;
+    const InterpResult r = phasing::interpret(in);
+    ASSERT_EQ(r.status, 0) << r.message;
+    ASSERT_EQ(r.groups.size(), c.groups.size()) << joined(r);
+    for (size_t g = 0; g < c.groups.size(); ++g) {
+        EXPECT_EQ(r.groups[g].firstPeak, c.groups[g].firstPeak) << g;
+        EXPECT_EQ(r.groups[g].lastPeak, c.groups[g].lastPeak) << g;
+        EXPECT_EQ(r.groups[g].kind, c.groups[g].kind) << g;
+        EXPECT_EQ(r.groups[g].lastType, c.groups[g].lastType) << g;
+    }
+    EXPECT_EQ(r.fragments, 1);
+    EXPECT_EQ(r.codes[0], c.brCode);
+    for (size_t i = 1; i < r.codes.size(); ++i) EXPECT_EQ(r.codes[i], 201);
+    const std::string text = joined(r);
+    EXPECT_NE(text.find(" Tentative of peak labelling in terms of atomic species"), std::string::npos) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HeavyAtomGroups,
+    ::testing::Values(
+        // 350 / 100 is above the threshold 0.222 x 35/6 + 1.167: a clear break.
+        // The bromine peak is type 1, the carbon peaks type 2.
+        HeavyCase{"clearBreak", 350.0, {{1, 1, 1, 1}, {2, 7, 2, 2}}, 101},
+        // 150 / 100 is not: the bromine peak stands in a group of any
+        // species down to carbon, and is labelled as its lightest type.
+        HeavyCase{"noBreak", 150.0, {{1, 1, 3, 2}, {2, 7, 2, 2}}, 201}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Benzene on an inversion centre of P-1: half of its peaks are given, the
+// other half are their images through the centre.
+TEST(PeakInterpretation, MoleculeOnAnInversionCentreIsOneFragmentOfItsHalf) {
+    const std::array<double, 6> cell{7.0, 8.0, 9.0, 90.0, 90.0, 90.0};
+    std::vector<Vec3> xs;
+    const auto ring = ringCartesian(6, 1.39, 0.0, 0.0, 0.0);
+    for (int k = 0; k < 3; ++k) xs.push_back(frac(cell, ring[static_cast<size_t>(k)][0], ring[static_cast<size_t>(k)][1], 0.0));
+    xs[1][0] += 1.0;  // one of them a cell away
+    InterpInput in;
+    in.mode = 2;
+    in.print = 1;
+    in.cell = cell;
+    in.group = groupOf("p -1");
+    in.species = {species("h", 12), species("c", 6)};
+    in.peaks = peaksAt(xs, {});
+    in.captureListing = true;
+    const InterpResult r = phasing::interpret(in);
+    ASSERT_EQ(r.status, 0) << r.message;
+    EXPECT_EQ(r.fragments, 1);
+    EXPECT_EQ(r.fragmentSizes, std::vector<int>{3});
+    for (int c : r.codes) EXPECT_EQ(c, 101) << joined(r);
+    // The half molecule is contiguous: 1-2 and 2-3 bonded as they stand.
+    EXPECT_NEAR(distance(cell, r.x[0], r.x[1]), 1.39, 0.01);
+    EXPECT_NEAR(distance(cell, r.x[1], r.x[2]), 1.39, 0.01);
+}
+
+}  // namespace
+}  // namespace zix::testing
