@@ -43,7 +43,7 @@ inline InterpSpecies species(const std::string& sym, double ncell) {
     };
     static const Known known[] = {{"h", 1, 0.37},  {"c", 6, 0.77},   {"n", 7, 0.70},  {"o", 8, 0.66},
                                   {"f", 9, 0.64},  {"p", 15, 1.10},  {"s", 16, 1.04}, {"cl", 17, 0.99},
-                                  {"br", 35, 1.14}, {"ru", 44, 1.25}};
+                                  {"br", 35, 1.14}, {"ru", 44, 1.46}};
     for (const Known& k : known)
         if (sym == k.s) return {sym, ncell, k.z, k.r, 0.0, 0.0};
     return {sym, ncell, 6, 0.77, 0.0, 0.0};

@@ -147,6 +147,56 @@ TEST(PeakInterpretation, SecondMoleculeMovesByTheSymmetryThatBringsItNearest) {
     EXPECT_EQ(r.bonds.size(), 8u);
 }
 
+// A chain without rings grows from its first peak: each bonded peak moves to
+// the image nearest to the peak it was reached from.
+TEST(PeakInterpretation, ChainAcrossTheCellEdgesIsJoinedBondByBond) {
+    std::vector<Vec3> xs;
+    for (const auto& c : chain(8.2, 10.5, 11.6)) {
+        Vec3 f = frac(kCell, c[0], c[1], c[2] + 0.6 * (c[0] - 8.2));
+        for (double& x : f) x -= std::floor(x);
+        xs.push_back(f);
+    }
+    InterpInput in;
+    in.mode = 2;
+    in.cell = kCell;
+    in.group = groupOf("p 1");
+    in.species = {species("h", 10), species("c", 4), species("o", 1)};
+    in.peaks = peaksAt(xs, {90, 89, 88, 87, 120});
+    in.captureListing = true;
+    const InterpResult r = phasing::interpret(in);
+    ASSERT_EQ(r.status, 0) << r.message;
+    ASSERT_EQ(r.fragments, 1);
+    ASSERT_EQ(r.bonds.size(), 4u);
+    for (const auto& b : r.bonds)
+        EXPECT_NEAR(distance(kCell, r.x[static_cast<size_t>(b.first) - 1], r.x[static_cast<size_t>(b.second) - 1]), 1.687, 0.01);
+    EXPECT_TRUE(r.rings[0].empty());
+}
+
+// The model window's connectivity: every atom fixed, its bonds handed in.
+// Nothing moves and the bonds come back merged with the ones found.
+TEST(PeakInterpretation, FixedAtomsStayAndKeepTheirBonds) {
+    InterpInput in = splitToluene();
+    for (auto& p : in.peaks) {
+        if (p.x[0] < 0.5) p.x[0] += 1.0;  // the model's own contiguous coordinates
+        p.code = 200;
+    }
+    in.mode = 5;
+    in.fixed.assign(in.peaks.size(), 1);
+    in.connectivity = true;
+    in.conn = {{1, 2, 1}, {2, 3, 1}, {3, 4, 1}, {4, 5, 1}, {5, 6, 1}, {1, 6, 1}, {1, 7, 1}, {3, 7, -1}};
+    const InterpResult r = phasing::interpret(in);
+    ASSERT_EQ(r.status, 0) << r.message;
+    EXPECT_EQ(r.fixed, in.fixed);
+    // (The structure as a whole comes back by one cell along a: its mean x was above 1.)
+    for (size_t i = 0; i < in.peaks.size(); ++i)
+        for (size_t k = 0; k < 3; ++k) EXPECT_NEAR(r.x[i][k] + (k == 0 ? 1.0 : 0.0), in.peaks[i].x[k], 1e-12) << i;
+    EXPECT_EQ(r.fragments, 1);
+    for (int c : r.codes) EXPECT_EQ(c, 101);
+    // The seven bonds found, and the suppressed pair of the list merged in.
+    ASSERT_EQ(r.bonds.size(), 8u);
+    EXPECT_EQ(std::count_if(r.bonds.begin(), r.bonds.end(), [](const crystal::BondTriple& b) { return b.code == -1; }), 1);
+}
+
 // A zigzag chain along a whose period is one cell edge: the ring of its
 // link table closes only through the lattice translation.
 TEST(PeakInterpretation, ChainClosingThroughALatticeTranslationIsPolymeric) {
@@ -254,6 +304,90 @@ TEST(PeakInterpretation, MoleculeOnAnInversionCentreIsOneFragmentOfItsHalf) {
     // The half molecule is contiguous: 1-2 and 2-3 bonded as they stand.
     EXPECT_NEAR(distance(cell, r.x[0], r.x[1]), 1.39, 0.01);
     EXPECT_NEAR(distance(cell, r.x[1], r.x[2]), 1.39, 0.01);
+}
+
+}  // namespace
+}  // namespace zix::testing
+
+namespace zix::testing {
+namespace {
+
+// Failures end the interpretation with an error status and their message;
+// nothing is written back and the run goes on.
+struct FailureCase {
+    const char* name;
+    InterpInput (*make)();
+    const char* message;
+};
+
+InterpInput tenSpecies() {
+    InterpInput in;
+    in.mode = 4;
+    in.cell = {20.0, 20.0, 20.0, 90.0, 90.0, 90.0};
+    in.group = groupOf("p 1");
+    const char* syms[] = {"h", "c", "n", "o", "f", "p", "s", "cl", "br", "ru"};
+    std::vector<Vec3> xs;
+    for (int k = 0; k < 10; ++k) {
+        in.species.push_back(species(syms[k], 1));
+        xs.push_back({0.1 * k, 0.05, 0.05});
+    }
+    in.peaks = peaksAt(xs, {});
+    for (int k = 0; k < 10; ++k) {
+        in.peaks[static_cast<size_t>(k)].code = 100 * (k + 1);
+        in.peaks[static_cast<size_t>(k)].height = k == 0 ? 1.0 : 10.0 * in.species[static_cast<size_t>(k)].atnum;
+    }
+    in.captureListing = true;
+    return in;
+}
+
+InterpInput hundredPairs() {
+    InterpInput in;
+    in.mode = 2;
+    in.cell = {60.0, 60.0, 60.0, 90.0, 90.0, 90.0};
+    in.group = groupOf("p 1");
+    in.species = {species("c", 200)};
+    std::vector<Vec3> xs;
+    for (int k = 0; k < 100; ++k) {
+        const Vec3 c{0.1 * (k % 10) + 0.02, 0.1 * (k / 10) + 0.02, 0.5};
+        xs.push_back(c);
+        xs.push_back({c[0] + 1.5 / 60.0, c[1], c[2]});
+    }
+    in.peaks = peaksAt(xs, std::vector<double>(200, 100.0));
+    in.captureListing = true;
+    return in;
+}
+
+class InterpretationFailures : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(InterpretationFailures, EndWithAnErrorStatusAndTheirMessage) {
+    const FailureCase& c = GetParam();
+    const InterpResult r = phasing::interpret(c.make());
+    EXPECT_EQ(r.status, -1);
+    EXPECT_NE(r.message.find(c.message), std::string::npos) << r.message;
+    EXPECT_TRUE(r.codes.empty());
+    EXPECT_TRUE(r.bonds.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Capacities, InterpretationFailures,
+    ::testing::Values(FailureCase{"moreThanNineGroups", tenSpecies, "more than 9 groups"},
+                      FailureCase{"moreThan99Fragments", hundredPairs, "99 fragments"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PeakInterpretation, TwoPeaksOrFewerCarryTheirSpeciesOnly) {
+    InterpInput in;
+    in.mode = 2;
+    in.cell = kCell;
+    in.group = groupOf("p 1");
+    in.species = {species("h", 4), species("c", 2), species("o", 1)};
+    in.peaks = peaksAt({{0.1, 0.1, 0.1}, {0.2, 0.1, 0.1}}, {});
+    in.captureListing = true;
+    const InterpResult r = phasing::interpret(in);
+    ASSERT_EQ(r.status, 0);
+    // 100 x the type of the lightest species above hydrogen (carbon, type 2).
+    EXPECT_EQ(r.codes, (std::vector<int>{200, 200}));
+    EXPECT_FALSE(r.bondsReplaced);
+    EXPECT_EQ(r.fragments, 0);
 }
 
 }  // namespace
