@@ -455,6 +455,7 @@ Unpacked depacc(const PhaseSetup& s, int r, int p) {
 }
 
 void alfest(PhaseSetup& s, int mode, int r) {
+    std::vector<FVal> kept;  // mode 2: the relationships taken, for the trace
     for (int q = at(s.start, r - 1) + 1; q <= at(s.start, r); ++q) {
         const int p = at(s.contrib, q);
         const Unpacked u = depacc(s, r, p);
@@ -483,7 +484,12 @@ void alfest(PhaseSetup& s, int mode, int r) {
                 }
             }
             if (unknown == 0) {
-                s.contributors.push_back({u.m, u.shift, u.g});
+                // kept for the listing of the first "list" inclusions, at most 80 of a kind
+                const int kind = u.m[1] == 0 ? 0 : (u.m[2] == 0 ? 1 : 2);
+                int same = 0;
+                for (const auto& c : s.contributors)
+                    if ((c.m[1] == 0 ? 0 : (c.m[2] == 0 ? 1 : 2)) == kind) ++same;
+                if (s.dir.list + s.startLength >= s.next && same < 80) s.contributors.push_back({u.m, u.shift, u.g});
                 continue;
             }
             if (unknown > 1) continue;
@@ -517,8 +523,11 @@ void alfest(PhaseSetup& s, int mode, int r) {
                 const int a = std::abs(m);
                 if (at(s.mark, a) >= 0 && at(s.alpha, a) >= 0.0) at(s.alpha, a) -= c;
             }
+            if (mode == 2 && s.dir.printLevel >= 1 && kept.size() < 4 * 80)
+                for (FVal v : {FVal(u.m[0]), FVal(u.m[1]), FVal(u.shift), FVal(std::fabs(u.g))}) kept.push_back(v);
         }
     }
+    if (mode == 2 && s.dir.printLevel >= 2 && !kept.empty()) emit(s.trace, "((20X,4(2I5,I4,F7.2,3X)))", kept);
 }
 
 ConvsetResult convset(const ConvsetInput& in) {

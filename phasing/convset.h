@@ -169,6 +169,7 @@ struct PhaseSetup {
         double g = 0.0;
     };
     std::vector<Contributor> contributors;
+    std::vector<std::string> trace;  // report lines of the last elimination (print level 2)
     bool firstListing = true;      // the "divergence mapping" heading not yet printed
 };
 

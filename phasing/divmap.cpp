@@ -177,6 +177,8 @@ void divmap(ConvsetResult& res) {
         if (d.printLevel >= 2) emit(lines, "(3X,I5,F10.2,I5)", {best, at(s.alpha, best), at(s.mark, best)});
         if (tail >= front) at(s.iorde, tail--) = best;
         alfest(s, 2, best);
+        lines.insert(lines.end(), s.trace.begin(), s.trace.end());
+        s.trace.clear();
         at(s.alpha, best) = std::fabs(at(s.alpha, best));
     }
 

@@ -348,8 +348,10 @@ TEST(ConvergenceMap, SymbolsHaveTheSmallestMapValues) {
     }
     // general symbols carry the magic-integer weight of five symbols (the
     // enantiomorph one keeps 1)
-    for (int r : symbols)
-        if (r != std::abs(s.nant[0])) EXPECT_NEAR(s.weight[static_cast<size_t>(r)], zix::besrat(2.4), 1e-6);
+    for (int r : symbols) {
+        if (r == std::abs(s.nant[0])) continue;
+        EXPECT_NEAR(s.weight[static_cast<size_t>(r)], zix::besrat(2.4), 1e-6);
+    }
 }
 
 TEST(ConvergenceMap, SpecialSymbolsComeFirstAndPermutedOnesLead) {

@@ -1,4 +1,4 @@
-// The "data", "normal" and "seminvariants" sections run one after another
+// The "data", "normal", "invariants" and "seminvariants" sections run one after another
 // inside the test process on a fresh structure file, with readers of what
 // they stored and of the listing.
 #pragma once
@@ -111,6 +111,7 @@ protected:
             if (cmds[c].code == cmdData) datsec(status);
             else if (cmds[c].code == cmdNormal) normal(status);
             else if (cmds[c].code == cmdSeminv) seminv(status);
+            else if (cmds[c].code == cmdInvar) invar(status);
             if (status < 0) sfrollback();
             else sfcommit();
             o.status.push_back(status);
