@@ -421,7 +421,7 @@ RecsfResult recsfKernel(const RecsfInput& in) {
             const double dBa = tot.gB2 > 0.0 ? tot.gBDf / tot.gB2 : 0.0;
             dScale = solvable ? (tot.gB2 * tot.gkDf - tot.gkgB * tot.gBDf) / det : 0.0;
             S += dScale;
-            int quota = in.atomCount - in.minimumAtoms;
+            int quota = out.atomCount - in.minimumAtoms;  // the atom count follows the removals
             int removed = 0, kept = 0;
             double zb = 0.0, zs = 0.0, sumAbs = 0.0, sumD = 0.0;
             bool hydrogen = false;

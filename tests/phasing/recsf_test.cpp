@@ -116,7 +116,7 @@ struct Problem {
     std::vector<SfAtom> truth;
 };
 
-Problem randomProblem(int natoms, int hmax) {
+Problem randomProblem(int natoms, int hmax, double fixedB = -1.0) {
     Problem p;
     RecsfInput& in = p.in;
     in.group = groupOf("p 21 21 21");
@@ -139,7 +139,7 @@ Problem randomProblem(int natoms, int hmax) {
         a.x = next();
         a.y = next();
         a.z = next();
-        a.b = 2.0 + next();
+        a.b = fixedB >= 0.0 ? fixedB : 2.0 + next();
         a.species = 1;
         p.truth.push_back(a);
     }
@@ -194,6 +194,244 @@ TEST(RecyclingStructureFactors, SameResultsForAnyThreadCount) {
             EXPECT_EQ(many.atoms[t].x, one.atoms[t].x) << threads << " " << t;
             EXPECT_EQ(many.atoms[t].b, one.atoms[t].b) << threads << " " << t;
         }
+    }
+}
+
+
+double coordinateError(const std::vector<SfAtom>& a, const std::vector<SfAtom>& b) {
+    double s = 0.0;
+    for (size_t t = 0; t < a.size(); ++t)
+        s += std::pow(a[t].x - b[t].x, 2) + std::pow(a[t].y - b[t].y, 2) + std::pow(a[t].z - b[t].z, 2);
+    return std::sqrt(s / static_cast<double>(a.size()));
+}
+
+// Second-phase settings: seven cycles of coordinates and B, no atom to spare.
+void secondPhase(RecsfInput& in) {
+    in.mode = xyzAndB;
+    in.ncyc = 7;
+    in.cycle = 10;
+    in.recyclingState = 3;
+    in.overallB = 2.5;
+    in.atomCount = static_cast<int>(in.atoms.size());
+    in.minimumAtoms = in.atomCount;
+}
+
+TEST(RecyclingStructureFactors, DiagonalLeastSquaresMovesTowardsTheTrueStructure) {
+    Problem p = randomProblem(12, 8);
+    RecsfInput& in = p.in;
+    std::int32_t seed = 99;
+    for (SfAtom& a : in.atoms) {
+        double r = 0;
+        for (double* v : {&a.x, &a.y, &a.z}) {
+            randu(seed, seed, r);
+            *v += 0.03 * (r - 0.5);
+        }
+        a.b += 1.0;
+    }
+    RecsfInput start = in;
+    start.mode = sfOnly;
+    start.ncyc = 1;
+    const double r0 = recsfKernel(start).r;
+    secondPhase(in);
+    const RecsfResult res = recsfKernel(in);
+    EXPECT_LT(res.r, 0.6 * r0);
+    EXPECT_LT(coordinateError(res.atoms, p.truth), 0.6 * coordinateError(in.atoms, p.truth));
+    double bErr0 = 0, bErr = 0;
+    for (size_t t = 0; t < p.truth.size(); ++t) {
+        bErr0 += std::abs(in.atoms[t].b - p.truth[t].b);
+        bErr += std::abs(res.atoms[t].b - p.truth[t].b);
+    }
+    EXPECT_LT(bErr, bErr0);
+    EXPECT_EQ(res.step, 'B');
+    EXPECT_EQ(res.cycles.back().mode, sfOnly);
+}
+
+TEST(RecyclingStructureFactors, FirstCycleNeverConvergesAndOneCycleOnlyComputes) {
+    Problem p = randomProblem(6, 5);
+    RecsfInput in = p.in;
+    secondPhase(in);
+    // from the true structure the shifts are tiny: cycle 1 carries +10, cycle
+    // 2 converges, the cycles up to the last are skipped
+    std::vector<int> ran;
+    for (const RecsfCycle& c : recsfKernel(in).cycles) ran.push_back(c.index);
+    EXPECT_EQ(ran, (std::vector<int>{1, 2, 7}));
+    in.modelWindow = true;  // never converges early
+    EXPECT_EQ(recsfKernel(in).cycles.size(), 7u);
+    in.modelWindow = false;
+    in.ncyc = 1;
+    const RecsfResult one = recsfKernel(in);
+    ASSERT_EQ(one.cycles.size(), 1u);
+    EXPECT_FALSE(one.cycles[0].shifted);
+    EXPECT_EQ(one.atoms[0].x, in.atoms[0].x);
+}
+
+TEST(RecyclingStructureFactors, RestrictedCoordinatesStayPut) {
+    Problem p = randomProblem(6, 6);
+    RecsfInput in = p.in;
+    for (SfAtom& a : in.atoms) a.x += 0.01, a.y -= 0.01, a.z += 0.01;
+    secondPhase(in);
+    struct Case {
+        const char* what;
+        std::vector<std::array<int, 3>> codes;
+        int polar, projection;
+        std::array<bool, 3> fixed0;  // x, y, z of atom 0 kept
+        std::array<bool, 3> fixed1;  // of atom 1
+    } cases[] = {
+        {"free", {}, 0, 0, {false, false, false}, {false, false, false}},
+        {"x tied to y", {{1, 1, 3}}, 0, 0, {true, true, true}, {false, false, false}},
+        {"z fixed", {{1, 2, 0}}, 0, 0, {false, false, true}, {false, false, false}},
+        {"polar y", {}, 10, 0, {false, true, false}, {false, false, false}},
+        {"projection along z", {}, 0, 3, {false, false, true}, {false, false, true}},
+    };
+    for (const Case& c : cases) {
+        in.siteCodes = c.codes;
+        in.polar = c.polar;
+        in.projection = c.projection;
+        const RecsfResult res = recsfKernel(in);
+        for (int t = 0; t < 2; ++t) {
+            const auto& fixed = t == 0 ? c.fixed0 : c.fixed1;
+            const double before[3] = {in.atoms[static_cast<size_t>(t)].x, in.atoms[static_cast<size_t>(t)].y,
+                                      in.atoms[static_cast<size_t>(t)].z};
+            const double after[3] = {res.atoms[static_cast<size_t>(t)].x, res.atoms[static_cast<size_t>(t)].y,
+                                     res.atoms[static_cast<size_t>(t)].z};
+            for (int j = 0; j < 3; ++j)
+                EXPECT_EQ(after[j] == before[j], fixed[static_cast<size_t>(j)]) << c.what << " atom " << t << " axis " << j;
+        }
+    }
+}
+
+TEST(RecyclingStructureFactors, DivisionsAreGuarded) {
+    Problem p = randomProblem(4, 4);
+    // no observed amplitude for one reflection (kept for its E on the test path)
+    RecsfInput in = p.in;
+    in.cycle = 3;
+    in.refl[5].fo = 0.0;
+    RecsfResult res = recsfKernel(in);
+    EXPECT_EQ(res.amplitude[5], in.refl[5].e);
+    EXPECT_TRUE(res.unitWeights);
+    // atoms of no weight: |Fc| = 0 everywhere, phases 360, k = 0, no shift
+    in = p.in;
+    secondPhase(in);
+    for (SfAtom& a : in.atoms) a.occ = 0.0;
+    res = recsfKernel(in);
+    for (size_t j = 0; j < in.refl.size(); ++j) {
+        EXPECT_EQ(res.phase[j], 360);
+        EXPECT_TRUE(std::isfinite(res.amplitude[j]));
+        EXPECT_TRUE(std::isfinite(res.simArg[j]));
+    }
+    EXPECT_EQ(res.k, 0.0);
+    EXPECT_EQ(res.r, 1.0);
+    EXPECT_TRUE(std::isfinite(res.scale));
+    EXPECT_TRUE(std::isfinite(res.overallB));
+    EXPECT_EQ(res.atoms[0].x, in.atoms[0].x);
+    // no observed amplitudes at all
+    in = p.in;
+    for (SfReflection& r : in.refl) r.fo = 0.0;
+    res = recsfKernel(in);
+    EXPECT_EQ(res.r, 0.0);
+    EXPECT_EQ(res.k, 0.0);
+}
+
+TEST(RecyclingStructureFactors, GhostsAboveTheBLimitAreRemovedWhileTheQuotaLasts) {
+    Problem p = randomProblem(8, 7, 1.0);
+    RecsfInput in = p.in;
+    secondPhase(in);
+    in.overallB = 1.0;  // B limit 3
+    for (double x : {0.61, 0.27}) {
+        SfAtom ghost{x, 0.43, 0.18, 1.0, 2.9, 1};
+        in.atoms.push_back(ghost);
+    }
+    in.atomCount = 10;
+    in.minimumAtoms = 9;  // one atom may go
+    const RecsfResult res = recsfKernel(in);
+    int removed = 0, ghostsLeft = 0;
+    for (size_t t = 0; t < res.atoms.size(); ++t) {
+        if (res.atoms[t].species == 0) {
+            ++removed;
+            EXPECT_GE(t, 8u) << "a true atom was removed";
+            EXPECT_GT(res.atoms[t].b, 3.0);
+        } else if (t >= 8) {
+            ++ghostsLeft;
+        }
+    }
+    EXPECT_EQ(removed, 1);
+    EXPECT_EQ(ghostsLeft, 1);
+    EXPECT_EQ(res.atomCount, 9);
+    int reported = 0;
+    for (const RecsfCycle& c : res.cycles) {
+        if (c.removed > 0) {
+            EXPECT_GE(c.index, 2);
+        }
+        reported += c.ghosts;
+    }
+    EXPECT_EQ(reported, 1);
+    // the overall B is the mean of the kept atoms (all of one species)
+    double sum = 0;
+    for (const SfAtom& a : res.atoms)
+        if (a.species != 0) sum += a.b;
+    EXPECT_NEAR(res.overallB, sum / 9.0, 1e-9);
+}
+
+TEST(RecyclingStructureFactors, BreakIsPolledFromTheThirdCycleOn) {
+    Problem p = randomProblem(4, 4);
+    RecsfInput in = p.in;
+    int polls = 0;
+    in.breakRequested = [&polls] {
+        ++polls;
+        return true;
+    };
+    for (int cycle : {1, 2}) {
+        in.cycle = cycle;
+        EXPECT_EQ(recsfKernel(in).stop, 0) << cycle;
+    }
+    EXPECT_EQ(polls, 0);
+    in.cycle = 3;
+    EXPECT_EQ(recsfKernel(in).stop, 1);
+    EXPECT_EQ(polls, 1);
+}
+
+TEST(RecyclingStructureFactors, HydrogenRidesOnItsNeighbour) {
+    const std::array<double, 6> cell{10, 10, 10, 90, 90, 90};
+    std::vector<SfSpecies> species(2);
+    species[0].atnum = 1;
+    species[1].atnum = 6;
+    struct Case {
+        const char* group;
+        double hx, hy, hz;
+        double expected;
+    } cases[] = {
+        {"p 1", 0.415, 0.3, 0.3, 3.0},             // 1.15 A from the carbon
+        {"p 1", 0.425, 0.3, 0.3, (6 * 3.0 + 5.0) / 7},  // 1.25 A: the mean B
+        {"p -1", 0.815, 0.7, 0.7, 3.0},            // 1.15 A from the carbon's inverted image
+        {"p 1", 0.185, 0.3, 0.3, 3.0},             // the other side
+    };
+    for (const Case& c : cases) {
+        std::vector<SfAtom> atoms(2);
+        atoms[0] = {0.3, 0.3, 0.3, 1.0, 3.0, 2};
+        atoms[1] = {c.hx, c.hy, c.hz, 1.0, 5.0, 1};
+        hbride(atoms, species, groupOf(c.group), cell);
+        EXPECT_NEAR(atoms[1].b, c.expected, 1e-12) << c.group << " " << c.hx;
+        EXPECT_EQ(atoms[0].b, 3.0);
+    }
+}
+
+TEST(RecyclingStructureFactors, EpsilonAndMultiplicity) {
+    struct Case {
+        const char* group;
+        int h, k, l;
+        double eps;
+        int mult;
+    } cases[] = {
+        {"p -1", 1, 2, 3, 1, 2},       {"p 1", 1, 2, 3, 1, 2},        {"p 21/c", 1, 2, 3, 1, 4},
+        {"p 21/c", 0, 4, 0, 2, 2},     {"p 21/c", 2, 0, 3, 2, 2},     {"p 21 21 21", 1, 2, 3, 1, 8},
+        {"p 21 21 21", 2, 0, 0, 2, 2}, {"p 21 21 21", 1, 2, 0, 1, 4}, {"i 41/a", 0, 0, 4, 4, 2},
+    };
+    for (const Case& c : cases) {
+        double eps = 0;
+        int mult = 0;
+        epsmul(groupOf(c.group), c.h, c.k, c.l, eps, mult);
+        EXPECT_EQ(eps, c.eps) << c.group << " " << c.h << c.k << c.l;
+        EXPECT_EQ(mult, c.mult) << c.group << " " << c.h << c.k << c.l;
     }
 }
 
