@@ -123,6 +123,33 @@ double latticeDistance(const std::array<double, 3>& a, const std::array<double, 
     return best;
 }
 
+double imageDistance(const std::array<double, 3>& a, const std::array<double, 3>& b, const SpaceGroup& g,
+                     const std::array<double, 6>& metric) {
+    static constexpr double vectors[7][3] = {{0, 0, 0},       {0, 0.5, 0.5},
+                                             {0.5, 0, 0.5},   {0.5, 0.5, 0},
+                                             {0.5, 0.5, 0.5}, {1.0 / 3, 2.0 / 3, 2.0 / 3},
+                                             {2.0 / 3, 1.0 / 3, 1.0 / 3}};
+    // centring vectors by lattice index 1 P .. 7 R
+    static constexpr int which[8][4] = {{1, 1, 1, 1}, {1, 1, 1, 1}, {1, 2, 1, 1}, {1, 3, 1, 1},
+                                        {1, 4, 1, 1}, {1, 5, 1, 1}, {1, 2, 3, 4}, {1, 6, 7, 1}};
+    const int li = latticeIndex(g.lattice);
+    const int nlat = g.points();
+    double best = 99999.9;
+    for (int sign = 1; sign >= (g.centric ? -1 : 1); sign -= 2)
+        for (int op = 0; op < std::max(g.nsym, 1); ++op)
+            for (int p = 0; p < nlat; ++p) {
+                const double* cen = vectors[which[li][p] - 1];
+                std::array<double, 3> im{};
+                for (int i = 0; i < 3; ++i) {
+                    double v = 0.0;
+                    for (int k = 0; k < 3; ++k) v += (g.nsym > 0 ? g.rot[op][i][k] : (i == k)) * b[static_cast<size_t>(k)];
+                    im[static_cast<size_t>(i)] = sign * v + (g.nsym > 0 ? g.trn[op][i] : 0.0) + cen[i];
+                }
+                best = std::min(best, latticeDistance(a, im, metric));
+            }
+    return best;
+}
+
 void hbride(std::vector<SfAtom>& atoms, const std::vector<SfSpecies>& species, const SpaceGroup& g,
             const std::array<double, 6>& cell) {
     auto atnum = [&](int sp) {
@@ -136,45 +163,20 @@ void hbride(std::vector<SfAtom>& atoms, const std::vector<SfSpecies>& species, c
         }
     const double meanB = zs > 0.0 ? zb / zs : 0.0;
     const auto metric = cellMetricWords(cell);
-    const int nlat = g.points();
-    double cen[4][3] = {};
-    {
-        static constexpr double vectors[7][3] = {{0, 0, 0},   {0, 0.5, 0.5},     {0.5, 0, 0.5},    {0.5, 0.5, 0},
-                                                 {0.5, 0.5, 0.5}, {1.0 / 3, 2.0 / 3, 2.0 / 3}, {2.0 / 3, 1.0 / 3, 1.0 / 3}};
-        int which[4] = {1, 1, 1, 1};
-        const int li = latticeIndex(g.lattice);
-        if (li >= 2 && li <= 5) which[1] = li;
-        if (li == 6) which[1] = 2, which[2] = 3, which[3] = 4;
-        if (li == 7) which[1] = 6, which[2] = 7;
-        for (int p = 0; p < 4; ++p)
-            for (int i = 0; i < 3; ++i) cen[p][i] = vectors[which[p] - 1][i];
-    }
     // the B values are read as they stood before this call
     const std::vector<SfAtom> before = atoms;
     for (SfAtom& h : atoms) {
         if (h.species != 1) continue;
-        const std::array<double, 3> ph{h.x, h.y, h.z};
         double best = 9999.0;
         int nearest = -1;
         for (size_t j = 0; j < before.size(); ++j) {
             const SfAtom& o = before[j];
             if (o.species < 2) continue;
-            for (int sign = 1; sign >= (g.centric ? -1 : 1); sign -= 2)
-                for (int op = 0; op < g.nsym; ++op)
-                    for (int p = 0; p < nlat; ++p) {
-                        std::array<double, 3> im{};
-                        const double pos[3] = {o.x, o.y, o.z};
-                        for (int i = 0; i < 3; ++i) {
-                            double v = 0.0;
-                            for (int k = 0; k < 3; ++k) v += g.rot[op][i][k] * pos[k];
-                            im[static_cast<size_t>(i)] = sign * v + g.trn[op][i] + cen[p][i];
-                        }
-                        const double d = latticeDistance(ph, im, metric);
-                        if (d < best) {
-                            best = d;
-                            nearest = static_cast<int>(j);
-                        }
-                    }
+            const double d = imageDistance({h.x, h.y, h.z}, {o.x, o.y, o.z}, g, metric);
+            if (d < best) {
+                best = d;
+                nearest = static_cast<int>(j);
+            }
         }
         h.b = nearest >= 0 && best < 1.2 ? before[static_cast<size_t>(nearest)].b : meanB;
     }

@@ -149,6 +149,11 @@ void hbride(std::vector<SfAtom>& atoms, const std::vector<SfSpecies>& species, c
 // translations, in Angstrom, with the metric of the cell.
 double latticeDistance(const std::array<double, 3>& a, const std::array<double, 3>& b,
                        const std::array<double, 6>& metric);
+// Shortest distance between position a and any symmetry image of position b
+// (operators, centring translations and the inversion of a centrosymmetric
+// group, then the lattice translations), in Angstrom.
+double imageDistance(const std::array<double, 3>& a, const std::array<double, 3>& b, const SpaceGroup& group,
+                     const std::array<double, 6>& metric);
 // Metric words a^2, b^2, c^2, 2ab cos(gamma), 2ac cos(beta), 2bc cos(alpha).
 std::array<double, 6> cellMetricWords(const std::array<double, 6>& cell);
 

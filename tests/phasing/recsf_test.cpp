@@ -13,6 +13,7 @@
 
 #include "phasing/magic.h"
 #include "phasing/recsf.h"
+#include "tests/phasing/carbon_structure.h"
 #include "tests/phasing/group_of.h"
 
 namespace zix::phasing {
@@ -110,58 +111,10 @@ TEST(RecyclingStructureFactors, AgreeWithCctbxInSixGroups) {
     }
 }
 
-// A random structure of 40 atoms in P 21 21 21 and its reflections.
-struct Problem {
-    RecsfInput in;
-    std::vector<SfAtom> truth;
-};
+using Problem = zix::testing::CarbonStructure;
 
 Problem randomProblem(int natoms, int hmax, double fixedB = -1.0) {
-    Problem p;
-    RecsfInput& in = p.in;
-    in.group = groupOf("p 21 21 21");
-    in.cell = {9.0, 11.0, 13.0, 90, 90, 90};
-    SfSpecies c;
-    c.a = {2.31, 1.02, 1.5886, 0.865};
-    c.b = {20.8439, 10.2075, 0.5687, 51.6512};
-    c.c = 0.2156;
-    c.ncell = 4 * natoms;
-    c.atnum = 6;
-    in.species = {c};
-    std::int32_t seed = 4711;
-    auto next = [&seed] {
-        double r = 0;
-        randu(seed, seed, r);
-        return r;
-    };
-    for (int t = 0; t < natoms; ++t) {
-        SfAtom a;
-        a.x = next();
-        a.y = next();
-        a.z = next();
-        a.b = fixedB >= 0.0 ? fixedB : 2.0 + next();
-        a.species = 1;
-        p.truth.push_back(a);
-    }
-    in.atoms = p.truth;
-    for (int h = 0; h <= hmax; ++h)
-        for (int k = 0; k <= hmax; ++k)
-            for (int l = 0; l <= hmax; ++l) {
-                if (h + k + l == 0) continue;
-                if ((h == 0 && k == 0 && l % 2) || (h == 0 && l == 0 && k % 2) || (k == 0 && l == 0 && h % 2)) continue;
-                SfReflection r;
-                r.h = h;
-                r.k = k;
-                r.l = l;
-                const double sh = h / in.cell[0], sk = k / in.cell[1], sl = l / in.cell[2];
-                r.s2 = 0.25 * (sh * sh + sk * sk + sl * sl);
-                r.e = 1.0 + next();
-                in.refl.push_back(r);
-            }
-    // observed amplitudes from the true structure
-    const RecsfResult f = recsfKernel(in);
-    for (size_t j = 0; j < in.refl.size(); ++j) in.refl[j].fo = f.fc[j];
-    return p;
+    return zix::testing::carbonStructure(natoms, hmax, 4711, fixedB);
 }
 
 TEST(RecyclingStructureFactors, SameResultsForAnyThreadCount) {
