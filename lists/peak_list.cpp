@@ -1,15 +1,19 @@
 #include "lists/peak_list.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
 #include "control/blocks.h"
 #include "control/runctl.h"
 #include "control/section.h"
+#include "lists/crystal_lists.h"
 #include "lists/layout/list_header.h"
 #include "lists/layout/peaks.h"
 #include "lists/liststore.h"
 #include "lists/strfile.h"
+#include "platform/format.h"
 
 namespace zix {
 
@@ -105,6 +109,30 @@ void copyList(int from, int to) {
 }
 
 }  // namespace
+
+std::string mklabel(int n, int k) {
+    std::string sym = "Q ";
+    if (k >= 1 && k <= CellContent::kMaxSpecies && !celcon.sym[static_cast<size_t>(k)].empty())
+        sym = (celcon.sym[static_cast<size_t>(k)] + " ").substr(0, 2);
+    std::string work(1, static_cast<char>(std::toupper(static_cast<unsigned char>(sym[0]))));
+    if (sym[1] != ' ') {
+        if (n > 999)
+            work[0] = 'X';
+        else
+            work += sym[1];
+    }
+    work += "(" + fmtstr("(i4)", {n}) + ")";
+    std::string label;
+    for (char c : work)
+        if (c != ' ') label += c;
+    label.resize(8, ' ');
+    return label;
+}
+
+void lblpeak(int first, int last) {
+    for (int i = std::max(first, 1); i <= std::min(last, kMaxPeaks); ++i)
+        pklab.lab[static_cast<size_t>(i)] = mklabel(i, std::abs(pktab.code[static_cast<size_t>(i)] / 100));
+}
 
 int putl15(int n, int bonds) {
     if (n < 0 || n > kMaxPeaks) {

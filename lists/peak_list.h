@@ -62,6 +62,15 @@ extern Connectivity connls;
 // to the model; set by the model display.
 extern void (*viewsetHook)();
 
+// The 8-character label of entry number n of species k of the cell content
+// (0 a peak, "Q"): the symbol with its first letter upper case and the
+// number in parentheses, blanks removed, such as C(12), Q(5); a two-letter
+// symbol with a number above 999 becomes "X", as in X(1000).
+std::string mklabel(int n, int k);
+// Relabels the peak-table entries first..last from their species codes
+// (the label number is the entry's position in the table).
+void lblpeak(int first, int last);
+
 // All return 0, or -1 after a reported error (a table or list capacity that
 // would be exceeded); nothing is stored or filled then.
 int putl15(int n, int bonds);

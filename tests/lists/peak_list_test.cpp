@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "control/runctl.h"
+#include "control/blocks.h"
+#include "lists/crystal_lists.h"
 #include "lists/liststore.h"
 #include "lists/peak_list.h"
 #include "lists/strfile.h"
@@ -196,6 +198,39 @@ TEST_F(PeakList, SavedCopiesDifferOnlyInTypeAndVersion) {
     pktab = PeakTable{};
     ASSERT_EQ(getl15(n, p, bonds), 0);
     EXPECT_EQ(pktab.code[1], 205);
+}
+
+}  // namespace
+}  // namespace zix
+
+namespace zix {
+namespace {
+
+TEST(PeakLabels, LabelsFromSpeciesAndPosition) {
+    resetAllBlocks();
+    celcon.nsp = 3;
+    celcon.sym[1] = "c ";
+    celcon.sym[2] = "Cl";
+    celcon.sym[3] = "o";
+    struct Case {
+        int n, k;
+        const char* label;
+    } cases[] = {
+        {12, 1, "C(12)   "}, {5, 0, "Q(5)    "},    {1, 2, "Cl(1)   "}, {999, 2, "Cl(999) "},
+        {1000, 2, "X(1000) "}, {1000, 1, "C(1000) "}, {7, 3, "O(7)    "}, {3, 9, "Q(3)    "},
+    };
+    for (const Case& c : cases) EXPECT_EQ(mklabel(c.n, c.k), c.label) << c.n << " " << c.k;
+
+    pktab.code[1] = 201;
+    pktab.code[2] = 0;
+    pktab.code[3] = -100;
+    pktab.code[4] = 150;
+    pklab.lab[4] = "keep    ";
+    lblpeak(1, 3);
+    EXPECT_EQ(pklab.lab[1], "Cl(1)   ");
+    EXPECT_EQ(pklab.lab[2], "Q(2)    ");
+    EXPECT_EQ(pklab.lab[3], "C(3)    ");
+    EXPECT_EQ(pklab.lab[4], "keep    ");
 }
 
 }  // namespace
