@@ -3,15 +3,23 @@
 #include <algorithm>
 #include <cmath>
 
+#include "control/blocks.h"
 #include "control/numeric.h"
 #include "crystal/speclib.h"
 #include "lists/crystal_lists.h"
 #include "lists/peak_list.h"
 #include "phasing/chunks.h"
+#include "platform/format.h"
+#include "relations/emit.h"
 
 namespace zix::phasing {
 
+RecsfRun sfrun;
+
 namespace {
+
+[[maybe_unused]] const bool kRecsfResetRegistered =
+    registerBlockReset(BlockOwner::phasing, [] { sfrun = RecsfRun{}; });
 
 constexpr int kChunk = 64;  // reflections per chunk; fixes the order of every sum
 
@@ -442,6 +450,7 @@ RecsfResult recsfKernel(const RecsfInput& in) {
                     const double shift = tot.v[w] / tot.d[w];
                     RecsfShift line;
                     line.atom = t;
+                    line.species = a.species;
                     line.param = p;
                     line.shift = shift;
                     line.v = tot.v[w];
@@ -536,6 +545,41 @@ RecsfResult recsfKernel(const RecsfInput& in) {
         if (r.refWeight <= 0.0) out.simWeight[static_cast<size_t>(j)] = besrat(x);
     }
     return out;
+}
+
+std::vector<std::string> recsfLines(const RecsfResult& res, const RecsfListing& li) {
+    using relations::emit;
+    std::vector<std::string> lines;
+    auto symbol = [&](int sp) {
+        return sp >= 1 && sp <= static_cast<int>(li.symbol.size()) ? li.symbol[static_cast<size_t>(sp - 1)]
+                                                                   : std::string("  ");
+    };
+    for (const RecsfCycle& c : res.cycles) {
+        const double r = 100.0 * c.r;
+        if (li.printLevel > 2) {
+            emit(lines, "(' cycle #',I3,' r-fac.=',F7.2,'%, ',I3,'/',I3,'/',I3,' atoms, ',7F9.4)",
+                 {li.cycle, r, li.atoms, li.peaks, li.minimumAtoms, c.invScale, c.prevMeanAbsDb, c.meanDb, c.k,
+                  c.dScale, c.overallB, c.bLimit});
+        } else if (c.mode == sfOnly && li.verbose) {
+            const std::string step(1, res.step);
+            if (li.modelWindow)
+                emit(lines, "(25X,A1,I10,8X,F7.2,'%',2F10.3)", {step, li.cycle, r, li.windowValues[0], li.windowValues[1]});
+            else
+                emit(lines, "(25X,A1,I10,8X,F7.2,'%',' <>')", {step, li.cycle, r});
+        }
+        if (li.printLevel > 2)
+            for (const RecsfShift& s : c.shifts) {
+                const std::string sym = symbol(s.species);
+                if (s.param == 3)
+                    emit(lines, "(2X,A2,I3,7F10.5)",
+                         {sym, s.atom + 1, s.old, s.shift, s.applied, s.value, s.dBj, s.dBa, s.dBj - s.dBa});
+                else
+                    emit(lines, "(2X,A2,I3,4F8.5,4F10.1,F8.3)",
+                         {sym, s.atom + 1, s.old, s.shift, s.applied, s.value, s.v, 0.0, s.d, 0.0});
+            }
+        if (li.printLevel > 1 && c.ghosts > 0) lines.push_back(listline({c.ghosts, " ghost(s) rejected"}));
+    }
+    return lines;
 }
 
 std::vector<SfAtom> atomsFromPeakTable() {

@@ -91,6 +91,7 @@ struct RecsfInput {
 // Shift of one parameter in one cycle.
 struct RecsfShift {
     int atom = 0;         // index into atoms
+    int species = 0;      // its species when shifted
     int param = 0;        // 0 x, 1 y, 2 z, 3 B
     double old = 0.0, shift = 0.0, applied = 0.0, value = 0.0;
     double v = 0.0, d = 0.0;      // right-hand side and diagonal element
@@ -133,6 +134,30 @@ struct RecsfResult {
 
 // The structure factors, scale, R, shifts, phases and Sim weights.
 RecsfResult recsfKernel(const RecsfInput& in);
+
+// What the listing of a structure-factor pass shows besides its result.
+struct RecsfListing {
+    int printLevel = 0;
+    bool verbose = false;
+    int cycle = 0;                     // the cycle number shown
+    int atoms = 0, peaks = 0, minimumAtoms = 0;  // counts of the peak search
+    std::vector<std::string> symbol;   // species symbols
+    bool modelWindow = false;
+    std::array<double, 2> windowValues{};  // the model window's two values
+};
+
+// Listing lines of a pass, in order: per cycle the R line at print level
+// above 2 (the verbose R row of the last cycle at 2 or less), the shifts at
+// print level above 2, the ghosts at print level above 1.
+std::vector<std::string> recsfLines(const RecsfResult& result, const RecsfListing& listing);
+
+// The stored scale S of the recycling's structure factors and the copy of
+// |Fc| of the last pass (for the structure-factor file).
+struct RecsfRun {
+    double scale = 1.0;
+    std::vector<double> fc;
+};
+extern RecsfRun sfrun;
 
 // A (real part) and B (imaginary part) of one atom's trigonometric sums over
 // the asymmetric unit's operators, without derivatives: centrosymmetric

@@ -73,4 +73,32 @@ void lstcmp(PeakTable& table, const RecyclingStepInput& in, std::vector<std::str
 // reported and atomCount becomes their number.
 int ghstct(const PeakTable& table, int& atomCount, int printLevel, std::vector<std::string>& lines);
 
+struct MapReflection;
+
+// The run words the steps read and write; the recycling driver keeps them.
+struct RecyclingStepWords {
+    int subCycle = 0;        // sub-cycle of the first phase (its last value later)
+    int state = 0;           // recycling state
+    int editFlag = 0;        // model-edit flag
+    int set = 0;             // set of phases of the run (status line)
+    double r = 1.0;          // in: the current residual; out: R of the step (fractions)
+    double prevR = 0.0;      // residual of the previous cycle (status line)
+    int atomCount = 0;       // atoms of the previous cycle; out: atoms now
+    int fragmentAtoms = 0;   // atoms of a known fragment ("frag")
+    double dmin = 0.6;       // "dmin"
+    int printLevel = 0;
+    bool verbose = false;
+    bool modelWindow = false;
+};
+
+// The steps on the blocks in core: the peak table (with list 30 in the
+// second phase), the cell content, the space group and the cell of the
+// map sections. refl are the recycling's work arrays, of which the first n
+// are used: their coefficient amplitudes, weights, calculated phases and
+// Sim words are written. The peak table is relabelled and stored as list
+// 15 (the second phase interprets the peaks first), the listing lines are
+// printed and the status line shows the cycle. stop: 1 on Break.
+void rcstp1(int mode, std::vector<MapReflection>& refl, int n, RecyclingStepWords& words, int& stop);
+void rcstp2(int mode, std::vector<MapReflection>& refl, int n, RecyclingStepWords& words, int& stop);
+
 }  // namespace zix::phasing

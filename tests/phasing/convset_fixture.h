@@ -17,6 +17,7 @@
 #include "lists/symmetry.h"
 #include "phasing/convset.h"
 #include "phasing/magic.h"
+#include "tests/phasing/group_of.h"
 
 namespace zix::testing {
 
@@ -24,20 +25,6 @@ using phasing::ConvsetInput;
 using phasing::PhaseGroup;
 using phasing::PhaseRefl;
 using phasing::packRelation;
-
-// The space group of a symbol, lattice type included.
-inline SpaceGroup groupOf(std::string symbol) {
-    symbol.resize(16, ' ');
-    spgnrm(symbol.data());
-    const int shift[3] = {0, 0, 0};
-    const SpgResult r = spgdecode(symbol.data(), 0, shift);
-    SpaceGroup g = spgvalue(symbol.data(), r);
-    g.lattice = latticeFromLetter(g.letter);
-    if (g.lattice == Lattice::R)
-        for (int op = 0; op < g.nopall; ++op)
-            if (g.rot[op][0][2] != 0) g.lattice = Lattice::P;
-    return g;
-}
 
 // A generated structure with its set-up input.
 struct Generated {

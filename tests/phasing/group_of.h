@@ -9,14 +9,17 @@
 
 namespace zix::testing {
 
-inline SpaceGroup groupOf(const std::string& symbol) {
-    std::string w = symbol;
-    w.resize(16, ' ');
-    spgnrm(w.data());
-    const int none[3] = {0, 0, 0};
-    const SpgResult r = spgdecode(w.data(), 0, none);
-    SpaceGroup g = spgvalue(w.data(), r);
-    g.lattice = latticeFromInterpreter(r.lattice);
+inline SpaceGroup groupOf(std::string symbol) {
+    symbol.resize(16, ' ');
+    spgnrm(symbol.data());
+    const int shift[3] = {0, 0, 0};
+    const SpgResult r = spgdecode(symbol.data(), 0, shift);
+    SpaceGroup g = spgvalue(symbol.data(), r);
+    g.lattice = latticeFromLetter(g.letter);
+    // a rhombohedral group on rhombohedral axes is primitive
+    if (g.lattice == Lattice::R)
+        for (int op = 0; op < g.nopall; ++op)
+            if (g.rot[op][0][2] != 0) g.lattice = Lattice::P;
     return g;
 }
 

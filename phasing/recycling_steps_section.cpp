@@ -1,0 +1,196 @@
+// The recycling steps on the blocks in core: inputs from the peak table,
+// the cell content, the space group and the map cell; the results back
+// into the peak table, list 15 and the recycling's work arrays.
+#include <algorithm>
+#include <cmath>
+
+#include "control/runctl.h"
+#include "control/section.h"
+#include "crystal/speclib.h"
+#include "lists/crystal_lists.h"
+#include "lists/liststore.h"
+#include "lists/peak_list.h"
+#include "lists/refl_lists.h"
+#include "lists/symmetry.h"
+#include "phasing/figures.h"
+#include "phasing/interp.h"
+#include "phasing/map_coefficients.h"
+#include "phasing/recycle.h"
+#include "phasing/recycling_steps.h"
+#include "screen/enddisp.h"
+#include "screen/screen.h"
+#include "screen/window.h"
+
+namespace zix::phasing {
+
+namespace {
+
+// Scattering weight of a species: Z for X-rays, else the value of its
+// curve at zero angle.
+double scatteringWeight(const SfSpecies& s, int radiation) {
+    if (radiation == 0) return s.atnum;
+    return s.c + s.a[0] + s.a[1] + s.a[2] + s.a[3];
+}
+
+RecyclingStepInput stepInput(int mode, const std::vector<MapReflection>& refl, int n,
+                             const RecyclingStepWords& words) {
+    RecyclingStepInput in;
+    in.mode = mode;
+    in.table = pktab;
+    RecsfInput& sf = in.sf;
+    const int count = std::clamp(n, 0, static_cast<int>(refl.size()));
+    sf.refl.resize(static_cast<size_t>(count));
+    for (int j = 0; j < count; ++j) {
+        const MapReflection& m = refl[static_cast<size_t>(j)];
+        SfReflection& r = sf.refl[static_cast<size_t>(j)];
+        r.h = m.h;
+        r.k = m.k;
+        r.l = m.l;
+        r.s2 = m.s2;
+        r.fo = m.amplitude;
+        r.e = m.eobs;
+        r.refWeight = m.refWeight;
+    }
+    sf.species = speciesFromContent();
+    sf.group = spaceGroup();
+    sf.cell = cellFromMapWords();
+    sf.polar = spcdat.polar;
+    sf.projection = 0;
+    sf.scale = sfrun.scale;
+    sf.wilsonB = rflrun.bover;
+    sf.radiation = runctl.radiation;
+    sf.modelEdit = words.editFlag != 0;
+    sf.modelWindow = words.modelWindow;
+    sf.recyclingState = words.state;
+    sf.atomCount = words.atomCount;
+    const int mg = std::max(generalMultiplicity(sf.group), 1);
+    sf.minimumAtoms = static_cast<int>(std::lround(static_cast<double>(expectedAtoms(sf.species, sf.radiation)) / mg));
+    sf.trace = words.printLevel > 2;
+    sf.threads = defaultThreadCount();
+    sf.breakRequested = [] { return brkpol() == 1; };
+    for (const SfSpecies& s : sf.species) in.weight.push_back(scatteringWeight(s, sf.radiation));
+    for (int j = 1; j <= static_cast<int>(sf.species.size()); ++j) {
+        in.radius.push_back(celcon.rad[static_cast<size_t>(j)]);
+        in.symbol.push_back((celcon.sym[static_cast<size_t>(j)] + "  ").substr(0, 2));
+    }
+    in.fragmentAtoms = words.fragmentAtoms;
+    in.r = words.r;
+    in.dmin = words.dmin;
+    in.printLevel = words.printLevel;
+    in.siteCodes = [](const SfAtom& a) {
+        int site[144] = {};
+        double atom[11] = {a.x, a.y, a.z};
+        double result[11] = {};
+        int codes[10] = {};
+        sitsym(site, atom, result, codes, "", 0, 0, 2);
+        return std::array<int, 3>{codes[0], codes[1], codes[2]};
+    };
+    return in;
+}
+
+// Results into the work arrays, the scale word and the listing.
+void takeResults(const RecyclingStepInput& in, const RecyclingStepResult& res, int cycle,
+                 std::vector<MapReflection>& refl, RecyclingStepWords& words) {
+    const RecsfResult& sf = res.sf;
+    for (size_t j = 0; j < sf.fc.size(); ++j) {
+        MapReflection& m = refl[j];
+        m.amplitude = sf.amplitude[j];
+        if (sf.unitWeights) m.weight = 1.0;
+        m.phase = sf.phase[j];
+        m.calcPhase = sf.phase[j];
+        m.simArg = sf.simArg[j];
+        if (m.refWeight <= 0.0) m.simWeight = sf.simWeight[j];
+    }
+    sfrun.scale = sf.scale;
+    sfrun.fc = sf.fc;
+    words.r = sf.r;
+    words.atomCount = res.atomCount;
+    for (const std::string& line : res.lines) listing("(A)", {line});
+    RecsfListing li;
+    li.printLevel = words.printLevel;
+    li.verbose = words.verbose;
+    li.cycle = cycle;
+    li.atoms = res.atomCount;
+    li.peaks = pktab.npk;
+    li.minimumAtoms = in.sf.minimumAtoms;
+    li.symbol = in.symbol;
+    li.modelWindow = words.modelWindow;
+    for (const std::string& line : recsfLines(sf, li)) listing("(A)", {line});
+    if (words.printLevel <= 2 && cycle >= 1) recordCycleR(cycle, 100.0 * sf.r);
+}
+
+// The peak table from a step's result.
+void putTable(const PeakTable& t) {
+    for (int i = 1; i <= t.npk; ++i) {
+        const size_t u = static_cast<size_t>(i);
+        pktab.x[u] = t.x[u];
+        pktab.y[u] = t.y[u];
+        pktab.z[u] = t.z[u];
+        pktab.occ[u] = t.occ[u];
+        pktab.code[u] = t.code[u];
+        pktab.b[u] = t.b[u];
+    }
+    pktab.b[0] = t.b[0];
+}
+
+// The "Break" button at the foot of the current dialog level.
+void breakButton(int mode) {
+    if (grfgeom.wmode != 1 || grfgeom.open != 1) return;
+    const int L = std::clamp(dlglev.level, 1, kMaxLevels);
+    if (mode == 2) {
+        fillrect(dlglev.ix1[L], dlglev.iy1[L], dlglev.ix2[L], dlglev.iy2[L], 0, 0);
+        busycur(0);
+    }
+    const int y2 = dlglev.iy2[L] - 4, y1 = y2 - ctltab.lineh;
+    const int x1 = dlglev.ix1[L] + 4, x2 = std::min(dlglev.ix2[L] - 4, x1 + 80);
+    if (ctlset(1, x1, y1, x2, y2, 1, 0, 0, 0)) button(1, 1, "Break", 5);
+}
+
+void statusLine(const RecyclingStepWords& words, int cycle, int half, double previous) {
+    CycleWords cw;
+    cw.r = words.r;
+    cw.rprev = previous;
+    cycleln(words.set, cycle, half, 2, cw);
+}
+
+}  // namespace
+
+namespace {
+
+// One step: half 1 the first phase, 2 the second.
+void runStep(int half, int mode, std::vector<MapReflection>& refl, int n, RecyclingStepWords& words, int& stop) {
+    vorient.m[0] = 101.0f;
+    RecyclingStepInput in = stepInput(mode, refl, n, words);
+    if (half == 2 && words.state != 1) {
+        int count = 0, first = 1, set = 0, bonds = 0;
+        if (listPresent(30) && getl30(count, first, set, bonds) == 0) in.previous = pksav;
+    }
+    const RecyclingStepResult res = half == 1 ? rcstp1Kernel(in) : rcstp2Kernel(in);
+    stop = res.stop;
+    if (stop == 1) return;
+    putTable(res.table);
+    const int cycle = mode + words.subCycle - 1;
+    const double previous = words.r;
+    takeResults(in, res, cycle, refl, words);
+    if (half == 2) {
+        PeakCodes codes{};
+        int interpretMode = 5;
+        pkint(codes, interpretMode, words.printLevel);
+    }
+    lblpeak(1, pktab.npk);
+    putl15(pktab.npk, half == 2 ? 1 : 0);
+    breakButton(mode);
+    statusLine(words, cycle, half, previous);
+}
+
+}  // namespace
+
+void rcstp1(int mode, std::vector<MapReflection>& refl, int n, RecyclingStepWords& words, int& stop) {
+    runStep(1, mode, refl, n, words, stop);
+}
+
+void rcstp2(int mode, std::vector<MapReflection>& refl, int n, RecyclingStepWords& words, int& stop) {
+    runStep(2, mode, refl, n, words, stop);
+}
+
+}  // namespace zix::phasing

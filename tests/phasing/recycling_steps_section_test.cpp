@@ -1,0 +1,86 @@
+// The first recycling step on the blocks: the peak table in, list 15, the
+// labels and the recycling's work arrays out.
+#include <gtest/gtest.h>
+
+#include "crystal/speclib.h"
+#include "lists/crystal_lists.h"
+#include "lists/peak_list.h"
+#include "phasing/map_coefficients.h"
+#include "phasing/recycling_steps.h"
+#include "tests/lists/sffixture.h"
+#include "tests/phasing/carbon_structure.h"
+
+namespace zix::phasing {
+namespace {
+
+class RecyclingStepSection : public test::StructureFile {};
+
+TEST_F(RecyclingStepSection, FirstStepStoresThePeaksAndTheCoefficients) {
+    const auto s = zix::testing::carbonStructure(8, 6, 321, 2.5);
+    setSpaceGroup(s.in.group);
+    fouprm.cell = {s.in.cell[0], s.in.cell[1], s.in.cell[2]};
+    fouprm.angdeg = {90, 90, 90};
+    spcini();
+    celcon.nsp = 1;
+    celcon.sym[1] = "c ";
+    celcon.ncell[1] = s.in.species[0].ncell;
+    celcon.atnum[1] = 6;
+    for (size_t m = 0; m < 4; ++m) {
+        celcon.a[1][m] = static_cast<float>(s.in.species[0].a[m]);
+        celcon.b[1][m] = static_cast<float>(s.in.species[0].b[m]);
+    }
+    celcon.c[1] = static_cast<float>(s.in.species[0].c);
+    celcon.rad[1] = 0.77f;
+    pktab.npk = 9;
+    for (int i = 1; i <= 9; ++i) {
+        const size_t u = static_cast<size_t>(i);
+        const SfAtom& a = s.truth[std::min(u - 1, s.truth.size() - 1)];
+        pktab.x[u] = static_cast<float>(i == 9 ? 0.5 : a.x);
+        pktab.y[u] = static_cast<float>(i == 9 ? 0.5 : a.y);
+        pktab.z[u] = static_cast<float>(i == 9 ? 0.5 : a.z);
+        pktab.height[u] = static_cast<float>(i == 9 ? 5 : 100 - i);
+        pktab.occ[u] = 1.0f;
+        pktab.code[u] = i == 9 ? 0 : 101;
+        pktab.b[u] = 2.5f;
+    }
+    pktab.b[0] = 2.5f;
+    std::vector<MapReflection> refl;
+    for (const SfReflection& r : s.in.refl) {
+        MapReflection m;
+        m.h = r.h;
+        m.k = r.k;
+        m.l = r.l;
+        m.s2 = r.s2;
+        m.amplitude = r.fo;
+        m.weight = r.e;
+        m.eobs = r.e;
+        refl.push_back(m);
+    }
+    RecyclingStepWords words;
+    words.subCycle = 3;
+    words.atomCount = 8;
+    words.set = 1;
+    int stop = -1;
+    rcstp1(2, refl, static_cast<int>(refl.size()), words, stop);
+    ASSERT_EQ(stop, 0);
+    EXPECT_LT(words.r, 0.1);  // the peaks weighted by height stand for the atoms
+    EXPECT_EQ(words.atomCount, 8);
+    EXPECT_EQ(pklab.lab[1], "C(1)    ");
+    EXPECT_EQ(pklab.lab[9], "Q(9)    ");
+    for (const MapReflection& m : refl) {
+        EXPECT_EQ(m.weight, 1.0);
+        EXPECT_EQ(m.phase, m.calcPhase);
+        EXPECT_GE(m.phase, 1);
+        EXPECT_LE(m.phase, 360);
+    }
+    // the stored list gives the table back
+    pktab = PeakTable{};
+    int n = 0, p = 1, bonds = 0;
+    ASSERT_EQ(getl15(n, p, bonds), 0);
+    EXPECT_EQ(n, 9);
+    EXPECT_EQ(pktab.code[1], 101);
+    EXPECT_EQ(pktab.code[9], 0);
+}
+
+}  // namespace
+}  // namespace zix::phasing
