@@ -19,6 +19,7 @@
 #include "lists/symmetry.h"
 #include "platform/format.h"
 #include "platform/text.h"
+#include "control/msgout.h"
 #include "screen/screen.h"
 #include "screen/window.h"
 #include "screen/xwevent.h"
@@ -37,6 +38,28 @@ void (*finalListHook)(const PeakCodes& codes) = nullptr;
     rcdir = RecyclingDirectives{};
     mapwork = MapWork{};
 });
+
+std::vector<SfReflection> sfReflections(int count) {
+    const size_t n = count < 0 ? rcyc.refl.size() : std::min(rcyc.refl.size(), static_cast<size_t>(count));
+    std::vector<SfReflection> out(n);
+    for (size_t j = 0; j < n; ++j) {
+        const MapReflection& m = rcyc.refl[j];
+        out[j] = {m.h, m.k, m.l, m.s2, m.amplitude, m.eobs, m.refWeight};
+    }
+    return out;
+}
+
+void takeStructureFactors(const RecsfResult& result) {
+    const size_t n = std::min(rcyc.refl.size(), result.amplitude.size());
+    for (size_t j = 0; j < n; ++j) {
+        MapReflection& m = rcyc.refl[j];
+        m.amplitude = result.amplitude[j];
+        if (result.unitWeights) m.weight = 1.0;
+        if (j < result.phase.size()) m.phase = m.calcPhase = result.phase[j];
+        if (j < result.simArg.size()) m.simArg = result.simArg[j];
+        if (j < result.simWeight.size()) m.simWeight = result.simWeight[j];
+    }
+}
 
 void recordCycleR(int c, double rpercent) {
     if (c < 1 || c > 100) return;
@@ -139,7 +162,151 @@ void summaryTail(int hemisphere, double fineness, double scale) {
     listing("(2X,'+',74('-'),'+')");
 }
 
+// The map file writer of the run in hand.
+std::function<void()> writeMapHook;
+
+// The structure factors of the trial structure in the peak table, by the
+// recycling step of the phase the run is in.
+int recyclingStep(int mode, int& stop) {
+    (void)mode;
+    stop = 0;
+    reportError("The recycling steps are not available in this build of the program");
+    return -1;
+}
+
+// Listing heads of the recycling (mode 2, before the first sub-cycle).
+void mapHeads(int n, double sigm) {
+    const int pct = static_cast<int>(std::lround(100.0 * n / std::max(rcyc.total, 1)));
+    if (rcdir.verbose) {
+        listingWithTitle("(/,/,' ',78('+'),/,/,20X,'***   Fourier recycling section  ***',/,/,9X,20A4)");
+        if (sigm < 0.0)
+            listing("(/,10X,I5,' (',I3,'% of total ) reflections used with Fo > ',F8.2,/,/,23X,"
+                    "'Step      cycle       residual',/)",
+                    {n, pct, rcyc.threshold});
+        else
+            listing("(/,10X,I5,' (',I3,'% of total ) reflections used with Fo > ',F4.2,' * sigma(Fo)',/,/,23X,"
+                    "'Step      cycle       residual',/)",
+                    {n, pct, sigm});
+    } else if (rcyc.rerunCount <= 0) {
+        const char* tail =
+            "/,2X,'I',2X,'In step B scale factor, atomic coordinates and isotropic',16X,'I',/,2X,'I',2X,"
+            "'thermal factors are refined via diagonal matrix.',24X,'I',/,2X,'+',74('-'),'+')";
+        if (sigm < 0.0)
+            listing(std::string("(2X,'I',I7,' (',I3,'% of total ) reflections used with Fo >',F12.2,11X,'I',") + tail,
+                    {n, pct, rcyc.threshold});
+        else
+            listing(std::string("(2X,'I',I7,' (',I3,'% of total ) reflections used with Fo >',F5.2,' * sigma(Fo)',"
+                                "6X,'I',") + tail,
+                    {n, pct, sigm});
+    }
+}
+
+// The best atoms so far (list 30) back into list 15 and the peak table.
+void restoreBestAtoms() {
+    rst15();
+    int n = 0, p = 1, bonds = 0;
+    getl15(n, p, bonds);
+}
+
+// The recycling decision of one cycle (modes 2 and up): the peaks of the
+// last map become the trial structure, its structure factors are computed
+// and the run decides whether to go on. 0 to build the next map, 1 when a
+// phase of the run ended, 9 on Break, -1 on an error.
+int recyclingDecision(int mode) {
+    int n = 0, p = 1, bonds = 0;
+    if (getl15(n, p, bonds) != 0) return -1;
+    if (rcyc.state == 1 && rcdir.verbose)
+        listing("(/,/,' ',78('+'),/,/,20X,'***   Fourier recycling restarted  ***',/,/,9X,"
+                "'  In step B scale factor, atomic coordinates and isotropic',/,13X,"
+                "' thermal factors are refined via diagonal matrix.',/,/,23X,'Step      cycle       residual',/)");
+    if (rcyc.state >= 1) {
+        rcyc.atomCount = pktab.npk;
+        if (rcyc.editFlag == 0) {
+            const int d = celcon.nsp >= 1 && celcon.atnum[1] == 1 && runctl.radiation != 2 ? 2 : 1;
+            for (int i = 1; i <= pktab.npk; ++i)
+                if (pktab.code[static_cast<size_t>(i)] != 0) pktab.code[static_cast<size_t>(i)] = 100 * d + 1;
+        }
+    }
+    int stop = 0;
+    if (recyclingStep(mode, stop) != 0) return -1;
+    if (stop == 0) recordCycleR(mode + rcyc.subCycle - 1, 100.0 * rcyc.r);
+    if (rcyc.state >= 1) ++rcyc.state;
+    const int before = rcyc.state;
+    switch (cycleOutcome(mode, rcyc.subCycle, rcyc.rec, before, rcyc.r, rcyc.prevR, stop == 1)) {
+        case CycleOutcome::interrupted:
+            if (rcdir.verbose)
+                listingWithTitle("(/,/,' ',78('+'),/,/,19X,'***   Final interpretation  ***',/,/,/,/,' ',20A4,/,/)");
+            restoreBestAtoms();
+            rcyc.modelR = rcyc.prevR;
+            setLastResidual(rcyc.modelR);
+            return 9;
+        case CycleOutcome::last:
+            if (rcdir.verbose)
+                listingWithTitle("(/,/,' ',78('+'),/,/,19X,'***   Final interpretation  ***',/,/,/,/,' ',20A4,/,/)");
+            rcyc.modelR = rcyc.r;
+            if (rcyc.mapExists == 1 && writeMapHook) writeMapHook();
+            return 1;
+        case CycleOutcome::intermediate:
+            rcyc.interCycle = rcyc.subCycle + mode - 1;
+            if (rcdir.verbose) listing("(/,/,' ',78('+'),/,/,19X,'***   Intermediate interpretation  ***',/,/)");
+            rcyc.state = 1;
+            return 1;
+        case CycleOutcome::rRose:
+            if (rcdir.printLevel > 2) listing("(A,I6)", {listline({" r-fac stop %"}), rcyc.state});
+            if (rcdir.verbose)
+                listingWithTitle("(/,/,' ',78('+'),/,/,19X,'***   Final interpretation  ***',/,/,/,/,' ',20A4,/,/)");
+            restoreBestAtoms();
+            rcyc.modelR = rcyc.prevR;
+            return 1;
+        case CycleOutcome::accept:
+            break;
+    }
+    rcyc.prevR = rcyc.r;
+    rcyc.modelR = rcyc.r;
+    sav15();
+    if (rcyc.mapExists == 1 && writeMapHook) writeMapHook();
+    return 0;
+}
+
 }  // namespace
+
+// The first phase of a run (map step of mode 2): the first pass, then the
+// Sim sub-cycles, each a Sim map, its peaks, list 15, the map file and a
+// recycling decision. Status as recycl's.
+static int firstPhase(int& count, int n, const MapSteps& steps, PeakCodes& codes) {
+    int st = 0;
+    recycl(count, 2, st);
+    if (st != 0) return st;
+    const int subs = std::min(5, n - 1);
+    double fraction = 0.66;
+    for (int k = 1; k <= subs; ++k) {
+        rcyc.fraction = 0.2 * k;
+        rcyc.subCycle = k;
+        simmap(count, st);
+        if (st != 0) return st;
+        fraction = k >= 4 ? 1.0 : fraction + 0.1;
+        st = steps.searchSimMap(fraction);
+        if (st != 0) return st;
+        rcyc.mapExists = 1;
+        steps.outputSection(2, codes);
+        steps.storePeaks();
+        if (steps.writeMap) steps.writeMap();
+        recycl(count, 2, st);
+        if (st != 0) return st;
+    }
+    return 0;
+}
+
+// One cycle of the second phase (map step of mode c): the coefficients,
+// the map and its peaks.
+static int secondPhaseCycle(int& count, int c, const MapSteps& steps) {
+    int st = 0;
+    recycl(count, c, st);
+    if (st != 0) return st;
+    st = steps.transformAndSearch(c, 0.66);
+    if (st == 0) rcyc.mapExists = 1;
+    return st;
+}
 
 // Grid, expansion and scale of the unique coefficients in hand; the map
 // summary box when asked for. status 9 on Break.
@@ -194,9 +361,12 @@ void recycl(int& count, int mode, int& status) {
             return;
         }
     } else {
-        // The recycling cycles are not in this build.
-        reportError("Fourier recycling is not available in this build of the program", status);
-        return;
+        if (mode == 2 && rcyc.subCycle == 0) mapHeads(static_cast<int>(rcyc.refl.size()), m.sigmaMultiplier);
+        const int st = recyclingDecision(mode);
+        if (st != 0) {
+            status = st;
+            return;
+        }
     }
 
     n = static_cast<int>(rcyc.refl.size());
@@ -286,6 +456,96 @@ void residualIntoList6() {
 }
 
 }  // namespace
+
+double rSummary(int n, bool interrupted, int set) {
+    const auto& t = rcyc.rtable;
+    auto rows = [&](const char* head, int from, int to) {
+        std::vector<FVal> v;
+        for (int i = from; i <= to; ++i) v.emplace_back(t[static_cast<size_t>(i)]);
+        if (!v.empty())
+            listing(std::string("('") + head + "',8(F7.2,'%'),12(/,10X,8(F7.2,'%')))", std::span<const FVal>(v));
+    };
+    const char* setLine = "(/,3X,12('-'),'  Set no. ',I6,2X,20('-'),'  Best R-Factor =',F7.2,'%')";
+    if (n <= 6) {
+        const double best = t[static_cast<size_t>(std::clamp(n, 1, 100))];
+        listing(setLine, {set, best});
+        rows("   Step A:", 1, std::clamp(n, 0, 100));
+        return best;
+    }
+    int m = static_cast<int>(std::lround(t[101]));
+    const int e = n == 100 && !interrupted ? 1 : 0;
+    int k = m - e;
+    if (k <= 0) {
+        m = 0;
+        k = 1;
+    }
+    const double best = t[static_cast<size_t>(std::clamp(k, 1, 100))];
+    listing(setLine, {set, best});
+    rows("   Step A:", 1, std::min(m, 6));
+    if (m > 6) rows("   Step B:", 7, std::min(m, 100));
+    return best;
+}
+
+void recyclingRun(int recCount, int count, const MapSteps& steps, PeakCodes& codes, int& status) {
+    status = 0;
+    const int n = std::abs(recCount);
+    rcyc.rec = n;
+    if (n == 0) return;
+    writeMapHook = steps.writeMap;
+    stprog(" Start refining", 15, 0, -1);
+    sav15();
+    const int lastCycle = n <= 6 ? 2 : n - 4;
+    int cstate = -1;
+    bool interrupted = false;
+    int c = 2;
+    for (; c <= lastCycle; ++c) {
+        if (cstate == 1) continue;
+        if (c == lastCycle) cstate = 1;
+        busycur(1);
+        int st = 0;
+        if (c == 2)
+            st = firstPhase(count, n, steps, codes);
+        else
+            st = secondPhaseCycle(count, c, steps);
+        if (st == 9) {
+            cstate = 1;
+            interrupted = true;
+            const int pos = jobq.curpos;
+            if (pos >= 1 && pos <= JobQ::maxcmd)
+                jobq.result[static_cast<size_t>(pos)] =
+                    padded(fmtstr("('Set#',I4,'  Final R =',F7.2,'%   ')", {rcyc.setUsed, 100.0 * rcyc.r}), 80);
+        } else if (st == 0) {
+            if (cstate != 0) steps.outputSection(2, codes);
+            steps.storePeaks();
+        } else if (st > 0) {
+            ++cstate;
+            if (cstate == 0) {
+                steps.outputSection(rcdir.verbose ? 3 : 2, codes);
+                count = rcyc.total;
+            }
+        } else {
+            status = -1;
+            return;
+        }
+    }
+    const double best = rSummary(n, interrupted, rcyc.setUsed);
+    if (runctl.radiation == 2) {
+        if (best < rcyc.electronBestR) {
+            rcyc.electronBestR = best;
+            rcyc.electronBestSet = rcyc.setUsed;
+        }
+        const double r5 = rcyc.rtable[5], r6 = rcyc.rtable[6];
+        if (std::min(r5, r6) < rcyc.electronBestR) {
+            rcyc.electronBestR = std::min(r5, r6);
+            rcyc.electronBestSet = -rcyc.setUsed;
+            rcyc.electronBestCode = r5 < r6 ? 5 : 6;
+        }
+        listing("(A,I6,F10.2)", {listline({" MINIMI"}), rcyc.electronBestSet, rcyc.electronBestR});
+    }
+    if (n != 100 && !interrupted && steps.writeMap) steps.writeMap();
+    int done = 1;
+    endrun(codes, done, status);
+}
 
 void endrun(PeakCodes& codes, int& done, int& status) {
     status = 0;

@@ -8,11 +8,13 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "phasing/fourier_slab.h"
 #include "phasing/interp.h"
 #include "phasing/map_coefficients.h"
+#include "phasing/recsf.h"
 #include "phasing/recycling_end.h"
 
 namespace zix::phasing {
@@ -72,6 +74,15 @@ struct MapWork {
 };
 extern MapWork mapwork;
 
+// The reflections of the work arrays as the structure factors take them
+// (the first count of them; all when count < 0).
+std::vector<SfReflection> sfReflections(int count = -1);
+
+// Puts what a structure-factor pass computed into the work arrays: the
+// next map's amplitudes and phases (weights 1 for the recycling's
+// coefficients), the calculated phases and the Sim arguments and weights.
+void takeStructureFactors(const RecsfResult& result);
+
 // Records one cycle's R (per cent) under its cycle number c.
 void recordCycleR(int c, double rpercent);
 
@@ -88,6 +99,32 @@ void simmap(int count, int& status);
 // Prints the final peak list of a run with its codes (the output section
 // of the map section installs it).
 extern void (*finalListHook)(const PeakCodes& codes);
+
+// What the map section does for the recycling's cycles.
+struct MapSteps {
+    // Transforms the coefficients in mapwork and searches the peaks of the
+    // map (the peak table and list 15 filled); the interpretation fraction
+    // of the search is given. Status 0, 9 on Break, -1 on an error.
+    std::function<int(int cycle, double fraction)> transformAndSearch;
+    // Peak search of the Sim map in mapwork.rows.
+    std::function<int(double fraction)> searchSimMap;
+    // Prints and interprets the peak list (the output section) in a mode.
+    std::function<void(int mode, PeakCodes& codes)> outputSection;
+    // Stores the peak table as list 15 with its bond table.
+    std::function<void()> storePeaks;
+    // Writes the map file from the last map.
+    std::function<void()> writeMap;
+};
+
+// The recycling of a run after its E-map: the first phase (the first
+// pass and the Sim sub-cycles), the second phase, the R summary and the
+// end of the run. recCount: the "rec" value; count: the reflections of
+// the E-map. status -1 on an error.
+void recyclingRun(int recCount, int count, const MapSteps& steps, PeakCodes& codes, int& status);
+
+// The R summary of a run: the best R and the rows of step A and step B.
+// n: the rec value; interrupted: the run ended on Break.
+double rSummary(int n, bool interrupted, int set);
 
 // 1 when the Break button of the recycling was clicked, else 0.
 int brkpol();

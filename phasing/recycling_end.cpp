@@ -29,6 +29,14 @@ EndDecision endDecision(const EndInput& in) {
     return d;
 }
 
+CycleOutcome cycleOutcome(int mode, int subCycle, int rec, int state, double r, double prevR, bool stopped) {
+    if (stopped) return CycleOutcome::interrupted;
+    if (subCycle - rec + mode == 1) return CycleOutcome::last;
+    if (state == 0) return subCycle == 5 ? CycleOutcome::intermediate : CycleOutcome::accept;
+    if (r > prevR && state > 3) return CycleOutcome::rRose;
+    return CycleOutcome::accept;
+}
+
 int finalCut(const std::vector<int>& codes, const std::vector<float>& heights) {
     const int n = static_cast<int>(std::min(codes.size(), heights.size()));
     int last = -1;

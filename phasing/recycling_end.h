@@ -40,6 +40,19 @@ struct EndDecision {
 // The decision of endrun before anything is queued.
 EndDecision endDecision(const EndInput& in);
 
+// What a recycling cycle leads to once its structure factors are known.
+enum class CycleOutcome {
+    accept,        // keep the cycle: its atoms become the best so far, the next map follows
+    intermediate,  // end of the first phase: the intermediate interpretation
+    last,          // the cycle numbered rec: the run ends with these atoms
+    rRose,         // R rose in the second phase: the run ends with the best atoms
+    interrupted,   // Break: the run ends with the best atoms
+};
+
+// state: the recycling state after this cycle's step (0 first phase);
+// r and prevR: this cycle's and the last accepted cycle's residuals.
+CycleOutcome cycleOutcome(int mode, int subCycle, int rec, int state, double r, double prevR, bool stopped);
+
 // Entries of the peak table kept for the final interpretation: up to the
 // last one with a species, and the peaks after it higher than half of its
 // height. codes and heights from entry 0.

@@ -245,6 +245,28 @@ TEST(RecyclingEnd, Decisions) {
     }
 }
 
+TEST(RecyclingEnd, CycleOutcomes) {
+    struct Case {
+        const char* what;
+        int mode, sub, rec, state;
+        double r, prev;
+        bool stop;
+        CycleOutcome out;
+    } cases[] = {
+        {"first pass", 2, 0, 100, 0, 0.5, 9999.9, false, CycleOutcome::accept},
+        {"sub-cycle 3", 2, 3, 100, 0, 0.4, 0.5, false, CycleOutcome::accept},
+        {"sub-cycle 5", 2, 5, 100, 0, 0.4, 0.5, false, CycleOutcome::intermediate},
+        {"rec 4 ends at sub-cycle 3", 2, 3, 4, 0, 0.4, 0.5, false, CycleOutcome::last},
+        {"rec 6 ends at sub-cycle 5", 2, 5, 6, 0, 0.4, 0.5, false, CycleOutcome::last},
+        {"cycle 10 of rec 10", 6, 5, 10, 4, 0.2, 0.3, false, CycleOutcome::last},
+        {"R rose after three cycles", 6, 5, 100, 4, 0.31, 0.3, false, CycleOutcome::rRose},
+        {"R rose too early", 5, 5, 100, 3, 0.31, 0.3, false, CycleOutcome::accept},
+        {"Break", 6, 5, 100, 4, 0.2, 0.3, true, CycleOutcome::interrupted},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(cycleOutcome(c.mode, c.sub, c.rec, c.state, c.r, c.prev, c.stop), c.out) << c.what;
+}
+
 TEST(RecyclingEnd, CutAndFinalCodes) {
     // Entries 0..5; the last atom is entry 2 (height 40): peaks after it
     // above 20 stay.
