@@ -103,23 +103,28 @@ int spgfnd(const char symbol[16], std::span<double> words, int& count, int unit,
         const int found = number;
         count = 12;
         spgunp(name, 10, words, nums, count, prlevel);
-        // The second (Patterson) record.
+        // The second (Patterson) record; the records skipped on the way
+        // leave the link of the first alone.
         bool ok = true;
-        if (link > 1) {
-            for (int k = 0; k < link - 1 && ok; ++k) ok = readRecord(unit, name, link, number, nums) == 0;
-        } else if (link <= 0) {
-            for (int k = 0; k < -link + 2 && ok; ++k) ok = iobackspace(unit) == 0;
-        }
         int l2 = 0, n2 = 0;
         std::string name2;
         std::vector<double> nums2;
+        if (link > 1) {
+            for (int k = 0; k < link - 1 && ok; ++k) ok = readRecord(unit, name2, l2, n2, nums2) == 0;
+        } else if (link <= 0) {
+            for (int k = 0; k < -link + 2 && ok; ++k) ok = iobackspace(unit) == 0;
+        }
         if (ok && readRecord(unit, name2, l2, n2, nums2) == 0) {
             const int first = count;
             count += 12;
             spgunp(name2, 10, words.subspan(static_cast<size_t>(first)), nums2, count, prlevel);
+            ioclose(unit);
+            return found;
         }
-        ioclose(unit);
-        return found;
+        // A second record that cannot be reached or read: not found, as for
+        // any record that cannot be read.
+        std::fill(words.begin(), words.end(), 9.9);
+        break;
     }
     if (prlevel > 0) wfmt(runctl.lstunit, "(2X,'string not found')", {});
     count = 0;

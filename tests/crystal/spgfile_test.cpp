@@ -211,6 +211,54 @@ TEST_F(SpgFile, UnpacksLinksAndConditions) {
     EXPECT_DOUBLE_EQ(w[p + 17 + 4], 2.0);
 }
 
+// The link counts records from the first one, whatever links the records
+// skipped on the way carry.
+TEST_F(SpgFile, LinkCountsTheRecordsSkipped) {
+    useFile({
+        rec("p 3", 3, 143, {0, 1, 0, 1, 0, 1}, kNone),
+        rec("*skip1", 0, 0, {0, 8, 0, 8, 0, 8}, kNone),
+        rec("*skip2", 9, 0, {0, 8, 0, 8, 0, 8}, kNone),
+        rec("*patt3", 0, 0, {0, 2, 0, 1, 0, 3}, kNone),
+        rec("*far", 0, 0, {0, 8, 0, 8, 0, 8}, kNone),
+        "$$$$",
+    });
+    std::vector<double> w(kSpgWords);
+    int count = 0, status = 0;
+    std::string s = sym16("p 3");
+    EXPECT_EQ(spgfnd(s.data(), w, count, kSpgUnit, status), 143);
+    EXPECT_EQ(count, 24);
+    EXPECT_DOUBLE_EQ(w[12 + 1], 0.5);
+    EXPECT_NEAR(w[12 + 5], 1.0 / 3.0, 1e-12);
+}
+
+// A second record that cannot be reached or read makes the symbol one the
+// data base does not hold: nothing of the first record is handed on, and
+// list 14 takes the default limits (a damaged file once had list 14 read
+// the unfilled words as condition counts, past the end of the entry).
+TEST_F(SpgFile, UnreadableSecondRecordIsNotFound) {
+    const std::string good = rec("p 21/c", 1, 14, {0, 2, 0, 1, 0, 2}, kNone);
+    std::string notNumbers = rec("*patt", 0, 0, {0, 2, 0, 2, 0, 1}, kNone);
+    notNumbers.replace(20, 5, "  x.y");
+    const struct {
+        const char* what;
+        std::vector<std::string> records;
+    } cases[] = {
+        {"link past the end", {rec("p 21/c", 6, 14, {0, 2, 0, 1, 0, 2}, kNone), rec("*patt", 0, 0, kNone, kNone)}},
+        {"no record after the last", {good}},
+        {"second record not numbers", {good, notNumbers, "$$$$"}},
+    };
+    for (const auto& c : cases) {
+        useFile(c.records);
+        std::vector<double> w(kSpgWords, 0.0);
+        int count = 5, status = 0;
+        std::string s = sym16("p 21/c");
+        EXPECT_EQ(spgfnd(s.data(), w, count, kSpgUnit, status), 0) << c.what;
+        EXPECT_EQ(count, 0) << c.what;
+        EXPECT_EQ(status, 0) << c.what;
+        for (double x : w) ASSERT_DOUBLE_EQ(x, 9.9) << c.what;
+    }
+}
+
 TEST_F(SpgFile, NotFoundAndOpenError) {
     Listing out;
     std::vector<double> w(kSpgWords);
@@ -324,6 +372,22 @@ TEST_F(Asymmetric, ConditionsPrintedAndUnknownSymbol) {
     // Default limits: monoclinic z 0..1 (whole z) with x 0..1/2.
     EXPECT_EQ(lsqstore(p.fourier + 1).r(), 16.0f);
     EXPECT_EQ(lsqstore(p.fourier + 12 + 1).r(), lsqstore(p.fourier + 12 + 3).r());
+}
+
+TEST_F(Asymmetric, DamagedSecondRecordGivesTheDefaultLimits) {
+    std::string patt = rec("*patt", 0, 0, {0, 2, 0, 2, 0, 1}, {0, 1, 0, 0, 0, 0}, {1, -1, 0, 0, 1});
+    patt.resize(40);  // cut in the middle of the limits
+    useFile({rec("p 21/c", 1, 14, {0, 2, 0, 1, 0, 2}, {0, 1, 0, 0, 0, 0}, {1, -1, 0, 0, 1}), patt + "x"});
+    lists12("p 21/c", 10.0, 7.0, 12.5, 100.0);
+    int st = 5;
+    mkl14(st);
+    EXPECT_EQ(st, 0);
+    L14Ptrs p;
+    lstctl.lsqnxt = 1;
+    const int at = getl14(p);
+    ASSERT_GT(at, 0);
+    EXPECT_EQ(lsqstore(at + 19).r(), 0.0f);  // the space-group number: not found
+    EXPECT_EQ(lsqstore(p.fourier + 1).r(), 16.0f);
 }
 
 TEST_F(Asymmetric, ReflectionRangesPrintout) {
