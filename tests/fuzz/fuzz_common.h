@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <unistd.h>
 
@@ -26,10 +27,15 @@ inline void writeFile(const std::string& name, const uint8_t* data, size_t size)
 }
 
 // Runs fn as the program would, with its listing on /dev/null; a stop of the
-// run (an error the program reports and ends on) is a normal outcome.
+// run (an error the program reports and ends on) is a normal outcome. The
+// blocks of the given owners (all blocks when none is given) start in their
+// first state: a target that reads only a support file resets only the run
+// words, which keeps the work store's third of a million words from being
+// cleared for every input.
 template <class Fn>
-void asRun(Fn fn) {
-    zix::resetAllBlocks();
+void asRun(Fn fn, std::initializer_list<zix::BlockOwner> owners = {}) {
+    if (owners.size() == 0) zix::resetAllBlocks();
+    for (zix::BlockOwner o : owners) zix::resetBlocks(o);
     int iostat = 0;
     zix::opnseq(zix::kUnitListing, "/dev/null", 9, 0, 0, 1, iostat);
     zix::runctl.lstunit = zix::kUnitListing;

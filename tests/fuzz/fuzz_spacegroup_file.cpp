@@ -14,6 +14,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             int count = 0, status = 0;
             zix::spgfnd(sym, words, count, zix::kSpgUnit, status, 1);
         }
-    });
+    }, {zix::BlockOwner::control});
     return 0;
 }
