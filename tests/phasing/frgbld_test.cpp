@@ -165,6 +165,19 @@ TEST(FragmentBuilding, APeakBondedOnlyToARejectedPeakIsDroppedUnlessHeavyOrFixed
     EXPECT_EQ(r.state[3], 302);
 }
 
+TEST(FragmentBuilding, FragmentsThatMeetThroughABondMerge) {
+    // Peak 1 is a heavy peak whose list holds no bond (fragment 1 alone);
+    // peak 2 seeds fragment 2 and brings in peak 3, whose list bonds it to
+    // both 1 and 2: when 3 is processed fragment 2 joins fragment 1.
+    Fixture fx({{0, 0, 0}, {3, 0, 0}, {1.5, 0.8, 0}}, falling(3), 2, 1.0, 1.8);
+    fx.work.accepted[0].bonds.clear();
+    ASSERT_EQ(fx.work.accepted[2].bonds.size(), 2u);
+    const FragmentResult r = fx.build();
+    ASSERT_EQ(r.status.status, 0);
+    EXPECT_EQ(r.state, (std::vector<int>{301, 301, 301}));
+    EXPECT_EQ(r.count, 1);
+}
+
 TEST(FragmentBuilding, InconsistentPeaksAreRejectedByTheAcceptedOne) {
     // Peak 3 lies 0.5 A from peak 2: the interpretation lists them as
     // inconsistent. Peak 2, accepted first, rejects 3, which then carries
