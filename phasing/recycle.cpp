@@ -17,6 +17,7 @@
 #include "lists/layout/words.h"
 #include "lists/refl_lists.h"
 #include "lists/symmetry.h"
+#include "phasing/recycling_steps.h"
 #include "platform/format.h"
 #include "platform/text.h"
 #include "control/msgout.h"
@@ -38,28 +39,6 @@ void (*finalListHook)(const PeakCodes& codes) = nullptr;
     rcdir = RecyclingDirectives{};
     mapwork = MapWork{};
 });
-
-std::vector<SfReflection> sfReflections(int count) {
-    const size_t n = count < 0 ? rcyc.refl.size() : std::min(rcyc.refl.size(), static_cast<size_t>(count));
-    std::vector<SfReflection> out(n);
-    for (size_t j = 0; j < n; ++j) {
-        const MapReflection& m = rcyc.refl[j];
-        out[j] = {m.h, m.k, m.l, m.s2, m.amplitude, m.eobs, m.refWeight};
-    }
-    return out;
-}
-
-void takeStructureFactors(const RecsfResult& result) {
-    const size_t n = std::min(rcyc.refl.size(), result.amplitude.size());
-    for (size_t j = 0; j < n; ++j) {
-        MapReflection& m = rcyc.refl[j];
-        m.amplitude = result.amplitude[j];
-        if (result.unitWeights) m.weight = 1.0;
-        if (j < result.phase.size()) m.phase = m.calcPhase = result.phase[j];
-        if (j < result.simArg.size()) m.simArg = result.simArg[j];
-        if (j < result.simWeight.size()) m.simWeight = result.simWeight[j];
-    }
-}
 
 void recordCycleR(int c, double rpercent) {
     if (c < 1 || c > 100) return;
@@ -116,7 +95,7 @@ int takePhaseSet(std::vector<MapReflection>& refl) {
         if (updl16(a1, a2, ns) != 0) return -1;
     }
     rcyc.setUsed = c.rank;
-    int slot = a2[static_cast<size_t>(c.rank - 1)].i();
+    int slot = static_cast<int>(std::lround(a2[static_cast<size_t>(c.rank - 1)].r()));
     if (slot < 1 || slot > ns) slot = c.rank;
     const int m = rflrd.l16.m;
     std::vector<Word> fom(11);
@@ -168,10 +147,27 @@ std::function<void()> writeMapHook;
 // The structure factors of the trial structure in the peak table, by the
 // recycling step of the phase the run is in.
 int recyclingStep(int mode, int& stop) {
-    (void)mode;
-    stop = 0;
-    reportError("The recycling steps are not available in this build of the program");
-    return -1;
+    RecyclingStepWords w;
+    w.subCycle = rcyc.subCycle;
+    w.state = rcyc.state;
+    w.editFlag = rcyc.editFlag;
+    w.set = rcyc.setUsed;
+    w.r = rcyc.r;
+    w.prevR = rcyc.prevR;
+    w.atomCount = rcyc.atomCount;
+    w.fragmentAtoms = rcdir.fragmentAtoms;
+    w.dmin = rcdir.dmin;
+    w.printLevel = rcdir.printLevel;
+    w.verbose = rcdir.verbose;
+    const int n = static_cast<int>(rcyc.refl.size());
+    if (rcyc.state == 0)
+        rcstp1(mode, rcyc.refl, n, w, stop);
+    else
+        rcstp2(mode, rcyc.refl, n, w, stop);
+    if (stop == 1) return 0;
+    rcyc.r = w.r;
+    rcyc.atomCount = w.atomCount;
+    return 0;
 }
 
 // Listing heads of the recycling (mode 2, before the first sub-cycle).

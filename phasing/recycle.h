@@ -14,7 +14,6 @@
 #include "phasing/fourier_slab.h"
 #include "phasing/interp.h"
 #include "phasing/map_coefficients.h"
-#include "phasing/recsf.h"
 #include "phasing/recycling_end.h"
 
 namespace zix::phasing {
@@ -60,6 +59,8 @@ struct RecyclingDirectives {
     int mapLimitsLevel = 100;
     bool printMap = false;
     std::array<double, 3> limits{1.0, 1.0, 1.0};
+    double dmin = 0.6;       // "dmin": distance tolerance
+    int fragmentAtoms = 0;   // atoms of a known fragment ("frag")
 };
 extern RecyclingDirectives rcdir;
 
@@ -73,15 +74,6 @@ struct MapWork {
     std::vector<std::int32_t> rows;  // ny x nz rows of nx values of the last map
 };
 extern MapWork mapwork;
-
-// The reflections of the work arrays as the structure factors take them
-// (the first count of them; all when count < 0).
-std::vector<SfReflection> sfReflections(int count = -1);
-
-// Puts what a structure-factor pass computed into the work arrays: the
-// next map's amplitudes and phases (weights 1 for the recycling's
-// coefficients), the calculated phases and the Sim arguments and weights.
-void takeStructureFactors(const RecsfResult& result);
 
 // Records one cycle's R (per cent) under its cycle number c.
 void recordCycleR(int c, double rpercent);

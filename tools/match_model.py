@@ -3,7 +3,7 @@
 published model, by cctbx's euclidean model matching, which allows the
 origin shifts of the space group and the inverted hand.
 
-usage: match_model.py STRUCTURE.bin MODEL.res|MODEL.ins [--zixdump PATH] [--tol 0.3]
+usage: match_model.py STRUCTURE.bin MODEL.res|MODEL.ins|MODEL.cif [--zixdump PATH] [--tol 0.3]
 
 Prints one line:
   reference N  matched M (fraction)  right-or-neighbouring species S (fraction)  rms D
@@ -58,6 +58,9 @@ def peak_atoms(words, symbols):
 
 
 def reference_structure(path):
+    if path.lower().endswith(".cif"):
+        return list(xray.structure.from_cif(file_path=path).values())[0] \
+            if isinstance(xray.structure.from_cif(file_path=path), dict) else xray.structure.from_cif(file_path=path)
     # Q peaks and anything behind END are not part of the model.
     lines = []
     with open(path, errors="replace") as f:
