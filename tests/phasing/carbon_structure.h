@@ -17,19 +17,21 @@ struct CarbonStructure {
 };
 
 // natoms carbon atoms (B from 2 to 3, or fixedB when not negative) in a
-// 9 x 11 x 13 A cell; the reflections h, k, l = 0..hmax without the
-// absences; E from the generator as well.
-inline CarbonStructure carbonStructure(int natoms, int hmax, std::int32_t seed, double fixedB = -1.0) {
+// primitive orthogonal group (P 21 21 21 by default) in a 9 x b x 13 A
+// cell; the reflections h, k, l = 0..hmax without the axial absences of
+// the screw axes along a, b and c; E from the generator as well.
+inline CarbonStructure carbonStructure(int natoms, int hmax, std::int32_t seed, double fixedB = -1.0,
+                                       const char* symbol = "p 21 21 21", double b = 11.0) {
     using namespace phasing;
     CarbonStructure p;
     RecsfInput& in = p.in;
-    in.group = groupOf("p 21 21 21");
-    in.cell = {9.0, 11.0, 13.0, 90, 90, 90};
+    in.group = groupOf(symbol);
+    in.cell = {9.0, b, 13.0, 90, 90, 90};
     SfSpecies c;
     c.a = {2.31, 1.02, 1.5886, 0.865};
     c.b = {20.8439, 10.2075, 0.5687, 51.6512};
     c.c = 0.2156;
-    c.ncell = 4 * natoms;
+    c.ncell = in.group.nsym * (in.group.centric ? 2 : 1) * natoms;
     c.atnum = 6;
     in.species = {c};
     auto next = [&seed] {
@@ -51,7 +53,7 @@ inline CarbonStructure carbonStructure(int natoms, int hmax, std::int32_t seed, 
         for (int k = 0; k <= hmax; ++k)
             for (int l = 0; l <= hmax; ++l) {
                 if (h + k + l == 0) continue;
-                if ((h == 0 && k == 0 && l % 2) || (h == 0 && l == 0 && k % 2) || (k == 0 && l == 0 && h % 2)) continue;
+                if ((h == 0 && k == 0 && l % 4) || (h == 0 && l == 0 && k % 2) || (k == 0 && l == 0 && h % 2)) continue;
                 SfReflection r;
                 r.h = h;
                 r.k = k;

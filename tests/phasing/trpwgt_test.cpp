@@ -1,0 +1,151 @@
+// Triplet phase estimation: the estimates from true starting phases agree
+// with the true phases, in a non-centrosymmetric and a centrosymmetric
+// group; the thresholds, the cuts and the sort.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <cmath>
+#include <vector>
+
+#include "phasing/recsf.h"
+#include "phasing/trpwgt.h"
+#include "tests/phasing/carbon_structure.h"
+#include "tests/phasing/group_of.h"
+
+namespace zix::phasing {
+namespace {
+
+// Normalized reflections of a structure of equal atoms (B = 0), strongest
+// first, with their true phases as reference phases.
+TrpwgtInput normalizedInput(const char* symbol, int natoms) {
+    const bool tetragonal = std::string(symbol) == "p 41";
+    auto s = zix::testing::carbonStructure(natoms, 7, 2024, 0.0, symbol, tetragonal ? 9.0 : 11.0);
+    const RecsfResult f = recsfKernel(s.in);
+    const int ncell = natoms * s.in.group.nsym * (s.in.group.centric ? 2 : 1);
+    TrpwgtInput in;
+    in.group = s.in.group;
+    in.snorm = 1.0 / std::sqrt(static_cast<double>(ncell));
+    for (size_t j = 0; j < s.in.refl.size(); ++j) {
+        const SfReflection& r = s.in.refl[j];
+        double eps = 1;
+        int mult = 0;
+        epsmul(in.group, r.h, r.k, r.l, eps, mult);
+        const double fs = scatteringFactor(s.in.species[0], r.s2);
+        TripletReflection t;
+        t.h = r.h;
+        t.k = r.k;
+        t.l = r.l;
+        t.e = f.fc[j] / (fs * std::sqrt(eps * ncell));
+        t.f = f.fc[j];
+        t.refPhase = f.phase[j];
+        // the centric zones of P 21 21 21 restrict the phase to a line
+        if (in.group.family == 3 && !in.group.centric && (r.h == 0 || r.k == 0 || r.l == 0)) {
+            const int line = static_cast<int>(std::lround(t.refPhase / 90.0)) * 90 % 180;
+            t.restriction = line == 0 ? 13 : 1 + line / 15;
+        }
+        in.refl.push_back(t);
+    }
+    std::stable_sort(in.refl.begin(), in.refl.end(),
+                     [](const TripletReflection& a, const TripletReflection& b) { return a.e > b.e; });
+    in.m = 40;
+    for (int p = 0; p < in.m; ++p) {
+        in.phase.push_back(in.refl[static_cast<size_t>(p)].refPhase);
+        in.weight.push_back(1.0);
+    }
+    return in;
+}
+
+TEST(TripletEstimation, EstimatesFromTruePhasesAreRight) {
+    // the mean error from 40 true phases of 20 atoms: about 30 degrees in
+    // P 21 21 21, a few in P 21/c; from wrong phases about 90
+    struct Case {
+        const char* symbol;
+        double limit;
+    } cases[] = {{"p 21 21 21", 40.0}, {"p 21/c", 10.0}, {"p 41", 40.0}};
+    for (const auto& [symbol, limit] : cases) {
+        const TrpwgtInput in = normalizedInput(symbol, 20);
+        const TrpwgtResult res = trpwgt(in);
+        ASSERT_GT(res.k, in.m) << symbol;
+        EXPECT_LE(in.refl[static_cast<size_t>(res.k - 1)].e, 0.6);
+        EXPECT_GT(in.refl[static_cast<size_t>(res.k - 2)].e, 0.6);
+        int estimated = 0, restricted = 0;
+        double error = 0;
+        for (int p = in.m; p < res.k; ++p) {
+            const size_t u = static_cast<size_t>(p);
+            if (res.weight[u] <= 0.0) {
+                EXPECT_EQ(res.phase[u], 0);
+                EXPECT_EQ(res.e[u], 0.0);
+                continue;
+            }
+            ++estimated;
+            EXPECT_GE(res.phase[u], 1);
+            EXPECT_LE(res.phase[u], 360);
+            EXPECT_NEAR(res.e[u], res.weight[u] * in.refl[u].e, 1e-12);
+            const int d = std::abs(res.phase[u] - in.refl[u].refPhase);
+            error += std::min(d, 360 - d);
+            if (in.refl[u].restriction != 1) {
+                ++restricted;
+                EXPECT_EQ(res.phase[u] % 180, 15 * ((in.refl[u].restriction - 1) % 12)) << res.phase[u];
+            }
+        }
+        EXPECT_GT(estimated, 40) << symbol;
+        if (in.group.family == 3 && !in.group.centric) {
+            EXPECT_GT(restricted, 5);
+        }
+        // the last cut keeps four fifths of the estimates
+        EXPECT_LE(estimated, 0.8 * (res.accepted - in.m) + 1) << symbol;
+        EXPECT_LT(error / estimated, limit) << symbol;
+        EXPECT_GE(res.accepted - in.m, estimated) << symbol;  // the cuts come after the count
+        EXPECT_GT(res.errorSum, 0.0) << symbol;
+        // the phased reflections keep their phases and E values
+        for (int p = 0; p < in.m; ++p) {
+            EXPECT_EQ(res.phase[static_cast<size_t>(p)], in.phase[static_cast<size_t>(p)]);
+            EXPECT_EQ(res.e[static_cast<size_t>(p)], in.refl[static_cast<size_t>(p)].e);
+        }
+    }
+}
+
+TEST(TripletEstimation, WrongStartingPhasesGiveWrongEstimates) {
+    TrpwgtInput in = normalizedInput("p 21 21 21", 20);
+    for (int& ph : in.phase) ph = (ph + 97) % 360 + 1;
+    const TrpwgtResult res = trpwgt(in);
+    int estimated = 0;
+    double error = 0;
+    for (int p = in.m; p < res.k; ++p) {
+        const size_t u = static_cast<size_t>(p);
+        if (res.weight[u] <= 0.0) continue;
+        ++estimated;
+        const int d = std::abs(res.phase[u] - in.refl[u].refPhase);
+        error += std::min(d, 360 - d);
+    }
+    ASSERT_GT(estimated, 0);
+    EXPECT_GT(error / estimated, 60.0);
+}
+
+TEST(TripletEstimation, KappaThreshold) {
+    struct Case {
+        int nat;
+        double threshold;
+    } cases[] = {{119, 0.3}, {120, 0.2}, {121, 0.25}, {150, 0.25}, {199, 0.25}, {200, 0.2}};
+    for (const Case& c : cases) EXPECT_EQ(kappaThreshold(c.nat), c.threshold) << c.nat;
+}
+
+TEST(TripletEstimation, NothingAcceptedInPassOneSkipsPassTwo) {
+    TrpwgtInput in = normalizedInput("p 21 21 21", 20);
+    for (double& w : in.weight) w = 0.0;  // no known phase contributes
+    const TrpwgtResult res = trpwgt(in);
+    EXPECT_EQ(res.accepted, in.m);
+    for (int p = in.m; p < res.k; ++p) EXPECT_EQ(res.weight[static_cast<size_t>(p)], 0.0);
+}
+
+TEST(TripletEstimation, ReverseSort) {
+    std::vector<double> v{3, 1, 4, 1, 5, 9, 2, 6, 5, 3};
+    rsort(-1, v);
+    EXPECT_TRUE(std::is_sorted(v.rbegin(), v.rend()));
+    rsort(1, v);
+    EXPECT_TRUE(std::is_sorted(v.begin(), v.end()));
+}
+
+}  // namespace
+}  // namespace zix::phasing
