@@ -263,22 +263,24 @@ RecsfResult recsfKernel(const RecsfInput& in) {
     std::vector<std::array<int, 3>> hp(static_cast<size_t>(nref) * static_cast<size_t>(nops));
     std::vector<double> off(static_cast<size_t>(nref) * static_cast<size_t>(nops));
     std::vector<double> ftab(static_cast<size_t>(nref) * static_cast<size_t>(std::max(nsp, 1)));
-    for (int j = 0; j < nref; ++j) {
-        const SfReflection& r = in.refl[static_cast<size_t>(j)];
-        const int h[3] = {r.h, r.k, r.l};
-        for (int op = 0; op < nops; ++op) {
-            const size_t q = static_cast<size_t>(j) * static_cast<size_t>(nops) + static_cast<size_t>(op);
-            rotateIndex(g, op, h, hp[q], off[q]);
+    const int nchunk = (nref + kChunk - 1) / kChunk;
+    runChunks(0, nchunk, in.threads, [&](int ch) {
+        for (int j = ch * kChunk; j < std::min(nref, (ch + 1) * kChunk); ++j) {
+            const SfReflection& r = in.refl[static_cast<size_t>(j)];
+            const int h[3] = {r.h, r.k, r.l};
+            for (int op = 0; op < nops; ++op) {
+                const size_t q = static_cast<size_t>(j) * static_cast<size_t>(nops) + static_cast<size_t>(op);
+                rotateIndex(g, op, h, hp[q], off[q]);
+            }
+            for (int p = 0; p < nsp; ++p)
+                ftab[static_cast<size_t>(j * nsp + p)] = scatteringFactor(in.species[static_cast<size_t>(p)], r.s2);
         }
-        for (int p = 0; p < nsp; ++p)
-            ftab[static_cast<size_t>(j * nsp + p)] = scatteringFactor(in.species[static_cast<size_t>(p)], r.s2);
-    }
+    });
     const auto& tab = sineTable();
     const double centring = g.points();
     const double twoPi = 8.0 * std::atan(1.0);
     std::vector<double> cosPhi(static_cast<size_t>(nref)), sinPhi(static_cast<size_t>(nref));
 
-    const int nchunk = (nref + kChunk - 1) / kChunk;
     std::vector<ChunkSums> sums(static_cast<size_t>(nchunk));
 
     double dScale = 0.0, k = 0.0, R = 0.0;
@@ -292,7 +294,9 @@ RecsfResult recsfKernel(const RecsfInput& in) {
         const bool derivs = mode >= 1;
         // One pass over the reflections, chunk by chunk.
         auto pass = [&](int ch) {
-            ChunkSums& cs = sums[static_cast<size_t>(ch)];
+            // summed here and stored once: the slots of neighbouring
+            // chunks share cache lines
+            ChunkSums cs;
             cs.clear(derivs, natom);
             std::vector<double> dA(derivs ? static_cast<size_t>(natom) * 4 : 0), dB(dA.size());
             const int j1 = std::min(nref, (ch + 1) * kChunk);
@@ -377,6 +381,7 @@ RecsfResult recsfKernel(const RecsfInput& in) {
                     }
                 }
             }
+            sums[static_cast<size_t>(ch)] = std::move(cs);
         };
         // From the third recycling cycle on Break is polled between waves of chunks.
         const bool poll = c >= 2 && in.breakRequested;
@@ -517,33 +522,32 @@ RecsfResult recsfKernel(const RecsfInput& in) {
     out.simArg.assign(static_cast<size_t>(nref), 0.0);
     out.simWeight.assign(static_cast<size_t>(nref), 0.0);
     out.unitWeights = c >= 1;
-    for (int j = 0; j < nref; ++j) {
-        const SfReflection& r = in.refl[static_cast<size_t>(j)];
-        const double fc = out.fc[static_cast<size_t>(j)];
-        if (c < 1) {
-            out.amplitude[static_cast<size_t>(j)] = k * r.fo;
-        } else {
-            out.simArg[static_cast<size_t>(j)] = fc;
-            // 2E - Ec, Ec being |Fc| on the E scale of this reflection; with
-            // no observed amplitude (kept for its E alone) there is no Ec.
-            const double kfo = k * r.fo;
-            out.amplitude[static_cast<size_t>(j)] = kfo > 0.0 ? 2.0 * r.e - fc * r.e / kfo : r.e;
+    runChunks(0, nchunk, in.threads, [&](int ch) {
+        for (int j = ch * kChunk; j < std::min(nref, (ch + 1) * kChunk); ++j) {
+            const SfReflection& r = in.refl[static_cast<size_t>(j)];
+            const double fc = out.fc[static_cast<size_t>(j)];
+            if (c < 1) {
+                out.amplitude[static_cast<size_t>(j)] = k * r.fo;
+            } else {
+                // 2E - Ec, Ec being |Fc| on the E scale of this reflection;
+                // with no observed amplitude (kept for its E alone) there is
+                // no Ec.
+                const double kfo = k * r.fo;
+                out.amplitude[static_cast<size_t>(j)] = kfo > 0.0 ? 2.0 * r.e - fc * r.e / kfo : r.e;
+            }
+            // 6. Sim weights.
+            double eps = 1.0;
+            int mult = 0;
+            epsmul(g, r.h, r.k, r.l, eps, mult);
+            double sum = 0.0;
+            for (int p = 0; p < nsp; ++p)
+                sum += in.species[static_cast<size_t>(p)].ncell * std::pow(ftab[static_cast<size_t>(j * nsp + p)], 2);
+            const double G = eps * std::sqrt(std::exp(-2.0 * in.wilsonB * r.s2) * sum);
+            const double x = G > 0.0 ? 2.0 * r.e * fc / (0.33 * G) : 0.0;
+            out.simArg[static_cast<size_t>(j)] = x;
+            if (r.refWeight <= 0.0) out.simWeight[static_cast<size_t>(j)] = besrat(x);
         }
-    }
-    // 6. Sim weights.
-    for (int j = 0; j < nref; ++j) {
-        const SfReflection& r = in.refl[static_cast<size_t>(j)];
-        double eps = 1.0;
-        int mult = 0;
-        epsmul(g, r.h, r.k, r.l, eps, mult);
-        double sum = 0.0;
-        for (int p = 0; p < nsp; ++p)
-            sum += in.species[static_cast<size_t>(p)].ncell * std::pow(ftab[static_cast<size_t>(j * nsp + p)], 2);
-        const double G = eps * std::sqrt(std::exp(-2.0 * in.wilsonB * r.s2) * sum);
-        const double x = G > 0.0 ? 2.0 * r.e * out.fc[static_cast<size_t>(j)] / (0.33 * G) : 0.0;
-        out.simArg[static_cast<size_t>(j)] = x;
-        if (r.refWeight <= 0.0) out.simWeight[static_cast<size_t>(j)] = besrat(x);
-    }
+    });
     return out;
 }
 
