@@ -554,7 +554,7 @@ int enanfx(PhaseSetup& s, int nsymbols, std::vector<std::string>& lines, std::st
                     }
                     int j = 0;
                     for (int x = count == s.origin.nfix ? 1 : i + 1; x <= nref; ++x)
-                        if (x != i && originType(s, x)) {
+                        if (originType(s, x)) {
                             j = x;
                             break;
                         }

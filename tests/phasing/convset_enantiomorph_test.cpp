@@ -111,3 +111,32 @@ TEST(Enantiomorph, NoGeneralReflectionLeftIsAnError) {
     EXPECT_EQ(enanfx(s, 0, lines, message), -1);
     EXPECT_EQ(message, " The enantiomorph can not be fixed. The program is killed");
 }
+
+TEST(Enantiomorph, ParityModeTakesTheSignFromTheOriginReflections) {
+    // P212121: lattice P with every modulus 2; reflections 1 to 3 fix the
+    // origin with classes (1 0 0), (0 1 0), (0 0 1)
+    auto area = [](int originMark) {
+        PhaseSetup s = workArea("p 21 21 21");
+        s.origin.nfix = 3;
+        s.origin.m = {2, 2, 2};
+        s.startLength = 3;
+        s.state = {0, 90200, 90200, 90200, -100, -100, -100};
+        s.mark = {0, originMark, 13, 13, 13, 1, 1};
+        s.cls = {0, packClass(1, 0, 0), packClass(0, 1, 0), packClass(0, 0, 1), packClass(1, 0, 0), kZeroClass, kZeroClass};
+        s.nant[0] = 4;  // class (1 0 0), restricted to 0 or 180
+        return s;
+    };
+    std::vector<std::string> lines;
+    std::string message;
+    // with the partner of its class restricted to 90 or 270 the sign is -1, which a 0/180 reflection needs
+    PhaseSetup s = area(7);
+    EXPECT_EQ(enanfx(s, 0, lines, message), 0);
+    EXPECT_EQ(s.nant[0], -4);
+    EXPECT_FALSE(warned(lines, "chosen by the user"));
+    // with the partner restricted to 0 or 180 the sign is +1: refused
+    s = area(13);
+    lines.clear();
+    EXPECT_EQ(enanfx(s, 0, lines, message), 0);
+    EXPECT_TRUE(warned(lines, "chosen by the user does not fix the enantiomorph"));
+    EXPECT_NE(s.nant[0], -4);
+}
