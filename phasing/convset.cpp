@@ -290,17 +290,15 @@ bool loadRelationships(const ConvsetInput& in, PhaseSetup& s, ConvsetResult& res
     }
 
     // The reflection table.
-    const int lr = 2 * s.lmax + 1;
-    const int klr = (2 * s.kmax + 1) * lr;
+    const std::vector<PhaseTableEntry> table = ldphsr(in.refl, s.nref, 0, s.kmax, s.lmax);
     for (int i = 1; i <= s.nref; ++i) {
         const PhaseRefl& x = at(in.refl, i - 1);
-        const int super = x.h * klr + x.k * lr + x.l;
-        at(s.code, i) = static_cast<int>((x.e + 0.005) * 100.0) * 2000000 + super;
+        const PhaseTableEntry& t = at(table, i - 1);
+        at(s.code, i) = static_cast<int>((x.e + 0.005) * 100.0) * 2000000 + t.superIndex;
         at(s.e, i) = x.e;
         at(s.hkl, i) = {x.h, x.k, x.l};
-        const int w5 = x.phaseWord;
-        at(s.ref, i) = signOf(w5) * ((std::abs(w5) & 32767) / 32);
-        at(s.mark, i) = signOf(w5) * (std::abs(w5) & 31);
+        at(s.ref, i) = t.ref;
+        at(s.mark, i) = t.mark;
     }
 
     const bool centric = s.group.centric > 0;
@@ -657,6 +655,26 @@ ConvsetResult convsetEstimate(const ConvsetInput& in) {
         programOrigin(s, res);
     }
     return res;
+}
+
+std::vector<PhaseTableEntry> ldphsr(const std::vector<PhaseRefl>& records, int nref, int weakest, int kmax, int lmax) {
+    const int lr = 2 * lmax + 1;
+    const int klr = (2 * kmax + 1) * lr;
+    const int count = static_cast<int>(records.size());
+    std::vector<PhaseTableEntry> out;
+    for (int i = 1; i <= count; ++i) {
+        if (i > nref && i < count - weakest + 1) continue;
+        const PhaseRefl& x = at(records, i - 1);
+        const int w5 = x.phaseWord;
+        PhaseTableEntry t;
+        t.record = i;
+        t.superIndex = x.h * klr + x.k * lr + x.l;
+        t.e = static_cast<int>((x.e + 0.005) * 100.0) * 0.01;
+        t.ref = signOf(w5) * ((std::abs(w5) & 32767) / 32);
+        t.mark = signOf(w5) * (std::abs(w5) & 31);
+        out.push_back(t);
+    }
+    return out;
 }
 
 std::vector<int> semref(const PhaseSetup& s) {

@@ -206,6 +206,22 @@ struct PhaseRunWords {
 // sets word 3 of the run header. status: negative on failure (reported).
 ConvsetResult convsetSection(int& status, PhaseRunWords& run);
 
+// Every record of list 7 in order (section side).
+std::vector<PhaseRefl> list7Records();
+
+// One record as the tangent procedure's table keeps it.
+struct PhaseTableEntry {
+    int record = 0;       // record number in list 7, from 1
+    int superIndex = 0;   // h KLr + k Lr + l
+    double e = 0.0;       // E rounded to hundredths
+    int ref = 0;          // reference phase, signed as word 5
+    int mark = 0;         // phase-restriction code, signed as word 5
+};
+// The table the tangent procedure loads: records 1 to nref and the last
+// `weakest` ones of the list, with the super-index of the largest indices
+// kmax, lmax.
+std::vector<PhaseTableEntry> ldphsr(const std::vector<PhaseRefl>& records, int nref, int weakest, int kmax, int lmax);
+
 // Reflections (positions) that are structure seminvariants.
 std::vector<int> semref(const PhaseSetup& s);
 

@@ -39,6 +39,27 @@ bool readRelations(int t, std::vector<std::array<int, N>>& items, std::array<int
 
 }  // namespace
 
+std::vector<PhaseRefl> list7Records() {
+    int count = 0, nref = 0, nzro = 0, p25 = 0, p26 = 0;
+    opnl7(count, nref, nzro, p25, p26);
+    std::vector<PhaseRefl> out;
+    namespace got = lists::l7::read;
+    std::array<Word, got::kLength> r{};
+    const lists::WordView rec(r);
+    for (int i = 0; i < count && nxtl7(r) == 0; ++i) {
+        PhaseRefl x;
+        x.h = rec.get(got::kIndex[0]);
+        x.k = rec.get(got::kIndex[1]);
+        x.l = rec.get(got::kIndex[2]);
+        x.e = rec.get(got::kE);
+        x.u = rec.get(got::kU);
+        x.v = rec.get(got::kV);
+        x.phaseWord = rec.get(got::kPhase);
+        out.push_back(x);
+    }
+    return out;
+}
+
 ConvsetResult convsetSection(int& status, PhaseRunWords& run) {
     ConvsetInput in;
     if (getl2() < 0) {
@@ -55,20 +76,7 @@ ConvsetResult convsetSection(int& status, PhaseRunWords& run) {
     in.lmax = rflrun.lmax;
     in.known = rflrun.known > 0.0f;
     in.partial = rflrun.partial != 0.0f;
-    namespace got = lists::l7::read;
-    std::array<Word, got::kLength> r{};
-    const lists::WordView rec(r);
-    for (int i = 0; i < count && i < kMaxPhased && nxtl7(r) == 0; ++i) {
-        PhaseRefl x;
-        x.h = rec.get(got::kIndex[0]);
-        x.k = rec.get(got::kIndex[1]);
-        x.l = rec.get(got::kIndex[2]);
-        x.e = rec.get(got::kE);
-        x.u = rec.get(got::kU);
-        x.v = rec.get(got::kV);
-        x.phaseWord = rec.get(got::kPhase);
-        in.refl.push_back(x);
-    }
+    in.refl = list7Records();
 
     // Relationship lists.
     StoredRelations& L = in.lists;

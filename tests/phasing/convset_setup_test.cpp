@@ -421,3 +421,27 @@ TEST(Elimination, WeakReflectionsGoBelowAQuarterOfTheMeanAlpha) {
     EXPECT_EQ(s.nleft, 3);
     EXPECT_EQ(std::vector<int>(s.iorde.begin() + 4, s.iorde.end()), (std::vector<int>{6, 5, 4}));
 }
+
+TEST(ReflectionTable, StrongestAndWeakestRecordsWithTheirWords) {
+    std::vector<PhaseRefl> records(10);
+    for (int i = 0; i < 10; ++i) {
+        records[static_cast<size_t>(i)].h = i;
+        records[static_cast<size_t>(i)].k = -1;
+        records[static_cast<size_t>(i)].l = 2;
+        records[static_cast<size_t>(i)].e = 3.0 - 0.3 * i;
+        records[static_cast<size_t>(i)].phaseWord = 32 * 45 + 4;
+    }
+    records[9].phaseWord = -(32 * 270 + 7);
+    records[0].e = 2.994;  // rounded to 2.99
+    const auto t = ldphsr(records, 3, 2, 1, 2);
+    std::vector<int> kept;
+    for (const auto& x : t) kept.push_back(x.record);
+    EXPECT_EQ(kept, (std::vector<int>{1, 2, 3, 9, 10}));
+    EXPECT_DOUBLE_EQ(t[0].e, 2.99);
+    EXPECT_EQ(t[1].superIndex, 1 * 15 - 5 + 2);  // Lr = 5, KLr = 15
+    EXPECT_EQ(t[1].ref, 45);
+    EXPECT_EQ(t[1].mark, 4);
+    EXPECT_EQ(t[4].ref, -270);
+    EXPECT_EQ(t[4].mark, -7);
+    EXPECT_EQ(ldphsr(records, 10, 0, 1, 2).size(), 10u);
+}
