@@ -42,9 +42,11 @@ double reduceHalf(double d, int& n) {
 
 Vec3 applyOperator(const NeighbourFrame& f, int op, int sign, int lattice, const Vec3& x) {
     const SymmetryOperator& o = f.ops[static_cast<size_t>(op - 1)];
-    const Vec3 r = crystal::rowmv3(o.r, x);
     const Vec3& t = f.lattice.t[static_cast<size_t>(lattice - 1)];
-    return {sign * (r[0] + o.t[0]) + t[0], sign * (r[1] + o.t[1]) + t[1], sign * (r[2] + o.t[2]) + t[2]};
+    Vec3 v{};
+    for (size_t k = 0; k < 3; ++k)
+        v[k] = sign * (o.r[3 * k] * x[0] + o.r[3 * k + 1] * x[1] + o.r[3 * k + 2] * x[2] + o.t[k]) + t[k];
+    return v;
 }
 
 // |a*_k|, the reciprocal edge lengths: a fractional component of a vector

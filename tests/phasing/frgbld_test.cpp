@@ -6,7 +6,6 @@
 #include <cmath>
 #include <string>
 
-#include "crystal/spacegroup.h"
 
 namespace zix::phasing {
 namespace {

@@ -10,22 +10,12 @@
 #include <random>
 #include <string>
 
-#include "crystal/spacegroup.h"
+#include "group_of.h"
 
 namespace zix::phasing {
 namespace {
 
-SpaceGroup group(const std::string& symbol) {
-    std::string w = symbol;
-    w.resize(16, ' ');
-    spgnrm(w.data());
-    const int shift[3] = {0, 0, 0};
-    const SpgResult r = spgdecode(w.data(), 0, shift);
-    EXPECT_EQ(r.status, 0) << symbol;
-    SpaceGroup g = spgvalue(w.data(), r);
-    g.lattice = latticeFromLetter(w[0]);
-    return g;
-}
+using zix::testing::groupOf;
 
 const std::vector<int> none;  // no fixed peaks
 
@@ -82,7 +72,7 @@ TEST(NeighbourCode, ConpairFindsThePairInEitherOrder) {
 }
 
 // P 21/c, a = 6, b = 8, c = 10, beta = 100.
-NeighbourFrame monoclinic() { return neighbourFrame({6.0, 8.0, 10.0, 90.0, 100.0, 90.0}, group("p 21/c")); }
+NeighbourFrame monoclinic() { return neighbourFrame({6.0, 8.0, 10.0, 90.0, 100.0, 90.0}, groupOf("p 21/c")); }
 
 TEST(NeighbourSearchOne, FixedPairsUseTheGivenCoordinatesOnly) {
     const NeighbourFrame f = monoclinic();
@@ -119,7 +109,7 @@ TEST(NeighbourSearchOne, FixedPairsUseTheGivenCoordinatesOnly) {
 TEST(NeighbourSearchOne, SpecialPositionGivesEachImageOnce) {
     // On the inversion centre at 0,0,0 of P 21/c the four operators make
     // two distinct positions: (0,0,0) and (0,1/2,1/2).
-    const NeighbourFrame f = neighbourFrame({5.0, 5.0, 5.0, 90.0, 90.0, 90.0}, group("p 21/c"));
+    const NeighbourFrame f = neighbourFrame({5.0, 5.0, 5.0, 90.0, 90.0, 90.0}, groupOf("p 21/c"));
     const std::vector<Vec3> peaks = {{0.3, 0.0, 0.0}, {0.0, 0.0, 0.0}};
     std::vector<NeighbourImage> out;
     const auto s = search(f, peaks, none, 0.0, 4.0);
@@ -136,7 +126,7 @@ TEST(NeighbourSearchOne, SpecialPositionGivesEachImageOnce) {
 }
 
 TEST(NeighbourSearchOne, ThePeakItselfGivesItsImagesButNotItself) {
-    const NeighbourFrame f = neighbourFrame({5.0, 5.0, 5.0, 90.0, 90.0, 90.0}, group("p -1"));
+    const NeighbourFrame f = neighbourFrame({5.0, 5.0, 5.0, 90.0, 90.0, 90.0}, groupOf("p -1"));
     const std::vector<Vec3> peaks = {{0.1, 0.0, 0.0}};
     std::vector<NeighbourImage> out;
     const auto s = search(f, peaks, none, 0.0, 1.5);
@@ -148,7 +138,7 @@ TEST(NeighbourSearchOne, ThePeakItselfGivesItsImagesButNotItself) {
 }
 
 TEST(NeighbourSearchOne, ToleranceWidensTheSquaredLimitByHalfItsCode) {
-    const NeighbourFrame f = neighbourFrame({10.0, 10.0, 10.0, 90.0, 90.0, 90.0}, group("p 1"));
+    const NeighbourFrame f = neighbourFrame({10.0, 10.0, 10.0, 90.0, 90.0, 90.0}, groupOf("p 1"));
     // 1.7 A apart: d2 = 2.89, limit 1.6 A (2.56).
     const std::vector<Vec3> peaks = {{0.0, 0.0, 0.0}, {0.17, 0.0, 0.0}};
     std::vector<NeighbourImage> out;
@@ -163,7 +153,7 @@ TEST(NeighbourSearchOne, ToleranceWidensTheSquaredLimitByHalfItsCode) {
 }
 
 TEST(NeighbourSearchOne, ACentralPointInPlaceOfAPeak) {
-    const NeighbourFrame f = neighbourFrame({10.0, 10.0, 10.0, 90.0, 90.0, 90.0}, group("p 1"));
+    const NeighbourFrame f = neighbourFrame({10.0, 10.0, 10.0, 90.0, 90.0, 90.0}, groupOf("p 1"));
     const std::vector<Vec3> peaks = {{0.5, 0.5, 0.5}};
     const Vec3 centre = {0.62, 0.5, 0.5};
     std::vector<NeighbourImage> out;
@@ -260,7 +250,7 @@ TEST(NeighbourTableGrid, SameAsTheScanOfEveryPair) {
     };
     std::mt19937 rng(20261217);
     for (const TableCase& c : cases) {
-        const NeighbourFrame f = neighbourFrame(c.cell, group(c.symbol));
+        const NeighbourFrame f = neighbourFrame(c.cell, groupOf(c.symbol));
         const std::vector<Vec3> peaks = randomPeaks(rng, c.peaks);
         const auto s = search(f, peaks, none, 0.9, c.dmax);
         const NeighbourTable grid = neighbourTable(s), scan = neighbourTableAllPairs(s);
@@ -271,7 +261,7 @@ TEST(NeighbourTableGrid, SameAsTheScanOfEveryPair) {
 
 TEST(NeighbourTableGrid, FixedPeaksAndTheirTolerancesAsTheScan) {
     std::mt19937 rng(7);
-    const NeighbourFrame f = neighbourFrame({9.0, 10.0, 11.0, 90.0, 97.0, 90.0}, group("p 21/n"));
+    const NeighbourFrame f = neighbourFrame({9.0, 10.0, 11.0, 90.0, 97.0, 90.0}, groupOf("p 21/n"));
     const std::vector<Vec3> peaks = randomPeaks(rng, 60);
     std::vector<int> fixed(peaks.size(), 0);
     for (size_t k = 0; k < fixed.size(); k += 3) fixed[k] = 1;

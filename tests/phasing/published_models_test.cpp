@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "crystal/spacegroup.h"
 #include "phasing/frgbld.h"
+#include "group_of.h"
 
 namespace zix::phasing {
 namespace {
@@ -105,15 +105,7 @@ double radius(const std::string& element) {
     return r.at(element);
 }
 
-SpaceGroup group(const std::string& symbol) {
-    std::string w = symbol;
-    w.resize(16, ' ');
-    spgnrm(w.data());
-    const int shift[3] = {0, 0, 0};
-    SpaceGroup g = spgvalue(w.data(), spgdecode(w.data(), 0, shift));
-    g.lattice = latticeFromLetter(w[0]);
-    return g;
-}
+using zix::testing::groupOf;
 
 TEST(PublishedModels, EveryBondFoundAndOneFragmentPerMolecule) {
     const std::string root = ZIX_TESTDATA_DIR;
@@ -127,7 +119,7 @@ TEST(PublishedModels, EveryBondFoundAndOneFragmentPerMolecule) {
         std::array<double, 6> cell{};
         std::vector<Vec3> model;
         ASSERT_TRUE(readModel(root + "/" + ref.file, ref, cell, model));
-        const NeighbourFrame frame = neighbourFrame(cell, group(ref.symbol));
+        const NeighbourFrame frame = neighbourFrame(cell, groupOf(ref.symbol));
         const size_t n = model.size();
 
         // Peaks: the atoms in shuffled order, each at a random symmetry
