@@ -5,6 +5,11 @@
 #include <cstdlib>
 
 #include "control/numeric.h"
+#include "control/section.h"
+#include "crystal/spacegroup.h"
+#include "lists/crystal_lists.h"
+#include "lists/refl_lists.h"
+#include "phasing/map_coefficients.h"
 #include "platform/format.h"
 #include "relations/emit.h"
 
@@ -318,6 +323,58 @@ TrpwgtResult trpwgt(const TrpwgtInput& in) {
         out.e[u(p - 1)] = p <= m ? in.refl[u(p - 1)].e : w.weight[u(p)] * in.refl[u(p - 1)].e;
     }
     return out;
+}
+
+void trpwgt(std::vector<MapReflection>& refl, const std::vector<NormalizedReflection>& records, int& count,
+            double& stat1, double& stat2, double& fomi, int printLevel) {
+    TrpwgtInput in;
+    in.group = spaceGroup();
+    in.snorm = rflrun.snorm;
+    in.scale = rflrun.scale;
+    in.strong = rflrun.nref;
+    in.weak = rflrun.nzro;
+    in.printLevel = printLevel;
+    for (const NormalizedReflection& r : records) {
+        TripletReflection t;
+        t.h = r.h;
+        t.k = r.k;
+        t.l = r.l;
+        t.e = r.e;
+        t.f = r.f;
+        const int word = std::abs(r.phaseWord);
+        t.restriction = word % 32 == 0 ? 1 : word % 32;
+        t.refPhase = rflrun.known != 0.0f ? (word % 32768) / 32 : 0;
+        in.refl.push_back(t);
+    }
+    in.m = std::clamp(count, 0, static_cast<int>(std::min(refl.size(), in.refl.size())));
+    for (int p = 0; p < in.m; ++p) {
+        in.phase.push_back(refl[u(p)].phase);
+        in.weight.push_back(refl[u(p)].weight);
+    }
+    const TrpwgtResult res = trpwgt(in);
+    for (const std::string& line : res.lines) listing("(A)", {line});
+    if (static_cast<int>(refl.size()) < res.k) refl.resize(u(res.k));
+    for (int p = 0; p < res.k; ++p) {
+        MapReflection& m = refl[u(p)];
+        const TripletReflection& t = in.refl[u(p)];
+        if (p >= in.m) {
+            m.h = t.h;
+            m.k = t.k;
+            m.l = t.l;
+            m.s2 = sthlSquared(fouprm.s2c.data(), t.h, t.k, t.l);
+            m.eobs = t.e;
+            m.fo = t.f;
+            m.amplitude = res.e[u(p)];
+            m.restriction = std::abs(records[u(p)].phaseWord) / 32;
+        }
+        m.phase = res.phase[u(p)];
+        m.weight = res.weight[u(p)];
+    }
+    refl.resize(u(res.k));
+    count = res.k;
+    stat1 = res.errorSum;
+    stat2 = res.weightedErrorSum;
+    fomi = res.fomi;
 }
 
 }  // namespace zix::phasing

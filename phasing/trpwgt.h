@@ -61,4 +61,18 @@ double kappaThreshold(int nat);
 // direction, descending for a negative one.
 void rsort(int direction, std::vector<double>& values);
 
+struct MapReflection;
+struct NormalizedReflection;
+
+// The estimation on the E-map's work arrays. records: every record of the
+// normalized-reflection list in order (refl holds the first of them, the
+// first count with the set's phases and weights). Afterwards refl holds
+// positions 1..K: the phases and weights of the estimates (0 where none)
+// and, beyond count, amplitude = weight x E; count := K. The group is the
+// one in place, s, K and the header counts those of the list-7 run words.
+// stat1, stat2: the error sums against the reference phases; fomi: the
+// smallest F up to K over sqrt(K), -1 when no E <= 0.6.
+void trpwgt(std::vector<MapReflection>& refl, const std::vector<NormalizedReflection>& records, int& count,
+            double& stat1, double& stat2, double& fomi, int printLevel);
+
 }  // namespace zix::phasing

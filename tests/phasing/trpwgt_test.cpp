@@ -8,6 +8,10 @@
 #include <cmath>
 #include <vector>
 
+#include "control/blocks.h"
+#include "lists/crystal_lists.h"
+#include "lists/refl_lists.h"
+#include "phasing/map_coefficients.h"
 #include "phasing/recsf.h"
 #include "phasing/trpwgt.h"
 #include "tests/phasing/carbon_structure.h"
@@ -121,6 +125,51 @@ TEST(TripletEstimation, WrongStartingPhasesGiveWrongEstimates) {
     }
     ASSERT_GT(estimated, 0);
     EXPECT_GT(error / estimated, 60.0);
+}
+
+TEST(TripletEstimation, OnTheMapWorkArrays) {
+    resetAllBlocks();
+    const TrpwgtInput in = normalizedInput("p 21/c", 20);
+    setSpaceGroup(in.group);
+    rflrun.snorm = in.snorm;
+    rflrun.scale = 4.0f;
+    rflrun.known = 1.0f;
+    fouprm.s2c = {0.01, 0.01, 0.01, 0, 0, 0};
+    std::vector<NormalizedReflection> records;
+    for (const TripletReflection& t : in.refl) {
+        NormalizedReflection r;
+        r.h = t.h;
+        r.k = t.k;
+        r.l = t.l;
+        r.e = t.e;
+        r.f = t.f;
+        r.phaseWord = t.refPhase * 32 + 1;
+        records.push_back(r);
+    }
+    std::vector<MapReflection> refl(static_cast<size_t>(in.m));
+    for (int p = 0; p < in.m; ++p) {
+        refl[static_cast<size_t>(p)].phase = in.phase[static_cast<size_t>(p)];
+        refl[static_cast<size_t>(p)].weight = 1.0;
+        refl[static_cast<size_t>(p)].amplitude = 7.0;
+    }
+    int count = in.m;
+    double stat1 = 0, stat2 = 0, fomi = 0;
+    trpwgt(refl, records, count, stat1, stat2, fomi, 0);
+    const TrpwgtResult direct = trpwgt(in);
+    EXPECT_EQ(count, direct.k);
+    ASSERT_EQ(refl.size(), static_cast<size_t>(direct.k));
+    EXPECT_EQ(refl[0].amplitude, 7.0);  // the set's own entries keep their amplitudes
+    for (int p = in.m; p < count; ++p) {
+        const MapReflection& m = refl[static_cast<size_t>(p)];
+        EXPECT_EQ(m.h, in.refl[static_cast<size_t>(p)].h);
+        EXPECT_EQ(m.phase, direct.phase[static_cast<size_t>(p)]);
+        EXPECT_EQ(m.weight, direct.weight[static_cast<size_t>(p)]);
+        EXPECT_EQ(m.amplitude, m.weight * in.refl[static_cast<size_t>(p)].e);
+        EXPECT_NEAR(m.s2, 0.01 * (m.h * m.h + m.k * m.k + m.l * m.l), 1e-12);
+    }
+    EXPECT_GT(stat1, 0.0);  // errors of the estimates against the reference phases
+    EXPECT_EQ(stat1, direct.errorSum);
+    EXPECT_NEAR(fomi, direct.fomi * std::sqrt(in.scale) / 2.0, 1e-12);
 }
 
 TEST(TripletEstimation, KappaThreshold) {
