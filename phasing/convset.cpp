@@ -294,7 +294,10 @@ bool loadRelationships(const ConvsetInput& in, PhaseSetup& s, ConvsetResult& res
     for (int i = 1; i <= s.nref; ++i) {
         const PhaseRefl& x = at(in.refl, i - 1);
         const PhaseTableEntry& t = at(table, i - 1);
-        at(s.code, i) = static_cast<int>((x.e + 0.005) * 100.0) * 2000000 + t.superIndex;
+        // The code word must stay within 32 bits: int((E + 0.005) 100)
+        // 2000000 passes 2^31 from E = 10.74, so the E of the code word (only
+        // the listings read it back) is held at 10.73; s.e keeps the true E.
+        at(s.code, i) = static_cast<int>((std::min(x.e, kLargestCodedE) + 0.005) * 100.0) * 2000000 + t.superIndex;
         at(s.e, i) = x.e;
         at(s.hkl, i) = {x.h, x.k, x.l};
         at(s.ref, i) = t.ref;

@@ -43,6 +43,9 @@ inline constexpr int kMaxPhased = 1499;
 inline constexpr int kPairSentinel = 1500;
 // Class vector of a structure seminvariant: pack(0, 0, 0).
 inline constexpr int kZeroClass = 131328;
+// Largest E that the reflection code word int((E + 0.005) 100) 2000000 +
+// super-index holds within 32 bits.
+inline constexpr double kLargestCodedE = 10.73;
 // The alpha table handed to the convergence map and the tangent procedure.
 inline constexpr std::array<double, 12> kAlphaTable = {5.5, 4.7, 3.2, 2.6, 2.4, 2.2,
                                                        2.1, 2.0, 1.9, 1.8, 1.7, 1.7};

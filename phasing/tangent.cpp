@@ -224,8 +224,14 @@ TangentResult tancyc(const PhaseProblem& p, const TangentSettings& st, TrialPhas
             thr = sums.largest;
             if (sums.largest < soglow) soglow = 0.3 * sums.largest;
         }
+        // The threshold falls in both modes down to its floor; a random
+        // trial whose lower limit lies below that floor goes on to the
+        // expansion once the threshold has stopped falling, so that every
+        // trial ends.
+        const double before = thr;
         thr = std::max(0.05, 0.65 * thr);
-        if ((st.random && soglow < thr && nnn < p.nr) || thr > 1.5) continue;
+        const bool falling = thr < before;
+        if ((st.random && soglow < thr && nnn < p.nr && falling) || thr > 1.5) continue;
         if (nnn < p.nr) {
             nnn = p.nr;
             expanded = true;

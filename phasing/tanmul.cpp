@@ -413,14 +413,7 @@ SeriesOutcome tanmul(const PhaseProblem& p, const StartingSet& start, const Meri
                 for (int r : symbols) {
                     double rv = 0.0;
                     randu(seed, seed, rv);
-                    const size_t rs = static_cast<size_t>(r);
-                    int ph = static_cast<int>(std::lround(360.0 * rv));
-                    if (!general(p.rcode[rs])) {
-                        const int a = allowedPhase(p.rcode[rs]);
-                        ph = phaseDifference(a + 180, ph) <= phaseDifference(a, ph) ? a + 180 : a;
-                    }
-                    ph %= 360;
-                    phi[rs] = ph == 0 ? 360 : ph;
+                    phi[static_cast<size_t>(r)] = randomPhase(rv, restriction(p.rcode[static_cast<size_t>(r)]));
                 }
             }
             if (!more && !(noSymbols && trial + static_cast<int>(batch.size()) == 0)) {

@@ -280,6 +280,18 @@ TEST(ConvsetCaps, ReflectionsToPhaseStopAt1499) {
     EXPECT_EQ(res.setup.nTriplets, 1);
 }
 
+TEST(ConvsetCaps, CodeWordOfAVeryLargeEStaysWithin32Bits) {
+    // int((E + 0.005) 100) 2000000 passes 2^31 from E = 10.74: the E of the
+    // code word is held at 10.73, the E of the reflection is kept
+    ConvsetInput in = tenReflections();
+    in.refl[0].e = 25.0;
+    const ConvsetResult res = convsetEstimate(in);
+    ASSERT_EQ(res.status, 0) << res.message;
+    EXPECT_GT(res.setup.code[1], 0);
+    EXPECT_EQ(res.setup.code[1] / 2000000, 1073);
+    EXPECT_DOUBLE_EQ(res.setup.e[1], 25.0);
+}
+
 TEST(Elimination, ReflectionsWithoutRelationshipsGoUnlessFixed) {
     ConvsetInput in = tenReflections();
     in.lists.has26 = true;
