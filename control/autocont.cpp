@@ -289,6 +289,8 @@ void refour(double r, int& queued) {
     if (insert({line14("%fourier")})) queued = 1;
 }
 
+bool queueBehindRunning(const std::vector<std::string>& lines) { return insert(lines); }
+
 void setPhasingStrategy(int symb, int trials) {
     rerunwords.symb = symb;
     rerunwords.trials = trials;

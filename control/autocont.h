@@ -85,6 +85,10 @@ void refour(double r, int& queued);
 // A new job: forgets the strategies queued for the previous one.
 void autoreset();
 
+// Inserts generated lines (commands and their directives) behind the
+// running command; false (and the job unchanged) when they do not fit.
+bool queueBehindRunning(const std::vector<std::string>& lines);
+
 // The phase section's strategy: symbol count and trial word (0 after a
 // magic-integer phasing, else the number of random trials).
 void setPhasingStrategy(int symb, int trials);

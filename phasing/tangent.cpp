@@ -70,7 +70,8 @@ CycleSums tangentPass(const PhaseProblem& p, const TangentSettings& st, TrialPha
         double a = 0.0, var = 0.0;
         int used = 0;
         for (int q = p.first[static_cast<size_t>(h - 1)]; q < p.first[static_cast<size_t>(h)]; ++q) {
-            const Relation& rel = p.relations[static_cast<size_t>(p.contrib[static_cast<size_t>(q)])];
+            const size_t ri = static_cast<size_t>(p.contrib[static_cast<size_t>(q)]);
+            const Relation& rel = p.relations[ri];
             int sh = 0;
             long sum = 0;
             double prod = 1.0;
@@ -95,8 +96,9 @@ CycleSums tangentPass(const PhaseProblem& p, const TangentSettings& st, TrialPha
             double ag = std::fabs(g);
             if (ag == 0.0) continue;  // a relation of weight 0 adds nothing
             int theta = reduceDegrees(-sh * (sum + 15L * rel.shift));
-            double r = besrat(g);
-            double ra = besrat(ag);
+            const bool cached = p.ratio.size() == p.relations.size();
+            double r = cached ? p.ratio[ri] : besrat(g);
+            double ra = cached ? p.ratioAbs[ri] : besrat(ag);
             double cs = tab.cos(theta), sn = tab.sin(theta);
             tu.add(ag, cs, sn);
             a += ag * r;
@@ -162,6 +164,13 @@ CycleSums tangentPass(const PhaseProblem& p, const TangentSettings& st, TrialPha
 }  // namespace
 
 void buildContributors(PhaseProblem& problem) {
+    problem.ratio.clear();
+    problem.ratioAbs.clear();
+    for (const Relation& rel : problem.relations) {
+        const double g = std::min(rel.g, 6.0);
+        problem.ratio.push_back(besrat(g));
+        problem.ratioAbs.push_back(besrat(std::fabs(g)));
+    }
     std::vector<int> count(static_cast<size_t>(problem.nr) + 1, 0);
     // a reflection that is a member twice is listed once for the relation
     auto distinct = [](const Relation& rel, size_t i) {

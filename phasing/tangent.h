@@ -38,9 +38,14 @@ struct PhaseProblem {
     std::vector<Relation> relations;
     std::vector<int> first;             // contributors of h: contrib[first[h-1] .. first[h]-1]
     std::vector<int> contrib;           // relation indices
+    // Per relation, set by buildContributors: I1/I0 of G capped at 6 (with
+    // the sign of G) and of its modulus, so that the cycles need not
+    // evaluate them again.
+    std::vector<double> ratio, ratioAbs;
 };
 
-// Builds the contributor lists of every reflection from the relations.
+// Builds the contributor lists of every reflection from the relations and
+// the Bessel ratios of their coefficients.
 void buildContributors(PhaseProblem& problem);
 
 // Settings of one trial's refinement.

@@ -17,72 +17,23 @@
 #include "control/stop.h"
 #include "platform/text.h"
 #include "platform/units.h"
+#include "tests/common/jobqueue.h"
 
 namespace zix {
 namespace {
 
-// One command of a job with its directive lines (short texts; the job
-// keeps them blank-padded to 80 characters).
-struct Cmd {
-    int code;
-    std::vector<std::string> dirs;
-    bool operator==(const Cmd&) const = default;
-};
-using Job = std::vector<Cmd>;
-
-std::ostream& operator<<(std::ostream& os, const Cmd& c) {
-    os << "{" << c.code;
-    for (const auto& d : c.dirs) os << " '" << d << "'";
-    return os << "}";
-}
+using testing::Cmd;
+using testing::getjob;
+using testing::Job;
+using testing::setjob;
 
 std::string trimmed(const std::string& s) {
     return s.substr(0, static_cast<std::size_t>(trimmedLength(s)));
 }
 
-class AutocontTest : public ::testing::Test {
+class AutocontTest : public testing::QueueFixture {
 protected:
-    void SetUp() override {
-        iocloseall();
-        resetAllBlocks();
-        path_ = std::filesystem::temp_directory_path() / ("zixauto_" + std::to_string(::getpid()) + ".out");
-        int ios = 0;
-        ASSERT_EQ(opnseq(kUnitListing, path_.string(), 80, 0, 3, 1, ios), 0);
-    }
-    void TearDown() override {
-        iocloseall();
-        std::filesystem::remove(path_);
-    }
-
-    // Puts a job into jobq with the command at `running` running and its
-    // directive lines (and those of the commands before it) consumed.
-    static void setjob(const Job& job, int running) {
-        jobq = JobQ{};
-        for (auto& d : jobq.dir) d = std::string(80, ' ');
-        int line = 0;
-        for (std::size_t i = 0; i < job.size(); ++i) {
-            const auto pos = i + 1;
-            jobq.code[pos] = job[i].code;
-            jobq.ndir[pos] = static_cast<int>(job[i].dirs.size());
-            for (const auto& d : job[i].dirs) jobq.dir[static_cast<std::size_t>(++line)] = padded(d, 80);
-            if (static_cast<int>(pos) == running) jobq.dirptr = line;
-        }
-        jobq.ncmd = static_cast<int>(job.size());
-        jobq.curpos = running;
-    }
-
-    // The job as jobq holds it: commands 1..ncmd with their lines.
-    static Job getjob() {
-        Job job;
-        int line = 0;
-        for (int i = 1; i <= jobq.ncmd; ++i) {
-            Cmd c{jobq.code[static_cast<std::size_t>(i)], {}};
-            for (int k = 0; k < jobq.ndir[static_cast<std::size_t>(i)]; ++k)
-                c.dirs.push_back(trimmed(jobq.dir[static_cast<std::size_t>(++line)]));
-            job.push_back(c);
-        }
-        return job;
-    }
+    AutocontTest() : QueueFixture("auto") {}
 
     // Inserts the lines the way every caller does.
     static int insert(const std::vector<std::string>& lines, int& count) {
@@ -121,8 +72,6 @@ protected:
         ss << in.rdbuf();
         return ss.str();
     }
-
-    std::filesystem::path path_;
 };
 
 const Cmd kPhase{cmdPhase, {"symb 5"}};

@@ -1,0 +1,89 @@
+// A job put straight into the job queue and read back from it, for the
+// tests of the generated commands (re-runs, the mixed-set rewrite).
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "control/blocks.h"
+#include "control/runctl.h"
+#include "platform/units.h"
+
+namespace zix::testing {
+
+// One command of a job with its directive lines (short texts; the job
+// keeps them blank-padded to 80 characters).
+struct Cmd {
+    int code;
+    std::vector<std::string> dirs;
+    bool operator==(const Cmd&) const = default;
+};
+using Job = std::vector<Cmd>;
+
+inline std::ostream& operator<<(std::ostream& os, const Cmd& c) {
+    os << "{" << c.code;
+    for (const auto& d : c.dirs) os << " '" << d << "'";
+    return os << "}";
+}
+
+// Puts a job into jobq with the command at `running` running and its
+// directive lines (and those of the commands before it) consumed.
+inline void setjob(const Job& job, int running) {
+    jobq = JobQ{};
+    for (auto& d : jobq.dir) d = std::string(80, ' ');
+    int line = 0;
+    for (std::size_t i = 0; i < job.size(); ++i) {
+        const auto pos = i + 1;
+        jobq.code[pos] = job[i].code;
+        jobq.ndir[pos] = static_cast<int>(job[i].dirs.size());
+        for (const auto& d : job[i].dirs) jobq.dir[static_cast<std::size_t>(++line)] = padded(d, 80);
+        if (static_cast<int>(pos) == running) jobq.dirptr = line;
+    }
+    jobq.ncmd = static_cast<int>(job.size());
+    jobq.curpos = running;
+}
+
+// The job as jobq holds it: commands 1..ncmd with their lines, trailing
+// blanks cut.
+inline Job getjob() {
+    Job job;
+    int line = 0;
+    for (int i = 1; i <= jobq.ncmd; ++i) {
+        Cmd c{jobq.code[static_cast<std::size_t>(i)], {}};
+        for (int k = 0; k < jobq.ndir[static_cast<std::size_t>(i)]; ++k) {
+            std::string d = jobq.dir[static_cast<std::size_t>(++line)];
+            d.erase(d.find_last_not_of(' ') + 1);
+            c.dirs.push_back(d);
+        }
+        job.push_back(c);
+    }
+    return job;
+}
+
+// Every unit closed and every block reset, with a listing on unit 6 in a
+// scratch file of its own (tag names it).
+class QueueFixture : public ::testing::Test {
+protected:
+    explicit QueueFixture(const std::string& tag) : tag_(tag) {}
+    void SetUp() override {
+        iocloseall();
+        resetAllBlocks();
+        path_ = std::filesystem::temp_directory_path() / ("zix" + tag_ + "_" + std::to_string(::getpid()) + ".out");
+        int ios = 0;
+        ASSERT_EQ(opnseq(kUnitListing, path_.string(), 80, 0, 3, 1, ios), 0);
+    }
+    void TearDown() override {
+        iocloseall();
+        std::filesystem::remove(path_);
+    }
+    std::string tag_;
+    std::filesystem::path path_;
+};
+
+}  // namespace zix::testing
