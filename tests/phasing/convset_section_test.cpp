@@ -171,3 +171,31 @@ TEST_F(PhaseSetupJob, OriginAndRestrictionsAgreeWithReferencePhases) {
 
 }  // namespace
 }  // namespace zix::test
+
+namespace zix::test {
+namespace {
+
+TEST_F(PhaseSetupJob, PermutingAnOriginReflectionEndsTheCommandWithItsMessage) {
+    const std::string file = std::string(ZIX_SOURCE_DIR) + "/tests/relations/seminv/data/pbar1.hkl";
+    const auto data = dataLines("8.4 9.9 11.6 78.5 84 71.2", "p -1", "c 40 n 4 o 8", file, {"know", "form (3i4,3f8.2)"});
+    Outcome o = run({{cmdData, data}, {cmdNormal, {}}, {cmdInvar, {}}, {cmdPhase, {}}});
+    jobq.curpos = 4;
+    int status = 0;
+    PhaseRunWords words;
+    const int origin = phasing::convsetSection(status, words).setup.originRefl[0];
+    ASSERT_GE(status, 0);
+    ASSERT_GT(origin, 0);
+    o = run({{cmdData, data}, {cmdNormal, {}}, {cmdInvar, {}}, {cmdPhase, {"perm " + std::to_string(origin)}}});
+    jobq.curpos = 4;
+    status = 0;
+    phasing::convsetSection(status, words);
+    EXPECT_EQ(status, -1);
+    ioflush(kUnitListing);
+    std::stringstream ss;
+    ss << std::ifstream(path("job.out")).rdbuf();
+    EXPECT_NE(ss.str().find("anyway, is interrupted. Sorry."), std::string::npos);
+    EXPECT_NE(ss.str().find(">>>>>>> ERROR <<<<<<<"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zix::test
