@@ -71,7 +71,7 @@ def final_r(listing):
     try:
         with open(listing, errors="replace") as f:
             for line in f:
-                m = re.search(r"Final R\s*=\s*([0-9.]+)%", line)
+                m = re.search(r"Final R value using\s+\d+ atoms is\s+([0-9.]+)%", line)
                 if m:
                     r = float(m.group(1))
     except OSError:

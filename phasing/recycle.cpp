@@ -201,7 +201,7 @@ void mapHeads(int n, double sigm) {
 void restoreBestAtoms() {
     rst15();
     int n = 0, p = 1, bonds = 0;
-    getl15(n, p, bonds);
+    if (getl15(n, p, bonds) == 0) pktab.npk = n;
 }
 
 // The recycling decision of one cycle (modes 2 and up): the peaks of the
@@ -211,6 +211,7 @@ void restoreBestAtoms() {
 int recyclingDecision(int mode) {
     int n = 0, p = 1, bonds = 0;
     if (getl15(n, p, bonds) != 0) return -1;
+    pktab.npk = n;
     if (rcyc.state == 1 && rcdir.verbose)
         listing("(/,/,' ',78('+'),/,/,20X,'***   Fourier recycling restarted  ***',/,/,9X,"
                 "'  In step B scale factor, atomic coordinates and isotropic',/,13X,"
@@ -592,6 +593,7 @@ void endrun(PeakCodes& codes, int& done, int& status) {
         status = -1;
         return;
     }
+    pktab.npk = n;
     const int printLevel = rcdir.printLevel == 0 ? 2 : rcdir.printLevel;
     const int full = pktab.npk;
     std::vector<int> species(static_cast<size_t>(full));

@@ -13,4 +13,7 @@ void agreement(int& status);  // agreement analysis
 void weight(int& status);     // weighting analysis
 void menu(int& status);       // final residual, model session, exchange files
 
+// The final R of the model for the menu, in per cent (-1 without a window).
+double finmod();
+
 }  // namespace zix

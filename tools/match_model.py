@@ -59,8 +59,8 @@ def peak_atoms(words, symbols):
 
 def reference_structure(path):
     if path.lower().endswith(".cif"):
-        return list(xray.structure.from_cif(file_path=path).values())[0] \
-            if isinstance(xray.structure.from_cif(file_path=path), dict) else xray.structure.from_cif(file_path=path)
+        got = xray.structure.from_cif(file_path=path)
+        return list(got.values())[0] if isinstance(got, dict) else got
     # Q peaks and anything behind END are not part of the model.
     lines = []
     with open(path, errors="replace") as f:
@@ -88,6 +88,7 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     ap.add_argument("--zixdump", default=os.path.join(here, "..", "build", "bin", "zixdump"))
     ap.add_argument("--tol", type=float, default=0.3)
+    ap.add_argument("--pairs", action="store_true", help="list the matched pairs and the atoms left over")
     a = ap.parse_args()
 
     l3 = dump(a.zixdump, a.structure, 3)
@@ -124,6 +125,11 @@ def main():
                 matched += 1
                 if neighbouring(ref_sites[i][0], mine[j][0]):
                     species += 1
+                if a.pairs:
+                    print("  %-3s %2d ~ %-3s %2d" % (ref_sites[i][0], i + 1, mine[j][0], j + 1))
+            if a.pairs:
+                left = sorted(set(range(len(ref_sites))) - {i for i, _ in best.pairs})
+                print("  model atoms without a match:", " ".join("%s%d" % (ref_sites[i][0], i + 1) for i in left))
     n = len(ref_sites)
     print("reference %d  matched %d (%.3f)  right-or-neighbouring species %d (%.3f)  rms %.3f  atoms kept %d"
           % (n, matched, matched / max(n, 1), species, species / max(n, 1), rms, len(mine)))
