@@ -43,7 +43,7 @@ void abortOnIoError(const char* what, int ios) {
 }
 
 // "Go on ?" in window mode; a batch run never waits and the answer is yes.
-int goon(const std::string& title) { return screenServices().askGoOn(title); }
+int askGoOn(const std::string& title) { return screenServices().askGoOn(title); }
 
 // The job as it stood before an insertion, to put back when the insertion
 // cannot be completed (the saved rest would otherwise be lost).
@@ -98,7 +98,7 @@ void reportTooManyCommands() {
     reportError(msg);
 }
 
-std::string line14(std::string_view s) { return padded(s, 14); }
+std::string rerunLine(std::string_view s) { return padded(s, 14); }
 
 void reportStrategiesUsedUp() {
     const std::string text = "No solution found: the automatic re-runs have tried every phasing strategy";
@@ -228,7 +228,7 @@ void jobrst(int count, int dirptr) {
 
 void rephase(int addfour, int& queued) {
     queued = 0;
-    if (goon(" No solution found") != 1) return;
+    if (askGoOn(" No solution found") != 1) return;
 
     RerunWords& w = rerunwords;
     std::vector<std::string> dirs;
@@ -237,22 +237,22 @@ void rephase(int addfour, int& queued) {
         if (w.symb == 5) {
             dirs = {fmtstr("(4hsymb,i10)", {9})};
         } else if (w.symb <= 9) {
-            dirs = {line14("rand"), fmtstr("(4hmaxt,i10)", {200})};
+            dirs = {rerunLine("rand"), fmtstr("(4hmaxt,i10)", {200})};
             trials = 200;
         }
     } else if (w.trials == 0) {
-        dirs = {fmtstr("(4hsymb,i10)", {w.symb}), line14("minfo 1.0")};
+        dirs = {fmtstr("(4hsymb,i10)", {w.symb}), rerunLine("minfo 1.0")};
         mixed = 0;
     } else if (w.mixed == 0) {
         if (w.trials == 200) {
-            dirs = {line14("mixed")};
+            dirs = {rerunLine("mixed")};
             trials = 300;
         }
     } else {
         if (w.trials == 300)
-            dirs = {line14("mixed")};
+            dirs = {rerunLine("mixed")};
         else
-            dirs = {line14("rand"), fmtstr("(4hmaxt,i10)", {w.trials})};
+            dirs = {rerunLine("rand"), fmtstr("(4hmaxt,i10)", {w.trials})};
         mixed = 0;
     }
 
@@ -266,9 +266,9 @@ void rephase(int addfour, int& queued) {
         return;
     }
 
-    std::vector<std::string> lines{line14("%phase")};
+    std::vector<std::string> lines{rerunLine("%phase")};
     lines.insert(lines.end(), dirs.begin(), dirs.end());
-    if (addfour == 1) lines.push_back(line14("%four"));
+    if (addfour == 1) lines.push_back(rerunLine("%four"));
     if (!insert(lines)) return;
     jobsave.strategies.push_back(key);
     w.trials = trials;
@@ -278,7 +278,7 @@ void rephase(int addfour, int& queued) {
 
 void refour(double r, int& queued) {
     queued = 0;
-    if (runctl.radiation != 2 && goon(fmtstr("(' R=',F7.2,'% is not satisfactory')", {r})) != 1) return;
+    if (runctl.radiation != 2 && askGoOn(fmtstr("(' R=',F7.2,'% is not satisfactory')", {r})) != 1) return;
 
     const RerunWords& w = rerunwords;
     if (w.numb != 0 && w.fourset == std::min(3, w.nsets + 1)) {
@@ -286,7 +286,7 @@ void refour(double r, int& queued) {
         runMixQueue();
         return;
     }
-    if (insert({line14("%fourier")})) queued = 1;
+    if (insert({rerunLine("%fourier")})) queued = 1;
 }
 
 bool queueBehindRunning(const std::vector<std::string>& lines) { return insert(lines); }

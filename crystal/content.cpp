@@ -32,12 +32,6 @@ namespace {
 
 constexpr int kLen = 80;
 
-std::string sym2(const std::string& w) {
-    std::string s = w.substr(0, std::min<size_t>(2, w.size()));
-    s.resize(2, ' ');
-    return s;
-}
-
 // One atom line "El x y z [occ]" whose symbol word was taken off: 0, or -1.
 int readAtomLine(std::string& line, const std::string& word, int& natom) {
     DirReals r{};
@@ -48,7 +42,7 @@ int readAtomLine(std::string& line, const std::string& word, int& natom) {
     if (natom >= kMaxPeaks) return -1;
     ++natom;
     const size_t a = static_cast<size_t>(natom);
-    datcom.fragsym[a] = sym2(word);
+    datcom.fragsym[a] = padded(word, 2);
     pktab.x[a] = static_cast<float>(r[0]);
     pktab.y[a] = static_cast<float>(r[1]);
     pktab.z[a] = static_cast<float>(r[2]);
@@ -96,7 +90,7 @@ void condir(std::string& line, std::string& word, int nums[8], std::string syms[
             count = -1;
             return;
         }
-        syms[count] = sym2(word);
+        syms[count] = padded(word, 2);
         DirReals r{};
         DirInts iv{};
         int cnt = 0, st = 1;
@@ -125,7 +119,7 @@ void sfcdir(std::string& line, std::string& word, int& lnum, int nlines, int fir
         return;
     }
     const int e = ++datcom.nsfac;
-    datcom.sfsym[static_cast<size_t>(e)] = sym2(word);
+    datcom.sfsym[static_cast<size_t>(e)] = padded(word, 2);
     datcom.sfval[static_cast<size_t>(e)].fill(0.0);
     int n = 0;
     while (n < 9) {

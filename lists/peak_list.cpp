@@ -53,12 +53,6 @@ void failCount(const char* what, int n, int limit) {
     reportError(buf);
 }
 
-std::string label8(const std::string& s) {
-    std::string l = s.substr(0, 8);
-    l.resize(8, ' ');
-    return l;
-}
-
 // Fills `tab`/`labs` from position p with the n records of the list fetched
 // at store index 1.
 void fillTable(PeakTable& tab, PeakLabels& labs, int n, int p) {
@@ -171,7 +165,7 @@ int putl15(int n, int bonds) {
         } else {
             sec = c % 100;
         }
-        std::string lab = label8(pklab.lab[u]);
+        std::string lab = padded(pklab.lab[u], 8);
         r.set(pk::kSpecies, c / 100);
         r.set(pk::kSerial, i);
         r.set(pk::kSecondary, sec);

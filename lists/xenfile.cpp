@@ -31,14 +31,8 @@ void closeXenFile() { ioclose(kXenUnit); }
 // Every failure of this file is an error message that the caller answers
 // with a negative status; it never ends the run by itself.
 
-std::string sym2(const std::string& s) {
-    std::string r = s.substr(0, std::min<size_t>(2, s.size()));
-    r.resize(2, ' ');
-    return r;
-}
-
 bool sameSymbol(const std::string& a, const std::string& b) {
-    std::string x = sym2(a), y = sym2(b);
+    std::string x = padded(a, 2), y = padded(b, 2);
     for (int i = 0; i < 2; ++i)
         if (std::tolower(static_cast<unsigned char>(x[i])) !=
             std::tolower(static_cast<unsigned char>(y[i])))
@@ -83,7 +77,7 @@ void spcwords(const XenSpecies& s, Word* rec) {
     namespace sp = lists::l3::sp;
     const lists::WordView r(std::span<Word>(rec, sp::kLength));
     for (int w = 1; w <= sp::kLength; ++w) r.word(w) = Word::ofInt(0);
-    r.set(sp::kSymbol, sym2(s.symbol));
+    r.set(sp::kSymbol, padded(s.symbol, 2));
     r.set(sp::kWave1, s.wave1);
     r.set(sp::kConstant, s.c);
     for (int i = 0; i < 4; ++i) {
@@ -138,7 +132,7 @@ void xenchk(int unit, int& lines, const std::vector<std::string>& symbols,
         }
         for (;;) {
             if (rdline(unit) != 0) {
-                reportError(fmtstr("('Required form factor: ',A2,' not found')", {sym2(want)}));
+                reportError(fmtstr("('Required form factor: ',A2,' not found')", {padded(want, 2)}));
                 status = -1;
                 return;
             }
@@ -175,7 +169,7 @@ int rdxen(XenSpecies& rec, double count, int lines, int wave, int radiation, int
     std::string field;
     int len = 0;
     if (nxtfld(field, len) != 0) return -1;
-    rec.symbol = sym2(field);
+    rec.symbol = padded(field, 2);
     rec.ncell = count;
     double v[6];
     if (rdrls(v, 4) < 0) return -1;

@@ -16,7 +16,7 @@ long long floorDiv(long long a, long long b) {
 
 long long ceilDiv(long long a, long long b) { return -floorDiv(-a, b); }
 
-uint8_t to8(uint32_t c6) { return static_cast<uint8_t>((c6 & 63u) * 255u / 63u); }
+uint8_t byteOfSixBits(uint32_t c6) { return static_cast<uint8_t>((c6 & 63u) * 255u / 63u); }
 
 void put16(std::vector<uint8_t>& b, uint32_t v) {
     b.push_back(static_cast<uint8_t>(v & 0xFF));
@@ -260,9 +260,9 @@ void Canvas::putImage(const Image& im, int x0, int y0) {
 
 void Canvas::rgb(int index, uint8_t& r, uint8_t& g, uint8_t& b) const {
     uint32_t c = palette[static_cast<size_t>(index & 0xFF)];
-    r = to8(c);
-    g = to8(c >> 8);
-    b = to8(c >> 16);
+    r = byteOfSixBits(c);
+    g = byteOfSixBits(c >> 8);
+    b = byteOfSixBits(c >> 16);
 }
 
 void Canvas::toRgb(std::vector<uint32_t>& out) const {

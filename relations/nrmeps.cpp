@@ -21,7 +21,7 @@ namespace l7 = lists::l7;
 namespace {
 
 // Low 15 bits of a word with the word's sign.
-int low15(int v) {
+int lowBitsWithSign(int v) {
     const int a = (v < 0 ? -v : v) & 0x7FFF;
     return v < 0 ? -a : a;
 }
@@ -97,7 +97,7 @@ void l7work(int& status) {
         workWord(rec, e, 4) = got.word(l7::read::kF.word);
         workWord(rec, e, 5).setr(s2);
         workWord(rec, e, 6).seti(0);
-        workWord(rec, e, 7).seti(low15(got.get(l7::read::kPhase)));
+        workWord(rec, e, 7).seti(lowBitsWithSign(got.get(l7::read::kPhase)));
         workWord(rec, e, 8) = got.word(l7::read::kE.word);
         workWord(rec, e, 12).setr(1.0);
         workWord(rec, e, 13) = got.word(l7::read::kSigma.word);
@@ -228,7 +228,7 @@ void nrmeps() {
             const double w11 = eps * sumf2(c.spnl, s2);
             workWord(rec, e, 11).setr(w11);
             const int w7 = workWord(rec, e, 7).i();
-            workWord(rec, e, 7).seti(low15(w7) + 32768 * phase);
+            workWord(rec, e, 7).seti(lowBitsWithSign(w7) + 32768 * phase);
             workWord(rec, e, 9).setr(w11 > 0.0 ? inten / w11 : 0.0);
             workWord(rec, e, 10).setr(w11 > 0.0 ? ip / w11 : 0.0);
             const float w12 = workWord(rec, e, 12).r();

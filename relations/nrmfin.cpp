@@ -48,7 +48,7 @@ void nearest(double obs, const double th[3], std::string marks[3]) {
     for (int j = 0; j < 3; ++j) marks[j] = j == best ? "*" : " ";
 }
 
-double erf3(double x) {
+double erfThreeTerms(double x) {
     const double t = 1.0 / (1.0 + 0.47047 * x);
     return 1.0 - (0.34802 * t - 0.09588 * t * t + 0.74786 * t * t * t) * std::exp(-x * x);
 }
@@ -215,7 +215,7 @@ void nrmfin(int pseufl, int seed) {
             const double z = i <= 10 ? 0.1 * i : 0.2 * i - 1.0;
             cum += nz[static_cast<size_t>(i)];
             const double obs = cum / wtot;
-            const double th[3] = {1.0 - std::exp(-z), erf3(std::sqrt(z / 2.0)), kHyperNz[i - 1]};
+            const double th[3] = {1.0 - std::exp(-z), erfThreeTerms(std::sqrt(z / 2.0)), kHyperNz[i - 1]};
             std::string marks[3];
             nearest(obs, th, marks);
             listing("(' ',F7.1,11X,4F10.3,6X,3(A1,2X))", {z, obs, th[0], th[1], th[2], marks[0], marks[1], marks[2]});

@@ -218,8 +218,6 @@ int modfind(std::array<double, 257>& hist) {
 
 namespace {
 
-int lcm2(int a, int b) { return a / std::gcd(a, b) * b; }
-
 struct Found {
     Cond c;
     int score;
@@ -313,7 +311,7 @@ int psdsrch(std::array<std::array<int, 4>, 3>& result) {
             if (npair >= 2) break;
             const int m1 = mod[p[0]], m2 = mod[p[1]];
             if (m1 < 2 || m2 < 2) continue;
-            const int lm = lcm2(m1, m2);
+            const int lm = std::lcm(m1, m2);
             Cond c = {0, 0, 0, lm};
             c[static_cast<size_t>(p[0])] = lm / m1;
             c[static_cast<size_t>(p[1])] = lm / m2;
@@ -327,7 +325,7 @@ int psdsrch(std::array<std::array<int, 4>, 3>& result) {
     }
     bool three = false;
     if (big == 3) {
-        const int lm = lcm2(lcm2(mod[0], mod[1]), mod[2]);
+        const int lm = std::lcm(std::lcm(mod[0], mod[1]), mod[2]);
         const int signs[4][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
         for (const auto& s : signs) {
             const Cond c = {s[0] * lm / mod[0], s[1] * lm / mod[1], lm / mod[2], lm};

@@ -30,7 +30,7 @@ void gcount(RefStats::GDist& t, double g, bool correct) {
         }
 }
 
-void gprt(const RefStats::GDist& t, bool known, std::vector<std::string>& out) {
+void gDistributionLines(const RefStats::GDist& t, bool known, std::vector<std::string>& out) {
     emit(out, "(20X,'distribution of g - number of g''s .gt. limit')", {});
     if (known) emit(out, "(20X,'and percentage(%) of correct relationship')", {});
     std::vector<float> lim(t.lim.begin(), t.lim.begin() + 12);
@@ -57,8 +57,8 @@ void RefStats::ginit2() {
 }
 void RefStats::gcount1(double g, double c) { gcount(g1, g, c >= 0.0); }
 void RefStats::gcount2(double g, double d, double c) { gcount(g2, g, d * c >= 0.0); }
-void RefStats::gprt1(std::vector<std::string>& out) const { gprt(g1, known, out); }
-void RefStats::gprt2(std::vector<std::string>& out) const { gprt(g2, known, out); }
+void RefStats::gprt1(std::vector<std::string>& out) const { gDistributionLines(g1, known, out); }
+void RefStats::gprt2(std::vector<std::string>& out) const { gDistributionLines(g2, known, out); }
 
 void RefStats::relin1() {
     setLimits(r1lim, {0.0f, 0.4f, 0.8f, 1.2f, 1.6f, 2.0f, 2.6f, 3.2f, 3.8f, 4.4f, 5.5f, 6.5f, 9.0f, 15.0f, 20.0f});

@@ -136,7 +136,7 @@ void ss1sec(const SemContext& c, const FreeCells& fc, int ownSerial, int m, cons
 
 // The representation of h through matrix m in one-phase mode. Returns false
 // when the marks overflowed.
-bool sumrep1(SemContext& c, const SemSettings& s, const FreeCells& fc, int serial, int m, const Hkl& h, double eh,
+bool addOnePhaseRepresentation(SemContext& c, const SemSettings& s, const FreeCells& fc, int serial, int m, const Hkl& h, double eh,
              double theta, const CongSolution& sol, std::vector<int>& marks, OneSums& sums,
              std::vector<std::string>* out) {
     const double twopi = 8.0 * std::atan2(1.0, 1.0);
@@ -297,7 +297,7 @@ OnePhaseResult ss1(SemContext& c, const SemSettings& s) {
             const CongSolution sol = congsl(c.mat[static_cast<size_t>(m)].smith, est.h);
             if (!sol.ok) continue;
             if (s.printLevel >= 3) r.detail.push_back(matchLine(i, est.h, m, c.mat[static_cast<size_t>(m)].r, sol));
-            sumrep1(c, s, *fc, i, m, est.h, eh, theta, sol, marks, sums, s.printLevel >= 1 ? &r.detail : nullptr);
+            addOnePhaseRepresentation(c, s, *fc, i, m, est.h, eh, theta, sol, marks, sums, s.printLevel >= 1 ? &r.detail : nullptr);
         }
         unmark(c, marks);
         est.contributors = sums.contributors;

@@ -12,7 +12,7 @@ namespace {
 
 
 void line(int x1, int y1, int x2, int y2, int c) { op2(2, x1, y1, x2, y2, c, 0); }
-void textop(int op, int x, int y, const std::string& t, int c1, int c2) {
+void drawText(int op, int x, int y, const std::string& t, int c1, int c2) {
     int xs[1] = {x}, ys[1] = {y};
     xwin(xs, ys, static_cast<int>(t.size()), op, t, static_cast<int>(t.size()), c1, c2);
 }
@@ -111,7 +111,7 @@ int plainBody(int x1, int y1, int x2, int y2, const std::vector<std::string>& li
     int L = dlglev.level;
     int b = dlglev.border[L], T = dlglev.titleh[L];
     for (size_t i = 0; i < lines.size(); ++i)
-        textop(90, x1 + b + 4, static_cast<int>(y1 + T + 10 + 1.4 * fontmet.charh * static_cast<double>(i)), lines[i],
+        drawText(90, x1 + b + 4, static_cast<int>(y1 + T + 10 + 1.4 * fontmet.charh * static_cast<double>(i)), lines[i],
                role(kBodyFore), 0);
     buttons(x1, x2, y2, b, set, 1, n);
     dlglev.last[L] = n;
@@ -180,7 +180,7 @@ void button(int n, int mode, std::string_view caption, int caplen) {
     while (cap.size() > 1 && textWidth(cap) > x2 - x1 - 10) cap.pop_back();
     int w = textWidth(cap);
     int y = y1 + std::max(1, static_cast<int>((ctltab.lineh - fontmet.charh) * 0.5 - 1));
-    textop(90, (x1 + x2 - w) / 2, y, cap, role(kButtonFore), 0);
+    drawText(90, (x1 + x2 - w) / 2, y, cap, role(kButtonFore), 0);
 }
 
 void dlgframe(int x1, int y1, int x2, int y2, std::string_view title, int titlelen, int style, int& n) {
@@ -238,7 +238,7 @@ void dlgframe(int x1, int y1, int x2, int y2, std::string_view title, int titlel
     std::string tt = trimmedHead(title, titlelen);
     if (!tt.empty()) {
         int w = textWidth(tt);
-        textop(90, barl + std::max(5, (barr - barl - w - 20) / 2), sy1 + 3, tt, role(kTitleFore), 0);
+        drawText(90, barl + std::max(5, (barr - barl - w - 20) / 2), sy1 + 3, tt, role(kTitleFore), 0);
     }
     int bx = barr + 1;
     if (t == 1) {
@@ -334,7 +334,7 @@ void msgbox(std::string_view title, int titlelen, std::string_view text, int tex
     }
     int tl = x1 + 2 * T + 4 * b;
     for (int i = 0; i < nl; ++i)
-        textop(90, tl, static_cast<int>(y1 + T + 10 + 1.4 * fontmet.charh * i), lines[static_cast<size_t>(i)],
+        drawText(90, tl, static_cast<int>(y1 + T + 10 + 1.4 * fontmet.charh * i), lines[static_cast<size_t>(i)],
                role(kBodyFore), 0);
     buttons(x1, x2, y2, b, set, def, n);
     dlglev.last[L] = n;

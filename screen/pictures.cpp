@@ -41,7 +41,7 @@ long long hsmono() {
 
 namespace {
 
-void imgop(int op, int x1, int y1, int x2, int y2, int count) {
+void drawTwoPoints(int op, int x1, int y1, int x2, int y2, int count) {
     int x[2] = {x1, x2}, y[2] = {y1, y2};
     xwin(x, y, count, op, "", 0, 0, 0);
 }
@@ -57,10 +57,10 @@ void xhair(int& kind) {
     int ax1 = dlglev.ix1[L], ay1 = dlglev.iy1[L], ax2 = dlglev.ix2[L], ay2 = dlglev.iy2[L];
     // Buffers 19 and 20 put back only what they hold (nothing before the
     // first crosshair).
-    imgop(19, xhstate.lx, ay1 + b, 0, 0, 0);
-    imgop(20, ax1 + b, xhstate.ly, 0, 0, 0);
-    imgop(19, xhstate.px, ay1 + b, xhstate.px, ay2 - b, 1);
-    imgop(20, ax1 + b, xhstate.py, ax2 - b, xhstate.py, 1);
+    drawTwoPoints(19, xhstate.lx, ay1 + b, 0, 0, 0);
+    drawTwoPoints(20, ax1 + b, xhstate.ly, 0, 0, 0);
+    drawTwoPoints(19, xhstate.px, ay1 + b, xhstate.px, ay2 - b, 1);
+    drawTwoPoints(20, ax1 + b, xhstate.py, ax2 - b, xhstate.py, 1);
     int c = colrole.c[std::clamp(dlglev.curkind, 1, 4)][kButtonShadow];
     int x[2] = {xhstate.px, xhstate.px}, y[2] = {ay1 + b, ay2 - b};
     int op = 2;
@@ -76,8 +76,8 @@ void xhair(int& kind) {
 void xhoff() {
     int L = 1;
     int b = dlglev.border[L];
-    imgop(19, xhstate.lx, dlglev.iy1[L] + b, 0, 0, 0);
-    imgop(20, dlglev.ix1[L] + b, xhstate.ly, 0, 0, 0);
+    drawTwoPoints(19, xhstate.lx, dlglev.iy1[L] + b, 0, 0, 0);
+    drawTwoPoints(20, dlglev.ix1[L] + b, xhstate.ly, 0, 0, 0);
 }
 
 }  // namespace zix

@@ -49,7 +49,7 @@ namespace {
 
 // The window layer carries coordinates as 16-bit values; values beyond that
 // range are held at its ends instead of wrapping around.
-int c16(long long v) { return static_cast<int>(std::clamp<long long>(v, -32768, 32767)); }
+int clampToShort(long long v) { return static_cast<int>(std::clamp<long long>(v, -32768, 32767)); }
 
 
 std::string textOf(std::string_view text, int count) {
@@ -356,16 +356,16 @@ void xwin(int* x, int* y, int count, int& op, std::string_view text, int textlen
         op = 15;
         foot = true;
     }
-    int c1 = c16(colour1), c2 = c16(colour2);
+    int c1 = clampToShort(colour1), c2 = clampToShort(colour2);
     int px1 = 0, py1 = 0, px2 = 0, py2 = 0;
     bool pointOp = (op == 2 || op == 8 || op == 9 || op == 90 || op == 10 || op == 11 || op == 17 ||
                     (op >= 19 && op <= 28));
     if (pointOp && x && y) {
-        px1 = c16(x[0]);
-        py1 = c16(y[0]);
+        px1 = clampToShort(x[0]);
+        py1 = clampToShort(y[0]);
         if (op == 2 || op == 8 || op == 17 || (op >= 19 && op <= 28 && count == 1)) {
-            px2 = c16(x[1]);
-            py2 = c16(y[1]);
+            px2 = clampToShort(x[1]);
+            py2 = clampToShort(y[1]);
         }
     }
     int npts = std::clamp(count, 0, kMaxPoints);
@@ -484,26 +484,26 @@ void xwin(int* x, int* y, int count, int& op, std::string_view text, int textlen
             break;
         case 9:
         case 90:
-            textAt(op, x[0] < 0 ? c16(x[0]) : px1, py1, textOf(text, count), c1, c2);
+            textAt(op, x[0] < 0 ? clampToShort(x[0]) : px1, py1, textOf(text, count), c1, c2);
             break;
         case 10:
             cv.setColor(c1);
-            cv.ellipse(px1, py1, c16(static_cast<long long>(px1) + count), c16(static_cast<long long>(py1) + count), false);
+            cv.ellipse(px1, py1, clampToShort(static_cast<long long>(px1) + count), clampToShort(static_cast<long long>(py1) + count), false);
             break;
         case 11:
             cv.setColor(c2);
-            cv.ellipse(px1, py1, c16(static_cast<long long>(px1) + count), c16(static_cast<long long>(py1) + count), true);
+            cv.ellipse(px1, py1, clampToShort(static_cast<long long>(px1) + count), clampToShort(static_cast<long long>(py1) + count), true);
             if (c1 != c2) {
                 cv.setColor(c1);
-                cv.ellipse(px1, py1, c16(static_cast<long long>(px1) + count), c16(static_cast<long long>(py1) + count), false);
+                cv.ellipse(px1, py1, clampToShort(static_cast<long long>(px1) + count), clampToShort(static_cast<long long>(py1) + count), false);
             }
             break;
         case 13:
         case 14: {
             int xs[kMaxPoints], ys[kMaxPoints];
             for (int i = 0; i < npts; ++i) {
-                xs[i] = c16(x[i]);
-                ys[i] = c16(y[i]);
+                xs[i] = clampToShort(x[i]);
+                ys[i] = clampToShort(y[i]);
             }
             if (op == 14) {
                 cv.setColor(c2);
@@ -533,8 +533,8 @@ void xwin(int* x, int* y, int count, int& op, std::string_view text, int textlen
         case 29: {
             int xs[kMaxPoints], ys[kMaxPoints];
             for (int i = 0; i < npts; ++i) {
-                xs[i] = c16(x[i]);
-                ys[i] = c16(y[i]);
+                xs[i] = clampToShort(x[i]);
+                ys[i] = clampToShort(y[i]);
             }
             cv.setColor(c1);
             cv.polyline(xs, ys, npts);
@@ -560,12 +560,12 @@ void xwbond(const int* xs, const int* ys, const int* xm, const int* ym, const in
             last = c1[i];
             cv.setColor(last);
         }
-        cv.line(c16(xs[i]), c16(ys[i]), c16(xm[i]), c16(ym[i]));
+        cv.line(clampToShort(xs[i]), clampToShort(ys[i]), clampToShort(xm[i]), clampToShort(ym[i]));
         if (c2[i] != last) {
             last = c2[i];
             cv.setColor(last);
         }
-        cv.line(c16(xm[i]), c16(ym[i]), c16(xe[i]), c16(ye[i]));
+        cv.line(clampToShort(xm[i]), clampToShort(ym[i]), clampToShort(xe[i]), clampToShort(ye[i]));
     }
     changed();
 }
