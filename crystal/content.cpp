@@ -43,15 +43,13 @@ int readAtomLine(std::string& line, const std::string& word, int& natom) {
     ++natom;
     const size_t a = static_cast<size_t>(natom);
     datcom.fragsym[a] = padded(word, 2);
-    pktab.x[a] = static_cast<float>(r[0]);
-    pktab.y[a] = static_cast<float>(r[1]);
-    pktab.z[a] = static_cast<float>(r[2]);
+    lists::setPeakSite(natom, static_cast<float>(r[0]), static_cast<float>(r[1]), static_cast<float>(r[2]));
     // Without an occupancy the site multiplicity decides it (fragocc), once
     // the cell and the space group are known.
     const double occ = cnt == 4 ? r[3] : -1.0;
-    pktab.occ[a] = static_cast<float>(occ);
-    pktab.height[a] = static_cast<float>(occ);
-    pktab.code[a] = 0;
+    lists::setPeakOccupancy(natom, static_cast<float>(occ));
+    lists::setPeakHeight(natom, static_cast<float>(occ));
+    lists::setPeakCode(natom, 0);
     return 0;
 }
 
@@ -72,8 +70,8 @@ void fragocc(int first, int last) {
         int site[144] = {}, codes[10] = {};
         double atom[11] = {pktab.x[i], pktab.y[i], pktab.z[i]}, result[11] = {};
         sitsym(site, atom, result, codes, "", 0, 0, 1);
-        pktab.occ[i] = static_cast<float>(result[10]);
-        pktab.height[i] = pktab.occ[i];
+        lists::setPeakOccupancy(a, static_cast<float>(result[10]));
+        lists::setPeakHeight(a, pktab.occ[i]);
     }
 }
 
@@ -295,7 +293,7 @@ void l3elec() {
     const int len = list.count(l3::kRecordLength);
     for (int sp = 1; sp <= nsp; ++sp) {
         list.at(l3::recordWord(off, len, sp)).set(l3::sp::kOrder, zeff[static_cast<size_t>(sp)]);
-        celcon.order[static_cast<size_t>(sp)] = static_cast<float>(zeff[static_cast<size_t>(sp)]);
+        lists::setSpeciesOrder(sp, static_cast<float>(zeff[static_cast<size_t>(sp)]));
     }
     setStoreNext(got.first);
     lststo(3, got.length());

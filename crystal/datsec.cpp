@@ -88,9 +88,9 @@ void datdir(std::string& fname, std::string& fmt, int& nper, int& status, int& s
     // Fragments: the first 200 peak-table entries and the ten atom counts.
     for (int i = 1; i <= DataCom::kMaxFragAtoms; ++i) {
         const size_t a = static_cast<size_t>(i);
-        pktab.x[a] = pktab.y[a] = pktab.z[a] = 0.0f;
-        pktab.occ[a] = 1.0f;
-        pktab.code[a] = 0;
+        lists::setPeakSite(i, 0.0f, 0.0f, 0.0f);
+        lists::setPeakOccupancy(i, 1.0f);
+        lists::setPeakCode(i, 0);
         datcom.fragsym[a] = "  ";
     }
     datcom.fragn.fill(0);
@@ -156,11 +156,7 @@ void datdir(std::string& fname, std::string& fmt, int& nper, int& status, int& s
                 directiveError(copy, status);
                 break;
             }
-            celcon.nsp = count;
-            for (int i = 0; i < count; ++i) {
-                celcon.sym[static_cast<size_t>(i + 1)] = syms[i];
-                celcon.ncell[static_cast<size_t>(i + 1)] = nums[i];
-            }
+            lists::setDeclaredContent(count, syms, nums);
             datcom.contfl = 1;
         } else if (key == "sfac") {
             locase(line, kLen);
@@ -503,7 +499,7 @@ void datdir(std::string& fname, std::string& fmt, int& nper, int& status, int& s
         s2 += celcon.ncell[s] * z * z;
         s3 += celcon.ncell[s] * z * z * z;
     }
-    rflrun.snorm = s2 > 0.0 ? s3 / std::sqrt(s2 * s2 * s2) : 0.0;
+    lists::setNormalisationFactor(s2 > 0.0 ? s3 / std::sqrt(s2 * s2 * s2) : 0.0);
 
     // 12. Fragments.
     if (datcom.nfrag > 0) {
@@ -525,11 +521,11 @@ void datdir(std::string& fname, std::string& fmt, int& nper, int& status, int& s
                     reportError(fmtstr("(2X,A2,' type not present in the declared content')", {datcom.fragsym[s]}), status);
                     continue;
                 }
-                pktab.code[s] = 100 * sp + 1;
+                lists::setPeakCode(a, 100 * sp + 1);
             }
         }
         if (status < 0) return;
-        pktab.npk = a;
+        lists::setPeakCount(a);
         if (putl15(a, 0) != 0) status = -1;
     }
 }
@@ -538,7 +534,7 @@ void cellsum(double& atoms, int& equiv, double& vol) {
     const double nl = static_cast<double>(spaceGroup().points());
     const int nops = std::max(spaceGroup().nsym, 1);
     atoms = celcon.ntot / ((spaceGroup().centric + 1) * nops * nl);
-    rflrun.snorm *= std::sqrt(nl);
+    lists::setNormalisationFactor(rflrun.snorm * std::sqrt(nl));
     equiv = rflrun.snorm > 0.0 ? static_cast<int>(std::lround(1.0 / (rflrun.snorm * rflrun.snorm))) : 0;
     double cs[3];
     for (int i = 0; i < 3; ++i) cs[i] = std::cos(fouprm.angdeg[static_cast<size_t>(i)] * std::acos(-1.0) / 180.0);
@@ -551,15 +547,9 @@ void datsec(int& status) {
     datcom = DataCom{};
     datcom.reflfmt = "(3i4,2f8.2)";
     setRadiation(0);
-    // Run values for the later sections.
-    rflrun.nzro = 500;
-    // B 0 and a negative scale word: list 7 is marked as never normalized
-    // until the normalization stores the Wilson scale there.
-    rflrun.bover = 0.0f;
-    rflrun.scale = -99.9f;
-    rflrun.partial = 0.0f;
-    rflrun.runflag = 0.0f;
-    rflrun.known = 0.0f;
+    // Run values for the later sections: list 7 is marked as never
+    // normalized until the normalization stores the Wilson scale there.
+    lists::startReflectionRun(500);
 
     startWorkStore();
     sectionBanner(
@@ -606,8 +596,7 @@ void datsec(int& status) {
     int n = static_cast<int>(4.5 * atoms + 100.5);
     if (std::max(spaceGroup().nsym, 1) == 1) n += 50;
     n = std::min(n, 1500);
-    rflrun.nref = n + std::min(1500 - n, 100) / 2;
-    rflrun.known = static_cast<float>(datcom.knownfl);
+    lists::setReflectionsToPhase(n + std::min(1500 - n, 100) / 2, static_cast<float>(datcom.knownfl));
 
     if (runctl.radiation != 2) {
         int nacc = 0;

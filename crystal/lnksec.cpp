@@ -36,13 +36,8 @@ void lnkdir(int& status) {
     datcom.knownfl = 0;
     datcom.estrong = 1.2f;
     datcom.eweak = 0.3f;
-    rflrun.partial = 0.0f;
-    rflrun.runflag = 0.0f;
-    rflrun.bover = 0.0f;
-    rflrun.scale = -99.9f;  // never normalized
-    rflrun.known = 0.0f;
-    rflrun.nref = 0;
-    rflrun.nzro = 100;
+    lists::startReflectionRun(100);  // never normalized
+    lists::setReflectionsToPhase(0, 0.0f);
 
     const CommandLines lines = commandLines();
     lines.markRead();
@@ -101,7 +96,7 @@ void lnkchk(int& status) {
         s2 += celcon.ncell[s] * z * z;
         s3 += celcon.ncell[s] * z * z * z;
     }
-    rflrun.snorm = s2 > 0.0 ? s3 / std::sqrt(s2 * s2 * s2) : 0.0;
+    lists::setNormalisationFactor(s2 > 0.0 ? s3 / std::sqrt(s2 * s2 * s2) : 0.0);
 
     rflin = ReflInput{};
     int nrefl = 0;
@@ -184,7 +179,7 @@ void lnksec(int& status) {
     const double nl = static_cast<double>(spaceGroup().points());
     const int nops = std::max(spaceGroup().nsym, 1);
     const double atoms = celcon.ntot / ((spaceGroup().centric + 1) * nops * nl);
-    rflrun.snorm *= std::sqrt(nl);
+    lists::setNormalisationFactor(rflrun.snorm * std::sqrt(nl));
     const int equiv = rflrun.snorm > 0.0 ? static_cast<int>(std::lround(1.0 / (rflrun.snorm * rflrun.snorm))) : 0;
     listing("(/,39X,'number of atoms in asymmetric unit =',F6.2,/,31X,'equivalent number of equal atoms in primitive cell "
         "=',I6)",
@@ -193,8 +188,7 @@ void lnksec(int& status) {
     if (spaceGroup().centric != 0) m += 50;
     if (spaceGroup().nopall == 1) m += 50;
     m = std::min(m, 499);
-    rflrun.nref = m + std::min(499 - m, 100) / 2;
-    rflrun.known = static_cast<float>(datcom.knownfl);
+    lists::setReflectionsToPhase(m + std::min(499 - m, 100) / 2, static_cast<float>(datcom.knownfl));
     if (rflin.nrec > 0) mkl7(0, 67543);
     dskfls();
     ioclose(kScrUnit);

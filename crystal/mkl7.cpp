@@ -79,11 +79,9 @@ void mkl7(int pseudo, int seed) {
     }
     if (slot != 0) wrsblk(++nout, out);
 
-    rflrun.hmax = std::max({rflin.hmax, rflin.rhmax, 0});
-    rflrun.kmax = std::max({rflin.kmax, rflin.rkmax, 0});
-    rflrun.lmax = std::max({rflin.lmax, rflin.rlmax, 0});
-    rflrun.projection = rflin.projection;
-    rflrun.sigflag = datcom.sigfl;
+    lists::setReflectionExtent(std::max({rflin.hmax, rflin.rhmax, 0}), std::max({rflin.kmax, rflin.rkmax, 0}),
+                               std::max({rflin.lmax, rflin.rlmax, 0}), rflin.projection);
+    lists::setSigmaFlag(datcom.sigfl);
     mrgl7(nout, kScrPerBlock, m, pseudo, seed, rflrun.nzro, 1);
 
     // Sigma test on the stored values: sigmas that are all alike, or all
@@ -91,8 +89,8 @@ void mkl7(int pseudo, int seed) {
     // the test does not depend on the scale of the data.
     if (datcom.sigfl != 0 && m > 0 && sigmasAlike(sigs, sumsig, sumpos, npos, m)) datcom.sigfl = 0;
     if (datcom.sigfl == 0) wfmt(runctl.lstunit, "(/,' *** warning ***  sigma(F) values are meaningless',/)", {});
-    rflrun.sigflag = datcom.sigfl;
-    rflrun.weakf = 0.0f;
+    lists::setSigmaFlag(datcom.sigfl);
+    lists::setWeakThreshold(0.0f);
     updl7(-1);
 }
 

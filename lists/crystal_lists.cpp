@@ -36,6 +36,25 @@ FourierCell fouprm;
     fouprm = FourierCell{};
 });
 
+namespace lists {
+
+void setDeclaredContent(int count, const std::string symbols[], const int numbers[]) {
+    celcon.nsp = count;
+    for (int i = 0; i < count; ++i) {
+        celcon.sym[static_cast<size_t>(i + 1)] = symbols[i];
+        celcon.ncell[static_cast<size_t>(i + 1)] = numbers[i];
+    }
+}
+
+void setSpeciesOrder(int sp, float order) { celcon.order[static_cast<size_t>(sp)] = order; }
+
+void removeFromContent(int sp, int n) {
+    celcon.ntot -= n;
+    celcon.ncell[static_cast<size_t>(sp)] -= n;
+}
+
+}  // namespace lists
+
 namespace {
 
 constexpr double kPi = std::numbers::pi;

@@ -39,6 +39,25 @@ void (*viewsetHook)() = nullptr;
 
 namespace l15 = lists::l15;
 
+namespace lists {
+
+void setPeakSite(int a, float x, float y, float z) {
+    const size_t i = static_cast<size_t>(a);
+    pktab.x.at(i) = x;
+    pktab.y.at(i) = y;
+    pktab.z.at(i) = z;
+}
+
+void setPeakOccupancy(int a, float occ) { pktab.occ.at(static_cast<size_t>(a)) = occ; }
+
+void setPeakHeight(int a, float height) { pktab.height.at(static_cast<size_t>(a)) = height; }
+
+void setPeakCode(int a, int code) { pktab.code.at(static_cast<size_t>(a)) = code; }
+
+void setPeakCount(int n) { pktab.npk = n; }
+
+}  // namespace lists
+
 namespace {
 
 constexpr int kHdr = l15::kHeaderLength;

@@ -35,6 +35,20 @@ extern PeakLabels pklab;
 extern PeakTable pksav;
 extern PeakLabels pksavl;
 
+// The writes of other folders to the peak table (entries 1-based).
+namespace lists {
+// Coordinates of entry a.
+void setPeakSite(int a, float x, float y, float z);
+// Occupancy of entry a.
+void setPeakOccupancy(int a, float occ);
+// Height of entry a.
+void setPeakHeight(int a, float height);
+// Species code of entry a.
+void setPeakCode(int a, int code);
+// Number of entries in use.
+void setPeakCount(int n);
+}  // namespace lists
+
 // Run words kept in the list-15 header besides the last R (runctl) and the
 // overall B (pktab.b[0]).
 struct PeakRun {

@@ -37,6 +37,51 @@ ReflReaders rflrd;
     rflrd = ReflReaders{};
 });
 
+namespace lists {
+
+void startReflectionRun(int weakestKept) {
+    rflrun.nzro = weakestKept;
+    rflrun.bover = 0.0f;
+    rflrun.scale = -99.9f;
+    rflrun.partial = 0.0f;
+    rflrun.runflag = 0.0f;
+    rflrun.known = 0.0f;
+}
+
+void setNormalisationFactor(double snorm) { rflrun.snorm = snorm; }
+
+void setNormalisationFactor(double snorm, double snext) {
+    rflrun.snorm = snorm;
+    rflrun.snext = snext;
+}
+
+void setReflectionsToPhase(int nref, float known) {
+    rflrun.nref = nref;
+    rflrun.known = known;
+}
+
+void setReflectionExtent(int hmax, int kmax, int lmax, int projection) {
+    rflrun.hmax = hmax;
+    rflrun.kmax = kmax;
+    rflrun.lmax = lmax;
+    rflrun.projection = projection;
+}
+
+void setSigmaFlag(int sigflag) { rflrun.sigflag = sigflag; }
+
+void setWeakThreshold(float weakf) { rflrun.weakf = weakf; }
+
+void setNormalizationResult(float partial, float bover, float scale, int nref, int nzro) {
+    rflrun.partial = partial;
+    rflrun.bover = bover;
+    rflrun.scale = scale;
+    rflrun.nref = nref;
+    rflrun.nzro = nzro;
+    rflrun.runflag = 0.0f;
+}
+
+}  // namespace lists
+
 namespace {
 
 constexpr int kRadix1 = 128;

@@ -53,6 +53,29 @@ struct ReflRun {
 };
 extern ReflRun rflrun;
 
+// The writes of other folders to the run words.
+namespace lists {
+// A list 7 about to be built by the data or link section: never normalized
+// (scale -99.9), no overall B, no partial structure, no reference phases,
+// run flag 0, and the number of weakest reflections kept.
+void startReflectionRun(int weakestKept);
+// The normalisation factor s of the cell content; the word kept after it
+// stays, or is set too.
+void setNormalisationFactor(double snorm);
+void setNormalisationFactor(double snorm, double snext);
+// The number of reflections to phase and the reference-phases flag.
+void setReflectionsToPhase(int nref, float known);
+// The largest |h|, |k|, |l| of the reflections read and their projection.
+void setReflectionExtent(int hmax, int kmax, int lmax, int projection);
+// The sigma flag of the reflections read.
+void setSigmaFlag(int sigflag);
+// The weak-F threshold.
+void setWeakThreshold(float weakf);
+// What the normalization hands on: the partial-structure flag, overall B,
+// scale, reflections to phase and weakest reflections kept (run flag 0).
+void setNormalizationResult(float partial, float bover, float scale, int nref, int nzro);
+}  // namespace lists
+
 // Reader state of a record-by-record list.
 struct RecReader {
     int next = 0;     // file word address of the next record

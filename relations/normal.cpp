@@ -139,8 +139,7 @@ void fragments(bool match, int& status) {
             const int n = static_cast<int>(std::lround(real));
             if (c.partfl > 0) {
                 const size_t ks = static_cast<size_t>(k);
-                celcon.ntot -= n;
-                celcon.ncell[ks] -= n;
+                lists::removeFromContent(k, n);
                 c.realcnt[ks] -= real;
                 std::string name = padded(celcon.sym[ks], 2);
                 upcase(name, 2);
@@ -209,7 +208,7 @@ void nrmdir(int& wilfl, double& snorm, int& status, int& seed) {
     datcom.fragn.fill(0);
     for (size_t a = 1; a <= 200; ++a) {
         datcom.fragsym[a] = "  ";
-        pktab.x[a] = pktab.y[a] = pktab.z[a] = 0.0f;
+        lists::setPeakSite(static_cast<int>(a), 0.0f, 0.0f, 0.0f);
     }
 
     if (!listPresent(1)) reportError("No cell parameters present ", status);

@@ -151,8 +151,7 @@ void nrmeps() {
         const double sn = rflrun.snorm, sx = rflrun.snext;
         int count = 0, nref = 0, nzro = 0, p25 = 0, p26 = 0;
         opnl7(count, nref, nzro, p25, p26);
-        rflrun.snorm = sn;
-        rflrun.snext = sx;
+        lists::setNormalisationFactor(sn, sx);
         c.nrefl = count;
         c.partfl = 1;
         c.s2max = -999.9;

@@ -245,12 +245,8 @@ void nrmfin(int pseufl, int seed) {
         if (pseufl != 0) c.nref = std::min({1500, nout - c.nzro, strong});
     }
 
-    rflrun.partial = static_cast<float>(c.partfl);
-    rflrun.bover = static_cast<float>(c.bover);
-    rflrun.scale = static_cast<float>(c.scale);
-    rflrun.nref = c.nref;
-    rflrun.nzro = c.nzro;
-    rflrun.runflag = 0.0f;
+    lists::setNormalizationResult(static_cast<float>(c.partfl), static_cast<float>(c.bover), static_cast<float>(c.scale),
+                                  c.nref, c.nzro);
     mrgl7(nruns, kRun, nout, pseufl, seed, c.nzro, 1);
 
     if (c.partfl >= 0) {
@@ -307,7 +303,7 @@ void nrmfin(int pseufl, int seed) {
                  "(/,/,10X,'Number and percentage',/,13X,'of  F''s > limit',/,/,7X,'number    percentage  param',/,10(I13,I11,'%',F9.2,/))",
                  std::span<const FVal>(items));
         }
-        rflrun.weakf = static_cast<float>(limit[7]);
+        lists::setWeakThreshold(static_cast<float>(limit[7]));
         c.seed = -1;
         updl7(-1);
     }
