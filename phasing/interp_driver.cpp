@@ -507,6 +507,8 @@ int pkint(PeakCodes& codes, int& mode, int printLevel) {
                 pkaniso.b[static_cast<size_t>(i)][q] = static_cast<float>(res.anisoB[static_cast<size_t>(i) - 1][q]);
         }
     }
+    // Without fixed atoms the bonds handed in count for nothing.
+    if (std::none_of(in.fixed.begin(), in.fixed.end(), [](int f) { return f != 0; })) connls.count = 0;
     if (res.bondsReplaced) {
         connls.count = static_cast<int>(res.bonds.size());
         for (size_t k = 0; k < res.bonds.size(); ++k)

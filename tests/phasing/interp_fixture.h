@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "crystal/geometry.h"
-#include "crystal/spacegroup.h"
 #include "phasing/interp_kernel.h"
 #include "phasing/nbrsch.h"
+#include "tests/phasing/group_of.h"
 
 namespace zix::testing {
 
@@ -22,18 +22,6 @@ using phasing::InterpPeak;
 using phasing::InterpResult;
 using phasing::InterpSpecies;
 using Vec3 = std::array<double, 3>;
-
-inline SpaceGroup groupOf(const char* symbol) {
-    char s[16];
-    std::memset(s, ' ', 16);
-    std::memcpy(s, symbol, std::min<size_t>(16, std::strlen(symbol)));
-    const int none[3] = {0, 0, 0};
-    const SpgResult r = spgdecode(s, 0, none);
-    SpaceGroup g = spgvalue(s, r);
-    spgset(r, s, g);
-    g.lattice = latticeFromInterpreter(r.lattice);
-    return g;
-}
 
 // A species by symbol: atomic number and covalent radius.
 inline InterpSpecies species(const std::string& sym, double ncell) {
