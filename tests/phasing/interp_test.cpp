@@ -392,3 +392,56 @@ TEST(PeakInterpretation, TwoPeaksOrFewerCarryTheirSpeciesOnly) {
 
 }  // namespace
 }  // namespace zix::testing
+
+namespace zix::testing {
+namespace {
+
+// Modes 4 and 5 check the oxygens: one with three bonds becomes carbon, and
+// while fewer oxygens than expected are found a carbon with one short bond
+// becomes oxygen.
+InterpInput knownSpecies(const std::vector<std::array<double, 3>>& cart, const std::vector<int>& codes, double oxygens) {
+    InterpInput in;
+    in.mode = 4;
+    in.print = 2;
+    in.cell = kCell;
+    in.group = groupOf("p 1");
+    in.species = {species("c", 8), species("o", oxygens)};
+    std::vector<Vec3> xs;
+    for (const auto& c : cart) xs.push_back(frac(kCell, c[0], c[1], c[2]));
+    in.peaks = peaksAt(xs, {});
+    for (size_t k = 0; k < codes.size(); ++k) in.peaks[k].code = codes[k];
+    in.captureListing = true;
+    return in;
+}
+
+TEST(PeakInterpretation, OxygenWithThreeBondsBecomesCarbon) {
+    // O at the centre of three carbons 1.45 A away at tetrahedral angles.
+    const double s = 1.45 / std::sqrt(3.0);
+    const InterpInput in = knownSpecies({{5, 5, 5}, {5 + s, 5 + s, 5 + s}, {5 - s, 5 - s, 5 + s}, {5 - s, 5 + s, 5 - s}},
+                                        {200, 100, 100, 100}, 1);
+    const InterpResult r = phasing::interpret(in);
+    ASSERT_EQ(r.status, 0) << r.message;
+    ASSERT_EQ(r.fragments, 1);
+    EXPECT_EQ(r.codes[0], 201);         // carbon is type 2 (oxygen type 1)
+    EXPECT_EQ(r.speciesCodes[0], 101);  // carbon is cell-content species 1
+    EXPECT_NE(joined(r).find(" Warning!! Atom o(  1). An oxigen is bonded to more than two atoms "), std::string::npos)
+        << joined(r);
+}
+
+TEST(PeakInterpretation, CarbonWithOneShortBondBecomesOxygenWhileOxygensAreMissing) {
+    // O1-C2-C3-C4=C5 in a zigzag; the last bond 1.22 A.
+    const std::vector<std::array<double, 3>> cart{
+        {3.0, 5.0, 5.0}, {4.24, 5.72, 5.0}, {5.56, 5.0, 5.0}, {6.88, 5.72, 5.0}, {7.93, 5.10, 5.0}};
+    for (double expected : {2.0, 1.0}) {
+        const InterpResult r = phasing::interpret(knownSpecies(cart, {200, 100, 100, 100, 100}, expected));
+        ASSERT_EQ(r.status, 0) << r.message;
+        ASSERT_EQ(r.fragments, 1) << joined(r);
+        // With one oxygen expected and one found, nothing changes.
+        EXPECT_EQ(r.speciesCodes[4], expected == 2.0 ? 201 : 100) << expected;
+        EXPECT_EQ(r.codes[4], expected == 2.0 ? 101 : 201) << expected;
+        for (size_t k = 1; k < 4; ++k) EXPECT_EQ(r.speciesCodes[k], 100);
+    }
+}
+
+}  // namespace
+}  // namespace zix::testing
