@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <complex>
 #include <fstream>
 #include <map>
@@ -386,6 +387,35 @@ TEST(RecyclingStructureFactors, EpsilonAndMultiplicity) {
         EXPECT_EQ(eps, c.eps) << c.group << " " << c.h << c.k << c.l;
         EXPECT_EQ(mult, c.mult) << c.group << " " << c.h << c.k << c.l;
     }
+}
+
+TEST(RecyclingStructureFactors, ListingLines) {
+    Problem p = randomProblem(4, 4);
+    RecsfInput in = p.in;
+    in.atoms[0].x += 0.01;
+    secondPhase(in);
+    in.trace = true;
+    const RecsfResult res = recsfKernel(in);
+    RecsfListing li;
+    li.cycle = 7;
+    li.verbose = true;
+    li.symbol = {"C "};
+    // print level 2 or less: the verbose row of the last cycle alone
+    std::vector<std::string> lines = recsfLines(res, li);
+    ASSERT_EQ(lines.size(), 1u);
+    char row[80];
+    std::snprintf(row, sizeof row, "%25sB%10d%8s%7.2f%% <>", "", 7, "", 100.0 * res.r);
+    EXPECT_EQ(lines[0], row);
+    // above 2: a line per cycle and the shifts
+    li.printLevel = 3;
+    li.atoms = 4;
+    li.peaks = 6;
+    li.minimumAtoms = 3;
+    lines = recsfLines(res, li);
+    ASSERT_GT(lines.size(), res.cycles.size());
+    std::snprintf(row, sizeof row, " cycle #%3d r-fac.=%7.2f%%, %3d/%3d/%3d atoms, ", 7, 100.0 * res.cycles[0].r, 4, 6, 3);
+    EXPECT_EQ(lines[0].substr(0, 48), row);
+    EXPECT_EQ(lines[1].substr(0, 7), "  C   1") << lines[1];
 }
 
 }  // namespace
