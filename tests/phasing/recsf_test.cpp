@@ -5,7 +5,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
+#include <cctype>
 #include <complex>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -416,6 +419,122 @@ TEST(RecyclingStructureFactors, ListingLines) {
     std::snprintf(row, sizeof row, " cycle #%3d r-fac.=%7.2f%%, %3d/%3d/%3d atoms, ", 7, 100.0 * res.cycles[0].r, 4, 6, 3);
     EXPECT_EQ(lines[0].substr(0, 48), row);
     EXPECT_EQ(lines[1].substr(0, 7), "  C   1") << lines[1];
+}
+
+// The published model of the measured thpp set (P 21/n) on its merged data:
+// R as cctbx finds it for the same model, curves and merge.
+TEST(RecyclingStructureFactors, PublishedModelOnItsMeasuredData) {
+    namespace fs = std::filesystem;
+    const fs::path data = fs::path(ZIX_TESTDATA_DIR) / "thpp_p21n";
+    if (!fs::is_directory(data)) GTEST_SKIP() << "no measured data sets at " << data;
+    RecsfInput in;
+    in.group = groupOf("p 21/n");
+    std::vector<std::string> elements;
+    double refR = 0, refK = 0;
+    size_t refCount = 0;
+    {
+        std::ifstream ref(std::string(ZIX_SOURCE_DIR) + "/tests/phasing/data/recsf_realref.txt");
+        std::string line;
+        while (std::getline(ref, line)) {
+            std::istringstream ss(line);
+            std::string key;
+            ss >> key;
+            if (key == "species") {
+                SfSpecies sp;
+                std::string e;
+                ss >> e;
+                for (double& v : sp.a) ss >> v;
+                for (double& v : sp.b) ss >> v;
+                ss >> sp.c;
+                elements.push_back(e);
+                in.species.push_back(sp);
+            } else if (key == "reflections") {
+                ss >> refCount;
+            } else if (key == "k") {
+                ss >> refK;
+            } else if (key == "r") {
+                ss >> refR;
+            }
+        }
+    }
+    ASSERT_EQ(elements.size(), 3u);
+    // the model: occupancies from the free variables, B from the mean U
+    std::vector<double> fvar;
+    std::vector<std::string> sfac;
+    {
+        std::ifstream ins(data / "thpp.ins");
+        std::string line, next;
+        while (std::getline(ins, line)) {
+            while (!line.empty() && line.find_last_not_of(' ') != std::string::npos &&
+                   line[line.find_last_not_of(' ')] == '=' && std::getline(ins, next))
+                line = line.substr(0, line.find_last_not_of(' ')) + " " + next;
+            std::istringstream ss(line);
+            std::vector<std::string> w;
+            for (std::string t; ss >> t;) w.push_back(t);
+            if (w.empty()) continue;
+            if (w[0] == "CELL") {
+                for (int j = 0; j < 6; ++j) in.cell[static_cast<size_t>(j)] = std::stod(w[static_cast<size_t>(j + 2)]);
+            } else if (w[0] == "SFAC") {
+                sfac.assign(w.begin() + 1, w.end());
+            } else if (w[0] == "FVAR") {
+                for (size_t j = 1; j < w.size(); ++j) fvar.push_back(std::stod(w[j]));
+            } else if (w.size() >= 7 && std::isdigit(static_cast<unsigned char>(w[1][0])) && w[0] != "UNIT" &&
+                       w[0] != "ZERR" && w[0] != "LATT" && w[0] != "L.S." && w[0] != "PLAN" && w[0] != "FMAP" &&
+                       w[0] != "WGHT" && w[0] != "HKLF") {
+                SfAtom a;
+                a.x = std::stod(w[2]);
+                a.y = std::stod(w[3]);
+                a.z = std::stod(w[4]);
+                const double occ = std::stod(w[5]);
+                const int q = static_cast<int>(std::abs(occ) / 10);
+                const double frac = std::abs(occ) - 10 * q;
+                a.occ = q >= 2 ? frac * (occ > 0 ? fvar[static_cast<size_t>(q - 1)] : 1 - fvar[static_cast<size_t>(q - 1)])
+                               : frac;
+                const double u = w.size() >= 9 ? (std::stod(w[6]) + std::stod(w[7]) + std::stod(w[8])) / 3 : std::stod(w[6]);
+                a.b = 8 * std::pow(4 * std::atan(1.0), 2) * u;
+                const std::string e = sfac[static_cast<size_t>(std::stoi(w[1]) - 1)];
+                a.species = static_cast<int>(std::find(elements.begin(), elements.end(), e) - elements.begin()) + 1;
+                in.atoms.push_back(a);
+            }
+        }
+    }
+    ASSERT_EQ(in.atoms.size(), 18u);
+    // the reflections merged under 2/m, to 0.9 A
+    std::map<std::array<int, 3>, std::pair<double, int>> sums;
+    {
+        std::ifstream hkl(data / "thpp.hkl");
+        std::string line;
+        while (std::getline(hkl, line)) {
+            if (line.size() < 28) continue;
+            const int h = std::stoi(line.substr(0, 4)), k = std::stoi(line.substr(4, 4)), l = std::stoi(line.substr(8, 4));
+            if (h == 0 && k == 0 && l == 0) break;
+            const std::array<int, 3> key = std::max({std::array<int, 3>{h, k, l}, std::array<int, 3>{-h, k, -l},
+                                                     std::array<int, 3>{-h, -k, -l}, std::array<int, 3>{h, -k, l}});
+            auto& s = sums[key];
+            s.first += std::stod(line.substr(12, 8));
+            s.second += 1;
+        }
+    }
+    const double rad = std::atan(1.0) / 45.0, sb = std::sin(in.cell[4] * rad), cb = std::cos(in.cell[4] * rad);
+    for (const auto& [key, s] : sums) {
+        const double i = s.first / s.second;
+        const double h = key[0], k = key[1], l = key[2];
+        const double invd2 = h * h / std::pow(in.cell[0] * sb, 2) + k * k / std::pow(in.cell[1], 2) +
+                             l * l / std::pow(in.cell[2] * sb, 2) - 2 * h * l * cb / (in.cell[0] * in.cell[2] * sb * sb);
+        if (i <= 0 || invd2 > 1 / 0.81) continue;
+        SfReflection r;
+        r.h = key[0];
+        r.k = key[1];
+        r.l = key[2];
+        r.s2 = invd2 / 4;
+        r.fo = std::sqrt(i);
+        r.e = 1.0;
+        in.refl.push_back(r);
+    }
+    ASSERT_EQ(in.refl.size(), refCount);
+    const RecsfResult res = recsfKernel(in);
+    EXPECT_NEAR(res.k, refK, 2e-3 * refK);
+    EXPECT_NEAR(res.r, refR, 1e-3);  // the angles rounded to whole degrees
 }
 
 }  // namespace
