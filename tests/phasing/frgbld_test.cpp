@@ -3,7 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include "control/blocks.h"
+#include "platform/units.h"
+#include "tests/common/listing.h"
+#include "tests/common/scratch.h"
+
 #include <cmath>
+#include <sstream>
 #include <string>
 
 
@@ -84,6 +90,39 @@ TEST(BondAngles, EveryPairOfBondsAtAPeak) {
     EXPECT_NEAR(bonds[0].angles[1].degrees, 130.0, 1e-6);  // 230 degrees the other way round
     EXPECT_NEAR(bonds[1].angles[1].degrees, 120.0, 1e-6);
     EXPECT_TRUE(fx.work.accepted[1].bonds[0].angles.empty());  // one bond: no angle
+}
+
+TEST(BondAngles, Listing) {
+    Fixture fx({{0, 0, 0}, polar(1.5, 0), polar(1.4, 110), polar(1.45, 230)}, falling(4));
+    bndang(fx.work);
+    auto listed = [&](int level) {
+        resetAllBlocks();
+        zix::testing::ScratchDir dir("zixang_");
+        EXPECT_TRUE(zix::testing::openListing(dir.file("l.out")));
+        printBondAngles(fx.work, level);
+        std::string text = zix::testing::readListing(dir.file("l.out"));
+        ioclose(6);
+        std::vector<std::string> lines;
+        std::istringstream in(text);
+        for (std::string l; std::getline(in, l);) {
+            while (!l.empty() && l.back() == ' ') l.pop_back();
+            lines.push_back(l);
+        }
+        return lines;
+    };
+    // Each angle once (second neighbour not lower than the first), two per line.
+    const std::vector<std::string> want = {"",
+                                           "  bond angles in this interpretation",
+                                           "",
+                                           " (  2(  1) -   1 -   3(  1)) 110.0     (  2(  1) -   1 -   4(  1)) 130.0",
+                                           " (  3(  1) -   1 -   4(  1)) 120.0"};
+    EXPECT_EQ(listed(2), want);
+    EXPECT_TRUE(listed(1).empty());
+    // No peak with two bonds: a line that says so above print level 1.
+    fx.work.accepted[0].bonds.resize(1);
+    bndang(fx.work);
+    EXPECT_EQ(listed(2), (std::vector<std::string>{"", "  no bond angles in this interpretation", ""}));
+    EXPECT_TRUE(listed(1).empty());
 }
 
 TEST(BondAngles, AngleKindsAndTheirLimits) {
