@@ -181,6 +181,13 @@ std::string tooManyImages(int i, int j) {
     return buf;
 }
 
+std::string tooManyPeaks(int n) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "neighbour search: %d peaks, more than the %d a neighbour code can name", n,
+                  kMaxNeighbourPeaks);
+    return buf;
+}
+
 NeighbourEntry tableEntry(const NeighbourImage& im) {
     NeighbourEntry e;
     e.code = im.code;
@@ -303,6 +310,11 @@ SearchStatus nbrsch(const NeighbourSearch& search, int i, int j, int tolerance, 
         st.message = "neighbour search: no such peak";
         return st;
     }
+    if (n > kMaxNeighbourPeaks) {
+        st.status = -1;
+        st.message = tooManyPeaks(n);
+        return st;
+    }
     const Vec3 xi = i >= 1 ? search.peaks[static_cast<size_t>(i - 1)] : *centre;
     const Vec3& xj = search.peaks[static_cast<size_t>(jj - 1)];
     const bool jFixed = search.isFixed(jj);
@@ -334,6 +346,10 @@ NeighbourTable neighbourTableAllPairs(const NeighbourSearch& search, std::span<c
     const int n = static_cast<int>(search.peaks.size());
     const PairCodes codes(connectivity, anyFixed(search));
     table.blocks.resize(static_cast<size_t>(n));
+    if (n > kMaxNeighbourPeaks) {
+        table.status = {-1, tooManyPeaks(n)};
+        return table;
+    }
     std::vector<NeighbourImage> images;
     for (int i = 1; i <= n; ++i) {
         auto& block = table.blocks[static_cast<size_t>(i - 1)];
@@ -431,6 +447,10 @@ NeighbourTable neighbourTable(const NeighbourSearch& search, std::span<const cry
     const bool fixedPeaks = anyFixed(search);
     const PairCodes codes(connectivity, fixedPeaks);
     table.blocks.resize(static_cast<size_t>(n));
+    if (n > kMaxNeighbourPeaks) {
+        table.status = {-1, tooManyPeaks(n)};
+        return table;
+    }
     if (n == 0) return table;
 
     const int threads = n >= 64 ? std::min(defaultThreadCount(), 16) : 1;

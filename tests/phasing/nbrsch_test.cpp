@@ -200,6 +200,25 @@ TEST(NeighbourSearchOne, MoreImagesThanTheLimitAreReported) {
     for (size_t k = 0; k < grid.blocks[0].size(); ++k) EXPECT_EQ(grid.blocks[0][k].code, scan.blocks[0][k].code);
 }
 
+TEST(NeighbourSearchOne, MorePeaksThanACodeCanNameAreReported) {
+    const NeighbourFrame f = neighbourFrame({10.0, 10.0, 10.0, 90.0, 90.0, 90.0}, groupOf("p 1"));
+    std::vector<Vec3> peaks(501, Vec3{0.5, 0.5, 0.5});
+    peaks[0] = {0.6, 0.5, 0.5};
+    std::vector<NeighbourImage> out;
+    const auto s = search(f, peaks, none, 0.0, 2.0);
+    const SearchStatus st = nbrsch(s, 1, -2, 0, out);
+    EXPECT_EQ(st.status, -1);
+    EXPECT_NE(st.message.find("501 peaks"), std::string::npos) << st.message;
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(neighbourTable(s).status.message, st.message);
+    EXPECT_EQ(neighbourTableAllPairs(s).status.message, st.message);
+    peaks.pop_back();
+    const auto t = search(f, peaks, none, 0.0, 2.0);
+    EXPECT_EQ(nbrsch(t, 1, -500, 0, out).status, 0);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(nbpeak(out[0].code), 500);
+}
+
 // Random peaks with some on special positions and near the cell edges.
 std::vector<Vec3> randomPeaks(std::mt19937& rng, int n) {
     std::uniform_real_distribution<double> u(-0.2, 1.2);
