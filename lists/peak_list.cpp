@@ -147,6 +147,57 @@ void lblpeak(int first, int last) {
         pklab.lab[static_cast<size_t>(i)] = mklabel(i, std::abs(pktab.code[static_cast<size_t>(i)] / 100));
 }
 
+namespace {
+bool inTable(int i) { return i >= 0 && i <= kMaxPeaks; }
+}  // namespace
+
+void setPeakCount(int n) { pktab.npk = std::clamp(n, 0, kMaxPeaks); }
+
+void setPeakEntry(int i, float x, float y, float z, float height, float occupancy, int code) {
+    if (!inTable(i)) return;
+    const auto u = static_cast<size_t>(i);
+    pktab.x[u] = x;
+    pktab.y[u] = y;
+    pktab.z[u] = z;
+    pktab.height[u] = height;
+    pktab.occ[u] = occupancy;
+    pktab.code[u] = code;
+}
+
+void setPeakPosition(int i, float x, float y, float z) {
+    if (!inTable(i)) return;
+    const auto u = static_cast<size_t>(i);
+    pktab.x[u] = x;
+    pktab.y[u] = y;
+    pktab.z[u] = z;
+}
+
+void setPeakOccupancy(int i, float occupancy) {
+    if (inTable(i)) pktab.occ[static_cast<size_t>(i)] = occupancy;
+}
+
+void setPeakCode(int i, int code) {
+    if (inTable(i)) pktab.code[static_cast<size_t>(i)] = code;
+}
+
+void setPeakB(int i, float b) {
+    if (inTable(i)) pktab.b[static_cast<size_t>(i)] = b;
+}
+
+void setPeakLabel(int i, const std::string& label) {
+    if (inTable(i)) pklab.lab[static_cast<size_t>(i)] = label;
+}
+
+void setPeakSetChoice(int setch) { pkrun.setch = setch; }
+
+void setPeakGrid(const std::array<int, 3>& grid) { pkrun.grid = grid; }
+
+void setRecyclingStateWord(int k, int value) {
+    if (k >= 0 && k < 3) pkrun.recyc[static_cast<size_t>(k)] = value;
+}
+
+void unsetViewOrientation() { vorient.m[0] = 101.0f; }
+
 int putl15(int n, int bonds) {
     if (n < 0 || n > kMaxPeaks) {
         failCount("the number of peaks", n, kMaxPeaks);

@@ -85,6 +85,20 @@ std::string mklabel(int n, int k);
 // (the label number is the entry's position in the table).
 void lblpeak(int first, int last);
 
+// Writes of the peak table and its run words from the map sections.
+void setPeakCount(int n);
+void setPeakEntry(int i, float x, float y, float z, float height, float occupancy, int code);
+void setPeakPosition(int i, float x, float y, float z);
+void setPeakOccupancy(int i, float occupancy);
+void setPeakCode(int i, int code);
+void setPeakB(int i, float b);  // i = 0: the overall B
+void setPeakLabel(int i, const std::string& label);
+void setPeakSetChoice(int setch);
+void setPeakGrid(const std::array<int, 3>& grid);
+void setRecyclingStateWord(int k, int value);  // k = 0, 1, 2
+// Marks the view orientation matrix of the model display as unset.
+void unsetViewOrientation();
+
 // All return 0, or -1 after a reported error (a table or list capacity that
 // would be exceeded); nothing is stored or filled then.
 int putl15(int n, int bonds);

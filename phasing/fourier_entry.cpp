@@ -1,180 +1,383 @@
-// Entry of the "fourier" command (interim): the E-map of the best stored
-// set, its peaks and their interpretation, then the recycling.
-#include "phasing/entries.h"
-
+// Entry of the "fourier" command: its directives, the E-map of a set of
+// phases with its peak search and report, the hand-over to the recycling,
+// and the words the section keeps through a run.
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
 
+#include "control/blocks.h"
+#include "control/dirline.h"
+#include "control/msgout.h"
+#include "control/plat.h"
 #include "control/runctl.h"
 #include "control/section.h"
-#include "crystal/speclib.h"
 #include "lists/crystal_lists.h"
+#include "lists/layout/normalized.h"
 #include "lists/liststore.h"
 #include "lists/peak_list.h"
 #include "lists/refl_lists.h"
 #include "lists/strfile.h"
 #include "lists/symmetry.h"
-#include "phasing/fourier_slab.h"
-#include "phasing/peak_find.h"
+#include "phasing/entries.h"
+#include "phasing/fourier_section.h"
+#include "phasing/interp.h"
 #include "phasing/recycle.h"
+#include "platform/format.h"
 
 namespace zix {
 
+namespace phasing {
+
+FourierWords fourwords;
+
 namespace {
 
-using namespace zix::phasing;
+[[maybe_unused]] const bool kResetRegistered =
+    registerBlockReset(BlockOwner::phasing, [] { fourwords = FourierWords{}; });
 
-PeakCrystal crystalOfGroup() {
-    const SpaceGroup& g = spaceGroup();
-    PeakCrystal c;
-    c.a = fouprm.cell[0];
-    c.b = fouprm.cell[1];
-    c.c = fouprm.cell[2];
-    c.alpha = fouprm.angdeg[0];
-    c.beta = fouprm.angdeg[1];
-    c.gamma = fouprm.angdeg[2];
-    for (int op = 0; op < g.nsym; ++op) {
-        std::array<double, 9> r{};
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j) r[static_cast<size_t>(3 * i + j)] = g.rot[op][i][j];
-        c.rotations.push_back(r);
-        c.translations.push_back({g.trn[op][0], g.trn[op][1], g.trn[op][2]});
+RecyclingLoop recyclingLoop = nullptr;
+
+constexpr int kLen = 80;
+
+std::string trimmedWord(const std::string& w) {
+    const size_t e = w.find_last_not_of(' ');
+    return e == std::string::npos ? std::string() : w.substr(0, e + 1);
+}
+
+// Species 1..nsp of the cell content whose symbol is the element (the last
+// one that matches), 0 for none.
+int contentSpecies(const std::string& element) {
+    std::string e = element.substr(0, std::min<size_t>(2, element.size()));
+    e.resize(2, ' ');
+    locase(e, 2);
+    int found = 0;
+    for (int s = 1; s <= celcon.nsp; ++s) {
+        std::string sym = padded(celcon.sym[static_cast<size_t>(s)], 2);
+        locase(sym, 2);
+        if (sym == e) found = s;
     }
-    c.centrosymmetric = g.centric == 1;
-    c.lattice = latticeIndex(g.lattice);
-    return c;
+    return found;
 }
 
-int previousWorking = 0;
-
-int searchMap(const std::vector<std::int32_t>& rows, int cycle, double fraction) {
-    PeakFindInput in;
-    in.search.map = IntegerMap{rows.data(), mapwork.grid.nx, mapwork.grid.ny, mapwork.grid.nz};
-    in.search.crystal = crystalOfGroup();
-    in.search.cycle = cycle;
-    in.search.breakRequested = [] { return brkpol() == 1; };
-    double atoms = 0.0;
-    for (int s = 1; s <= celcon.nsp; ++s)
-        if (celcon.atnum[static_cast<size_t>(s)] > 1 || runctl.radiation != 0) atoms += celcon.ncell[static_cast<size_t>(s)];
-    in.atomsInCell = atoms;
-    in.keep.fraction = fraction;
-    in.keep.subCycle = rcyc.subCycle;
-    in.keep.cycle = cycle;
-    in.keep.previous = previousWorking;
-    in.keep.recyclingStateSet = rcyc.state != 0;
-    in.keep.recyclingCount = rcyc.rec;
-    in.keep.rFactor = rcyc.r;
-    in.multiplicity = [](const Peak& p) {
-        int site[144] = {};
-        double atom[11] = {p.x, p.y, p.z};
-        double result[11] = {};
-        int codes[10] = {};
-        sitsym(site, atom, result, codes, "", 0, 0, 1);
-        return std::max(codes[9], 1);
-    };
-    const PeakFindResult res = pkfind(in);
-    if (res.status != 0) return res.status;
-    previousWorking = res.working;
-    pktab.npk = res.stored;
-    for (int i = 1; i <= res.stored; ++i) {
-        const Peak& p = res.peaks[static_cast<size_t>(i - 1)];
-        const size_t u = static_cast<size_t>(i);
-        pktab.x[u] = p.x;
-        pktab.y[u] = p.y;
-        pktab.z[u] = p.z;
-        pktab.height[u] = p.height;
-        pktab.occ[u] = p.occupancy;
-        pktab.code[u] = 0;
-        pktab.b[u] = pktab.b[0];
-    }
-    return putl15(pktab.npk, 0);
+void elementMissing(const std::string& element) {
+    listing("(' Element ',A2,' not present in the declared content')", {padded(element, 2)});
 }
 
-// Interpretation of the peaks; its codes become species codes.
-void interpretPeaks(PeakCodes& codes, int mode) {
-    codes.fill(0);
-    pkint(codes, mode, rcdir.printLevel);
-    if (codes[1] == kNeglectedPeak) codes[1] = 100;
-    const int n = celcon.nsp;
-    for (int i = 1; i <= pktab.npk; ++i) {
-        int r = codes[static_cast<size_t>(i)];
-        int sign = 1, frag = 0;
-        if (r < 0) {
-            sign = -1;
-            r = -r;
-            if (r / 100 > n) {
-                r = 0;
-                sign = 0;
-            }
-        } else {
-            frag = r % 100;
-        }
-        const int k = n - r / 100 + 1;
-        codes[static_cast<size_t>(i)] = sign * k;
-        pktab.code[static_cast<size_t>(i)] = k > n ? 0 : sign * (100 * k + frag);
-    }
-}
-
-int transform() {
-    const SlabMap m = fft3d(mapwork.coefficients, mapwork.grid, static_cast<float>(mapwork.scale));
-    if (m.status != 0) return -1;
-    mapwork.rows = m.rows;
-    return 0;
-}
+void clearStatusText() { stprog(std::string(30, ' '), 30, 0, -1); }
 
 }  // namespace
 
-void fourier(int& status) {
+void setRecyclingStep(int step) { fourwords.step = step; }
+void setInterpretationFraction(double fraction) { fourwords.fraction = fraction; }
+void installRecyclingLoop(RecyclingLoop loop) { recyclingLoop = loop; }
+
+void fourdir(int& status) {
+    FourierSettings& d = fourwords.dir;
+    d = FourierSettings{};
+    fourwords.fragment = 0;
+    pkdir.dmax = 0.0f;
+    pkdir.radius.fill(-1.0f);
+    pkdir.coor.clear();
     status = 0;
-    listing("(' ',78('+'),/,/,19X,'***  fast fourier transform section   ***',/)");
-    getl1();
-    getl2();
-    if (getl3() != 0) {
-        status = -1;
-        return;
+    const CommandLines lines = commandLines();
+    lines.markRead();
+    for (int ln = 0; ln < lines.count; ++ln) {
+        const std::string copy = lines.line(ln);
+        std::string line = copy;
+        std::string word;
+        int rem = 0, nw = 0;
+        if (!directiveKeyword(line, kLen, word, rem, nw)) continue;
+        const std::string k4 = word.substr(0, 4), k3 = word.substr(0, 3), k2 = word.substr(0, 2);
+        auto error = [&] { directiveError(copy, status); };
+        if (k4 == "verb") {
+            d.verbose = true;
+        } else if (k4 == "layy" || k4 == "layx" || k4 == "layz") {
+            d.layout = k4 == "layy" ? 1 : (k4 == "layx" ? 2 : 3);
+        } else if (k4 == "test") {
+            d.test = true;
+        } else if (k4 == "frag") {
+            const std::string name = trimmedWord(line);
+            const std::string path = trimmedWord(besideJob(name));
+            std::error_code ec;
+            if (name.empty() || !std::filesystem::is_regular_file(path, ec)) {
+                reportError(fmtstr("(' Open error, code =',I5,' Fragment file name is ',A)", {2, name}), status);
+            } else {
+                d.fragmentFile = path;
+                fourwords.fragment = -41;
+            }
+        } else if (k4 == "radi" || k4 == "coor") {
+            std::string element;
+            int r2 = 0, n2 = 0;
+            nxword(line, kLen, r2, element, 8, n2);
+            element = trimmedWord(element);
+            DirReals rv{};
+            DirInts iv{};
+            int count = 0, st = 0;
+            dirnum(line, kLen, rv, iv, count, st);
+            if (st == -1 || element.empty()) {
+                error();
+            } else if (k4 == "radi") {
+                const int s = contentSpecies(element);
+                if (s == 0) {
+                    elementMissing(element);
+                    error();
+                } else if (count != 1) {
+                    error();
+                } else {
+                    pkdir.radius[static_cast<size_t>(s)] = static_cast<float>(rv[0]);
+                }
+            } else if (count < 2 || count > 3) {
+                error();
+            } else if (pkdir.coor.size() >= static_cast<size_t>(InterpretDirectives::kMaxCoor)) {
+                // The table holds a fixed number of entries; more are refused.
+                error();
+            } else if (rv[1] - rv[0] <= 0.0001) {
+                listing("(' *** warning ***  minimum and maximum are zero or wrong',/,'                  in directive ',A80,/,'                  default values',' for element ',A2,' will be used')",
+                        {copy, padded(element, 2)});
+            } else {
+                const int type = count == 3 ? iv[2] : 0;
+                if (type < 0 || type > 3) {
+                    listing("(' coordination type = ',I5,'  not expected')", {type});
+                    error();
+                } else {
+                    std::string el = padded(element, 2);
+                    locase(el, 2);
+                    pkdir.coor.push_back({el, static_cast<float>(rv[0]), static_cast<float>(rv[1]), type});
+                }
+            }
+        } else {
+            DirReals rv{};
+            DirInts iv{};
+            int count = 0, st = 0;
+            dirnum(line, kLen, rv, iv, count, st);
+            if (st == -1) {
+                if (k4 == "verb" || k4 == "fomi" || k4 == "sigm" || k4 == "dmin" || k2 == "ls" || k4 == "peak" ||
+                    k4 == "prin" || k4 == "dmax" || k4 == "proj" || k4 == "noin" || k4 == "psej" || k3 == "set" ||
+                    k3 == "tan" || k3 == "kno" || k3 == "rec" || k4 == "leve" || k4 == "grid" || k4 == "limi" ||
+                    k3 == "map" || k4 == "inte")
+                    error();
+                else
+                    reportError(fmtstr("(' Wrong directive in FOURIER modulus:   ',A)", {copy}), status);
+                return;
+            }
+            auto one = [&] {
+                if (count == 1) return true;
+                error();
+                return false;
+            };
+            auto none = [&] {
+                if (count == 0) return true;
+                error();
+                return false;
+            };
+            if (k4 == "fomi") {
+                if (one()) d.fomi = rv[0];
+            } else if (k4 == "sigm") {
+                if (one()) d.sigm = rv[0];
+            } else if (k4 == "dmin") {
+                if (one()) d.dmin = rv[0];
+            } else if (k2 == "ls" && word[2] == ' ') {
+                one();
+            } else if (k4 == "peak") {
+                if (one()) d.peaks = iv[0];
+            } else if (k4 == "prin") {
+                if (one()) {
+                    d.printLevel = iv[0];
+                    d.verbose = true;
+                }
+            } else if (k4 == "dmax") {
+                if (one()) pkdir.dmax = static_cast<float>(rv[0]);
+            } else if (k4 == "proj") {
+                if (one()) d.projections = iv[0];
+            } else if (k4 == "noin") {
+                none();
+            } else if (k4 == "psej") {
+                if (none()) d.psej = true;
+            } else if (k3 == "set") {
+                if (one()) {
+                    d.set = iv[0];
+                    d.setRequested = true;
+                }
+            } else if (k3 == "tan") {
+                if (none()) d.set = 1001;
+            } else if (k3 == "kno") {
+                if (none()) d.set = 1000;
+            } else if (k3 == "rec") {
+                if (count == 1) d.recycle = -iv[0];
+            } else if (k4 == "leve") {
+                if (one()) d.level = iv[0];
+            } else if (k4 == "grid") {
+                // A grid of no positive fineness has no points to compute.
+                if (one()) {
+                    if (rv[0] > 0.0) d.grid = rv[0];
+                    else error();
+                }
+            } else if (k4 == "limi") {
+                if (count == 3)
+                    for (int i = 0; i < 3; ++i) d.limits[static_cast<size_t>(i)] = std::min(rv[static_cast<size_t>(i)], 1.0);
+                else
+                    error();
+            } else if (k3 == "map") {
+                if (none()) d.printMap = true;
+            } else if (k4 == "inte") {
+                if (count >= 1) d.inte = rv[0];
+                else error();
+            } else {
+                reportError(fmtstr("(' Wrong directive in FOURIER modulus:   ',A)", {copy}), status);
+            }
+        }
+        if (status < 0) return;
     }
-    spcdat.init = -1;
-    spcini();
-    int n7 = 0, nref = 0, nzro = 0, p25 = 0, p26 = 0;
-    opnl7(n7, nref, nzro, p25, p26);
-    float b = rflrun.scale < 0.0f ? 3.0f : rflrun.bover;
-    if (b < 0.0f) b = 0.1f;
-    for (float& v : pktab.b) v = b;
+    if (d.sigm > 0.0 && rflrun.sigflag == 0) {
+        listing("(' *** warning ***  no suitable sigma(F) in data',/,'                  SIGMA directive ignored')");
+        d.sigm = -1.0;
+    }
+    for (const CoordinationLimit& c : pkdir.coor)
+        if (contentSpecies(c.element) == 0) {
+            elementMissing(c.element);
+            directiveError("coor " + c.element, status);
+            return;
+        }
+    // The words of the recycling's coefficients.
+    rcdir.verbose = d.verbose;
+    rcdir.test = d.test;
+    rcdir.psej = d.psej;
+    rcdir.sigm = d.sigm;
+    rcdir.fomi = d.fomi;
+    rcdir.grid = d.grid;
+    rcdir.set = d.set;
+    rcdir.printLevel = d.printLevel;
+    rcdir.mapLimitsLevel = d.level;
+    rcdir.printMap = d.printMap;
+    rcdir.limits = d.limits;
+    if (d.setRequested) rcyc.rerunCount = -1;
+}
+
+PeakFindResult mapCycle(const MapCrystal& crystal, int cycle, int& status, const std::function<void()>& afterMap) {
+    PeakFindResult none;
+    const int st = transformMap(cycle);
+    if (st != 0) {
+        status = st;
+        none.status = st;
+        return none;
+    }
+    if (afterMap) afterMap();
+    const FourierSettings& d = fourwords.dir;
+    if (rcyc.subCycle == 0 && cycle == 1 && (d.verbose || !d.setRequested)) {
+        if (d.peaks <= 0)
+            listing("(2X,'I','  A number of atoms has to be found such that',29X,'I',/,2X,'I','  the sum of site occupancies  ( occ. ) is equal to ',F12.3,10X,'I',/,2X,'+',74('-'),'+')",
+                    {atomsPerUnit(crystal)});
+        else
+            listing("(2X,'I',' Number of peaks to be considered        ',13X,I6,14X,'I',/,2X,'+',74('-'),'+')",
+                    {std::min(d.peaks, 480)});
+    }
+    if (d.projections > 0)
+        listing("(/,9X,'number of projections  of each  cluster to be output is',I3)", {d.projections});
+    PeakStep step;
+    step.cycle = cycle;
+    step.requested = d.peaks;
+    step.patterson = fourwords.pattersonType != 0;
+    step.overallB = static_cast<float>(fourwords.overallB);
+    step.keep.fraction = fourwords.fraction;
+    step.keep.subCycle = rcyc.subCycle;
+    step.keep.previous = fourwords.previousPeaks;
+    step.keep.recyclingStateSet = pkrun.recyc[0] != 0;
+    step.keep.recyclingCount = d.recycle;
+    step.keep.rFactor = rcyc.r;
+    step.keep.recyclingStep = fourwords.step != 0;
+    PeakFindResult found = storePeaks(crystal, step);
+    if (found.status != 0) {
+        status = found.status;
+        return found;
+    }
+    fourwords.previousPeaks = found.working;
+    fourwords.keptPeaks = found.stored;
+    fourwords.mapComputed = true;
+    return found;
+}
+
+}  // namespace phasing
+
+void fourier(int& status) {
+    using namespace phasing;
+    FourierWords& w = fourwords;
+    unsetViewOrientation();
+    setRecyclingStateWord(0, 0);
+    if (w.dir.verbose || !w.dir.setRequested)
+        sectionBanner("(/,/,/,A1,78('+'),/,/,' Fourier / Least-Squares Routine       ',26X,'Release  97.01',/,/,' ',20A4)");
     rcyc.r = 1.0;
     rcyc.prevR = 9999.9;
-    rcyc.modelR = 1.0;
-    rcyc.state = 0;
     rcyc.subCycle = 0;
-    rcyc.fraction = 0.0;
-    rcyc.mapExists = 0;
-    rcyc.rtable = {};
-    rcyc.atomCount = 0;
-    previousWorking = 0;
-    deleteListFromDirectory(30);
-    deleteListFromDirectory(15);
-
-    int count = 0;
-    recycl(count, 1, status);
+    w.step = 0;
+    w.fraction = 0.66;
+    w.mapComputed = false;
+    w.pattersonType = 0;
+    setRecyclingStateWord(2, 0);
+    for (int t : {31, 30, 5, 12, 22}) deleteListFromDirectory(t);
+    mapsiz();
+    status = 0;
+    fourdir(status);
+    if (status < 0) return;
+    if (w.fragment == 0) deleteListFromDirectory(15);
+    if ((w.dir.verbose || !w.dir.setRequested) && w.fragment == 0)
+        listing("(' ',78('+'),/,/,19X,'***  fast fourier transform section   ***',/)");
+    if (!listPresent(7)) {
+        reportError(" *** error ***  no reflections in direct access file.", status);
+        return;
+    }
+    int count = 0, nref = 0, nzro = 0, p25 = 0, p26 = 0;
+    opnl7(count, nref, nzro, p25, p26);
+    double b = rflrun.bover;
+    if (rflrun.scale < 0.0f) b = 3.0;
+    if (b < 0.0) b = 0.1;
+    w.overallB = b;
+    for (int i = 0; i <= kMaxPeaks; ++i) setPeakB(i, static_cast<float>(b));
+    pkfix = FixedAtoms{};
+    w.printLevel = w.dir.printLevel;
+    if (w.fragment != 0) {
+        reportError(" Fragment input is not available in this build of the program", status);
+        return;
+    }
+    if (w.dir.recycle == 0) {
+        rcyc.r = -1.0;
+        rcyc.prevR = -1.0;
+    }
+    stprog(" Compute E-Map", 14, 0, -1);
+    const int savedPrint = w.printLevel;
+    if (w.printLevel == 0 && w.dir.verbose) w.printLevel = 1;
+    w.fraction = 0.66;
+    int reflections = 0;
+    recycl(reflections, 1, status);
     if (status != 0) {
         if (status > 0) status = 0;
         return;
     }
-    if (transform() != 0 || searchMap(mapwork.rows, 1, 0.66) != 0) {
-        status = -1;
+    setPeakSetChoice(rcyc.setUsed);
+    const MapCrystal crystal = mapset();
+    mapCycle(crystal, 1, status);
+    if (status != 0) {
+        if (status > 0) status = 0;
         return;
     }
     PeakCodes codes{};
-    interpretPeaks(codes, 2);
+    outsec(codes, w.dir.verbose ? 3 : 2);
     putl15(pktab.npk, 1);
-
-    MapSteps steps;
-    steps.transformAndSearch = [](int cycle, double fraction) {
-        if (transform() != 0) return -1;
-        return searchMap(mapwork.rows, cycle, fraction);
-    };
-    steps.searchSimMap = [](double fraction) { return searchMap(mapwork.rows, 1, fraction); };
-    steps.outputSection = [](int mode, PeakCodes& c) { interpretPeaks(c, mode); };
-    steps.storePeaks = [] { putl15(pktab.npk, 1); };
-    recyclingRun(100, count, steps, codes, status);
+    w.printLevel = savedPrint;
+    putmap();
+    clearStatusText();
+    w.dir.recycle = std::abs(w.dir.recycle);
+    if (w.dir.recycle > 0 && recyclingLoop != nullptr) {
+        recyclingLoop(crystal, status);
+        if (status < 0) return;
+    }
+    for (int i = 1; i <= pktab.npk; ++i)
+        if (trimmedWord(pklab.lab[static_cast<size_t>(i)]).empty())
+            setPeakLabel(i, "Q(" + std::to_string(i) + ")");
+    putl15(pktab.npk, 1);
 }
 
 }  // namespace zix

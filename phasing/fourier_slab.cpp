@@ -71,8 +71,15 @@ bool fftfac(int n) {
     return n == 1;
 }
 
-SlabMap fft3d(const std::vector<MapCoefficient>& coefficients, const MapGrid& grid, float scale, int space) {
+SlabMap fft3d(const std::vector<MapCoefficient>& coefficients, const MapGrid& grid, float scale, int space,
+              const std::function<bool()>& breakRequested) {
     SlabMap result;
+    auto interrupted = [&] {
+        if (!breakRequested || !breakRequested()) return false;
+        result.status = 9;
+        result.rows.clear();
+        return true;
+    };
     const int nx = grid.nx, ny = grid.ny, nz = grid.nz;
     const int hmax = grid.hmax, lmax = grid.lmax;
     const int nl = lmax + 1;
@@ -136,6 +143,7 @@ SlabMap fft3d(const std::vector<MapCoefficient>& coefficients, const MapGrid& gr
                 fftw_execute_dft(planY, line.data, line.data);
                 std::copy(lineValues, lineValues + ny, seq);
             }
+        if (interrupted()) return result;
         for (int y0 = 0; y0 < ny; y0 += rowsPerBlock) {
             const int rows = std::min(rowsPerBlock, ny - y0);
             std::vector<cplx> record(static_cast<size_t>(nl) * rows * width);
@@ -201,6 +209,7 @@ SlabMap fft3d(const std::vector<MapCoefficient>& coefficients, const MapGrid& gr
                 }
             }
         result.lastBlockMinimum = minimum;
+        if (interrupted()) return result;
     }
     return result;
 }

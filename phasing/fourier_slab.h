@@ -7,6 +7,7 @@
 
 #include <complex>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace zix::phasing {
@@ -33,7 +34,7 @@ enum class SlabFault {
 };
 
 struct SlabMap {
-    int status = 0;                  // -1 on a fault, else 0
+    int status = 0;                  // -1 on a fault, 9 on Break, else 0
     SlabFault fault = SlabFault::none;
     long spaceRequestPlanes = 0;     // 2 x ny x (lmax + 1), for the space message
     long spaceRequestRows = 0;       // nz x nx, for the space message
@@ -54,7 +55,9 @@ inline constexpr int slabWorkSpace = 160000;
 bool fftfac(int n);
 
 // Map synthesis of the coefficients on the grid, rows scaled to integers.
+// breakRequested, when given, is polled after each slab and each block; a
+// true answer ends the synthesis with status 9.
 SlabMap fft3d(const std::vector<MapCoefficient>& coefficients, const MapGrid& grid, float scale,
-              int space = slabWorkSpace);
+              int space = slabWorkSpace, const std::function<bool()>& breakRequested = {});
 
 }  // namespace zix::phasing

@@ -141,7 +141,9 @@ PeakSearchResult pkgrid3(const PeakSearchInput& in) {
     // never runs past its capacity even when npk2 is not below the limit.
     const int limit = std::max(1, std::min(2 * in.npk, in.capacity));
     const int cut = std::min(npk2, limit);
-    const int sections = halfSearchFlag(cr) != 0 ? ny - ny / 2 : ny;
+    // With half of the sections enough, the plane y = 1/2 is its own mate
+    // and is searched too.
+    const int sections = halfSearchFlag(cr) != 0 ? ny / 2 + 1 : ny;
 
     const auto centring = setctr(cr.lattice);
     const int equivalents = (cr.centrosymmetric ? 2 : 1) * static_cast<int>(cr.rotations.size()) *

@@ -114,7 +114,8 @@ TEST(PeakSearch, MergesNearbyAndSymmetryEquivalentPeaks) {
     PeakSearchResult r = pkgrid3(searchOf(m, cr, 20, 20));
     expectHeightsAndX(r, {{500.0f, 0.3f}, {450.0f, 0.2f}, {300.0f, 0.7f}, {200.0f, 0.9f}}, 1e-6f);
 
-    // P-1: a spike and its inverse are one peak; only sections 0 .. ny - ny div 2 - 1 are searched.
+    // P-1: a spike and its inverse are one peak; only sections 0 .. ny div 2
+    // are searched, the plane y = 1/2 (its own mate) included.
     cr.rotations.push_back({-1, 0, 0, 0, -1, 0, 0, 0, -1});
     cr.translations.push_back({0, 0, 0});
     cr.rotations.resize(1);
@@ -127,13 +128,17 @@ TEST(PeakSearch, MergesNearbyAndSymmetryEquivalentPeaks) {
     c.at(18, 12, 18) = 350;
     c.at(5, 11, 5) = 250;   // section 11: not searched, its mate at section 9 is
     c.at(15, 9, 15) = 250;
+    c.at(16, 10, 10) = 300;  // on the plane y = 1/2, with its mate
+    c.at(4, 10, 10) = 300;
     r = pkgrid3(searchOf(c, cr, 20, 20));
-    ASSERT_EQ(r.peaks.size(), 3u);
+    ASSERT_EQ(r.peaks.size(), 4u);
     EXPECT_FLOAT_EQ(r.peaks[0].height, 600.0f);
     EXPECT_FLOAT_EQ(r.peaks[0].y, 0.25f);
     EXPECT_FLOAT_EQ(r.peaks[1].y, 0.4f);
-    EXPECT_FLOAT_EQ(r.peaks[2].y, 0.45f);
-    for (const Peak& p : r.peaks) EXPECT_LT(p.y, 0.5f);
+    EXPECT_FLOAT_EQ(r.peaks[2].height, 300.0f);
+    EXPECT_FLOAT_EQ(r.peaks[2].y, 0.5f);
+    EXPECT_FLOAT_EQ(r.peaks[3].y, 0.45f);
+    for (const Peak& p : r.peaks) EXPECT_LE(p.y, 0.5f);
 }
 
 TEST(PeakSearch, FullTableKeepsTheHighestPeaks) {

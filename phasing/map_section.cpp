@@ -1,0 +1,206 @@
+// The steps of every map: crystal tables, work sizes, synthesis, peak
+// search with its storage, map file and Break poll.
+#include "phasing/map_section.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "control/runctl.h"
+#include "control/section.h"
+#include "crystal/speclib.h"
+#include "lists/crystal_lists.h"
+#include "lists/peak_list.h"
+#include "lists/refl_lists.h"
+#include "lists/symmetry.h"
+#include "phasing/recycle.h"
+#include "platform/format.h"
+#include "platform/units.h"
+
+namespace zix::phasing {
+
+namespace {
+
+constexpr int kPeakCapacity = 500;
+constexpr int kSearchSpace = 159856;  // words of the peak-search array
+constexpr int kMapSpace = 160000;     // words available to the synthesis
+constexpr double kDistanceFactor = 0.85;
+
+std::function<bool()> breakPoll(int cycle) {
+    if (cycle <= 1) return {};
+    return [] { return brkpol() == 1; };
+}
+
+// Number of symmetry operations that leave the position in place.
+int siteMultiplicity(const Peak& p) {
+    int site[144] = {};
+    double atom[11] = {p.x, p.y, p.z, 0, 0, 0, 0, 0, 0, 0, 0};
+    double result[11] = {};
+    int codes[10] = {};
+    sitsym(site, atom, result, codes, std::string(8, ' '), 0, 0, 1);
+    return std::max(1, codes[9]);
+}
+
+}  // namespace
+
+MapCrystal mapCrystalOf(const MapCellInput& in) {
+    MapCrystal m;
+    PeakCrystal& s = m.search;
+    s.a = in.cell[0];
+    s.b = in.cell[1];
+    s.c = in.cell[2];
+    s.alpha = in.cell[3];
+    s.beta = in.cell[4];
+    s.gamma = in.cell[5];
+    s.centrosymmetric = in.centric;
+    s.lattice = in.lattice;
+    for (int j = 0; j < in.nsym && j < static_cast<int>(in.rot.size()); ++j) {
+        std::array<double, 9> r{};
+        for (int i = 0; i < 9; ++i) r[static_cast<size_t>(i)] = in.rot[static_cast<size_t>(j)][static_cast<size_t>(i)];
+        s.rotations.push_back(r);
+        const auto& t = in.trn24[static_cast<size_t>(j)];
+        s.translations.push_back({t[0] / 24.0, t[1] / 24.0, t[2] / 24.0});
+    }
+    m.atomsInCell = in.atomsInCell;
+    return m;
+}
+
+MapCrystal mapset(bool patterson) {
+    getl1();
+    if (!patterson) getl2();
+    getl3();
+    const SpaceGroup& g = spaceGroup();
+    MapCellInput in;
+    for (int i = 0; i < 3; ++i) {
+        in.cell[static_cast<size_t>(i)] = fouprm.cell[static_cast<size_t>(i)];
+        in.cell[static_cast<size_t>(i + 3)] = fouprm.angdeg[static_cast<size_t>(i)];
+    }
+    in.nsym = g.centric != 0 ? g.nsym : g.nopall;
+    in.centric = g.centric != 0;
+    in.lattice = latticeIndex(g.lattice);
+    for (int j = 0; j < in.nsym; ++j) {
+        std::array<int, 9> r{};
+        for (int a = 0; a < 3; ++a)
+            for (int b = 0; b < 3; ++b) r[static_cast<size_t>(3 * a + b)] = g.rot[j][a][b];
+        in.rot.push_back(r);
+        in.trn24.push_back({g.trn24[j][0], g.trn24[j][1], g.trn24[j][2]});
+    }
+    in.atomsInCell = celcon.ntot;
+    MapCrystal m = mapCrystalOf(in);
+    m.projection = rflrun.projection;
+    return m;
+}
+
+int mapsiz() {
+    for (int i = 1; i <= kPeakCapacity; ++i) setPeakLabel(i, std::string(8, ' '));
+    return kMapSpace;
+}
+
+double atomsPerUnit(const MapCrystal& c) {
+    const double equivalents = (c.search.centrosymmetric ? 2.0 : 1.0) * static_cast<double>(c.search.rotations.size()) *
+                               static_cast<double>(setctr(c.search.lattice).size());
+    return equivalents > 0.0 ? c.atomsInCell / equivalents : 0.0;
+}
+
+int transformMap(int cycle) {
+    SlabMap map = fft3d(mapwork.coefficients, mapwork.grid, static_cast<float>(mapwork.scale), kMapSpace,
+                        breakPoll(cycle));
+    setPeakGrid({mapwork.grid.nx, mapwork.grid.ny, mapwork.grid.nz});
+    if (map.status == -1) {
+        mapwork.rows.clear();
+        if (map.fault == SlabFault::spaceTooSmall)
+            listing("(/,8X,'request too large. space available is',I10,' and space requested is larger of',I10,' and',I10)",
+                    {kMapSpace, static_cast<int>(map.spaceRequestPlanes), static_cast<int>(map.spaceRequestRows)});
+        else if (map.fault == SlabFault::recordTableFull)
+            listing("(/,8X,'request too large. the slab records of this map exceed the table of',I5,' records')",
+                    {slabRecordCapacity});
+        return -1;
+    }
+    if (map.status != 0) {
+        mapwork.rows.clear();
+        return map.status;
+    }
+    mapwork.rows = std::move(map.rows);
+    return 0;
+}
+
+PeakFindResult storePeaks(const MapCrystal& crystal, const PeakStep& step) {
+    PeakFindResult none;
+    const MapGrid& grid = mapwork.grid;
+    const int nx = grid.nx, nz = grid.nz;
+    if (mapwork.rows.size() != static_cast<size_t>(nx) * grid.ny * nz || nx <= 0) {
+        none.status = -1;
+        return none;
+    }
+    const long need = 3L * (nx + 2) * (nz + 2);
+    if (need > kSearchSpace) {
+        listing("(/,/,' not enough room in array nstore.',10X,'space available  =',I7,10X,'space required  =',I7)",
+                {kSearchSpace, static_cast<int>(need)});
+        none.status = -1;
+        return none;
+    }
+    spcini();
+    PeakFindInput in;
+    in.search.map = {mapwork.rows.data(), grid.nx, grid.ny, grid.nz};
+    in.search.crystal = crystal.search;
+    in.search.capacity = kPeakCapacity;
+    in.search.distanceFactor = kDistanceFactor;
+    in.search.projection = static_cast<ProjectionAxis>(std::clamp(crystal.projection, 0, 3));
+    in.search.cycle = step.cycle;
+    in.search.breakRequested = breakPoll(step.cycle);
+    in.atomsInCell = crystal.atomsInCell;
+    in.requested = step.requested;
+    in.patterson = step.patterson;
+    in.keep = step.keep;
+    in.keep.cycle = step.cycle;
+    in.multiplicity = siteMultiplicity;
+    PeakFindResult r = pkfind(in);
+    if (r.status != 0) return r;
+    const int count = static_cast<int>(r.peaks.size());
+    for (int i = 1; i <= count; ++i) {
+        const Peak& p = r.peaks[static_cast<size_t>(i - 1)];
+        setPeakEntry(i, p.x, p.y, p.z, p.height, p.occupancy, p.code);
+        setPeakB(i, step.overallB);
+    }
+    setPeakCount(r.stored);
+    if (putl15(r.stored, 0) != 0) r.status = -1;
+    return r;
+}
+
+std::string mapFileName(const std::string& structureFile) {
+    std::string name = structureFile;
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    // The first "." of the file's own name, not of a folder above it.
+    const size_t slash = name.find_last_of('/');
+    const size_t dot = name.find('.', slash == std::string::npos ? 0 : slash + 1);
+    if (dot == std::string::npos) return name + ".map";
+    return name.substr(0, dot + 1) + "map";
+}
+
+int putmap() {
+    const int nx = mapwork.grid.nx, ny = mapwork.grid.ny, nz = mapwork.grid.nz;
+    if (mapwork.rows.size() != static_cast<size_t>(nx) * ny * nz || nx <= 0) return 0;
+    const std::string name = mapFileName(fnames.bin);
+    int ios = 0;
+    if (opndir(kUnitAux, name, static_cast<int>(name.size()), 4 * nx, 0, ios) != 0) {
+        reportError(fmtstr("(' Open error, code =',I5,' file is ',A,'. Fourier Map expected')", {ios, name}));
+        return -1;
+    }
+    std::vector<unsigned char> record(static_cast<size_t>(4 * nx));
+    int failed = 0;
+    for (long r = 0; r < static_cast<long>(ny) * nz && failed == 0; ++r) {
+        for (int x = 0; x < nx; ++x) {
+            const std::uint32_t v = static_cast<std::uint32_t>(mapwork.rows[static_cast<size_t>(r * nx + x)]);
+            for (int b = 0; b < 4; ++b) record[static_cast<size_t>(4 * x + b)] = static_cast<unsigned char>(v >> (8 * b));
+        }
+        failed = writerec(kUnitAux, r + 1, record.data());
+    }
+    ioclose(kUnitAux);
+    if (failed != 0) {
+        reportError(fmtstr("(' Write error, code =',I5,' file is ',A,'. Fourier Map expected')", {failed, name}));
+        return -1;
+    }
+    return 0;
+}
+
+}  // namespace zix::phasing

@@ -1,0 +1,80 @@
+// The steps every map of the Fourier and Patterson sections (and of the
+// recycling) goes through, each callable with explicit inputs: the crystal
+// tables of the peak search (mapset), the work sizes (mapsiz), the
+// synthesis of the coefficients in the map work records (transformMap),
+// the peak search that fills the peak table and list 15 (storePeaks) and
+// the map file (putmap).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "phasing/fourier_slab.h"
+#include "phasing/map_coefficients.h"
+#include "phasing/peak_find.h"
+
+namespace zix::phasing {
+
+// Crystal tables of the peak search, from lists 1, 2 and 3 and the list-7 header.
+struct MapCrystal {
+    PeakCrystal search;                  // cell and operators of the peak search
+    double atomsInCell = 0.0;
+    int projection = 0;                  // 0 three-dimensional, 1..3 along x, y, z
+};
+
+// Cell and operators a map is set up from (the input of mapCrystalOf).
+struct MapCellInput {
+    std::array<double, 6> cell{};  // a, b, c, alpha, beta, gamma (degrees)
+    int nsym = 1;                  // operators of the first half (all of them when not centric)
+    bool centric = false;
+    int lattice = 1;               // 1 P, 2 A, 3 B, 4 C, 5 I, 6 F, 7 R
+    std::vector<std::array<int, 9>> rot;  // nsym rotations, row by row
+    std::vector<std::array<int, 3>> trn24;
+    double atomsInCell = 0.0;
+};
+
+// The peak-search tables of a cell and its operators (the kernel of mapset).
+MapCrystal mapCrystalOf(const MapCellInput& in);
+
+// Fills the tables from lists 1 and 3 and the space group in place; list 2
+// is fetched first unless patterson (the Patterson section puts its own
+// symmetry in place). The list-7 header must have been read.
+MapCrystal mapset(bool patterson = false);
+
+// Work space of a map (words available to the synthesis); blanks the peak labels.
+int mapsiz();
+
+// Atoms per asymmetric unit of the crystal.
+double atomsPerUnit(const MapCrystal& crystal);
+
+// The map of the coefficients in the map work records (mapwork), its rows
+// left there. Break is polled when the cycle is above 1. status 0, -1 (a
+// fault, reported on the listing) or 9 (Break).
+int transformMap(int cycle);
+
+// Settings of one peak search besides the map and the crystal.
+struct PeakStep {
+    int cycle = 1;
+    int requested = 0;      // "peak" directive
+    bool patterson = false;
+    PeakKeepInput keep;     // fraction, sub-cycle, previous count, recycling words
+    float overallB = 0.0f;  // B column of the stored peaks
+};
+
+// Peak search of the map in mapwork: fills the peak table and stores list
+// 15 (without a bond table). status as the search's: 9 on Break (nothing
+// stored), -1 when the map's sections do not fit the search array.
+PeakFindResult storePeaks(const MapCrystal& crystal, const PeakStep& step);
+
+// The name of the map file: the structure file's name up to its first "."
+// followed by "map"; a name without "." gets ".map".
+std::string mapFileName(const std::string& structureFile);
+
+// Writes the map in mapwork as the map file; an open or write error is
+// reported and the run goes on without the file. Returns 0, or -1 after
+// the report.
+int putmap();
+
+}  // namespace zix::phasing

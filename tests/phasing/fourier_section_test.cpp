@@ -1,0 +1,177 @@
+// The Fourier and Patterson sections on whole jobs of a generated
+// structure: the E-map of the true phases finds every atom, the Patterson
+// map its Harker peaks, and the directives, map file and errors.
+#include <algorithm>
+#include <cstdio>
+
+#include "phasing/fourier_section.h"
+#include "phasing/recycle.h"
+#include "tests/common/listing.h"
+#include "tests/phasing/mapjob.h"
+
+namespace zix::test {
+namespace {
+
+const std::string kCell = "9.21 10.43 11.87 90 104.5 90";
+
+// Twelve atoms of the asymmetric unit of a P 21/c structure, no two closer
+// than 1.2 angstrom over the symmetry images.
+const std::vector<Atom> kAtoms = {
+    {"O1", {0.1210, 0.0830, 0.2140}}, {"O2", {0.3520, 0.2170, 0.0640}}, {"N1", {0.2480, 0.4120, 0.3350}},
+    {"C1", {0.0420, 0.2960, 0.1180}}, {"C2", {0.1730, 0.3310, 0.0420}}, {"C3", {0.4110, 0.0460, 0.3920}},
+    {"C4", {0.2950, 0.1510, 0.4580}}, {"C5", {0.0640, 0.4580, 0.2610}}, {"C6", {0.4630, 0.3690, 0.2240}},
+    {"C7", {0.3180, 0.2790, 0.2910}}, {"C8", {0.1520, 0.1630, 0.3660}}, {"C9", {0.4770, 0.1140, 0.1590}},
+};
+
+// One bromine atom besides, for the Patterson map.
+const Atom kBromine = {"Br1", {0.2700, 0.0900, 0.3300}};
+
+int atomicNumber(const std::string& label) {
+    if (label.rfind("Br", 0) == 0) return 35;
+    return label[0] == 'O' ? 8 : (label[0] == 'N' ? 7 : 6);
+}
+
+// The operators of P 21/c.
+const double kOps[4][3][4] = {
+    {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}},
+    {{-1, 0, 0, 0}, {0, 1, 0, 0.5}, {0, 0, -1, 0.5}},
+    {{-1, 0, 0, 0}, {0, -1, 0, 0}, {0, 0, -1, 0}},
+    {{1, 0, 0, 0}, {0, -1, 0, 0.5}, {0, 0, 1, 0.5}},
+};
+
+double invD2(int h, int k, int l) {
+    const double a = 9.21, b = 10.43, c = 11.87, beta = 104.5 * M_PI / 180;
+    const double s = std::sin(beta);
+    return (h * h / (a * a) + k * k * s * s / (b * b) + l * l / (c * c) - 2.0 * h * l * std::cos(beta) / (a * c)) /
+           (s * s);
+}
+
+// Structure factor of a model: Gaussian atoms of weight Z.
+std::complex<double> structureFactor(int h, int k, int l, const std::vector<Atom>& atoms = kAtoms) {
+    const double s2 = invD2(h, k, l) / 4.0;
+    std::complex<double> f = 0;
+    for (const Atom& at : atoms) {
+        const double fa = atomicNumber(at.label) * std::exp(-6.0 * s2);
+        for (const auto& op : kOps) {
+            double x[3];
+            for (int i = 0; i < 3; ++i) x[i] = op[i][0] * at.x[0] + op[i][1] * at.x[1] + op[i][2] * at.x[2] + op[i][3];
+            f += fa * std::polar(1.0, 2 * M_PI * (h * x[0] + k * x[1] + l * x[2]));
+        }
+    }
+    return f;
+}
+
+class Maps : public MapJob {
+protected:
+    // The reflection file of a model to 0.65 angstrom (F squared).
+    void writeData(const std::vector<Atom>& atoms) {
+        std::ofstream out(path("g.hkl"));
+        char buf[80];
+        for (int h = -15; h <= 15; ++h)
+            for (int k = 0; k <= 16; ++k)
+                for (int l = 0; l <= 19; ++l) {
+                    if ((h == 0 && k == 0 && l == 0) || invD2(h, k, l) > 1.0 / (0.65 * 0.65)) continue;
+                    const double f2 = std::norm(structureFactor(h, k, l, atoms)) * 0.01;
+                    std::snprintf(buf, sizeof buf, "%4d%4d%4d%20.6f%20.6f\n", h, k, l, f2, std::sqrt(f2) * 0.1 + 0.01);
+                    out << buf;
+                }
+    }
+    std::vector<Cmd> dataAndNormal(const std::vector<Atom>& atoms = kAtoms, const std::string& content = "c 36 n 4 o 8") {
+        writeData(atoms);
+        return {{cmdData,
+                 {"cell " + kCell, "spac p 21/c", "cont " + content, "fosq", "form (3i4,2f20.6)", "refl " + path("g.hkl")}},
+                {cmdNormal, {"nref 600"}}};
+    }
+    void prepare() {
+        start();
+        const auto st = run(dataAndNormal());
+        ASSERT_EQ(st, (std::vector<int>{0, 0})) << listing();
+    }
+};
+
+// The true phase of a reflection of the model, in whole degrees.
+int truePhase(const L7Ref& r) {
+    const double p = std::arg(structureFactor(r.h, r.k, r.l)) * 180 / M_PI;
+    return static_cast<int>(std::lround(p));
+}
+
+TEST_F(Maps, EMapOfTruePhasesHasAPeakOnEveryAtom) {
+    ASSERT_NO_FATAL_FAILURE(prepare());
+    ASSERT_NO_FATAL_FAILURE(storePhaseSet(truePhase));
+    // The atoms plus a quarter: every atom has a peak within 0.15 angstrom
+    // among these strongest peaks.
+    const size_t strongest = kAtoms.size() + kAtoms.size() / 4;
+    const auto st = run({{cmdFourier, {"peak " + std::to_string(strongest)}}});
+    ASSERT_EQ(st, std::vector<int>{0}) << listing();
+    const auto peaks = storedPeaks();
+    ASSERT_EQ(peaks.size(), strongest);
+    for (const Atom& at : kAtoms) {
+        double best = 1e9;
+        for (size_t i = 0; i < strongest; ++i) best = std::min(best, distance({peaks[i][0], peaks[i][1], peaks[i][2]}, at.x));
+        EXPECT_LT(best, 0.15) << at.label;
+    }
+    const std::string lst = listing();
+    EXPECT_NE(lst.find("fast fourier transform section"), std::string::npos);
+    EXPECT_NE(lst.find("Number of grid points along X, Y, Z"), std::string::npos);
+    // The map file: ny x nz rows of nx four-byte integers.
+    const auto grid = pkrun.grid;
+    ASSERT_TRUE(fs::exists(path("t.map")));
+    EXPECT_EQ(fs::file_size(path("t.map")), 4u * grid[0] * grid[1] * grid[2]);
+}
+
+TEST_F(Maps, EMapOnlyPrintsTheOutputSection) {
+    ASSERT_NO_FATAL_FAILURE(prepare());
+    ASSERT_NO_FATAL_FAILURE(storePhaseSet(truePhase));
+    const auto st = run({{cmdFourier, {"rec 0", "set 1"}}});
+    ASSERT_EQ(st, std::vector<int>{0}) << listing();
+    const std::string lst = testing::flat(listing());
+    EXPECT_NE(lst.find("Output section"), std::string::npos);
+    EXPECT_NE(lst.find("Serial Atom Height"), std::string::npos);
+    EXPECT_DOUBLE_EQ(phasing::rcyc.r, -1.0);
+}
+
+// Shortest distance between two Patterson vectors over the symmetry 2/m of
+// the map and the lattice.
+double vectorDistance(const std::array<double, 3>& a, const std::array<double, 3>& b) {
+    const double ca = 9.21, cb = 10.43, cc = 11.87, cosb = std::cos(104.5 * M_PI / 180);
+    double best = 1e9;
+    for (const auto& s : std::vector<std::array<int, 3>>{{1, 1, 1}, {-1, 1, -1}, {-1, -1, -1}, {1, -1, 1}}) {
+        double d[3];
+        for (int i = 0; i < 3; ++i) {
+            d[i] = a[i] - s[i] * b[i];
+            d[i] -= std::round(d[i]);
+        }
+        best = std::min(best, std::sqrt(d[0] * d[0] * ca * ca + d[1] * d[1] * cb * cb + d[2] * d[2] * cc * cc +
+                                        2 * d[0] * d[2] * ca * cc * cosb));
+    }
+    return best;
+}
+
+TEST_F(Maps, PattersonOfAHeavyAtomShowsItsHarkerPeaks) {
+    start();
+    std::vector<Atom> atoms = kAtoms;
+    atoms.push_back(kBromine);
+    const auto st = run({dataAndNormal(atoms, "c 36 n 4 o 8 br 4")[0], dataAndNormal(atoms, "c 36 n 4 o 8 br 4")[1],
+                         {cmdPatterson, {"f**2", "peak 12"}}});
+    ASSERT_EQ(st, (std::vector<int>{0, 0, 0})) << listing();
+    const std::string lst = testing::flat(listing());
+    EXPECT_NE(lst.find("/F/**2 coefficients"), std::string::npos);
+    EXPECT_NE(lst.find("Laue class: 2/m"), std::string::npos);
+    const auto peaks = storedPeaks();
+    ASSERT_GE(peaks.size(), 4u);
+    // The origin first, then the bromine vectors: the Harker section at
+    // v = 1/2, the Harker line at u = 0, w = 1/2, and the inversion vector.
+    EXPECT_LT(vectorDistance({peaks[0][0], peaks[0][1], peaks[0][2]}, {0, 0, 0}), 0.1);
+    const auto& x = kBromine.x;
+    const std::vector<std::array<double, 3>> harker = {
+        {2 * x[0], 0.5, 0.5 + 2 * x[2]}, {0.0, 0.5 + 2 * x[1], 0.5}, {2 * x[0], 2 * x[1], 2 * x[2]}};
+    for (const auto& v : harker) {
+        double best = 1e9;
+        for (size_t i = 1; i < std::min<size_t>(peaks.size(), 6); ++i)
+            best = std::min(best, vectorDistance({peaks[i][0], peaks[i][1], peaks[i][2]}, v));
+        EXPECT_LT(best, 0.3) << v[0] << " " << v[1] << " " << v[2];
+    }
+}
+
+}  // namespace
+}  // namespace zix::test
