@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "phasing/fourier_slab.h"
+#include "phasing/map_coefficients.h"
 #include "phasing/peak_search.h"
 
 namespace {
@@ -17,17 +18,22 @@ using namespace zix::phasing;
 constexpr double kCell = 20.0;  // angstroms, cubic
 constexpr int kGrid = 72;       // 0.28 angstrom steps, factors 2 and 3
 
-// 500 unique reflections of m-3m at random phases, written as their 24
-// Friedel-distinct equivalents each (12000 coefficients), within hmax = 22.
-std::vector<MapCoefficient> cubicCoefficients(MapGrid& grid) {
-    std::vector<MapCoefficient> out;
+// The pseudo-random numbers of the benchmark's data.
+struct XorShift {
     std::uint32_t state = 2463534242u;
-    auto next = [&] {
+    std::uint32_t operator()() {
         state ^= state << 13;
         state ^= state >> 17;
         state ^= state << 5;
         return state;
-    };
+    }
+};
+
+// 500 unique reflections of m-3m at random phases, written as their 24
+// Friedel-distinct equivalents each (12000 coefficients), within hmax = 22.
+std::vector<MapCoefficient> cubicCoefficients(MapGrid& grid) {
+    std::vector<MapCoefficient> out;
+    XorShift next;
     int unique = 0;
     for (int h = 0; h <= 22 && unique < 500; ++h)
         for (int k = 0; k <= h && unique < 500; ++k)
@@ -83,5 +89,54 @@ void BM_CubicPeakSearch(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CubicPeakSearch)->Unit(benchmark::kMillisecond);
+
+// The whole E-map path of the map section: 500 unique reflections of
+// P m -3 m expanded over the 48 operators onto the grid chosen for a
+// 0.3 angstrom fineness, the synthesis and the peak search.
+void BM_CubicEMapWhole(benchmark::State& state) {
+    std::vector<UniqueCoefficient> unique;
+    XorShift next;
+    for (int h = 0; h <= 22 && unique.size() < 500; ++h)
+        for (int k = 0; k <= h && unique.size() < 500; ++k)
+            for (int l = 0; l <= k && unique.size() < 500; ++l) {
+                if (h * h + k * k + l * l > 22 * 22 || h + k + l == 0) continue;
+                const double e = 1.0 + static_cast<double>(next() % 2000) * 0.001;
+                const double phase = static_cast<double>(next() % 2) * std::acos(-1.0);
+                unique.push_back({h, k, l, e * std::cos(phase), e * std::sin(phase)});
+            }
+    CoefficientSymmetry symmetry;
+    const int perms[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+    PeakSearchInput in;
+    in.crystal.a = in.crystal.b = in.crystal.c = kCell;
+    for (const auto& p : perms)
+        for (int s = 0; s < 8; ++s) {
+            std::array<int, 9> r{};
+            std::array<double, 9> rd{};
+            for (int i = 0; i < 3; ++i) {
+                r[3 * i + p[i]] = (s >> i) & 1 ? -1 : 1;
+                rd[3 * i + p[i]] = r[3 * i + p[i]];
+            }
+            symmetry.rotations.push_back(r);
+            symmetry.translations.push_back({0, 0, 0});
+            in.crystal.rotations.push_back(rd);
+            in.crystal.translations.push_back({0, 0, 0});
+        }
+    in.npk = in.npk2 = 200;
+    size_t written = 0;
+    int points = 0;
+    for (auto _ : state) {
+        const GridChoice g = mapgrd({kCell, kCell, kCell}, 0.3, {22, 22, 22});
+        ExpandedCoefficients ex = expandCoefficients(unique, symmetry, g, {22, 22, 22});
+        const SlabMap map = fft3d(ex.coefficients, ex.grid, static_cast<float>(mapScale(ex.sumF)));
+        in.map = {map.rows.data(), g.nx, g.ny, g.nz};
+        PeakSearchResult r = pkgrid3(in);
+        benchmark::DoNotOptimize(r.peaks.data());
+        written = ex.coefficients.size();
+        points = g.nx;
+    }
+    state.counters["coefficients"] = static_cast<double>(written);
+    state.counters["grid"] = points;
+}
+BENCHMARK(BM_CubicEMapWhole)->Unit(benchmark::kMillisecond);
 
 }  // namespace

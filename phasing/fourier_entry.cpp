@@ -39,7 +39,13 @@ namespace {
 [[maybe_unused]] const bool kResetRegistered =
     registerBlockReset(BlockOwner::phasing, [] { fourwords = FourierWords{}; });
 
-RecyclingLoop recyclingLoop = nullptr;
+// The final list of a recycling run: the output section with the step word 2000.
+void finalList(const PeakCodes& codes) {
+    PeakCodes c = codes;
+    fourwords.step = 2000;
+    outsec(c, 4);
+    fourwords.step = 0;
+}
 
 constexpr int kLen = 80;
 
@@ -73,7 +79,31 @@ void clearStatusText() { stprog(std::string(30, ' '), 30, 0, -1); }
 
 void setRecyclingStep(int step) { fourwords.step = step; }
 void setInterpretationFraction(double fraction) { fourwords.fraction = fraction; }
-void installRecyclingLoop(RecyclingLoop loop) { recyclingLoop = loop; }
+MapSteps recyclingSteps(const MapCrystal& crystal) {
+    MapSteps s;
+    s.transformAndSearch = [crystal](int cycle, double fraction) {
+        fourwords.fraction = fraction;
+        int status = 0;
+        mapCycle(crystal, cycle, status);
+        return status;
+    };
+    s.searchSimMap = [crystal](double fraction) {
+        fourwords.fraction = fraction;
+        int status = 0;
+        searchCycle(crystal, 1, status);
+        return status;
+    };
+    // The output section after the recycling's first stop signal runs with
+    // the step word 1000.
+    s.outputSection = [](int mode, PeakCodes& codes) {
+        fourwords.step = rcyc.state >= 1 ? 1000 : 0;
+        outsec(codes, mode);
+        fourwords.step = 0;
+    };
+    s.storePeaks = [] { putl15(pktab.npk, 1); };
+    s.writeMap = [] { putmap(); };
+    return s;
+}
 
 void fourdir(int& status) {
     FourierSettings& d = fourwords.dir;
@@ -259,13 +289,20 @@ void fourdir(int& status) {
 
 PeakFindResult mapCycle(const MapCrystal& crystal, int cycle, int& status, const std::function<void()>& afterMap) {
     PeakFindResult none;
-    const int st = transformMap(cycle);
+    FourierSettings& d = fourwords.dir;
+    MapPrint print{d.printMap, d.layout, d.limits, d.level};
+    const int st = transformMap(cycle, &print);
+    d.printMap = print.on;
     if (st != 0) {
         status = st;
         none.status = st;
         return none;
     }
     if (afterMap) afterMap();
+    return searchCycle(crystal, cycle, status);
+}
+
+PeakFindResult searchCycle(const MapCrystal& crystal, int cycle, int& status) {
     const FourierSettings& d = fourwords.dir;
     if (rcyc.subCycle == 0 && cycle == 1 && (d.verbose || !d.setRequested)) {
         if (d.peaks <= 0)
@@ -370,13 +407,12 @@ void fourier(int& status) {
     putmap();
     clearStatusText();
     w.dir.recycle = std::abs(w.dir.recycle);
-    if (w.dir.recycle > 0 && recyclingLoop != nullptr) {
-        recyclingLoop(crystal, status);
+    if (w.dir.recycle > 0) {
+        finalListHook = finalList;
+        recyclingRun(w.dir.recycle, reflections, recyclingSteps(crystal), codes, status);
         if (status < 0) return;
     }
-    for (int i = 1; i <= pktab.npk; ++i)
-        if (trimmedWord(pklab.lab[static_cast<size_t>(i)]).empty())
-            setPeakLabel(i, "Q(" + std::to_string(i) + ")");
+    lblpeak(1, pktab.npk);
     putl15(pktab.npk, 1);
 }
 

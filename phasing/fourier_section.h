@@ -10,6 +10,7 @@
 
 #include "phasing/interp.h"
 #include "phasing/map_section.h"
+#include "phasing/recycle.h"
 
 namespace zix::phasing {
 
@@ -72,10 +73,11 @@ PeakFindResult mapCycle(const MapCrystal& crystal, int cycle, int& status,
 // species codes and the report. codes holds one word per peak (from 1).
 void outsec(PeakCodes& codes, int mode);
 
-// The recycling of a "fourier" command after its E-map (the count in
-// fourwords.dir.recycle is then positive); without one the command ends
-// after the E-map.
-using RecyclingLoop = void (*)(const MapCrystal& crystal, int& status);
-void installRecyclingLoop(RecyclingLoop loop);
+// The steps of the map section that the recycling runs on a crystal.
+MapSteps recyclingSteps(const MapCrystal& crystal);
+
+// Peak search of the map in the map work records and the storing of the
+// peaks (the second half of mapCycle). status 0, -1 or 9.
+PeakFindResult searchCycle(const MapCrystal& crystal, int cycle, int& status);
 
 }  // namespace zix::phasing

@@ -102,7 +102,66 @@ double atomsPerUnit(const MapCrystal& c) {
     return equivalents > 0.0 ? c.atomsInCell / equivalents : 0.0;
 }
 
-int transformMap(int cycle) {
+void printMapBlock(MapPrint& print) {
+    const MapGrid& g = mapwork.grid;
+    const int nx = g.nx, ny = g.ny, nz = g.nz;
+    if (!print.on || mapwork.rows.size() != static_cast<size_t>(nx) * ny * nz || nx <= 0) return;
+    // The rows of the first block of the synthesis.
+    const int block = std::min(ny, std::max(1, kMapSpace / (nz * nx)));
+    const int lx = std::min(nx, static_cast<int>(nx * print.limits[0]) + 1);
+    const int lz = std::min(nz, static_cast<int>(nz * print.limits[2]) + 1);
+    const int ly = print.layout == 1 ? std::min(ny, static_cast<int>(ny * print.limits[1]) + 1)
+                                     : std::min(block, static_cast<int>(block * print.limits[1]) + 1);
+    auto coordinate = [](int i, int n) { return static_cast<int>(1000.0 * i / n + 0.5); };
+    auto value = [&](int x, int y, int z) {
+        const std::int32_t v = mapwork.rows[(static_cast<size_t>(y) * nz + z) * nx + x];
+        return v == 0 ? 0 : static_cast<int>(std::clamp<long>(std::lround(0.1 * v), -99, 99));
+    };
+    // Sections, rows and columns of the layout: (axis count, printed count, coordinate base).
+    const int sections = print.layout == 1 ? block : (print.layout == 2 ? nx : nz);
+    const int sectionLimit = print.layout == 1 ? ly : (print.layout == 2 ? lx : lz);
+    const int rows = print.layout == 3 ? lx : lz;
+    const int columns = print.layout == 1 ? lx : ly;
+    const char* head = print.layout == 1 ? "('1',7X,20A4,8X,'section  y =',I4,/)"
+                                         : (print.layout == 2 ? "('1',7X,20A4,8X,'section  x =',I4,/)"
+                                                              : "('1',7X,20A4,8X,'section  z =',I4,/)");
+    const int sectionAxis = print.layout == 1 ? block : (print.layout == 2 ? nx : nz);
+    const int rowAxis = print.layout == 3 ? nx : nz;
+    const int columnAxis = print.layout == 1 ? nx : block;
+    const auto title = titleWords();
+    for (int s = 0; s < sections; ++s) {
+        for (int c0 = 0; c0 < columns; c0 += 36) {
+            const int c1 = std::min(columns, c0 + 36);
+            listing(head, {FVal::texts(title), coordinate(s, sectionAxis)});
+            std::vector<int> odd, even;
+            for (int c = c0; c < c1; ++c) ((c - c0) % 2 == 0 ? odd : even).push_back(coordinate(c, columnAxis));
+            listing(print.layout == 1 ? "(8X,'x =',I4,17I6)" : "(8X,'y =',I4,17I6)", {FVal::ints(odd)});
+            if (!even.empty()) listing("(12X,18I6)", {FVal::ints(even)});
+            listing("(/)");
+            for (int r = 0; r < rows; ++r) {
+                std::vector<int> q;
+                std::string marks;
+                for (int c = c0; c < c1; ++c) {
+                    int v = 0;
+                    if (print.layout == 1) v = value(c, s, r);
+                    else if (print.layout == 2) v = value(s, c, r);
+                    else v = value(r, c, s);
+                    q.push_back(v);
+                    marks += 10 * v > print.level ? " **" : "   ";
+                }
+                listing(print.layout == 3 ? "(' x =',I4,' *  ',36I3)" : "(' z =',I4,' *  ',36I3)",
+                        {coordinate(r, rowAxis), FVal::ints(q)});
+                listing("(12X,A)", {marks});
+            }
+        }
+        if (s >= sectionLimit) {
+            print.on = false;
+            return;
+        }
+    }
+}
+
+int transformMap(int cycle, MapPrint* print) {
     SlabMap map = fft3d(mapwork.coefficients, mapwork.grid, static_cast<float>(mapwork.scale), kMapSpace,
                         breakPoll(cycle));
     setPeakGrid({mapwork.grid.nx, mapwork.grid.ny, mapwork.grid.nz});
@@ -121,6 +180,7 @@ int transformMap(int cycle) {
         return map.status;
     }
     mapwork.rows = std::move(map.rows);
+    if (print != nullptr) printMapBlock(*print);
     return 0;
 }
 

@@ -49,10 +49,23 @@ int mapsiz();
 // Atoms per asymmetric unit of the crystal.
 double atomsPerUnit(const MapCrystal& crystal);
 
+// The printed map of the "map" directive.
+struct MapPrint {
+    bool on = false;
+    int layout = 1;                               // 1 layy, 2 layx, 3 layz
+    std::array<double, 3> limits{1.0, 1.0, 1.0};  // fractions of the cell printed
+    int level = 100;                              // values above it are marked
+};
+
 // The map of the coefficients in the map work records (mapwork), its rows
-// left there. Break is polled when the cycle is above 1. status 0, -1 (a
-// fault, reported on the listing) or 9 (Break).
-int transformMap(int cycle);
+// left there. Break is polled when the cycle is above 1. With print on,
+// the first block of rows is printed, and print is switched off once the
+// sections up to the limit are out. status 0, -1 (a fault, reported on the
+// listing) or 9 (Break).
+int transformMap(int cycle, MapPrint* print = nullptr);
+
+// Prints the first block of the map in mapwork as the "map" directive asks.
+void printMapBlock(MapPrint& print);
 
 // Settings of one peak search besides the map and the crystal.
 struct PeakStep {

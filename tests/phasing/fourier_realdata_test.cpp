@@ -101,7 +101,7 @@ TEST_P(RealEMap, TruePhasesPutAPeakOnEveryAtom) {
     EXPECT_GT(found, asked * 9 / 10) << found << " of " << asked;
 
     const size_t strongest = model.atoms.size() + model.atoms.size() / 4;
-    const auto fr = run({{cmdFourier, {"peak " + std::to_string(strongest)}}});
+    const auto fr = run({{cmdFourier, {"peak " + std::to_string(strongest), "rec 0"}}});
     ASSERT_EQ(fr, std::vector<int>{0}) << listing();
     const auto peaks = storedPeaks();
     ASSERT_EQ(peaks.size(), strongest);

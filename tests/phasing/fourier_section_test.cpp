@@ -101,7 +101,7 @@ TEST_F(Maps, EMapOfTruePhasesHasAPeakOnEveryAtom) {
     // The atoms plus a quarter: every atom has a peak within 0.15 angstrom
     // among these strongest peaks.
     const size_t strongest = kAtoms.size() + kAtoms.size() / 4;
-    const auto st = run({{cmdFourier, {"peak " + std::to_string(strongest)}}});
+    const auto st = run({{cmdFourier, {"peak " + std::to_string(strongest), "rec 0"}}});
     ASSERT_EQ(st, std::vector<int>{0}) << listing();
     const auto peaks = storedPeaks();
     ASSERT_EQ(peaks.size(), strongest);
@@ -128,6 +128,69 @@ TEST_F(Maps, EMapOnlyPrintsTheOutputSection) {
     EXPECT_NE(lst.find("Output section"), std::string::npos);
     EXPECT_NE(lst.find("Serial Atom Height"), std::string::npos);
     EXPECT_DOUBLE_EQ(phasing::rcyc.r, -1.0);
+}
+
+TEST_F(Maps, DirectivesAndTheirErrors) {
+    struct Case {
+        std::vector<std::string> lines;
+        std::string error;  // text of the error report, "" for none
+    };
+    std::vector<std::string> eleven(10, "coor c 1.0 1.5 1");
+    eleven.push_back("coor c 1.0 1.6 1");
+    const Case cases[] = {
+        {{"grid 0"}, "Error in directive : grid 0"},
+        {{"grid -0.3"}, "Error in directive : grid -0.3"},
+        {{"limi 2 0.5"}, "Error in directive : limi 2 0.5"},
+        {{"peak"}, "Error in directive : peak"},
+        {{"coor c 1.0 1.5 7"}, "Error in directive : coor c 1.0 1.5 7"},
+        {eleven, "Error in directive : coor c 1.0 1.6 1"},
+        {{"xyzw 3"}, "Wrong directive in FOURIER modulus: xyzw 3"},
+    };
+    for (const Case& c : cases) {
+        start();
+        EXPECT_EQ(run({{cmdFourier, c.lines}}), std::vector<int>{-1}) << c.lines[0];
+        EXPECT_NE(testing::flat(listing()).find(c.error), std::string::npos) << c.error;
+    }
+    // Accepted directives; the run then stops for want of reflections.
+    start();
+    run({{cmdFourier, {"limi 2 0.5 1", "rec 4", "set 3", "coor c 0 0 2", "grid 0.25", "map", "layz"}}});
+    const auto& d = phasing::fourwords.dir;
+    EXPECT_EQ(d.limits, (std::array<double, 3>{1.0, 0.5, 1.0}));
+    EXPECT_EQ(d.recycle, -4);
+    EXPECT_EQ(d.set, 3);
+    EXPECT_TRUE(d.setRequested);
+    EXPECT_DOUBLE_EQ(d.grid, 0.25);
+    EXPECT_EQ(d.layout, 3);
+    EXPECT_TRUE(phasing::pkdir.coor.empty());
+    const std::string lst = testing::flat(listing());
+    EXPECT_NE(lst.find("minimum and maximum are zero or wrong"), std::string::npos);
+    EXPECT_NE(lst.find("no reflections in direct access file"), std::string::npos);
+}
+
+TEST_F(Maps, MapFileNameAndAnOpenErrorThatDoesNotStopTheRun) {
+    struct Case {
+        const char* structure;
+        const char* map;
+    };
+    const Case cases[] = {
+        {"/w/t.bin", "/w/t.map"}, {"t", "t.map"}, {"/w.x/t", "/w.x/t.map"}, {"t.x.bin", "t.map"},
+        {"t.bin     ", "t.map"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(phasing::mapFileName(c.structure), c.map) << c.structure;
+
+    start();
+    phasing::mapwork.grid = {4, 4, 4, 1, 1, 1};
+    phasing::mapwork.rows.assign(64, 7);
+    fnames.bin = padded(path("missing/t.bin"), 80);
+    EXPECT_EQ(phasing::putmap(), -1);
+    EXPECT_NE(testing::flat(listing()).find("Open error"), std::string::npos);
+    fnames.bin = padded(path("t.bin"), 80);
+    EXPECT_EQ(phasing::putmap(), 0);
+    std::ifstream in(path("t.map"), std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), 256u);
+    EXPECT_EQ(bytes[0], 7);
+    EXPECT_EQ(bytes[1], 0);
 }
 
 // Shortest distance between two Patterson vectors over the symmetry 2/m of

@@ -126,6 +126,7 @@ protected:
     }
 
     std::string listing() const {
+        ioflush(kUnitListing);
         std::stringstream ss;
         ss << std::ifstream(path("job.out")).rdbuf();
         return ss.str();

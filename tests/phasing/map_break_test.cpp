@@ -1,0 +1,63 @@
+// A click on the Break button while a map of a recycling cycle is made:
+// the synthesis and the peak search end with status 9 through the input
+// cells of the window; the first map of a run (cycle 1) is never broken.
+#include "tests/screen/screen_fixture.h"
+
+#include "phasing/map_section.h"
+#include "phasing/recycle.h"
+#include "screen/window.h"
+#include "screen/xwevent.h"
+
+namespace zix {
+namespace {
+
+class MapBreak : public ScreenTest {
+protected:
+    // A small P1 map in the work records and the Break button as control 1.
+    void prepare() {
+        openWindow();
+        ASSERT_TRUE(ctlset(1, 600, 400, 680, 430, 1, 0, 0, 0));
+        phasing::mapwork = phasing::MapWork{};
+        phasing::mapwork.grid = {12, 12, 12, 2, 2, 2};
+        phasing::mapwork.coefficients = {{1, 0, 1, 1.0f, 0.0f}, {0, 2, 1, 0.5f, 0.5f}, {2, 1, 0, 0.3f, -0.2f}};
+        phasing::mapwork.scale = 100.0;
+    }
+    static void clickBreak() { xwButtonDown(1, 640, 415); }
+};
+
+TEST_F(MapBreak, ClickOnBreakEndsTheSynthesisOfARecyclingCycle) {
+    ASSERT_NO_FATAL_FAILURE(prepare());
+    clickBreak();
+    EXPECT_EQ(phasing::transformMap(2), 9);
+    EXPECT_TRUE(phasing::mapwork.rows.empty());
+    // The press was taken: the next map runs to its end.
+    EXPECT_EQ(phasing::transformMap(2), 0);
+    EXPECT_EQ(phasing::mapwork.rows.size(), 12u * 12u * 12u);
+}
+
+TEST_F(MapBreak, FirstMapIsNotPolledAndAClickElsewhereDoesNotBreak) {
+    ASSERT_NO_FATAL_FAILURE(prepare());
+    clickBreak();
+    EXPECT_EQ(phasing::transformMap(1), 0);
+    xwButtonDown(1, 100, 100);
+    EXPECT_EQ(phasing::transformMap(2), 0);
+}
+
+TEST_F(MapBreak, ClickOnBreakEndsThePeakSearchOfARecyclingCycle) {
+    ASSERT_NO_FATAL_FAILURE(prepare());
+    ASSERT_EQ(phasing::transformMap(2), 0);
+    phasing::MapCellInput cell;
+    cell.cell = {5, 5, 5, 90, 90, 90};
+    cell.rot = {{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+    cell.trn24 = {{0, 0, 0}};
+    cell.atomsInCell = 4;
+    const phasing::MapCrystal crystal = phasing::mapCrystalOf(cell);
+    phasing::PeakStep step;
+    step.cycle = 3;
+    step.requested = 5;
+    clickBreak();
+    EXPECT_EQ(phasing::storePeaks(crystal, step).status, 9);
+}
+
+}  // namespace
+}  // namespace zix
