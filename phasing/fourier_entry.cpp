@@ -5,11 +5,13 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "control/blocks.h"
+#include "control/autocont.h"
 #include "control/dirline.h"
 #include "control/msgout.h"
 #include "control/plat.h"
@@ -26,6 +28,7 @@
 #include "phasing/fourier_section.h"
 #include "phasing/interp.h"
 #include "phasing/recycle.h"
+#include "crystal/speclib.h"
 #include "platform/format.h"
 
 namespace zix {
@@ -337,6 +340,100 @@ PeakFindResult searchCycle(const MapCrystal& crystal, int cycle, int& status) {
     return found;
 }
 
+// Reads the fragment file of "frag": atoms of known positions become the
+// peak table and list 15. status -1 when the file cannot be read.
+void fragin(int& status) {
+    std::ifstream in(fourwords.dir.fragmentFile);
+    if (!in) {
+        reportError(fmtstr("(' Open error, code =',I5,' Fragment file name is ',A)", {2, fourwords.dir.fragmentFile}),
+                    status);
+        return;
+    }
+    getl1();
+    getl2();
+    getl3();
+    const double eightPi2 = 8.0 * M_PI * M_PI;
+    for (int i = 1; i <= kMaxPeaks; ++i) setPeakEntry(i, 0, 0, 0, 0, 0, 0);
+    setPeakCount(0);
+    struct Atom {
+        Peak peak;
+        int species = 0;
+        float b = 0.0f;
+    };
+    std::vector<Atom> atoms;
+    for (std::string text; std::getline(in, text) && atoms.size() < static_cast<size_t>(kMaxPeaks);) {
+        if (padded(text, 4) == "    ") continue;
+        std::string line = padded(text, kLen);
+        std::string word;
+        int rem = 0, nw = 0;
+        if (!directiveKeyword(line, kLen, word, rem, nw)) continue;
+        word = trimmedWord(word);
+        int atomic = 6;
+        if (word.size() <= 2) {
+            const int s = contentSpecies(word);
+            if (s == 0) continue;
+            atomic = celcon.atnum[static_cast<size_t>(s)];
+        }
+        // The species of the content with that atomic number (the last one).
+        int species = 0;
+        for (int s = 1; s <= celcon.nsp; ++s)
+            if (celcon.atnum[static_cast<size_t>(s)] == atomic) species = s;
+        if (species == 0) continue;
+        DirReals rv{};
+        DirInts iv{};
+        int count = 0, st = 0;
+        dirnum(line, kLen, rv, iv, count, st);
+        if (st == -1 || count < 3) continue;
+        Atom a;
+        a.peak.x = static_cast<float>(rv[0]);
+        a.peak.y = static_cast<float>(rv[1]);
+        a.peak.z = static_cast<float>(rv[2]);
+        a.peak.height = static_cast<float>(100 * atomic + species);
+        a.species = species;
+        a.b = static_cast<float>(count >= 4 ? rv[3] : fourwords.overallB);
+        atoms.push_back(a);
+    }
+    // Heaviest first: the key 100 x atomic number + species index.
+    std::vector<Peak> peaks;
+    for (const Atom& a : atoms) {
+        peaks.push_back(a.peak);
+        peaks.back().occupancy = static_cast<float>(&a - atoms.data());
+    }
+    pksort(peaks, static_cast<int>(peaks.size()));
+    spcini();
+    const int n = static_cast<int>(peaks.size());
+    for (int i = 1; i <= n; ++i) {
+        const Atom& a = atoms[static_cast<size_t>(peaks[static_cast<size_t>(i - 1)].occupancy)];
+        int site[144] = {};
+        const double atom[11] = {a.peak.x, a.peak.y, a.peak.z, 0, 0, 0, 0, 0, 0, 0, 0};
+        double result[11] = {};
+        int codes[10] = {};
+        sitsym(site, atom, result, codes, std::string(8, ' '), i, 0, 1);
+        setPeakEntry(i, a.peak.x, a.peak.y, a.peak.z, a.peak.height, static_cast<float>(1.0 / std::max(1, codes[9])),
+                     100 * a.species + 1);
+        setPeakB(i, a.b);
+    }
+    setPeakCount(n);
+    setPeakSetChoice(1);
+    if (putl15(n, 0) != 0) {
+        status = -1;
+        return;
+    }
+    const SpaceGroup& g = spaceGroup();
+    const double multiplicity = g.points() * g.nsym * (g.centric != 0 ? 2.0 : 1.0);
+    listing("(/,/,2X,'+',68('-'),'+',/,2X,'I',2X,'Fragment : known positions for',I5,'  atoms. Multiplicity =',F5.1,3X,'I',/,2X,'I',68X,'I',/,2X,'I','     Type',6X,'X',8X,'Y',8X,'Z',6X,'Occ',4X,'B(iso)',3X,'U(iso)',6X,'I',/,2X,'I',68X,'I')",
+            {n, multiplicity});
+    for (int i = 1; i <= n; ++i) {
+        const auto u = static_cast<size_t>(i);
+        std::string el = padded(celcon.sym[static_cast<size_t>(pktab.code[u] / 100)], 2);
+        locase(el, 2);
+        el[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(el[0])));
+        listing("(2X,'I',6X,A2,6F9.4,6X,'I')",
+                {el, pktab.x[u], pktab.y[u], pktab.z[u], pktab.occ[u], pktab.b[u], pktab.b[u] / eightPi2});
+    }
+    listing("(2X,'+',68('-'),'+')");
+}
+
 }  // namespace phasing
 
 void fourier(int& status) {
@@ -375,37 +472,66 @@ void fourier(int& status) {
     for (int i = 0; i <= kMaxPeaks; ++i) setPeakB(i, static_cast<float>(b));
     pkfix = FixedAtoms{};
     w.printLevel = w.dir.printLevel;
+    int reflections = 0;
     if (w.fragment != 0) {
-        reportError(" Fragment input is not available in this build of the program", status);
-        return;
+        if (w.dir.recycle != 0 && rflrun.scale < 0.0f) {
+            // The job runs "%normal" and then this command again.
+            const std::string text = "To recycle a fragment you need normalized structure factors";
+            msgout(0, text, static_cast<int>(text.size()), 9);
+            const CommandLines lines = commandLines();
+            jobq.curpos -= 1;
+            jobq.dirptr = lines.first - 1;
+            const int dirptr = jobq.dirptr;
+            int inserted = 0, ios = 0;
+            jobsav(inserted, ios);
+            if (ios < 0) {
+                status = -1;
+                return;
+            }
+            jobadd(inserted, "%normal", 7, 7, status);
+            jobrst(inserted, dirptr);
+            return;
+        }
+        const int savedPrint = w.printLevel;
+        if (w.printLevel == 0) w.printLevel = 2;
+        fragin(status);
+        if (status < 0) return;
+        setRecyclingStateWord(2, 1);
+        if (putl15(pktab.npk, 0) != 0) {
+            status = -1;
+            return;
+        }
+        w.printLevel = savedPrint;
+        reflections = count;
     }
     if (w.dir.recycle == 0) {
         rcyc.r = -1.0;
         rcyc.prevR = -1.0;
     }
-    stprog(" Compute E-Map", 14, 0, -1);
-    const int savedPrint = w.printLevel;
-    if (w.printLevel == 0 && w.dir.verbose) w.printLevel = 1;
-    w.fraction = 0.66;
-    int reflections = 0;
-    recycl(reflections, 1, status);
-    if (status != 0) {
-        if (status > 0) status = 0;
-        return;
-    }
-    setPeakSetChoice(rcyc.setUsed);
-    const MapCrystal crystal = mapset();
-    mapCycle(crystal, 1, status);
-    if (status != 0) {
-        if (status > 0) status = 0;
-        return;
-    }
     PeakCodes codes{};
-    outsec(codes, w.dir.verbose ? 3 : 2);
-    putl15(pktab.npk, 1);
-    w.printLevel = savedPrint;
-    putmap();
-    clearStatusText();
+    const MapCrystal crystal = mapset();
+    if (w.fragment == 0) {
+        stprog(" Compute E-Map", 14, 0, -1);
+        const int savedPrint = w.printLevel;
+        if (w.printLevel == 0 && w.dir.verbose) w.printLevel = 1;
+        w.fraction = 0.66;
+        recycl(reflections, 1, status);
+        if (status != 0) {
+            if (status > 0) status = 0;
+            return;
+        }
+        setPeakSetChoice(rcyc.setUsed);
+        mapCycle(crystal, 1, status);
+        if (status != 0) {
+            if (status > 0) status = 0;
+            return;
+        }
+        outsec(codes, w.dir.verbose ? 3 : 2);
+        putl15(pktab.npk, 1);
+        w.printLevel = savedPrint;
+        putmap();
+        clearStatusText();
+    }
     w.dir.recycle = std::abs(w.dir.recycle);
     if (w.dir.recycle > 0) {
         finalListHook = finalList;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "lists/crystal_lists.h"
 #include "phasing/fourier_section.h"
 #include "phasing/recycle.h"
 #include "tests/common/listing.h"
@@ -193,6 +194,108 @@ TEST_F(Maps, MapFileNameAndAnOpenErrorThatDoesNotStopTheRun) {
     EXPECT_EQ(bytes[1], 0);
 }
 
+TEST_F(Maps, FragmentOfKnownAtomsBecomesTheStoredPeakList) {
+    ASSERT_NO_FATAL_FAILURE(prepare());
+    {
+        std::ofstream f(path("frag.txt"));
+        f << "    a line whose first four characters are blank is skipped\n";
+        // The carbons first: the list comes out sorted heaviest first.
+        for (auto it = kAtoms.rbegin(); it != kAtoms.rend(); ++it) {
+            const Atom& a = *it;
+            f << a.label.substr(0, 1) << " " << a.x[0] << " " << a.x[1] << " " << a.x[2] << (a.label == "C9" ? " 4.5" : "")
+              << "\n";
+        }
+        f << "xx 0.1 0.2 0.3\n";  // not in the content: skipped
+    }
+    const auto st = run({{cmdFourier, {"frag " + path("frag.txt"), "rec 0"}}});
+    ASSERT_EQ(st, std::vector<int>{0}) << listing();
+    int n = 0, p = 1, bonds = 0;
+    ASSERT_EQ(getl15(n, p, bonds), 0);
+    ASSERT_EQ(n, static_cast<int>(kAtoms.size()));
+    // Heaviest first: the two oxygens, the nitrogen, then the carbons.
+    EXPECT_EQ(pktab.code[1] / 100, pktab.code[2] / 100);
+    EXPECT_NE(pktab.code[2] / 100, pktab.code[3] / 100);
+    EXPECT_NE(pktab.code[3] / 100, pktab.code[4] / 100);
+    EXPECT_NEAR(std::min(distance({pktab.x[1], pktab.y[1], pktab.z[1]}, kAtoms[0].x),
+                         distance({pktab.x[1], pktab.y[1], pktab.z[1]}, kAtoms[1].x)),
+                0.0, 1e-3);
+    for (int i = 1; i <= n; ++i) EXPECT_FLOAT_EQ(pktab.occ[static_cast<size_t>(i)], 1.0f);
+    bool b45 = false;
+    for (int i = 1; i <= n; ++i) b45 = b45 || std::abs(pktab.b[static_cast<size_t>(i)] - 4.5f) < 1e-4f;
+    EXPECT_TRUE(b45);
+    EXPECT_NE(testing::flat(listing()).find("Fragment : known positions for 12 atoms. Multiplicity = 4.0"),
+              std::string::npos);
+}
+
+TEST_F(Maps, FragmentOnDataNeverNormalizedPutsNormalFirst) {
+    start();
+    writeData(kAtoms);
+    std::ofstream(path("frag.txt")) << "o 0.121 0.083 0.214\n";
+    const auto st = run({{cmdData, dataAndNormal()[0].lines}, {cmdFourier, {"frag " + path("frag.txt"), "rec 3"}}});
+    ASSERT_EQ(st, (std::vector<int>{0, 0})) << listing();
+    EXPECT_EQ(jobq.code[2], cmdNormal);
+    EXPECT_EQ(jobq.code[3], cmdFourier);
+    EXPECT_EQ(jobq.ndir[3], 2);
+    EXPECT_EQ(jobq.curpos, 1);
+    EXPECT_NE(testing::flat(listing()).find("To recycle a fragment you need normalized structure factors"),
+              std::string::npos);
+}
+
+TEST_F(Maps, OutputSectionSpeciesCodesAndSpecialPositions) {
+    ASSERT_NO_FATAL_FAILURE(prepare());  // content c, n, o: three species
+    getl1();
+    getl2();
+    getl3();
+    ASSERT_EQ(celcon.nsp, 3);
+    const std::array<std::array<float, 3>, 4> at = {
+        {{0.0004f, 0.0f, 0.9998f}, {0.21f, 0.33f, 0.41f}, {0.31f, 0.13f, 0.27f}, {0.11f, 0.43f, 0.17f}}};
+    for (int i = 1; i <= 4; ++i) {
+        const auto& p = at[static_cast<size_t>(i - 1)];
+        setPeakEntry(i, p[0], p[1], p[2], 1000.0f - i, 1.0f, 0);
+        setPeakLabel(i, "Q(" + std::to_string(i) + ")");
+    }
+    setPeakCount(4);
+    phasing::fourwords.step = 2000;
+    phasing::fourwords.printLevel = 2;
+    phasing::fourwords.dir.recycle = 5;
+    phasing::PeakCodes codes{};
+    codes[1] = -250;  // species 3 - 2 + 1 of the content, not accepted
+    codes[2] = 0;     // no species
+    codes[3] = -500;  // beyond the content
+    codes[4] = 201;   // species 2, fragment 1
+    phasing::outsec(codes, 4);
+    EXPECT_EQ(codes[1], -2);
+    EXPECT_EQ(pktab.code[1], -200);
+    EXPECT_EQ(codes[2], 4);
+    EXPECT_EQ(pktab.code[2], 400);
+    EXPECT_EQ(codes[3], 0);
+    EXPECT_EQ(pktab.code[3], 0);
+    EXPECT_EQ(codes[4], 2);
+    EXPECT_EQ(pktab.code[4], 201);
+    // The peak at the origin sits on the inversion centre: half occupied,
+    // moved onto it, listed among the restrictions.
+    EXPECT_FLOAT_EQ(pktab.occ[1], 0.5f);
+    EXPECT_FLOAT_EQ(pktab.x[1], 0.0f);
+    EXPECT_FLOAT_EQ(pktab.occ[2], 1.0f);
+    const std::string lst = testing::flat(listing());
+    EXPECT_NE(lst.find("Output section"), std::string::npos);
+    EXPECT_NE(lst.find("Restrictions on"), std::string::npos);
+    EXPECT_NE(lst.find("1) Q 1"), std::string::npos);
+}
+TEST_F(Maps, PrintedMapStopsAfterTheSectionAtItsLimit) {
+    ASSERT_NO_FATAL_FAILURE(prepare());
+    ASSERT_NO_FATAL_FAILURE(storePhaseSet(truePhase));
+    const auto st = run({{cmdFourier, {"rec 0", "map", "limi 1 0.2 0.5", "leve 300"}}});
+    ASSERT_EQ(st, std::vector<int>{0}) << listing();
+    const std::string lst = listing();
+    // 36 sections along y: Ly = int(36 x 0.2) + 1 = 8, so sections 0 .. 8.
+    size_t sections = 0;
+    for (size_t at = lst.find("section  y ="); at != std::string::npos; at = lst.find("section  y =", at + 1)) ++sections;
+    EXPECT_EQ(sections, 9u);
+    EXPECT_NE(lst.find("fourier map to be printed from x =  0.0  to  1.000,  y =  0.0  to  0.200"), std::string::npos);
+    EXPECT_NE(lst.find(" z =   0 *  "), std::string::npos);
+    EXPECT_NE(lst.find("**"), std::string::npos);
+}
 // Shortest distance between two Patterson vectors over the symmetry 2/m of
 // the map and the lattice.
 double vectorDistance(const std::array<double, 3>& a, const std::array<double, 3>& b) {
