@@ -151,8 +151,6 @@ namespace {
 bool inTable(int i) { return i >= 0 && i <= kMaxPeaks; }
 }  // namespace
 
-void setPeakCount(int n) { pktab.npk = std::clamp(n, 0, kMaxPeaks); }
-
 void setPeakEntry(int i, float x, float y, float z, float height, float occupancy, int code) {
     if (!inTable(i)) return;
     const auto u = static_cast<size_t>(i);
@@ -162,22 +160,6 @@ void setPeakEntry(int i, float x, float y, float z, float height, float occupanc
     pktab.height[u] = height;
     pktab.occ[u] = occupancy;
     pktab.code[u] = code;
-}
-
-void setPeakPosition(int i, float x, float y, float z) {
-    if (!inTable(i)) return;
-    const auto u = static_cast<size_t>(i);
-    pktab.x[u] = x;
-    pktab.y[u] = y;
-    pktab.z[u] = z;
-}
-
-void setPeakOccupancy(int i, float occupancy) {
-    if (inTable(i)) pktab.occ[static_cast<size_t>(i)] = occupancy;
-}
-
-void setPeakCode(int i, int code) {
-    if (inTable(i)) pktab.code[static_cast<size_t>(i)] = code;
 }
 
 void setPeakB(int i, float b) {

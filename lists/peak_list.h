@@ -85,12 +85,9 @@ std::string mklabel(int n, int k);
 // (the label number is the entry's position in the table).
 void lblpeak(int first, int last);
 
-// Writes of the peak table and its run words from the map sections.
-void setPeakCount(int n);
+// Writes of the peak table and its run words from the map sections
+// (coordinates, occupancy, code and count through lists::setPeak...).
 void setPeakEntry(int i, float x, float y, float z, float height, float occupancy, int code);
-void setPeakPosition(int i, float x, float y, float z);
-void setPeakOccupancy(int i, float occupancy);
-void setPeakCode(int i, int code);
 void setPeakB(int i, float b);  // i = 0: the overall B
 void setPeakLabel(int i, const std::string& label);
 void setPeakSetChoice(int setch);

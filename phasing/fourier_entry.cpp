@@ -115,6 +115,7 @@ void fourdir(int& status) {
     pkdir.dmax = 0.0f;
     pkdir.radius.fill(-1.0f);
     pkdir.coor.clear();
+    spcdat.init = -1;
     status = 0;
     const CommandLines lines = commandLines();
     lines.markRead();
@@ -325,7 +326,7 @@ PeakFindResult searchCycle(const MapCrystal& crystal, int cycle, int& status) {
     step.keep.fraction = fourwords.fraction;
     step.keep.subCycle = rcyc.subCycle;
     step.keep.previous = fourwords.previousPeaks;
-    step.keep.recyclingStateSet = pkrun.recyc[0] != 0;
+    step.keep.recyclingStateSet = rcyc.state != 0;
     step.keep.recyclingCount = d.recycle;
     step.keep.rFactor = rcyc.r;
     step.keep.recyclingStep = fourwords.step != 0;
@@ -354,7 +355,7 @@ void fragin(int& status) {
     getl3();
     const double eightPi2 = 8.0 * M_PI * M_PI;
     for (int i = 1; i <= kMaxPeaks; ++i) setPeakEntry(i, 0, 0, 0, 0, 0, 0);
-    setPeakCount(0);
+    lists::setPeakCount(0);
     struct Atom {
         Peak peak;
         int species = 0;
@@ -413,7 +414,7 @@ void fragin(int& status) {
                      100 * a.species + 1);
         setPeakB(i, a.b);
     }
-    setPeakCount(n);
+    lists::setPeakCount(n);
     setPeakSetChoice(1);
     if (putl15(n, 0) != 0) {
         status = -1;
@@ -445,7 +446,14 @@ void fourier(int& status) {
         sectionBanner("(/,/,/,A1,78('+'),/,/,' Fourier / Least-Squares Routine       ',26X,'Release  97.01',/,/,' ',20A4)");
     rcyc.r = 1.0;
     rcyc.prevR = 9999.9;
+    rcyc.modelR = 1.0;
+    rcyc.state = 0;
     rcyc.subCycle = 0;
+    rcyc.fraction = 0.0;
+    rcyc.mapExists = 0;
+    rcyc.rtable = {};
+    rcyc.atomCount = 0;
+    w.previousPeaks = 0;
     w.step = 0;
     w.fraction = 0.66;
     w.mapComputed = false;

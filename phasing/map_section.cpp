@@ -222,7 +222,7 @@ PeakFindResult storePeaks(const MapCrystal& crystal, const PeakStep& step) {
         setPeakEntry(i, p.x, p.y, p.z, p.height, p.occupancy, p.code);
         setPeakB(i, step.overallB);
     }
-    setPeakCount(r.stored);
+    lists::setPeakCount(r.stored);
     if (putl15(r.stored, 0) != 0) r.status = -1;
     return r;
 }

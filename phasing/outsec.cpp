@@ -100,8 +100,8 @@ void outsec(PeakCodes& result, int mode) {
     for (int i = 1; i <= npk; ++i) {
         const Site s = siteOf(i, 2, std::string(8, ' '), i);
         if (s.codes[9] > 1) {
-            setPeakOccupancy(i, static_cast<float>(1.0 / s.codes[9]));
-            setPeakPosition(i, static_cast<float>(s.result[0]), static_cast<float>(s.result[1]),
+            lists::setPeakOccupancy(i, static_cast<float>(1.0 / s.codes[9]));
+            lists::setPeakSite(i, static_cast<float>(s.result[0]), static_cast<float>(s.result[1]),
                             static_cast<float>(s.result[2]));
             special = true;
         }
@@ -126,14 +126,14 @@ void outsec(PeakCodes& result, int mode) {
         }
         const int k = n - r / 100 + 1;
         result[u] = sign * k;
-        setPeakCode(i, sign * (100 * k + fragment));
+        lists::setPeakCode(i, sign * (100 * k + fragment));
 
         std::memset(rstlin.text, ' ', sizeof rstlin.text);
         const Site s = siteOf(i, print > 1 ? 3 : 2, name, i);
         if (s.codes[9] > 1) {
             int key = 0;
             sitnam(s.site, s.codes, 0, key);
-            setPeakPosition(i, static_cast<float>(s.result[0]), static_cast<float>(s.result[1]),
+            lists::setPeakSite(i, static_cast<float>(s.result[0]), static_cast<float>(s.result[1]),
                             static_cast<float>(s.result[2]));
             std::string line(rstlin.text, sizeof rstlin.text);
             const std::string head = fmtstr("(' ',I4,')',3X,A6)", {i, " " + name});

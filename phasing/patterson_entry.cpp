@@ -12,6 +12,7 @@
 #include "control/dirline.h"
 #include "control/runctl.h"
 #include "control/section.h"
+#include "crystal/speclib.h"
 #include "lists/crystal_lists.h"
 #include "lists/layout/normalized.h"
 #include "lists/liststore.h"
@@ -40,6 +41,7 @@ void pattersonDefaults() {
     fourwords.pattersonType = 1;
     fourwords.printLevel = 0;
     fourwords.mapComputed = false;
+    spcdat.init = -1;
 }
 
 }  // namespace

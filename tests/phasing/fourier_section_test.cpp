@@ -254,7 +254,7 @@ TEST_F(Maps, OutputSectionSpeciesCodesAndSpecialPositions) {
         setPeakEntry(i, p[0], p[1], p[2], 1000.0f - i, 1.0f, 0);
         setPeakLabel(i, "Q(" + std::to_string(i) + ")");
     }
-    setPeakCount(4);
+    lists::setPeakCount(4);
     phasing::fourwords.step = 2000;
     phasing::fourwords.printLevel = 2;
     phasing::fourwords.dir.recycle = 5;
