@@ -54,9 +54,7 @@ double finmod() {
     dskfls();
     const double residual = 100.0 * runctl.lastr;
     if (residual > 0.1) {
-        stattext.text = fmtstr("(5h R = ,f5.2,1h%)", {residual});
-        stattext.len = 11;
-        stattext.mark = 1;
+        screen::setStatusText(fmtstr("(5h R = ,f5.2,1h%)", {residual}), 11);
     }
     return residual;
 }

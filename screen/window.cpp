@@ -12,6 +12,30 @@ CtlTab ctltab;
 WaitTime waittime;
 MenuAct menuact;
 
+namespace screen {
+
+void setWindowWanted(bool wanted) { grfgeom.wmode = wanted ? 1 : 0; }
+
+void setWindowSize(int width, int height) {
+    grfgeom.width = width;
+    grfgeom.height = height;
+}
+
+void keepStartSize() {
+    grfgeom.startw = grfgeom.width;
+    grfgeom.starth = grfgeom.height;
+}
+
+void offerAllMenuActions() { menuact.hint = menuact.help = menuact.third = 1; }
+
+void setStatusText(const std::string& text, int length) {
+    stattext.text = text;
+    stattext.len = length;
+    stattext.mark = 1;
+}
+
+}  // namespace screen
+
 bool ctlset(int n, int x1, int y1, int x2, int y2, int active, int pressed, int repeat,
             int tabstop) {
     if (n < 1 || n > kMaxControls) return false;

@@ -147,4 +147,18 @@ struct MenuAct {
 };
 extern MenuAct menuact;
 
+// The writes of other folders to the window blocks.
+namespace screen {
+// Whether the run wants a window (window mode 1) or is a batch run (0).
+void setWindowWanted(bool wanted);
+// The window size in pixels.
+void setWindowSize(int width, int height);
+// The present size becomes the start size, the lower limit of a resize.
+void keepStartSize();
+// Every menu action (hint, help, the third) offered again.
+void offerAllMenuActions();
+// The text of the status line and its length, marked for showing.
+void setStatusText(const std::string& text, int length);
+}  // namespace screen
+
 }  // namespace zix

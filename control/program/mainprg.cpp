@@ -47,7 +47,7 @@ void mainprg() {
     // layer still falls back to a batch run (window mode 0) when it cannot
     // open one. Without a display the run is a batch run from the start, so
     // that nothing ever waits for a click.
-    grfgeom.wmode = displayWanted() ? 1 : 0;
+    screen::setWindowWanted(displayWanted());
     int shown = 0;
     int status = 0;
     bool firstpass = true;
@@ -57,10 +57,9 @@ void mainprg() {
         supfil.pal = namefield("Korvane.pal");
         supfil.spg = namefield("Korvane.spg");
         supfil.cif = namefield("Korvane.cif");
-        grfgeom.startw = grfgeom.width;
-        grfgeom.starth = grfgeom.height;
+        screen::keepStartSize();
         cfgnam.bstore = 2;
-        menuact.hint = menuact.help = menuact.third = 1;
+        screen::offerAllMenuActions();
         runctl.dlgmode = 0;
 
         inpproc(status, shown);

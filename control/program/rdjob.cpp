@@ -211,16 +211,14 @@ void rdjob(std::string& line, int& linelen, int& initd, int& endfl, int& menufl,
                         if (grfgeom.open == 1) {
                             w = std::clamp(w, grfgeom.startw, std::max(grfgeom.startw, grfgeom.scrw));
                             h = std::clamp(h, grfgeom.starth, std::max(grfgeom.starth, grfgeom.scrh));
-                            grfgeom.width = w;
-                            grfgeom.height = h;
+                            screen::setWindowSize(w, h);
                             busycur(1);
                             grfopen();
                         } else {
-                            grfgeom.width = w;
-                            grfgeom.height = h;
+                            screen::setWindowSize(w, h);
                         }
                     }
-                    grfgeom.wmode = 1;
+                    screen::setWindowWanted(true);
                     continue;
                 }
                 case cmdSave:
