@@ -54,12 +54,19 @@ extern ListTable lsttab;
 // message reads "Garbage".
 std::string lstnam(int t);
 
+// Writes the five-word header of a list of type t at the store's next-free index.
 void lsthdr(int t);
+// Stores the n words from the store's next-free index (header first) as list t.
 void lststo(int t, int n);
+// Finds file space for n words of list t: new version, first and last word, header length, length.
 void lstall(int n, int t, int& times, int& first, int& last, int& hdrlen, int& length);
+// Fetches list t into the store at its next-free index: version, first and last store index.
 void lstget(int t, int& times, int& first, int& last);
+// Reads list t into the store at index: version, and the words read (negated for the header only).
 void lstrd(int t, int& times, int index, int& count);
+// Records a range of the store as the fetched list t.
 void lstreg(int t, int times, int first, int last);
+// Empties the table of fetched lists.
 void lstclr();
 
 // The store indices (lstctl) as the sections move them: the next list

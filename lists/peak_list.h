@@ -98,12 +98,19 @@ void unsetViewOrientation();
 
 // All return 0, or -1 after a reported error (a table or list capacity that
 // would be exceeded); nothing is stored or filled then.
+// Stores peak-table entries 1..n as list 15 (bonds 1: with the bond table).
 int putl15(int n, int bonds);
+// Fills the peak table from list 15 from entry p on: the count and the bond flag.
 int getl15(int& n, int& p, int& bonds);
+// Fills the second peak table from list 30 from entry p on.
 int getl30(int& n, int& p, int& set, int& bonds);
+// List 15 copied to list 30.
 int sav15();
+// List 30 copied back to list 15.
 int rst15();
+// List 15 copied to list 32.
 int sav32();
+// List 32 copied back to list 15.
 int rst32();
 
 }  // namespace zix

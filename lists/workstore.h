@@ -71,22 +71,35 @@ void setWorkStoreNext(int index);
 // Loaders. Each returns 0, or -1 after a reported error (the list or what
 // the loader reserves behind it does not fit the list store or the work
 // store); a missing list ends the run.
+// List 1 with its derived cell and metric words.
 int lsql1();
+// List 2 with the space-group words of the work store.
 int lsql2();
+// List 3, the species symbols in lower case.
 int lsql3();
+// List 5, the atom list, with its descriptors.
 int lsql5();
+// List 12, the refinement directives, with its pointers.
 int lsql12();
+// List 22, the parameter map, with its pointers.
 int lsql22();
+// List 35, the saved atomic parameters.
 int lsql35();
+// List 36, the saved refinement directives.
 int lsql36();
 
 // Saved copies: 35 of list 5 (as loaded by lsql5), 36 of list 12 (as loaded
 // by lsql12), and back.
+// The loaded list 5 stored as list 35.
 int sav35();
+// List 35 stored back as list 5.
 int rst35();
+// The loaded list 12 stored as list 36.
 int sav36();
+// List 36 stored back as list 12.
 int rst36();
 
+// Writes the five-word header of a list of type t at the work store's next-free index.
 void lsqhdr(int t);
 // Stores the n words from the work store's next-free index as list t; 0, or
 // -1 when the list is longer than the list store (reported, nothing stored).
