@@ -35,6 +35,16 @@ struct RefCase {
     std::vector<std::complex<double>> f;
 };
 
+// The curve of a "species" line after its key: element, a1..a4, b1..b4, c.
+SfSpecies readCurve(std::istringstream& ss, std::string& element) {
+    SfSpecies sp;
+    ss >> element;
+    for (double& v : sp.a) ss >> v;
+    for (double& v : sp.b) ss >> v;
+    ss >> sp.c;
+    return sp;
+}
+
 std::vector<RefCase> readReference() {
     std::ifstream in(std::string(ZIX_SOURCE_DIR) + "/tests/phasing/data/recsf_ref.txt");
     std::vector<RefCase> out;
@@ -49,12 +59,8 @@ std::vector<RefCase> readReference() {
         } else if (key == "cell") {
             for (double& v : out.back().cell) ss >> v;
         } else if (key == "species") {
-            SfSpecies s;
             std::string e;
-            ss >> e;
-            for (double& v : s.a) ss >> v;
-            for (double& v : s.b) ss >> v;
-            ss >> s.c;
+            SfSpecies s = readCurve(ss, e);
             s.ncell = 4;
             s.atnum = 6;
             out.back().elements.push_back(e);
@@ -440,14 +446,9 @@ TEST(RecyclingStructureFactors, PublishedModelOnItsMeasuredData) {
             std::string key;
             ss >> key;
             if (key == "species") {
-                SfSpecies sp;
                 std::string e;
-                ss >> e;
-                for (double& v : sp.a) ss >> v;
-                for (double& v : sp.b) ss >> v;
-                ss >> sp.c;
+                in.species.push_back(readCurve(ss, e));
                 elements.push_back(e);
-                in.species.push_back(sp);
             } else if (key == "reflections") {
                 ss >> refCount;
             } else if (key == "k") {
