@@ -491,11 +491,9 @@ int pkint(PeakCodes& codes, int& mode, int printLevel) {
     for (int i = 1; i <= n; ++i) {
         const size_t k = static_cast<size_t>(i) - 1;
         codes[static_cast<size_t>(i)] = res.codes[k];
-        pktab.x[static_cast<size_t>(i)] = static_cast<float>(res.x[k][0]);
-        pktab.y[static_cast<size_t>(i)] = static_cast<float>(res.x[k][1]);
-        pktab.z[static_cast<size_t>(i)] = static_cast<float>(res.x[k][2]);
-        pktab.height[static_cast<size_t>(i)] = static_cast<float>(res.height[k]);
-        pktab.code[static_cast<size_t>(i)] = res.speciesCodes[k];
+        lists::setPeakSite(i, static_cast<float>(res.x[k][0]), static_cast<float>(res.x[k][1]), static_cast<float>(res.x[k][2]));
+        lists::setPeakHeight(i, static_cast<float>(res.height[k]));
+        lists::setPeakCode(i, res.speciesCodes[k]);
         pkfix.flag[static_cast<size_t>(i)] = res.fixed[k];
     }
     pkaniso = InterpretAniso{};
