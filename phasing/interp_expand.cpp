@@ -195,12 +195,12 @@ void polchk(InterpWork& w, int k, RingData& rd) {
     w.polymeric.insert(w.polymeric.end(), kept.begin(), kept.end());
 }
 
-// The image of peak j nearest to the central point (peak i).
-NeighbourImage nearestImage(InterpWork& w, int i, int j, bool& found) {
+// The image nearest to the central point among those of one search.
+NeighbourImage nearestImage(const std::vector<NeighbourImage>& images, bool& found) {
     found = false;
     NeighbourImage best;
     double bound = 1.0e6;
-    for (const NeighbourImage& im : w.images(i, j, 0))
+    for (const NeighbourImage& im : images)
         if (im.d2 <= bound) {
             bound = im.d2;
             best = im;
@@ -223,7 +223,7 @@ NearImage nearim(InterpWork& w, int i, int j) {
             out.distance = std::sqrt(std::max(0.0, im.d2));
         }
     if (!out.found) return out;
-    const Vec3& xj = j <= w.n ? w.peaks[static_cast<size_t>(j)].x : w.centres[static_cast<size_t>(j - w.n - 1)];
+    const Vec3& xj = w.peaks[static_cast<size_t>(j)].x;
     for (size_t a = 0; a < 3; ++a)
         if (std::fabs(out.position[a] - xj[a]) > 0.001) out.moved = 1;
     return out;
@@ -317,7 +317,7 @@ void frgexp(InterpWork& w) {
         double bound = 1.0e6;
         for (int j = 1; j < k; ++j) {
             if (w.sizes[static_cast<size_t>(j)] == 0) continue;
-            for (const NeighbourImage& im : w.images(n + j, n + k, 0))
+            for (const NeighbourImage& im : w.centreImages(j, k))
                 if (im.d2 <= bound) {
                     bound = im.d2;
                     best = im;
@@ -365,13 +365,13 @@ void frgexp(InterpWork& w) {
         int fragment = 0;
         if (q != 0) {
             fragment = std::abs(groupCode(w, q)) % 100;
-            im = nearestImage(w, q, i, found);
+            im = nearestImage(w.images(q, i, 0), found);
         } else {
             double best = 1.0e6;
             for (int f = 1; f <= w.nf; ++f) {
                 if (w.sizes[static_cast<size_t>(f)] == 0) continue;
                 bool got = false;
-                const NeighbourImage cand = nearestImage(w, n + f, i, got);
+                const NeighbourImage cand = nearestImage(w.imagesNearCentre(f, i), got);
                 if (got && cand.d2 <= best) {
                     best = cand.d2;
                     im = cand;

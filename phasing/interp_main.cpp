@@ -32,9 +32,8 @@ void InterpWork::text(const std::string& line) {
 void InterpWork::fail(std::string text) { throw InterpFailure{std::move(text)}; }
 
 NeighbourSearch InterpWork::search() {
-    positions.resize(static_cast<size_t>(n) + centres.size());
+    positions.resize(static_cast<size_t>(n));
     for (int i = 1; i <= n; ++i) positions[static_cast<size_t>(i) - 1] = peaks[static_cast<size_t>(i)].x;
-    for (size_t k = 0; k < centres.size(); ++k) positions[static_cast<size_t>(n) + k] = centres[k];
     NeighbourSearch s;
     s.frame = &frame;
     s.peaks = positions;
@@ -47,6 +46,27 @@ NeighbourSearch InterpWork::search() {
 std::vector<NeighbourImage> InterpWork::images(int i, int j, int tolerance) {
     std::vector<NeighbourImage> found;
     const SearchStatus st = nbrsch(search(), i, j, tolerance, found);
+    if (st.status < 0) fail(st.message);
+    return found;
+}
+
+std::vector<NeighbourImage> InterpWork::imagesNearCentre(int f, int j) {
+    std::vector<NeighbourImage> found;
+    const SearchStatus st = nbrsch(search(), 0, j, 0, found, &centres[static_cast<size_t>(f) - 1]);
+    if (st.status < 0) fail(st.message);
+    return found;
+}
+
+std::vector<NeighbourImage> InterpWork::centreImages(int f, int k) {
+    // The two centres as the peaks of a search of their own.
+    const std::vector<Vec3> two{centres[static_cast<size_t>(f) - 1], centres[static_cast<size_t>(k) - 1]};
+    NeighbourSearch s;
+    s.frame = &frame;
+    s.peaks = two;
+    s.dmin2 = dmin2;
+    s.dmax2 = dmax2;
+    std::vector<NeighbourImage> found;
+    const SearchStatus st = nbrsch(s, 1, 2, 0, found);
     if (st.status < 0) fail(st.message);
     return found;
 }

@@ -185,12 +185,15 @@ struct InterpWork {
     [[noreturn]] static void fail(std::string text);
 
     // The search over the working table with the present limits.
-    // Peaks n + 1 .. are the fragment centres of the expansion.
     NeighbourSearch search();
     std::vector<Vec3> positions;  // coordinates of the search, refreshed by search()
     std::vector<Vec3> centres;    // fragment centres (1..nf at 0..nf-1)
     // Images of peak j near peak i (j negative: a call from the interpretation).
     std::vector<NeighbourImage> images(int i, int j, int tolerance);
+    // Images of peak j near the centre of fragment f.
+    std::vector<NeighbourImage> imagesNearCentre(int f, int j);
+    // Images of the centre of fragment k near the centre of fragment f.
+    std::vector<NeighbourImage> centreImages(int f, int k);
     int fragmentOf(int code) const { return (code < 0 ? -code : code) % 100; }
 };
 

@@ -445,3 +445,29 @@ TEST(PeakInterpretation, CarbonWithOneShortBondBecomesOxygenWhileOxygensAreMissi
 
 }  // namespace
 }  // namespace zix::testing
+
+namespace zix::testing {
+namespace {
+
+// 480 peaks in 80 chains of six: the fragment centres of the expansion are
+// searched beside the peaks, however many peaks there are.
+TEST(PeakInterpretation, ManyPeaksAndFragmentsExpand) {
+    InterpInput in;
+    in.mode = 2;
+    in.cell = {100.0, 80.0, 20.0, 90.0, 90.0, 90.0};
+    in.group = groupOf("p 1");
+    in.species = {species("c", 480)};
+    std::vector<Vec3> xs;
+    for (int c = 0; c < 80; ++c)
+        for (int k = 0; k < 6; ++k)
+            xs.push_back(frac(in.cell, 1.0 + 10.0 * (c % 10) + 1.25 * k, 2.0 + 10.0 * (c / 10) + (k % 2) * 0.85, 10.0));
+    in.peaks = peaksAt(xs, std::vector<double>(xs.size(), 100.0));
+    in.captureListing = true;
+    const InterpResult r = phasing::interpret(in);
+    ASSERT_EQ(r.status, 0) << r.message;
+    EXPECT_EQ(r.fragments, 80);
+    EXPECT_EQ(r.bonds.size(), 400u);
+}
+
+}  // namespace
+}  // namespace zix::testing
