@@ -15,6 +15,7 @@
 #include "lists/crystal_lists.h"
 #include "lists/symmetry.h"
 #include "platform/units.h"
+#include "tests/crystal/siteref.h"
 #include "tests/crystal/spgref.h"
 
 namespace zix {
@@ -22,20 +23,8 @@ namespace {
 
 // Interprets a symbol into the space group in place, sets the cell and loads speclib.
 void setup(const char* sym, double a, double b, double c, double al, double be, double ga) {
-    std::string w = sym;
-    w.resize(16, ' ');
-    spgnrm(w.data());
-    int ios = 0;
-    opnseq(6, "", 0, 0, 1, 1, ios);
-    const int none[3] = {0, 0, 0};
-    int status = 0;
-    spglat(w.data(), 0, none, status);
-    ASSERT_EQ(status, 0) << sym;
-    fouprm.cell = {a, b, c};
-    fouprm.angdeg = {al, be, ga};
-    spcdat.init = -1;
-    spcdat.tol = 0.6;
-    spcini();
+    const double cell[6] = {a, b, c, al, be, ga};
+    ASSERT_EQ(testref::loadSiteGroup(sym, cell), 0) << sym;
 }
 
 struct Site {
