@@ -18,6 +18,7 @@
 #include "lists/refl_lists.h"
 #include "lists/symmetry.h"
 #include "phasing/recycling_steps.h"
+#include "phasing/trpwgt.h"
 #include "platform/format.h"
 #include "platform/text.h"
 #include "control/msgout.h"
@@ -356,6 +357,17 @@ void recycl(int& count, int mode, int& status) {
         if (takePhaseSet(rcyc.refl) != 0) {
             status = -1;
             return;
+        }
+        if (!rcdir.psej) {
+            // The triplet estimation extends the set with the next strong
+            // reflections; its amplitude threshold becomes the run's "fomi".
+            opnl7(n7, nref, nzro, p25, p26);
+            const std::vector<NormalizedReflection> all = readNormalized(n7);
+            int cnt = static_cast<int>(rcyc.refl.size());
+            double stat1 = 0.0, stat2 = 0.0, fomi = -1.0;
+            trpwgt(rcyc.refl, all, cnt, stat1, stat2, fomi, rcdir.printLevel);
+            rcyc.refl.resize(static_cast<size_t>(std::max(cnt, 0)));
+            if (fomi > 0.0) rcdir.fomi = fomi;
         }
     } else {
         if (mode == 2 && rcyc.subCycle == 0) mapHeads(static_cast<int>(rcyc.refl.size()), m.sigmaMultiplier);
