@@ -52,7 +52,9 @@ TEST(AtomSelector, ItemsOfALine) {
     for (const Case& c : cases) {
         AtomSelection s = selatm(0, c.line, 1, kAtoms, kSpecies);
         EXPECT_EQ(s.status, c.status) << c.line;
-        if (c.status == 0) EXPECT_EQ(marks(s), c.marks) << c.line;
+        if (c.status == 0) {
+            EXPECT_EQ(marks(s), c.marks) << c.line;
+        }
     }
 }
 
