@@ -117,7 +117,9 @@ LatticeTranslations lattr(int latticeCode) {
 }
 
 std::array<double, 6> anitrf(const Mat3& m, const std::array<double, 6>& u) {
-    const Mat3 s = {u[0], u[1], u[2], u[1], u[3], u[4], u[2], u[4], u[5]};
+    // The stored coefficients take each cross term once (b12 hk, not
+    // 2 b12 hk), so the symmetric tensor holds half of each of them.
+    const Mat3 s = {u[0], 0.5 * u[1], 0.5 * u[2], 0.5 * u[1], u[3], 0.5 * u[4], 0.5 * u[2], 0.5 * u[4], u[5]};
     Mat3 ms{}, r{};
     for (size_t i = 0; i < 3; ++i)
         for (size_t k = 0; k < 3; ++k)
@@ -125,7 +127,7 @@ std::array<double, 6> anitrf(const Mat3& m, const std::array<double, 6>& u) {
     for (size_t i = 0; i < 3; ++i)
         for (size_t k = 0; k < 3; ++k)
             for (size_t j = 0; j < 3; ++j) r[3 * i + k] += ms[3 * i + j] * m[3 * k + j];
-    return {r[0], r[1], r[2], r[4], r[5], r[8]};
+    return {r[0], 2.0 * r[1], 2.0 * r[2], r[4], 2.0 * r[5], r[8]};
 }
 
 int bndmrg(std::vector<BondTriple>& destination, std::span<const BondTriple> source, int capacity) {

@@ -83,8 +83,8 @@ struct LatticeTranslations {
 // 7 C); any other code is P.
 LatticeTranslations lattr(int latticeCode);
 
-// The displacement tensor (words 11, 12, 13, 22, 23, 33) transformed as
-// M S Mt; M row after row.
+// The displacement coefficients b11, b12, b13, b22, b23, b33 (each cross
+// term taken once) transformed as the tensor M S Mt; M row after row.
 std::array<double, 6> anitrf(const Mat3& m, const std::array<double, 6>& tensor);
 
 // ------------------------------------------------------------ bond lists

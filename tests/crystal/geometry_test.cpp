@@ -128,18 +128,22 @@ TEST(GeometryHelpers, TensorTransformation) {
     // Swapping axes 1 and 2 swaps 11 with 22 and 13 with 23.
     const auto s = anitrf({0, 1, 0, 1, 0, 0, 0, 0, 1}, u);
     EXPECT_EQ(s, (std::array<double, 6>{2.0, 0.1, 0.3, 1.0, 0.2, 3.0}));
-    // A general M: M S Mt element by element.
-    const Mat3 m = {1, 2, 0, 0, 1, -1, 3, 0, 1};
-    const auto r = anitrf(m, u);
-    const Mat3 full = {1.0, 0.1, 0.2, 0.1, 2.0, 0.3, 0.2, 0.3, 3.0};
-    auto el = [&](int i, int k) {
-        double v = 0.0;
-        for (int a = 0; a < 3; ++a)
-            for (int b = 0; b < 3; ++b) v += m[3 * i + a] * full[3 * a + b] * m[3 * k + b];
-        return v;
+    // An atom moved by R has at h the temperature factor the original has at
+    // Rt h: b11 h2 + b12 hk + ... with each cross term once. The hexagonal
+    // six-fold mixes the diagonal into the cross terms.
+    auto q = [](const std::array<double, 6>& b, const std::array<double, 3>& h) {
+        return b[0] * h[0] * h[0] + b[1] * h[0] * h[1] + b[2] * h[0] * h[2] + b[3] * h[1] * h[1] +
+               b[4] * h[1] * h[2] + b[5] * h[2] * h[2];
     };
-    const std::array<double, 6> want = {el(0, 0), el(0, 1), el(0, 2), el(1, 1), el(1, 2), el(2, 2)};
-    for (size_t k = 0; k < 6; ++k) EXPECT_NEAR(r[k], want[k], 1e-12);
+    for (const Mat3& m : {Mat3{1, -1, 0, 1, 0, 0, 0, 0, 1}, Mat3{1, 2, 0, 0, 1, -1, 3, 0, 1}}) {
+        const auto r = anitrf(m, u);
+        for (const std::array<double, 3>& h : {std::array<double, 3>{1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, -1, 3}, {-1, 4, 2}}) {
+            const std::array<double, 3> rth = {m[0] * h[0] + m[3] * h[1] + m[6] * h[2],
+                                               m[1] * h[0] + m[4] * h[1] + m[7] * h[2],
+                                               m[2] * h[0] + m[5] * h[1] + m[8] * h[2]};
+            EXPECT_NEAR(q(r, h), q(u, rth), 1e-12) << h[0] << " " << h[1] << " " << h[2];
+        }
+    }
 }
 
 TEST(GeometryHelpers, BondListsMergeInOrderAndWithinTheirCapacity) {
