@@ -269,7 +269,7 @@ TEST_P(SolveTest, DefaultJobSolvesTheStructure) {
     const Kept kept = keptAtoms(dir.file("s.bin"));
     const Match m = matchModel(ref, kept, 0.3);
     EXPECT_GE(m.any, 0.9 * static_cast<double>(ref.size())) << m.any << " of " << ref.size();
-    EXPECT_GE(m.species, 0.85 * static_cast<double>(ref.size())) << m.species << " of " << ref.size();
+    EXPECT_GE(m.species, 0.9 * static_cast<double>(ref.size())) << m.species << " of " << ref.size();
 }
 
 INSTANTIATE_TEST_SUITE_P(
