@@ -292,7 +292,7 @@ bool loadRelationships(const ConvsetInput& in, PhaseSetup& s, ConvsetResult& res
     // The reflection table.
     const std::vector<PhaseTableEntry> table = ldphsr(in.refl, s.nref, 0, s.kmax, s.lmax);
     for (int i = 1; i <= s.nref; ++i) {
-        const PhaseRefl& x = at(in.refl, i - 1);
+        const NormalizedReflection& x = at(in.refl, i - 1);
         const PhaseTableEntry& t = at(table, i - 1);
         // The code word must stay within 32 bits: int((E + 0.005) 100)
         // 2000000 passes 2^31 from E = 10.74, so the E of the code word (only
@@ -660,14 +660,14 @@ ConvsetResult convsetEstimate(const ConvsetInput& in) {
     return res;
 }
 
-std::vector<PhaseTableEntry> ldphsr(const std::vector<PhaseRefl>& records, int nref, int weakest, int kmax, int lmax) {
+std::vector<PhaseTableEntry> ldphsr(const std::vector<NormalizedReflection>& records, int nref, int weakest, int kmax, int lmax) {
     const int lr = 2 * lmax + 1;
     const int klr = (2 * kmax + 1) * lr;
     const int count = static_cast<int>(records.size());
     std::vector<PhaseTableEntry> out;
     for (int i = 1; i <= count; ++i) {
         if (i > nref && i < count - weakest + 1) continue;
-        const PhaseRefl& x = at(records, i - 1);
+        const NormalizedReflection& x = at(records, i - 1);
         const int w5 = x.phaseWord;
         PhaseTableEntry t;
         t.record = i;

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "phasing/map_coefficients.h"
 #include "phasing/phadir.h"
 #include "phasing/tangent.h"
 
@@ -49,14 +50,6 @@ inline constexpr double kLargestCodedE = 10.73;
 // The alpha table handed to the convergence map and the tangent procedure.
 inline constexpr std::array<double, 12> kAlphaTable = {5.5, 4.7, 3.2, 2.6, 2.4, 2.2,
                                                        2.1, 2.0, 1.9, 1.8, 1.7, 1.7};
-
-// One record of list 7 as the reader gives it.
-struct PhaseRefl {
-    int h = 0, k = 0, l = 0;
-    double e = 0.0;
-    double u = 0.0, v = 0.0;   // partial-structure magnitudes
-    int phaseWord = 0;         // word 5: 32 phase + restriction code, signed
-};
 
 // What the origin analysis and the sign tests need of the space group.
 struct PhaseGroup {
@@ -91,7 +84,7 @@ struct StoredRelations {
 struct ConvsetInput {
     PhaseDirectives dir;       // as read by phadir
     PhaseGroup group;
-    std::vector<PhaseRefl> refl;  // list-7 records in order (at least nref)
+    std::vector<NormalizedReflection> refl;  // list-7 records in order (at least nref)
     int nref = 0;              // reflections to phase (list-7 header)
     int hmax = 0, kmax = 0, lmax = 0;
     bool known = false;        // reference phases known
@@ -209,8 +202,9 @@ struct PhaseRunWords {
 // sets word 3 of the run header. status: negative on failure (reported).
 ConvsetResult convsetSection(int& status, PhaseRunWords& run);
 
-// Every record of list 7 in order (section side).
-std::vector<PhaseRefl> list7Records();
+// The records of list 7 in order, the first limit of them when limit is not
+// negative (section side).
+std::vector<NormalizedReflection> list7Records(int limit = -1);
 
 // One record as the tangent procedure's table keeps it.
 struct PhaseTableEntry {
@@ -223,7 +217,7 @@ struct PhaseTableEntry {
 // The table the tangent procedure loads: records 1 to nref and the last
 // `weakest` ones of the list, with the super-index of the largest indices
 // kmax, lmax.
-std::vector<PhaseTableEntry> ldphsr(const std::vector<PhaseRefl>& records, int nref, int weakest, int kmax, int lmax);
+std::vector<PhaseTableEntry> ldphsr(const std::vector<NormalizedReflection>& records, int nref, int weakest, int kmax, int lmax);
 
 // Reflections (positions) that are structure seminvariants.
 std::vector<int> semref(const PhaseSetup& s);

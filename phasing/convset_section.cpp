@@ -39,22 +39,24 @@ bool readRelations(int t, std::vector<std::array<int, N>>& items, std::array<int
 
 }  // namespace
 
-std::vector<PhaseRefl> list7Records() {
+std::vector<NormalizedReflection> list7Records(int limit) {
     int count = 0, nref = 0, nzro = 0, p25 = 0, p26 = 0;
     opnl7(count, nref, nzro, p25, p26);
-    std::vector<PhaseRefl> out;
+    std::vector<NormalizedReflection> out;
     namespace got = lists::l7::read;
     std::array<Word, got::kLength> r{};
     const lists::WordView rec(r);
-    for (int i = 0; i < count && nxtl7(r) == 0; ++i) {
-        PhaseRefl x;
+    for (int i = 0; i < count && (limit < 0 || i < limit) && nxtl7(r) == 0; ++i) {
+        NormalizedReflection x;
         x.h = rec.get(got::kIndex[0]);
         x.k = rec.get(got::kIndex[1]);
         x.l = rec.get(got::kIndex[2]);
         x.e = rec.get(got::kE);
+        x.f = rec.get(got::kF);
         x.u = rec.get(got::kU);
         x.v = rec.get(got::kV);
         x.phaseWord = rec.get(got::kPhase);
+        x.sigma = rec.get(got::kSigma);
         out.push_back(x);
     }
     return out;

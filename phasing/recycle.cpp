@@ -17,6 +17,7 @@
 #include "lists/layout/words.h"
 #include "lists/refl_lists.h"
 #include "lists/symmetry.h"
+#include "phasing/convset.h"
 #include "phasing/recycling_steps.h"
 #include "phasing/trpwgt.h"
 #include "platform/format.h"
@@ -48,30 +49,6 @@ void recordCycleR(int c, double rpercent) {
 }
 
 namespace {
-
-// The first n records of list 7 (opened), as read.
-std::vector<NormalizedReflection> readNormalized(int n) {
-    namespace got = lists::l7::read;
-    std::vector<NormalizedReflection> out;
-    out.reserve(static_cast<size_t>(std::max(n, 0)));
-    std::array<Word, got::kLength> rec{};
-    const lists::WordView g(rec);
-    for (int i = 0; i < n; ++i) {
-        if (nxtl7(rec) != 0) break;
-        NormalizedReflection r;
-        r.h = g.get(got::kIndex[0]);
-        r.k = g.get(got::kIndex[1]);
-        r.l = g.get(got::kIndex[2]);
-        r.e = g.get(got::kE);
-        r.f = g.get(got::kF);
-        r.u = g.get(got::kU);
-        r.v = g.get(got::kV);
-        r.phaseWord = g.get(got::kPhase);
-        r.sigma = g.get(got::kSigma);
-        out.push_back(r);
-    }
-    return out;
-}
 
 // Weights and phases of the set of phases the E-map takes; -1 after a
 // reported error.
@@ -349,7 +326,7 @@ void recycl(int& count, int mode, int& status) {
     sel.modified = p25 != 0;
     sel.scale = rflrun.scale;
     sel.s2coef = fouprm.s2c;
-    MapReflections m = mapref(readNormalized(n), sel);
+    MapReflections m = mapref(list7Records(n), sel);
     rcyc.threshold = m.threshold;
     rcyc.refl = std::move(m.refl);
 
@@ -362,7 +339,7 @@ void recycl(int& count, int mode, int& status) {
             // The triplet estimation extends the set with the next strong
             // reflections; its amplitude threshold becomes the run's "fomi".
             opnl7(n7, nref, nzro, p25, p26);
-            const std::vector<NormalizedReflection> all = readNormalized(n7);
+            const std::vector<NormalizedReflection> all = list7Records();
             int cnt = static_cast<int>(rcyc.refl.size());
             double stat1 = 0.0, stat2 = 0.0, fomi = -1.0;
             trpwgt(rcyc.refl, all, cnt, stat1, stat2, fomi, rcdir.printLevel);

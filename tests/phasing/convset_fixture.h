@@ -23,7 +23,7 @@ namespace zix::testing {
 
 using phasing::ConvsetInput;
 using phasing::PhaseGroup;
-using phasing::PhaseRefl;
+using phasing::NormalizedReflection;
 using phasing::packRelation;
 
 // A generated structure with its set-up input.
@@ -78,7 +78,7 @@ inline Generated generatedStructure(bool centric, int atoms, int nstrong, std::i
     std::map<std::array<int, 3>, int> index;
     for (size_t i = 0; i < all.size(); ++i) {
         const Refl& r = all[i];
-        PhaseRefl x;
+        NormalizedReflection x;
         x.h = r.h[0];
         x.k = r.h[1];
         x.l = r.h[2];

@@ -26,7 +26,7 @@ ConvsetInput tenReflections() {
     const int hkl[10][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0}, {1, 0, 1},
                             {0, 1, 1}, {1, 1, 1}, {2, 1, 0}, {1, 2, 0}, {2, 0, 1}};
     for (int i = 0; i < 10; ++i) {
-        PhaseRefl r;
+        NormalizedReflection r;
         r.h = hkl[i][0];
         r.k = hkl[i][1];
         r.l = hkl[i][2];
@@ -260,7 +260,7 @@ TEST(ConvsetErrors, PermutingAnOriginReflectionIsADirectiveError) {
 TEST(ConvsetCaps, ReflectionsToPhaseStopAt1499) {
     ConvsetInput in = tenReflections();
     for (int i = 10; i < 1600; ++i) {
-        PhaseRefl r;
+        NormalizedReflection r;
         r.h = i / 400 + 3;
         r.k = (i / 20) % 20 - 10;
         r.l = i % 20 - 10;
@@ -435,7 +435,7 @@ TEST(Elimination, WeakReflectionsGoBelowAQuarterOfTheMeanAlpha) {
 }
 
 TEST(ReflectionTable, StrongestAndWeakestRecordsWithTheirWords) {
-    std::vector<PhaseRefl> records(10);
+    std::vector<NormalizedReflection> records(10);
     for (int i = 0; i < 10; ++i) {
         records[static_cast<size_t>(i)].h = i;
         records[static_cast<size_t>(i)].k = -1;
