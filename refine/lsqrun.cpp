@@ -1,0 +1,19 @@
+#include "refine/lsqrun.h"
+
+#include "control/blocks.h"
+
+namespace zix::refine {
+
+LsqRun lsqrun;
+LsqRes lsqres;
+
+namespace {
+[[maybe_unused]] const bool kLsqRunResetRegistered = registerBlockReset(BlockOwner::refine, [] {
+    lsqrun = LsqRun{};
+    lsqres = LsqRes{};
+});
+}  // namespace
+
+void resetLsqRun() { lsqrun = LsqRun{}; }
+
+}  // namespace zix::refine
