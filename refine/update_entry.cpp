@@ -1,11 +1,294 @@
-// Entry of the "update" command. This build has no such section yet: the
-// command is reported and fails, so that a job never counts it as done.
-#include "refine/entries.h"
+// Entry of the "update" command: the section's lines go to the update file
+// <structure>.upd and are interpreted on the model of lists 5 and 12.
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <vector>
 
+#include "control/dirline.h"
 #include "control/notbuilt.h"
+#include "control/runctl.h"
+#include "control/section.h"
+#include "crystal/spgfile.h"
+#include "lists/crystal_lists.h"
+#include "lists/layout/content.h"
+#include "lists/layout/list_header.h"
+#include "lists/layout/reflections.h"
+#include "lists/liststore.h"
+#include "lists/peak_list.h"
+#include "lists/strfile.h"
+#include "lists/workstore.h"
+#include "refine/entries.h"
+#include "refine/report_files.h"
+#include "refine/update_model.h"
 
 namespace zix {
 
-void update(int& status) { notbuilt("update", status); }
+namespace refine {
+
+namespace {
+
+namespace l5 = lists::l5;
+namespace head = lists::head;
+
+constexpr int kCardCountWord = 6, kCardLengthWord = 7, kCardOffsetWord = 8, kScWord = 9, kBmWord = 10,
+              kMatrixWord = 11, kCardHeader = 13;
+
+// List 5 as lsql5 loaded it, copied out of the work store.
+UpdateModel loadedModel() {
+    UpdateModel m;
+    for (int w = 1; w <= l5::kHeaderLength; ++w) m.header[static_cast<std::size_t>(w - 1)] = lsqstore(lstdsc.l5first + w - 1);
+    for (int k = 0; k < lstdsc.natom; ++k) {
+        AtomRecord r{};
+        for (int w = 0; w < l5::atom::kLength; ++w) r[static_cast<std::size_t>(w)] = lsqstore(lstdsc.atrec + k * lstdsc.atlen + w);
+        m.atoms.push_back(r);
+    }
+    const lists::WordView h = lsqstore.view(lstdsc.l5first);
+    m.bondTable = h.get(l5::kBondFlag) == 1.0f;
+    if (m.bondTable) {
+        const int base = lstdsc.atrec + lstdsc.natom * lstdsc.atlen;
+        const lists::WordView t = lsqstore.view(base);
+        const int c = t.get(l5::bonds::kCount);
+        for (int k = 1; k <= c; ++k)
+            m.bonds.push_back({t.get(l5::bonds::entry(k, 0)), t.get(l5::bonds::entry(k, 1)), t.get(l5::bonds::entry(k, 2))});
+        m.bondTable = !m.bonds.empty();
+    }
+    return m;
+}
+
+// The cards of list 12 as lsql12 loaded it.
+std::vector<CardRecord> loadedCards(int& sc, int& bm) {
+    std::vector<CardRecord> out;
+    const lists::WordView h = lsqstore.view(lstdsc.l12first);
+    const int n = static_cast<int>(h.get(lists::RealWord{kCardCountWord}));
+    const int len = static_cast<int>(h.get(lists::RealWord{kCardLengthWord}));
+    const int off = static_cast<int>(h.get(lists::RealWord{kCardOffsetWord}));
+    sc = static_cast<int>(h.get(lists::RealWord{kScWord}));
+    bm = static_cast<int>(h.get(lists::RealWord{kBmWord}));
+    for (int k = 0; k < n && len >= kCardWords && off + (k + 1) * len <= lstdsc.l12len; ++k) {
+        CardRecord c;
+        for (int w = 1; w <= kCardWords; ++w) c.word(w) = lsqstore(lstdsc.l12first + off + k * len + w - 1).i();
+        out.push_back(c);
+    }
+    return out;
+}
+
+// The structure-file side of the update directives: the model and its
+// cards are loaded behind lists 1 to 3 in the work store.
+class ListModelStore final : public ModelStore {
+public:
+    explicit ListModelStore(int base) : base_(base) {}
+
+    UpdateModel fetchModel() override {
+        setWorkStoreNext(base_);
+        if (lsql5() != 0) fatal("atomic parameters: list 5 cannot be loaded");
+        return loadedModel();
+    }
+    void storeModel(const UpdateModel& m) override {
+        storeAs(5, m);
+        dskfls();
+    }
+    void saveModel(const UpdateModel& m) override {
+        storeAs(35, m);
+        dskfls();
+    }
+    void restoreModel() override {
+        setWorkStoreNext(base_);
+        rst35();
+        dskfls();
+    }
+    std::vector<CardRecord> fetchCards() override {
+        if (!listPresent(12)) return {};
+        setWorkStoreNext(base_);
+        if (lsql12() != 0) fatal("refinement directives: list 12 cannot be loaded");
+        loaded_ = loadedCards(sc_, bm_);
+        return loaded_;
+    }
+    void storeCards(const std::vector<CardRecord>& cards) override {
+        const int n = static_cast<int>(cards.size());
+        const int len = kCardHeader + n * kCardWords;
+        if (base_ + len > kWorkWords) fatal("refinement directives: list 12 does not fit the work store");
+        setWorkStoreNext(base_);
+        lsqhdr(12);
+        const lists::WordView h = lsqstore.view(base_);
+        double kind = 0.0;
+        for (const CardRecord& c : cards) kind = c.code() == kDiag ? -1.0 : c.code() == kFull ? 1.0 : c.code() == kBloc ? kind + 1.0 : kind;
+        h.set(lists::RealWord{kCardCountWord}, n);
+        h.set(lists::RealWord{kCardLengthWord}, kCardWords);
+        h.set(lists::RealWord{kCardOffsetWord}, kCardHeader);
+        h.set(lists::RealWord{kScWord}, renumbered(sc_, cards));
+        h.set(lists::RealWord{kBmWord}, renumbered(bm_, cards));
+        h.set(lists::RealWord{kMatrixWord}, kind);
+        h.set(lists::RealWord{12}, 0.0);
+        h.set(lists::RealWord{13}, 0.0);
+        for (int k = 0; k < n; ++k)
+            for (int w = 1; w <= kCardWords; ++w)
+                lsqstore(base_ + kCardHeader + k * kCardWords + w - 1) = Word::ofInt(cards[static_cast<std::size_t>(k)].word(w));
+        lsqsto(12, len);
+        dskfls();
+        loaded_ = cards;
+        sc_ = renumbered(sc_, cards);
+        bm_ = renumbered(bm_, cards);
+    }
+    void saveCards() override {
+        if (!listPresent(12)) return;
+        fetchCards();
+        sav36();
+        dskfls();
+    }
+    void restoreCards() override {
+        setWorkStoreNext(base_);
+        rst36();
+        dskfls();
+    }
+
+private:
+    // Number of the card that was card `number` of the list as loaded, in
+    // the new cards (0 when it went).
+    int renumbered(int number, const std::vector<CardRecord>& cards) const {
+        if (number < 1 || number > static_cast<int>(loaded_.size())) return 0;
+        const CardRecord& was = loaded_[static_cast<std::size_t>(number - 1)];
+        for (std::size_t k = 0; k < cards.size(); ++k)
+            if (cards[k].words == was.words) return static_cast<int>(k) + 1;
+        return 0;
+    }
+
+    void storeAs(int type, const UpdateModel& m) {
+        const int n = static_cast<int>(m.atoms.size());
+        const int bondWords = m.bondTable ? 1 + l5::bonds::kEntryLength * static_cast<int>(m.bonds.size()) : 1;
+        const int len = l5::kHeaderLength + n * l5::atom::kLength + bondWords;
+        if (base_ + len > kWorkWords) fatal("atomic parameters: list 5 does not fit the work store");
+        for (int w = 1; w <= l5::kHeaderLength; ++w) lsqstore(base_ + w - 1) = m.header[static_cast<std::size_t>(w - 1)];
+        const lists::WordView h = lsqstore.view(base_);
+        h.set(head::kType, type);
+        h.set(l5::kAtomOffset, l5::kHeaderLength);
+        h.set(l5::kAtomLength, l5::atom::kLength);
+        h.set(l5::kAtomCount, n);
+        h.set(l5::kBondFlag, m.bondTable ? 1.0 : 0.0);
+        for (int k = 0; k < n; ++k)
+            for (int w = 0; w < l5::atom::kLength; ++w)
+                lsqstore(base_ + l5::atomWord(k + 1) - 1 + w) = m.atoms[static_cast<std::size_t>(k)][static_cast<std::size_t>(w)];
+        const lists::WordView t = lsqstore.view(base_ + l5::atomWord(n + 1) - 1);
+        t.set(l5::bonds::kCount, m.bondTable ? static_cast<int>(m.bonds.size()) : 0);
+        if (m.bondTable)
+            for (std::size_t k = 0; k < m.bonds.size(); ++k) {
+                const int e = static_cast<int>(k) + 1;
+                t.set(l5::bonds::entry(e, 0), m.bonds[k].first);
+                t.set(l5::bonds::entry(e, 1), m.bonds[k].second);
+                t.set(l5::bonds::entry(e, 2), m.bonds[k].code);
+            }
+        setWorkStoreNext(base_);
+        lsqsto(type, len);
+    }
+
+    int base_;
+    std::vector<CardRecord> loaded_;
+    int sc_ = 0, bm_ = 0;
+};
+
+// What the directives take from lists 1, 3 and 6 (loaded in the work store).
+UpdateContext updateContext() {
+    UpdateContext c;
+    for (int k = 0; k < lstdsc.nsp; ++k) {
+        std::string s = lsqstore(lstdsc.sprec + k * lstdsc.splen).text().substr(0, 2);
+        s.erase(s.find_last_not_of(' ') + 1);
+        c.species.push_back(s);
+    }
+    for (int k = 0; k < 6; ++k) c.sCoeff[static_cast<std::size_t>(k)] = lsqstore(lstdsc.s2 + k).r();
+    const int g = lstdsc.g;  // column by column
+    const int at[6] = {0, 3, 6, 4, 7, 8};
+    for (int k = 0; k < 6; ++k) c.metric[static_cast<std::size_t>(k)] = lsqstore(g + at[k]).r();
+    if (listPresent(6)) {
+        int times = 0, first = 0, last = 0, hdrlen = 0, length = 0;
+        dirget(6, times, first, last, hdrlen, length);
+        std::array<Word, 19> w{};
+        if (first > 0 && hdrlen >= 19) {
+            dskrd(first, w, 19);
+            if (w[head::kForm.word - 1].r() < 0.0f) {
+                if (w[17].r() > 0.0f) c.defaultB = w[17].r();
+                if (w[18].r() > 0.0f) c.defaultScale = w[18].r();
+            }
+        }
+    }
+    return c;
+}
+
+// getmod: lists 1 to 3 in the work store, list 5 made from the peak table
+// when the file has none. Returns the work-store index behind list 3.
+int getmod() {
+    startWorkStore();
+    if (lsql1() != 0 || lsql2() != 0 || lsql3() != 0) fatal("the model cannot be loaded");
+    const int base = lstctl.lsqnxt;
+    if (!listPresent(5)) {
+        int n = 0, p = 1, bonds = 0;
+        if (listPresent(15) && getl15(n, p, bonds) == 0) lists::setPeakCount(n);
+        if (mkl5() != 0) fatal("the model cannot be loaded");
+        dskfls();
+    }
+    setWorkStoreNext(base);
+    return base;
+}
+
+// The report directive's routine with the lines that follow it.
+void runReport(const UpdateRun& run, const std::vector<std::string>& /*lines*/, int& status) {
+    if (run.report == "sort") {
+        getmod();
+        ListModelStore store(lstctl.lsqnxt);
+        UpdateModel m = store.fetchModel();
+        if (atmsrt(m, updateContext().species) != 0) {
+            status = -1;
+            return;
+        }
+        store.storeModel(m);
+    } else if (run.report == "tabl") {
+        prtl14();
+        rngprt();
+    } else {
+        notbuilt(run.report.c_str(), status);
+    }
+}
+
+}  // namespace
+
+void upddir(const std::vector<std::string>& lines, int& status) {
+    status = 0;
+    const int base = getmod();
+    ListModelStore store(base);
+    UpdateModel model = store.fetchModel();
+    std::vector<CardRecord> cards = store.fetchCards();
+    setWorkStoreNext(base);
+    const UpdateRun run = upddir(lines, model, cards, updateContext(), store);
+    for (const std::string& l : run.listing) listing("(a)", {l});
+    if (run.status != 0) {
+        directiveError(run.errorLine, status);
+        return;
+    }
+    if (!run.report.empty()) runReport(run, lines, status);
+}
+
+}  // namespace refine
+
+void update(int& status) {
+    status = 0;
+    const std::string name = refine::structureFileName(fnames.bin, "upd");
+    std::vector<std::string> lines;
+    const CommandLines cl = commandLines();
+    for (int k = 0; k < cl.count; ++k) {
+        std::string l = cl.line(k);
+        locase(l, 80);
+        int n = 0;
+        lnorm(l, 80, n);
+        lines.push_back(padded(l, 80));
+    }
+    cl.markRead();
+    lines.push_back(padded("end", 80));
+    const int ios = refine::writeTextFile(kUnitPeaks, name, lines);
+    if (ios != 0) {
+        listing("(' *** error ***  open error #',I5,' on file ',A)", {ios, name});
+        status = -1;
+        return;
+    }
+    refine::upddir(lines, status);
+}
 
 }  // namespace zix
