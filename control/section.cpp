@@ -44,6 +44,7 @@ std::string CommandLines::line(int k) const {
 }
 
 void CommandLines::markRead() const { jobq.dirptr = first + count - 1; }
+void CommandLines::markReadThrough(int k) const { jobq.dirptr = first + std::clamp(k, 0, count) - 1; }
 
 CommandLines commandLines() {
     CommandLines c;

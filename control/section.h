@@ -37,6 +37,8 @@ struct CommandLines {
     std::string line(int k) const;
     // Marks the lines as read (the job's directive pointer moves past them).
     void markRead() const;
+    // Marks lines 1 .. k (from 1) as read, the others not.
+    void markReadThrough(int k) const;
 };
 CommandLines commandLines();
 

@@ -14,6 +14,7 @@
 #include "lists/layout/pseudo.h"
 #include "lists/layout/ranges.h"
 #include "lists/layout/reflections.h"
+#include "lists/layout/conditions.h"
 #include "lists/layout/refinement.h"
 #include "lists/layout/relations.h"
 #include "lists/layout/symmetry.h"

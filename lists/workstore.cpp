@@ -16,6 +16,7 @@
 #include "lists/layout/content.h"
 #include "lists/layout/list_header.h"
 #include "lists/layout/reflections.h"
+#include "lists/layout/conditions.h"
 #include "lists/layout/refinement.h"
 #include "lists/layout/weighting.h"
 #include "lists/layout/symmetry.h"

@@ -94,10 +94,15 @@ SiteCards spccrd(int mode, const int codesIn[10], const std::string& label, cons
 
     // Coordinates.
     const bool anyRefined = entry.block[1] != 0 || entry.block[2] != 0 || entry.block[3] != 0;
+    // The refinement contradicts the site when it refines a coordinate that
+    // the site fixes, or refines one of two coordinates that the site ties
+    // and fixes the other. A free coordinate may be fixed (the origin).
     if (mode == 1 && anyRefined) {
         for (int k = 1; k <= 3; ++k) {
             const bool refined = entry.block[k] != 0;
-            if ((code(k) == 0) == refined) {
+            const int j = code(k) == 0 ? 0 : decode(code(k)).index;
+            const bool tiedAcross = j >= 1 && j <= 3 && j != k && refined != (entry.block[j] != 0);
+            if ((code(k) == 0 && refined) || tiedAcross) {
                 out.status = -1;
                 return out;
             }

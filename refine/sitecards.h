@@ -29,7 +29,9 @@ struct SiteCards {
 
 // Writes the cards of one atom for its restriction codes. mode 0 writes
 // them; mode 1 first checks that the coordinates' refinement agrees with the
-// site. anisotropic: the atom carries six displacement terms.
+// site (no coordinate that the site fixes is refined, no two that it ties
+// are one refined and one fixed; a free coordinate may be fixed).
+// anisotropic: the atom carries six displacement terms.
 SiteCards spccrd(int mode, const int codes[10], const std::string& label, const SiteEntry& entry,
                  bool anisotropic);
 

@@ -20,6 +20,12 @@ One line per position, fields separated by '|':
   symbol | a,b,c,alpha,beta,gamma | letter | x,y,z | site-group order |
   free coordinates | 9 numbers, the 3x3 matrix by rows |
   free displacement parameters | 6 numbers per independent parameter
+
+It also writes the directions along which the origin of each of those
+groups (and of a few more polar ones) floats freely
+(tests/refine/data/polar_origins.txt): the structure seminvariant vectors of
+modulus 0, one line per group:
+  symbol | a,b,c,alpha,beta,gamma | number of directions | 3 integers each
 """
 import sys
 
@@ -27,9 +33,36 @@ import gemmi
 from cctbx import crystal, sgtbx
 
 
+# Polar groups beyond those of the sites table: every set of floating axes.
+MORE_POLAR = [
+    ("p 1", "10.1,11.3,12.7,81,97,103"),
+    ("p m", "10.1,11.3,12.7,90,103,90"),
+    ("c c", "10.1,11.3,12.7,90,103,90"),
+    ("p c a 21", "10.1,11.3,12.7,90,90,90"),
+    ("p 41", "10.1,10.1,12.7,90,90,90"),
+    ("p 31", "10.1,10.1,12.7,90,90,120"),
+    ("p 6 m m", "10.1,10.1,12.7,90,90,120"),
+]
+
+
+def group_info(sym):
+    return sgtbx.space_group_info("Hall: " + gemmi.find_spacegroup_by_name(sym.upper()).hall)
+
+
+def write_origins(groups, out):
+    with open(out, "w") as f:
+        f.write("# Floating origins written by tools/site_constraints_ref.py from python3-cctbx.\n")
+        for sym, cell in groups:
+            ss = sgtbx.structure_seminvariants(group_info(sym).group())
+            free = [v.v for v in ss.vectors_and_moduli() if v.m == 0]
+            f.write("|".join([sym, cell, str(len(free)), ",".join("%d" % x for v in free for x in v)]) + "\n")
+
+
 def main():
     src = sys.argv[1] if len(sys.argv) > 1 else "tests/crystal/data/sites.txt"
     out = sys.argv[2] if len(sys.argv) > 2 else "tests/refine/data/site_constraints.txt"
+    origins = sys.argv[3] if len(sys.argv) > 3 else "tests/refine/data/polar_origins.txt"
+    groups = []
     lines = []
     settings = {}
     for line in open(src):
@@ -39,6 +72,8 @@ def main():
         if int(order) == 1:
             continue
         key = (sym, cell)
+        if key not in groups:
+            groups.append(key)
         if key not in settings:
             info = sgtbx.space_group_info("Hall: " + gemmi.find_spacegroup_by_name(sym.upper()).hall)
             cs = crystal.symmetry(unit_cell=tuple(float(v) for v in cell.split(",")), space_group_info=info)
@@ -64,7 +99,8 @@ def main():
         f.write("# Site constraints written by tools/site_constraints_ref.py from python3-cctbx.\n")
         for line in lines:
             f.write(line + "\n")
-    print(len(lines), "positions")
+    write_origins(groups + MORE_POLAR, origins)
+    print(len(lines), "positions,", len(groups + MORE_POLAR), "groups")
 
 
 if __name__ == "__main__":

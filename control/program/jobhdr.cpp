@@ -10,6 +10,7 @@
 #include "control/runctl.h"
 #include "control/section.h"
 #include "lists/crystal_lists.h"
+#include "lists/layout/conditions.h"
 #include "lists/layout/peaks.h"
 #include "lists/layout/weighting.h"
 #include "lists/liststore.h"
@@ -87,7 +88,8 @@ void bincont() {
         if (p25 > 0) wfmt(lu, "(22X,' pseudotranslational information')", {});
         count(n, rflrun.scale < 0.0f ? " not normalized reflections " : " normalized reflections ");
     }
-    if (listPresent(12) && lsql12() == 0) count(lsqctl.l12[3], " refinement directives");
+    if (listPresent(12) && lsql12() == 0)
+        count(lsqctl.l12[lists::l12::kCardCount.word - lists::l12::kControl.word], " refinement directives");
     const struct {
         int type;
         const char* text;

@@ -278,7 +278,9 @@ TEST_F(WorkStoreLists, StoreLimits) {
 TEST_F(WorkStoreLists, RefinementDirectiveCopiesRoundTrip) {
     lstctl.strnxt = 1;
     lsthdr(12);
-    for (int i = 6; i <= 40; ++i) store(i).setr(i);
+    // Header words are reals, card words integers.
+    for (int i = 6; i <= 13; ++i) store(i).setr(i);
+    for (int i = 14; i <= 40; ++i) store(i).seti(i);
     lststo(12, 40);
     lstctl.lsqnxt = 7;
     ASSERT_EQ(lsql12(), 0);
@@ -293,7 +295,8 @@ TEST_F(WorkStoreLists, RefinementDirectiveCopiesRoundTrip) {
     EXPECT_EQ(w.size(), 40u);
     EXPECT_EQ(w[2], "R 12");
     EXPECT_EQ(w[3], "R 2");
-    EXPECT_EQ(w[40], "R 40");
+    EXPECT_EQ(w[13], "R 13");
+    EXPECT_EQ(w[40], "I 40");
 }
 
 }  // namespace

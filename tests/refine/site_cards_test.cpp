@@ -2,7 +2,9 @@
 // for a point of every special position of space groups of every crystal
 // family the constraints that the cards carry (after the card reader) equal
 // those of the site symmetry in tests/refine/data/site_constraints.txt
-// (written by tools/site_constraints_ref.py).
+// (written by tools/site_constraints_ref.py); the same for the default
+// conditions of whole structures, whose first atom also holds the origin
+// along the directions in which it floats (tests/refine/data/polar_origins.txt).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,6 +18,7 @@
 #include "crystal/speclib.h"
 #include "lists/symmetry.h"
 #include "refine/cards.h"
+#include "refine/defcon.h"
 #include "refine/sitecards.h"
 #include "tests/crystal/siteref.h"
 #include "tests/crystal/spgref.h"
@@ -80,15 +83,22 @@ TEST(SiteCards, RefinedCoordinatesAgainstTheSite) {
     SiteEntry e = allRefined();
     // z refined on a mirror z = 1/4: a contradiction.
     EXPECT_EQ(spccrd(1, mirror, "c1", e, false).status, -1);
-    // x fixed where the site leaves it free: a contradiction too.
-    e.block[3] = 0;
-    e.block[1] = 0;
-    EXPECT_EQ(spccrd(1, mirror, "c1", e, false).status, -1);
     // Agreeing: nothing to write for the coordinates.
-    e.block[1] = 1;
+    e.block[3] = 0;
     SiteCards ok = spccrd(1, mirror, "c1", e, false);
     EXPECT_EQ(ok.status, 0);
     EXPECT_TRUE(ok.images.empty());
+    // x fixed where the site leaves it free: the user's choice (it may fix
+    // the origin), no contradiction.
+    e.block[1] = 0;
+    EXPECT_EQ(spccrd(1, mirror, "c1", e, false).status, 0);
+    // At x,x,z: x fixed and y refined break the tie; both fixed keep it.
+    const int xxz[10] = {1, 1, 3, 4, 5, 6, 7, 8, 9, 2};
+    SiteEntry t = allRefined();
+    t.block[1] = 0;
+    EXPECT_EQ(spccrd(1, xxz, "c1", t, false).status, -1);
+    t.block[2] = 0;
+    EXPECT_EQ(spccrd(1, xxz, "c1", t, false).status, 0);
     // No coordinate refined: nothing checked.
     SiteEntry none;
     EXPECT_EQ(spccrd(1, mirror, "c1", none, false).status, 0);
@@ -246,6 +256,203 @@ TEST(SiteCards, AgreeWithTheSiteSymmetryOfEveryFamily) {
     }
     EXPECT_EQ(families.size(), 6u);  // every family of the space-group value
     EXPECT_GT(withFactors, 0);
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " wrong, first: " << (wrong.empty() ? "" : wrong[0]);
+    for (std::size_t i = 0; i < wrong.size() && i < 15; ++i) ADD_FAILURE() << wrong[i];
+}
+
+// ---- default conditions of whole structures and the floating origin ----
+
+constexpr int kMaxCardsForTest = 300;
+
+struct PolarRef {
+    std::string sym;
+    double cell[6];
+    std::vector<std::array<int, 3>> free;  // directions in which the origin floats
+};
+
+std::vector<PolarRef> loadOrigins() {
+    std::vector<PolarRef> out;
+    std::ifstream in(std::string(ZIX_SOURCE_DIR) + "/tests/refine/data/polar_origins.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        auto f = testref::split(line, '|');
+        PolarRef p;
+        p.sym = f[0];
+        auto c = numbers(f[1]);
+        for (int i = 0; i < 6; ++i) p.cell[i] = c[i];
+        const int n = std::stoi(f[2]);
+        auto v = n > 0 ? numbers(f[3]) : std::vector<double>{};
+        for (int k = 0; k < n; ++k)
+            p.free.push_back({static_cast<int>(v[3 * k]), static_cast<int>(v[3 * k + 1]), static_cast<int>(v[3 * k + 2])});
+        out.push_back(p);
+    }
+    return out;
+}
+
+// The polar-axes code that the floating directions make (all of them lie
+// along cell axes in the table); -1 when one does not.
+int polarCode(const PolarRef& p) {
+    int code = 0;
+    for (const auto& v : p.free) {
+        if (v == std::array<int, 3>{1, 0, 0}) code += 100;
+        else if (v == std::array<int, 3>{0, 1, 0}) code += 10;
+        else if (v == std::array<int, 3>{0, 0, 1}) code += 1;
+        else return -1;
+    }
+    return code;
+}
+
+// The site of an atom as the default conditions take it from the library.
+AtomSite librarySite(int k, const ConditionAtom& a) {
+    AtomSite s;
+    int site[144] = {};
+    const double atom[11] = {a.params[0], a.params[1], a.params[2], 0, 0, 0, 0, 0, 0, 0, 1.0};
+    double result[11] = {};
+    sitsym(site, atom, result, s.codes.data(), a.label, k, 0, 2);
+    s.params = a.params;
+    return s;
+}
+
+// The constraints of the cards that name one atom (the default cards name
+// one atom each).
+Constraints fromCardsOf(const CardList& list, const std::string& label) {
+    CardList mine;
+    for (const CardRecord& r : list.cards) {
+        if (r.word(2) == 0) continue;
+        std::string names = r.text().substr(static_cast<std::size_t>(r.word(2)),
+                                            static_cast<std::size_t>(r.word(3) - r.word(2) - 1));
+        if (testref::split(trimmed(names.substr(names.find_first_not_of(' '))), ' ') == std::vector<std::string>{label})
+            mine.cards.push_back(r);
+    }
+    return fromCards(mine);
+}
+
+// Rank of the rows of a 3 x n matrix (by rows) that `rows` picks.
+int rankOfRows(const std::vector<std::array<double, 3>>& rows) {
+    std::vector<std::array<double, 3>> m = rows;
+    int rank = 0;
+    for (int col = 0; col < 3 && rank < static_cast<int>(m.size()); ++col) {
+        int piv = -1;
+        for (int r = rank; r < static_cast<int>(m.size()); ++r)
+            if (std::fabs(m[r][col]) > 1e-9) piv = r;
+        if (piv < 0) continue;
+        std::swap(m[piv], m[rank]);
+        for (int r = 0; r < static_cast<int>(m.size()); ++r)
+            if (r != rank) {
+                const double f = m[r][col] / m[rank][col];
+                for (int c = 0; c < 3; ++c) m[r][c] -= f * m[rank][c];
+            }
+        ++rank;
+    }
+    return rank;
+}
+
+TEST(SiteCards, PolarAxesOfTheLibraryAreTheFloatingOrigins) {
+    const auto groups = loadOrigins();
+    ASSERT_GT(groups.size(), 30u);
+    int polar = 0;
+    for (const PolarRef& p : groups) {
+        ASSERT_EQ(testref::loadSiteGroup(p.sym, p.cell), 0) << p.sym;
+        EXPECT_EQ(spcdat.polar, polarCode(p)) << p.sym;
+        // The default conditions of a structure whose first atom stands on a
+        // general position fix it along exactly those directions.
+        ConditionAtom a;
+        a.label = "c1";
+        a.species = "c";
+        const double points[][3] = {{0.1237, 0.2461, 0.3719}, {0.0813, 0.1689, 0.2917}, {0.3121, 0.4472, 0.0611},
+                                    {0.1931, 0.0377, 0.4163}, {0.0613, 0.1377, 0.2291}, {0.1637, 0.0291, 0.0853}};
+        a.params = {0, 0, 0, 3.0, 0, 0, 0, 0, 0, 1.0};
+        for (const auto& q : points) {
+            for (int i = 0; i < 3; ++i) a.params[static_cast<std::size_t>(i)] = q[i];
+            if (librarySite(1, a).codes[9] == 1) break;
+        }
+        ASSERT_EQ(librarySite(1, a).codes[9], 1) << p.sym << ": no general position";
+        const DefaultConditions d = defaultConditions(1, {a, a}, {"c"}, spcdat.polar, librarySite);
+        CardList list = readCardImages(d.images, 100);
+        ASSERT_TRUE(list.errors.empty()) << p.sym << ": " << list.errors[0];
+        Constraints c = fromCards(list);
+        EXPECT_EQ(freeGroups(c, 1, 3), 3 - static_cast<int>(p.free.size())) << p.sym;
+        for (const auto& v : p.free) {
+            const double shift[3] = {double(v[0]), double(v[1]), double(v[2])};
+            EXPECT_FALSE(keeps(c, shift, 1, 3)) << p.sym << ": the origin still floats";
+        }
+        polar += !p.free.empty();
+    }
+    EXPECT_GE(polar, 9);
+}
+
+TEST(SiteCards, DefaultConditionsOfWholeStructuresAgreeWithTheSiteSymmetry) {
+    const auto sites = loadSites();
+    std::map<std::string, testref::RefEntry> refs;
+    for (const auto& e : testref::loadReference()) refs[e.sym] = e;
+    std::map<std::string, PolarRef> origins;
+    for (const PolarRef& p : loadOrigins()) origins[p.sym] = p;
+    // The groups in table order, each with its positions.
+    std::vector<std::vector<RefSite>> groups;
+    for (const RefSite& rs : sites) {
+        if (groups.empty() || groups.back().front().sym != rs.sym) groups.emplace_back();
+        groups.back().push_back(rs);
+    }
+    std::vector<std::string> wrong;
+    int anchoredOnASite = 0;
+    for (const auto& g : groups) {
+        const RefSite& first = g.front();
+        ASSERT_TRUE(refs.count(first.sym) && origins.count(first.sym)) << first.sym;
+        SpgResult r = testref::decodeSymbol(first.sym);
+        testref::V3 shift{};
+        ASSERT_TRUE(testref::findShift(refs[first.sym], r, shift)) << first.sym;
+        setupGroup(first);
+        // The positions in reverse order, so that the origin lies on the
+        // most special one in some groups and on a line or plane in others.
+        std::vector<ConditionAtom> atoms;
+        std::vector<const RefSite*> ref;
+        for (auto it = g.rbegin(); it != g.rend(); ++it) {
+            ConditionAtom a;
+            a.label = "a" + std::to_string(atoms.size() + 1);
+            a.species = "c";
+            for (int i = 0; i < 3; ++i) a.params[static_cast<std::size_t>(i)] = it->pos[i] - shift[i] / 24.0;
+            a.params[3] = a.params[6] = a.params[8] = 0.01;
+            a.params[9] = 1.0;
+            atoms.push_back(a);
+            ref.push_back(&*it);
+        }
+        const DefaultConditions d = defaultConditions(1, atoms, {"c"}, spcdat.polar, librarySite);
+        const CardList list = readCardImages(d.images, kMaxCardsForTest);
+        if (!list.errors.empty()) {
+            wrong.push_back(first.sym + ": " + list.errors[0]);
+            continue;
+        }
+        for (std::size_t k = 0; k < atoms.size(); ++k) {
+            const RefSite& rs = *ref[k];
+            const std::string what = rs.sym + " " + rs.letter + " as " + atoms[k].label;
+            Constraints c = fromCardsOf(list, atoms[k].label);
+            // The site's free shifts; on the first atom without their
+            // components along the axes in which the origin floats.
+            int ncoord = rs.ncoord;
+            std::array<bool, 3> floating{};
+            if (k == 0)
+                for (const auto& v : origins[rs.sym].free)
+                    for (int i = 0; i < 3; ++i) floating[i] = floating[i] || v[i] != 0;
+            std::vector<std::array<double, 3>> rows;
+            for (int i = 0; i < 3; ++i)
+                if (floating[i]) rows.push_back({rs.rot[3 * i], rs.rot[3 * i + 1], rs.rot[3 * i + 2]});
+            const int anchored = rankOfRows(rows);
+            ncoord -= anchored;
+            if (k == 0 && anchored > 0 && rs.ncoord < 3) ++anchoredOnASite;
+            for (int col = 0; col < 3; ++col) {
+                double v[3] = {rs.rot[col], rs.rot[3 + col], rs.rot[6 + col]};
+                for (int i = 0; i < 3; ++i)
+                    if (floating[i]) v[i] = 0.0;
+                if (!keeps(c, v, 1, 3)) wrong.push_back(what + ": a free coordinate shift breaks the cards");
+            }
+            if (freeGroups(c, 1, 3) != ncoord) wrong.push_back(what + ": free coordinates");
+            for (int m = 0; m < rs.nadp; ++m)
+                if (!keeps(c, &rs.adp[6 * m], 4, 9)) wrong.push_back(what + ": a free displacement breaks the cards");
+            if (freeGroups(c, 4, 9) != rs.nadp) wrong.push_back(what + ": free displacement parameters");
+        }
+    }
+    EXPECT_GT(anchoredOnASite, 0);  // some origin held by an atom on a special line or plane
     EXPECT_TRUE(wrong.empty()) << wrong.size() << " wrong, first: " << (wrong.empty() ? "" : wrong[0]);
     for (std::size_t i = 0; i < wrong.size() && i < 15; ++i) ADD_FAILURE() << wrong[i];
 }

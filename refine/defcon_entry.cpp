@@ -1,0 +1,132 @@
+// The entries of the automatic conditions: the lists fetched into the work
+// store, the sites from the special-positions library, list 12 stored.
+#include <algorithm>
+
+#include "control/runctl.h"
+#include "crystal/speclib.h"
+#include "lists/crystal_lists.h"
+#include "lists/layout/atoms.h"
+#include "lists/layout/content.h"
+#include "lists/strfile.h"
+#include "lists/workstore.h"
+#include "refine/conditions.h"
+#include "refine/defcon.h"
+
+namespace zix::refine {
+namespace {
+
+namespace l5 = lists::l5;
+
+std::string trimmed(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+// The species symbols of the loaded list 3 (lower case).
+std::vector<std::string> loadedSpecies() {
+    std::vector<std::string> out;
+    for (int k = 0; k < lstdsc.nsp; ++k)
+        out.push_back(trimmed(lsqstore.view(lstdsc.sprec + k * lstdsc.splen).get(lists::l3::sp::kSymbol)));
+    return out;
+}
+
+lists::WordView atomRecord(int k) { return lsqstore.view(lstdsc.atrec + (k - 1) * lstdsc.atlen); }
+
+// The atoms of the loaded list 5.
+std::vector<ConditionAtom> loadedAtoms() {
+    std::vector<ConditionAtom> out;
+    for (int k = 1; k <= lstdsc.natom; ++k) {
+        const lists::WordView r = atomRecord(k);
+        ConditionAtom a;
+        for (int w = 0; w < l5::atom::kLabel.count; ++w) a.label += r.get(l5::atom::kLabel[w]);
+        a.label = trimmed(a.label);
+        a.species = trimmed(r.get(l5::atom::kSymbol));
+        for (int i = 0; i < 10; ++i) a.params[static_cast<std::size_t>(i)] = r.get(l5::atom::kParams[i]);
+        out.push_back(a);
+    }
+    return out;
+}
+
+// The cell and symmetry of lists 1 and 2 given to the library afresh.
+void startSiteLibrary() {
+    getl1();
+    getl2();
+    spcdat.init = -1;
+    spcini();
+}
+
+// The site of an atom from the library: sitsym with the atom's position,
+// occupancy and displacement words; the symbol of a special site into the
+// library's line.
+AtomSite librarySite(int k, const ConditionAtom& a) {
+    AtomSite s;
+    int site[144] = {};
+    const auto& p = a.params;
+    const double atom[11] = {p[0], p[1], p[2], p[9], p[3], p[4], p[5], p[6], p[7], p[8], p[9]};
+    double result[11] = {};
+    int codes[10] = {};
+    sitsym(site, atom, result, codes, a.label, k, 0, 3);
+    std::copy(codes, codes + 10, s.codes.begin());
+    if (codes[9] >= 2) {
+        int key = 0;
+        sitnam(site, codes, 1, key);
+    }
+    s.params = p;
+    for (int i = 0; i < 3; ++i) s.params[static_cast<std::size_t>(i)] = result[i];
+    for (int i = 0; i < 6; ++i) s.params[static_cast<std::size_t>(3 + i)] = result[4 + i];
+    // A fully occupied atom on a site of order m has the occupancy 1/m; an
+    // occupancy below that (a partly occupied site) is kept.
+    const double full = result[10];
+    if (!(p[9] > 0.0 && p[9] < full)) s.params[9] = full;
+    return s;
+}
+
+// The images of the loaded list 12 without its closing card.
+std::vector<std::string> loadedImages(bool withEnd) {
+    std::vector<std::string> out;
+    for (const CardRecord& c : loadedCards().cards)
+        if (withEnd || c.code() != kEnd) out.push_back(c.text());
+    return out;
+}
+
+// Stores the images as list 12 with the free index put back; with refetch
+// list 12 is fetched again behind the lists loaded.
+int storeImages(const std::vector<std::string>& images, bool refetch) {
+    const int save = lstctl.lsqnxt;
+    const int r = rdcrds(images);
+    setWorkStoreNext(save);
+    if (r != 0) return -1;
+    return refetch ? lsql12() : 0;
+}
+
+}  // namespace
+
+int defcon(int mode) {
+    spcdat.lunit[0] = spcdat.lunit[1] = runctl.lstunit;
+    if (lsql1() != 0 || lsql2() != 0 || lsql3() != 0 || lsql5() != 0) return -1;
+    startSiteLibrary();
+    const std::vector<ConditionAtom> atoms = loadedAtoms();
+    const DefaultConditions d = defaultConditions(mode, atoms, loadedSpecies(), spcdat.polar, librarySite);
+    for (int k = 1; k <= static_cast<int>(d.params.size()); ++k) {
+        const lists::WordView r = atomRecord(k);
+        for (int i = 0; i < 10; ++i) r.set(l5::atom::kParams[i], d.params[static_cast<std::size_t>(k - 1)][static_cast<std::size_t>(i)]);
+    }
+    return storeImages(d.images, false);
+}
+
+int hcond(int& status) {
+    status = storeImages(hydrogenConditions(loadedImages(false), loadedAtoms(), loadedSpecies()), true);
+    return status;
+}
+
+int isocon(int& status) {
+    status = storeImages(isotropicConditions(loadedImages(false), loadedAtoms()), true);
+    return status;
+}
+
+int setdiag(int& status) {
+    status = storeImages(diagonalConditions(loadedImages(true)), true);
+    return status;
+}
+
+}  // namespace zix::refine
