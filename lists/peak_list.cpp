@@ -56,6 +56,10 @@ void setPeakCode(int a, int code) { pktab.code.at(static_cast<size_t>(a)) = code
 
 void setPeakCount(int n) { pktab.npk = n; }
 
+void setBondCount(int n) { connls.count = n; }
+
+void setBond(int k, int atom1, int atom2, int code) { connls.e.at(static_cast<size_t>(k)) = {atom1, atom2, code}; }
+
 }  // namespace lists
 
 namespace {

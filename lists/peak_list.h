@@ -47,6 +47,10 @@ void setPeakHeight(int a, float height);
 void setPeakCode(int a, int code);
 // Number of entries in use.
 void setPeakCount(int n);
+// Number of bonds in the connectivity list.
+void setBondCount(int n);
+// Bond k (1-based) of the connectivity list: two entries and the bond code.
+void setBond(int k, int atom1, int atom2, int code);
 }  // namespace lists
 
 // Run words kept in the list-15 header besides the last R (runctl) and the

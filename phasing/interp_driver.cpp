@@ -506,11 +506,11 @@ int pkint(PeakCodes& codes, int& mode, int printLevel) {
         }
     }
     // Without fixed atoms the bonds handed in count for nothing.
-    if (std::none_of(in.fixed.begin(), in.fixed.end(), [](int f) { return f != 0; })) connls.count = 0;
+    if (std::none_of(in.fixed.begin(), in.fixed.end(), [](int f) { return f != 0; })) lists::setBondCount(0);
     if (res.bondsReplaced) {
-        connls.count = static_cast<int>(res.bonds.size());
+        lists::setBondCount(static_cast<int>(res.bonds.size()));
         for (size_t k = 0; k < res.bonds.size(); ++k)
-            connls.e[k + 1] = {res.bonds[k].first, res.bonds[k].second, res.bonds[k].code};
+            lists::setBond(static_cast<int>(k + 1), res.bonds[k].first, res.bonds[k].second, res.bonds[k].code);
     }
     return 0;
 }

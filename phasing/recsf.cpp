@@ -637,13 +637,10 @@ void storeAtomsInPeakTable(const std::vector<SfAtom>& atoms, double overallB) {
     const int n = std::min(static_cast<int>(atoms.size()), kMaxPeaks);
     for (int i = 1; i <= n; ++i) {
         const SfAtom& a = atoms[static_cast<size_t>(i - 1)];
-        const size_t u = static_cast<size_t>(i);
-        pktab.x[u] = static_cast<float>(a.x);
-        pktab.y[u] = static_cast<float>(a.y);
-        pktab.z[u] = static_cast<float>(a.z);
-        pktab.b[u] = static_cast<float>(a.b);
+        lists::setPeakSite(i, static_cast<float>(a.x), static_cast<float>(a.y), static_cast<float>(a.z));
+        setPeakB(i, static_cast<float>(a.b));
     }
-    pktab.b[0] = static_cast<float>(overallB);
+    setPeakB(0, static_cast<float>(overallB));
 }
 
 }  // namespace zix::phasing

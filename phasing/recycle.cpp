@@ -179,7 +179,7 @@ void mapHeads(int n, double sigm) {
 void restoreBestAtoms() {
     rst15();
     int n = 0, p = 1, bonds = 0;
-    if (getl15(n, p, bonds) == 0) pktab.npk = n;
+    if (getl15(n, p, bonds) == 0) lists::setPeakCount(n);
 }
 
 // The recycling decision of one cycle (modes 2 and up): the peaks of the
@@ -189,7 +189,7 @@ void restoreBestAtoms() {
 int recyclingDecision(int mode) {
     int n = 0, p = 1, bonds = 0;
     if (getl15(n, p, bonds) != 0) return -1;
-    pktab.npk = n;
+    lists::setPeakCount(n);
     if (rcyc.state == 1 && rcdir.verbose)
         listing("(/,/,' ',78('+'),/,/,20X,'***   Fourier recycling restarted  ***',/,/,9X,"
                 "'  In step B scale factor, atomic coordinates and isotropic',/,13X,"
@@ -199,7 +199,7 @@ int recyclingDecision(int mode) {
         if (rcyc.editFlag == 0) {
             const int d = celcon.nsp >= 1 && celcon.atnum[1] == 1 && runctl.radiation != 2 ? 2 : 1;
             for (int i = 1; i <= pktab.npk; ++i)
-                if (pktab.code[static_cast<size_t>(i)] != 0) pktab.code[static_cast<size_t>(i)] = 100 * d + 1;
+                if (pktab.code[static_cast<size_t>(i)] != 0) lists::setPeakCode(i, 100 * d + 1);
         }
     }
     int stop = 0;
@@ -582,18 +582,18 @@ void endrun(PeakCodes& codes, int& done, int& status) {
         status = -1;
         return;
     }
-    pktab.npk = n;
+    lists::setPeakCount(n);
     const int printLevel = rcdir.printLevel == 0 ? 2 : rcdir.printLevel;
     const int full = pktab.npk;
     std::vector<int> species(static_cast<size_t>(full));
     std::vector<float> heights(static_cast<size_t>(full));
     for (int i = 1; i <= full; ++i) {
-        pktab.code[static_cast<size_t>(i)] = std::abs(pktab.code[static_cast<size_t>(i)]);
+        lists::setPeakCode(i, std::abs(pktab.code[static_cast<size_t>(i)]));
         species[static_cast<size_t>(i - 1)] = pktab.code[static_cast<size_t>(i)];
         heights[static_cast<size_t>(i - 1)] = pktab.height[static_cast<size_t>(i)];
     }
     const int cut = finalCut(species, heights);
-    pktab.npk = cut;
+    lists::setPeakCount(cut);
     int mode = 4;
     if (pkint(codes, mode, printLevel) != 0) {
         status = -1;
@@ -602,15 +602,15 @@ void endrun(PeakCodes& codes, int& done, int& status) {
     std::vector<int> c(codes.begin() + 1, codes.begin() + 1 + cut);
     finalCodes(c, species, celcon.nsp);
     std::copy(c.begin(), c.end(), codes.begin() + 1);
-    pktab.npk = full;
+    lists::setPeakCount(full);
     for (int i = cut + 1; i <= full; ++i) {
         codes[static_cast<size_t>(i)] = -1;
-        pktab.code[static_cast<size_t>(i)] = 0;
+        lists::setPeakCode(i, 0);
     }
     rcyc.state = 2000;
     if (finalListHook) finalListHook(codes);
     for (int i = 1; i <= full; ++i)
-        if (species[static_cast<size_t>(i - 1)] == 0) pktab.code[static_cast<size_t>(i)] = 0;
+        if (species[static_cast<size_t>(i - 1)] == 0) lists::setPeakCode(i, 0);
     setLastResidual(rcyc.modelR);
     if (putl15(pktab.npk, 1) != 0) {
         status = -1;

@@ -123,14 +123,12 @@ void takeResults(const RecyclingStepInput& in, const RecyclingStepResult& res, i
 void putTable(const PeakTable& t) {
     for (int i = 1; i <= t.npk; ++i) {
         const size_t u = static_cast<size_t>(i);
-        pktab.x[u] = t.x[u];
-        pktab.y[u] = t.y[u];
-        pktab.z[u] = t.z[u];
-        pktab.occ[u] = t.occ[u];
-        pktab.code[u] = t.code[u];
-        pktab.b[u] = t.b[u];
+        lists::setPeakSite(i, t.x[u], t.y[u], t.z[u]);
+        lists::setPeakOccupancy(i, t.occ[u]);
+        lists::setPeakCode(i, t.code[u]);
+        setPeakB(i, t.b[u]);
     }
-    pktab.b[0] = t.b[0];
+    setPeakB(0, t.b[0]);
 }
 
 // The "Break" button at the foot of the current dialog level.
@@ -159,7 +157,7 @@ namespace {
 
 // One step: half 1 the first phase, 2 the second.
 void runStep(int half, int mode, std::vector<MapReflection>& refl, int n, RecyclingStepWords& words, int& stop) {
-    vorient.m[0] = 101.0f;
+    unsetViewOrientation();
     RecyclingStepInput in = stepInput(mode, refl, n, words);
     if (half == 2 && words.state != 1) {
         int count = 0, first = 1, set = 0, bonds = 0;

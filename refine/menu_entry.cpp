@@ -47,7 +47,7 @@ double finmod() {
     }
     int n = 0, p = 1, bonds = 0;
     if (listPresent(15) && getl15(n, p, bonds) == 0) {
-        pktab.npk = n;
+        lists::setPeakCount(n);
         if (r > 0.0) setLastResidual(r);
         putl15(pktab.npk, bonds);
     }
@@ -75,7 +75,7 @@ void menu(int& status) {
         status = -1;
         return;
     }
-    pktab.npk = n;
+    lists::setPeakCount(n);
     finmod();
     if (!listPresent(7)) setLastResidual(0.0);
     const double r = 100.0 * runctl.lastr;
