@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "control/runctl.h"
+#include "control/seams.h"
 #include "control/section.h"
 #include "lists/crystal_lists.h"
 #include "lists/layout/normalized.h"
@@ -119,6 +120,9 @@ ConvsetResult convsetSection(int& status, PhaseRunWords& run) {
     ConvsetResult res = convset(in);
     run.firstListing = res.setup.firstListing;
     for (const std::string& l : res.lines) listing("(A)", {l});
+    // in window mode the origin warning is shown as a notice as well
+    if (res.setup.originNotice && screenServices().windowLive())
+        screenServices().messageBox("WARNING ...", "The origin can not be fixed correctly", 9);
     if (res.status < 0) {
         if (res.fatal) fatal(res.message);
         if (!res.message.empty()) reportError(res.message, status);

@@ -75,6 +75,21 @@ ExpectedAlpha psiset(const PhaseProblem& p, bool centric, double snorm) {
         out.asig[static_cast<size_t>(h)] = std::sqrt(std::fabs(var));
         out.c += std::fabs(var);
     }
+    const PsiConstants k = PsiConstants::of(centric, snorm);
+    const size_t weakSize = static_cast<size_t>(p.nweak) + 1;
+    out.sigma0.assign(weakSize, 0.0);
+    out.z0.assign(weakSize, 0.0);
+    for (int j = 1; j <= p.nweak && !p.weakFirst.empty(); ++j) {
+        double s2 = 0.0;
+        for (int q = p.weakFirst[static_cast<size_t>(j - 1)]; q < p.weakFirst[static_cast<size_t>(j)]; ++q) {
+            const PsiRelation& r = p.psi[static_cast<size_t>(q)];
+            const double e = p.emod[static_cast<size_t>(std::abs(r.a))] * p.emod[static_cast<size_t>(std::abs(r.b))] * k.f;
+            s2 += e * e;
+        }
+        out.c += s2;
+        out.sigma0[static_cast<size_t>(j)] = std::sqrt(s2);
+        out.z0[static_cast<size_t>(j)] = k.c0 * std::sqrt(s2);
+    }
     return out;
 }
 

@@ -13,7 +13,10 @@ namespace zix::phasing {
 struct ExpectedAlpha {
     std::vector<double> amean;
     std::vector<double> asig;
-    double c = 0.0;  // sum of the variances
+    double c = 0.0;  // sum of the variances (with the weak reflections' sigma0 squared)
+    // Weak reflections 1..nweak: sigma of the psi-zero resultant over all
+    // its relations and its expected modulus Z0 = c0 sigma0.
+    std::vector<double> sigma0, z0;
 };
 
 // Expected alpha from the triplets (three members) and quartets (four) of

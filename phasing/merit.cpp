@@ -59,6 +59,28 @@ bool phaseSum(const Relation& rel, const std::vector<int>& phi, int nr, bool uns
 
 double ratio(double num, double den) { return den > 1e-5 ? num / den : num; }
 
+// Resultant of the strong pairs of weak reflection j over its relations
+// whose two phases are present, with the sum of the squared moduli.
+struct WeakSum {
+    double c = 0.0, s = 0.0, e2 = 0.0;
+    int n = 0;
+};
+WeakSum weakResultant(const PhaseProblem& p, double f, const std::vector<int>& phi, int j) {
+    WeakSum w;
+    for (int q = p.weakFirst[static_cast<size_t>(j - 1)]; q < p.weakFirst[static_cast<size_t>(j)]; ++q) {
+        const PsiRelation& r = p.psi[static_cast<size_t>(q)];
+        const int pa = phi[static_cast<size_t>(std::abs(r.a))], pb = phi[static_cast<size_t>(std::abs(r.b))];
+        if (pa == 0 || pb == 0) continue;
+        const double e = p.emod[static_cast<size_t>(std::abs(r.a))] * p.emod[static_cast<size_t>(std::abs(r.b))] * f;
+        const long t = (r.a < 0 ? -pa : pa) + (r.b < 0 ? -pb : pb) + 15L * r.shift + 36000;
+        w.c += e * cosDegrees(t);
+        w.s += e * sinDegrees(t);
+        w.e2 += e * e;
+        ++w.n;
+    }
+    return w;
+}
+
 }  // namespace
 
 TrialMerit trialMerit(const PhaseProblem& p, const ExpectedAlpha& ex, const MeritTables& tb, const MeritSettings& st,
@@ -131,6 +153,26 @@ TrialMerit trialMerit(const PhaseProblem& p, const ExpectedAlpha& ex, const Meri
                 sm += ex.amean[h];
             }
         fm.mabs = sm > 1e-4 ? sa / sm : 0.0;
+        // the weak reflections' resultants from the strong phases
+        std::vector<double> weakP(static_cast<size_t>(p.nweak) + 1, 0.0);
+        std::vector<char> weakUsed(static_cast<size_t>(p.nweak) + 1, 0);
+        for (int j = 1; j <= p.nweak; ++j) {
+            const size_t js = static_cast<size_t>(j);
+            if (ex.z0[js] < 1e-6 && ex.sigma0[js] < 1e-6) continue;
+            if (p.weakFirst[js] == p.weakFirst[js - 1]) continue;
+            const WeakSum w = weakResultant(p, f, phi, j);
+            double c = w.c, sn = w.s;
+            const int rc = std::abs(p.weakRcode[js]);
+            if (rc > 1) {
+                const double t0 = ((rc - 1) % 12) * 15 * kDegree;
+                const double d = c * std::cos(t0) + sn * std::sin(t0);
+                c = d * std::cos(t0);
+                sn = d * std::sin(t0);
+            }
+            weakP[js] = std::sqrt(c * c + sn * sn);
+            weakUsed[js] = 1;
+        }
+        auto relationsOfWeak = [&](size_t j) { return p.weakFirst[j] - p.weakFirst[j - 1]; };
         double sabs = 0, sx2 = 0, sx21 = 0, sd2 = 0;
         int n = 0;
         double ma = 0, me = 0;
@@ -141,17 +183,26 @@ TrialMerit trialMerit(const PhaseProblem& p, const ExpectedAlpha& ex, const Meri
             me += p.emod[h];
             ++na;
         }
+        for (size_t j = 1; j < weakP.size(); ++j) {
+            if (!weakUsed[j]) continue;
+            ma += weakP[j] / relationsOfWeak(j);
+            me += p.weakE[j];
+            ++na;
+        }
         if (na > 0) {
             ma /= na;
             me /= na;
         }
         double sxy = 0, sxx = 0, syy = 0;
-        for (size_t h = 1; h < size; ++h) {
-            if (!computed[h]) continue;
-            double av = alpha[h] / (p.first[h] - p.first[h - 1]) - ma, ev = p.emod[h] - me;
+        auto correlate = [&](double a, double e) {
+            const double av = a - ma, ev = e - me;
             sxy += av * ev;
             sxx += av * av;
             syy += ev * ev;
+        };
+        for (size_t h = 1; h < size; ++h) {
+            if (!computed[h]) continue;
+            correlate(alpha[h] / (p.first[h] - p.first[h - 1]), p.emod[h]);
             double a = fm.mabs > 1e-4 ? alpha[h] / fm.mabs : alpha[h];
             double d = ex.amean[h] - a;
             sd2 += d * d;
@@ -163,6 +214,26 @@ TrialMerit trialMerit(const PhaseProblem& p, const ExpectedAlpha& ex, const Meri
                 sx21 += std::fabs(x * x - 1.0);
             }
         }
+        // the weak sums enter scaled by 1/mabs
+        double wabs = 0, wx2 = 0, wx21 = 0, wd2 = 0;
+        for (size_t j = 1; j < weakP.size(); ++j) {
+            if (!weakUsed[j]) continue;
+            correlate(weakP[j] / relationsOfWeak(j), p.weakE[j]);
+            const double d = ex.z0[j] - weakP[j];
+            wd2 += d * d;
+            ++n;
+            if (ex.sigma0[j] >= 1e-4) {
+                const double x = d / ex.sigma0[j];
+                wabs += std::fabs(x);
+                wx2 += x * x;
+                wx21 += std::fabs(x * x - 1.0);
+            }
+        }
+        const double scale = fm.mabs > 1e-4 ? 1.0 / fm.mabs : 1.0;
+        sabs += wabs * scale;
+        sx2 += wx2 * scale;
+        sx21 += wx21 * scale;
+        sd2 += wd2 * scale;
         if (n > 0) {
             nalf1raw = sabs / n;
             nalf2 = ex.c > 1e-4 ? sd2 / ex.c : 1e-5;
@@ -237,6 +308,37 @@ TrialMerit trialMerit(const PhaseProblem& p, const ExpectedAlpha& ex, const Meri
         if (ns[0] + ns[1] > 0) fm.enan = std::asin((sins[0] + sins[1]) / (ns[0] + ns[1])) / kDegree;
     }
 
+    // psi-zero figures of the weak reflections
+    double pscombRaw = 0.0;
+    bool weakPresent = false;
+    {
+        const double c0 = st.centric ? 0.798 : 0.886;
+        double sumP = 0.0, sumSigma = 0.0, st2 = 0.0, st21 = 0.0, stc = 0.0;
+        int nweak = 0;
+        for (int j = 1; j <= p.nweak; ++j) {
+            if (p.weakFirst[static_cast<size_t>(j)] == p.weakFirst[static_cast<size_t>(j - 1)]) continue;
+            const WeakSum w = weakResultant(p, f, phi, j);
+            const double pm = std::sqrt(w.c * w.c + w.s * w.s), sigma = std::sqrt(w.e2);
+            sumP += pm;
+            sumSigma += sigma;
+            const double t = sigma > 1e-4 ? pm / sigma : 0.0;
+            stc += (t - c0) * (t - c0);
+            st21 += std::fabs(t * t - 1.0);
+            st2 += t * t;
+            ++nweak;
+        }
+        if (nweak > 0) {
+            weakPresent = true;
+            fm.fig[kNps0] = std::fabs(sumSigma) > 0.0001 ? sumP / (0.886 * sumSigma) : 0.0;
+            fm.fig[kNps1] = st2 / nweak;
+            fm.fig[kNps2] = st21 / nweak / 0.736;
+            fm.fig[kNps3] = stc / nweak / 0.215;
+            if (fm.mabs > 0.001)
+                pscombRaw = 0.25 * (std::sqrt(fm.fig[kNps3]) + std::sqrt(fm.fig[kNps2]) + std::sqrt(fm.fig[kNps1]) +
+                                    fm.fig[kNps0]) / fm.mabs;
+        }
+    }
+
     const double nalf[4] = {nalf1raw / 0.798, nalf2, nalf3, nalf4raw / 0.968};
     fm.fig[kMabs] = fm.mabs;
     for (int k = 0; k < 4; ++k) fm.fig[static_cast<size_t>(kNalf1 + k)] = nalf[k];
@@ -254,7 +356,10 @@ TrialMerit trialMerit(const PhaseProblem& p, const ExpectedAlpha& ex, const Meri
         double pw = std::pow(alcombRaw - 0.8, 1.5);
         fm.alcomb = pw > 87.0 ? 0.0 : std::exp(-pw);
     }
-    fm.pscomb = 0.0;  // no weak reflections in the figures
+    if (pscombRaw > 0.8)
+        fm.pscomb = std::exp(-std::pow(pscombRaw - 0.8, 1.5));
+    else
+        fm.pscomb = weakPresent ? 1.0 : 0.0;
     if (tb.phaseDependent() && std::fabs(cphaseRaw) >= 1e-5)
         fm.cphase = cphaseRaw < 1.2 ? std::exp(-std::pow(1.2 - cphaseRaw, 1.5)) : 1.0;
     fm.cfom = (wp * fm.cphase + fm.alcomb) / (wp + 1.0);

@@ -63,6 +63,7 @@ phasing::PhasingWork seriesWork(const phasing::PhaseSetup& s) {
         }
     }
     w.seminvariants = phasing::semref(s);
+    if (s.dir.psiZero != 0) phasing::loadPsiZero(w.problem, phasing::list7Records());
     w.dirs = s.dir;
     w.seed = s.seed;
     w.partial = rflrun.partial != 0.0f;

@@ -85,6 +85,169 @@ MeritTables meritTables() {
     return tb;
 }
 
+}  // namespace
+
+void loadPsiZero(PhaseProblem& problem, const std::vector<NormalizedReflection>& records) {
+    problem.nweak = 0;
+    problem.psi.clear();
+    if (!listPresent(9)) return;
+    int w = 0, s = 0;
+    lists::inv::itemShape(9, w, s);
+    int n = 0, c1 = 0, nweak = 0, c3 = 0, c4 = 0;
+    std::vector<Word> dummy;
+    getinv(-1, 9, n, c1, nweak, c3, c4, dummy);
+    if (n <= 0 || nweak <= 0) return;
+    std::vector<Word> items(static_cast<size_t>(n) * static_cast<size_t>(s));
+    if (getinv(0, 9, n, c1, nweak, c3, c4, items) != 0) return;
+    // weak reflection j is the j-th record from the end of list 7
+    const int count = static_cast<int>(records.size());
+    nweak = std::min(nweak, count - problem.nr);
+    if (nweak <= 0) return;
+    problem.nweak = nweak;
+    problem.weakE.assign(static_cast<size_t>(nweak) + 1, 0.0);
+    problem.weakRcode.assign(static_cast<size_t>(nweak) + 1, 1);
+    for (int j = 1; j <= nweak; ++j) {
+        const NormalizedReflection& r = records[static_cast<size_t>(count - j)];
+        problem.weakE[static_cast<size_t>(j)] = r.e;
+        problem.weakRcode[static_cast<size_t>(j)] = std::abs(r.phaseWord) % 32;
+    }
+    for (int i = 0; i < n; ++i) {
+        const int words[2] = {items[static_cast<size_t>(i * s)].i(), items[static_cast<size_t>(i * s + 1)].i()};
+        const lists::PsiZeroItem it = lists::PsiZeroItem::unpack(words);
+        const int j = it.weak - problem.nr;
+        if (j < 1 || j > nweak) continue;
+        if (it.sj == 0 || it.m3 == 0 || std::abs(it.sj) > problem.nr || std::abs(it.m3) > problem.nr) continue;
+        problem.psi.push_back(PsiRelation{j, it.sj, it.m3, it.shift});
+    }
+    psizer(problem);
+}
+
+bool getset(int n, int nr, std::vector<int>& phi, std::vector<double>& wgt) {
+    if (!listPresent(17)) {
+        listing("(/,' *** error ***  no sets of phases available')");
+        return false;
+    }
+    constexpr int kMaxSets = 1000;
+    std::vector<Word> a1(kMaxSets), a2(kMaxSets);
+    int ns = 0;
+    if (opnl17(a1, a2, ns) != 0 || ns <= 0) {
+        listing("(/,' *** error ***  no sets of phases available')");
+        return false;
+    }
+    int rank = n;
+    if (rank < 1) {
+        rank = 1;
+        for (int k = 2; k <= ns; ++k)
+            if (a1[static_cast<size_t>(k - 1)].r() > a1[static_cast<size_t>(rank - 1)].r()) rank = k;
+    }
+    rank = std::min(rank, ns);
+    int slot = static_cast<int>(std::lround(a2[static_cast<size_t>(rank - 1)].r()));
+    if (slot < 1) slot = rank;
+    const size_t m = static_cast<size_t>(std::max(rflrun.nref, nr));
+    std::vector<Word> fom(11);
+    std::vector<float> wv(m);
+    std::vector<int> pv(m);
+    if (rdset2(slot, fom, wv, pv) != 0) {
+        listing("(/,' *** error ***  no sets of phases available')");
+        return false;
+    }
+    std::vector<FVal> items{n, slot};
+    for (const Word& w : fom) items.emplace_back(static_cast<double>(w.r()));
+    listing("(' numset,nono,fom=',2I5,/,1X,11F10.3)", items);
+    phi.assign(static_cast<size_t>(nr) + 1, 0);
+    wgt.assign(static_cast<size_t>(nr) + 1, 0.0);
+    for (int r = 1; r <= nr; ++r) {
+        phi[static_cast<size_t>(r)] = pv[static_cast<size_t>(r - 1)];
+        wgt[static_cast<size_t>(r)] = wv[static_cast<size_t>(r - 1)];
+    }
+    return true;
+}
+
+bool setrst(PhasingWork& w) {
+    PhaseProblem& p = w.problem;
+    StartingSet& st = w.start;
+    const size_t size = static_cast<size_t>(p.nr) + 1;
+    // the reflections least tied to the starting part become the new symbols
+    const int startPart = std::min(static_cast<int>(p.iorde.size()), st.norig + w.dirs.randomCount);
+    std::vector<char> inStart(size, 0);
+    for (int i = 0; i < startPart; ++i)
+        if (p.iorde[static_cast<size_t>(i)] > 0) inStart[static_cast<size_t>(p.iorde[static_cast<size_t>(i)])] = 1;
+    struct Ranked {
+        int r;
+        double ratio;
+    };
+    std::vector<Ranked> ranked;
+    for (size_t i = static_cast<size_t>(startPart); i < p.iorde.size(); ++i) {
+        const int h = p.iorde[i];
+        if (h <= 0) continue;
+        double linked = 0.0, unlinked = 0.0;
+        for (int q = p.first[static_cast<size_t>(h - 1)]; q < p.first[static_cast<size_t>(h)]; ++q) {
+            const Relation& rel = p.relations[static_cast<size_t>(p.contrib[static_cast<size_t>(q)])];
+            int in = 0;
+            for (int m : rel.members)
+                if (m != 0 && std::abs(m) <= p.nr && inStart[static_cast<size_t>(std::abs(m))]) ++in;
+            const double term = std::fabs(rel.g) * besrat(rel.g);
+            (in >= 2 ? linked : unlinked) += term;
+        }
+        ranked.push_back({h, linked <= 1e-4 ? unlinked : unlinked / linked});
+    }
+    std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) { return a.ratio > b.ratio; });
+    const size_t nsym = std::min<size_t>(5, ranked.size());
+    for (size_t k = 0; k < nsym; ++k) {
+        const int r = ranked[k].r;
+        const auto& hkl = w.hkl[static_cast<size_t>(r)];
+        listing("(3X,I5,I10,3I10,F10.2)", {static_cast<int>(k + 1), r, hkl[0], hkl[1], hkl[2], ranked[k].ratio});
+    }
+    std::vector<int> phi;
+    std::vector<double> wgt;
+    if (!getset(w.dirs.numb, p.nr, phi, wgt)) return false;
+
+    st.iz.assign(size, -100);
+    st.alfest.assign(size, 0.0);
+    st.wgt.assign(size, 1.0);
+    // the stored set fixes the enantiomorph: no reflection is toggled or tested
+    st.nant = {0, 0, 0, 0};
+    std::vector<int> order;
+    std::vector<char> placed(size, 0);
+    const int norig = std::min(st.norig, static_cast<int>(p.iorde.size()));
+    for (int i = 0; i < norig; ++i) {
+        const int r = p.iorde[static_cast<size_t>(i)];
+        if (r <= 0) continue;
+        const size_t rs = static_cast<size_t>(r);
+        const int ph = phi[rs] == 0 ? 360 : phi[rs];
+        st.iz[rs] = ph * 1000 + 200;
+        st.alfest[rs] = ph;
+        order.push_back(r);
+        placed[rs] = 1;
+    }
+    for (size_t k = 0; k < nsym; ++k) {
+        const size_t rs = static_cast<size_t>(ranked[k].r);
+        if (placed[rs]) continue;
+        st.iz[rs] = -1;
+        st.alfest[rs] = -99.0;
+        order.push_back(ranked[k].r);
+        placed[rs] = 1;
+    }
+    for (int r : p.iorde) {
+        if (r <= 0 || placed[static_cast<size_t>(r)]) continue;
+        const size_t rs = static_cast<size_t>(r);
+        order.push_back(r);
+        placed[rs] = 1;
+        if (phi[rs] == 0 || wgt[rs] <= 0.0) continue;
+        // the stored weight becomes the reliability code of the known phase
+        const int m = std::clamp(static_cast<int>(std::lround(100.0 * wgt[rs])), 1, 99);
+        st.iz[rs] = phi[rs] * 1000 + m;
+        st.alfest[rs] = phi[rs];
+        st.wgt[rs] = -wgt[rs];
+    }
+    p.iorde = order;
+    w.dirs.random = 0;
+    w.restartPhi = phi;
+    return true;
+}
+
+namespace {
+
 // Writes the sets of the given slots into list 16 (17 for mixed sets).
 void writeSets(const SeriesOutcome& out, int layoutSets, bool mixed, const std::vector<int>& slots) {
     if ((mixed ? newl17(layoutSets) : newl16(layoutSets)) != 0) return;
@@ -145,15 +308,25 @@ int centricCode() {
     return 0;
 }
 
-SetRanking runSeries(const PhasingWork& work, int& status) {
-    const PhaseDirectives& d = work.dirs;
+SetRanking runSeries(const PhasingWork& given, int& status) {
     stprog(" Assign phases to reflexions", 28, 0, -1);
+    PhasingWork restarted;
+    const bool numb = given.dirs.numb != 0 && given.dirs.mixe == 0;
+    if (numb) {
+        restarted = given;
+        if (!setrst(restarted)) {
+            status = -1;
+            return {};
+        }
+    }
+    const PhasingWork& work = numb ? restarted : given;
+    const PhaseDirectives& d = work.dirs;
     listing("(/,/,/,' ',78('+'),/,/,22X,'***   tangent formula section   ***',/)");
     const MeritTables tables = meritTables();
 
     SeriesOptions opt;
-    const bool mixe = d.mixe != 0, numb = d.numb != 0;
-    opt.random = d.random != 0 || mixe || numb;
+    const bool mixe = d.mixe != 0;
+    opt.random = !numb && (d.random != 0 || mixe);
     opt.randomCount = d.randomCount;
     opt.maxt = (mixe || numb) ? 400 : d.maxt;
     opt.seed = (d.testFlag == 0 || mixe || numb) ? 67543 : work.seed;
@@ -163,6 +336,9 @@ SetRanking runSeries(const PhasingWork& work, int& status) {
     opt.fixe = d.fixe;
     opt.las = d.las != 0;
     opt.threads = numb ? 1 : defaultThreadCount();
+    opt.psiZero = d.psiZero != 0;
+    if (numb && opt.psiZero && work.problem.nweak > 0)
+        psiall(work.problem, PsiConstants::of(spaceGroup().centric != 0, rflrun.snorm), work.restartPhi, opt.startWeak);
     opt.merit.centric = spaceGroup().centric != 0;
     opt.merit.snorm = rflrun.snorm;
     opt.merit.onep = d.onep;

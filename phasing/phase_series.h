@@ -6,6 +6,7 @@
 #include <array>
 #include <vector>
 
+#include "phasing/map_coefficients.h"
 #include "phasing/phadir.h"
 #include "phasing/tanmul.h"
 
@@ -21,7 +22,24 @@ struct PhasingWork {
     PhaseDirectives dirs;
     std::int32_t seed = 0;                    // the seed word of list 7
     bool partial = false;                     // a partial structure is in use
+    std::vector<int> restartPhi;              // phases of the stored set a restart took ("numb")
 };
+
+// Loads the psi-zero relations of list 9 with the weak reflections they
+// name (the last records of list 7) and indexes them (`psizer`); nothing
+// when the list is absent.
+void loadPsiZero(PhaseProblem& problem, const std::vector<NormalizedReflection>& records);
+
+// Stored set n of list 17 (the rank in its table; n below 1: the set with
+// the highest combined figure) as phases and weights 1..nr; prints the
+// set's figures. false, with the error line, when there are no sets.
+bool getset(int n, int nr, std::vector<int>& phi, std::vector<double>& wgt);
+
+// Restart from stored set "numb" (`setrst`): the five reflections least
+// tied to the starting part become new symbols after the origin ones, the
+// stored phases of the rest start as known phases (free in the cycles).
+// false when the set could not be read.
+bool setrst(PhasingWork& work);
 
 // Sorted table of the stored sets.
 struct SetRanking {

@@ -50,6 +50,34 @@ const SineTable& sineTable() {
 
 int roundHalfAway(double x) { return static_cast<int>(x < 0 ? -std::floor(-x + 0.5) : std::floor(x + 0.5)); }
 
+// Psi-zero correction of reflection h (`psicor`): the strong-phase terms
+// that would enlarge the resultant of a weak reflection whose resultant is
+// already above its sigma are summed and taken off the tangent sums.
+void psicor(const PhaseProblem& p, const PsiConstants& k, const TrialPhases& t, int h, Vec& tu, Vec& tw, Vec& tr,
+            double thr) {
+    const SineTable& tab = sineTable();
+    const size_t hs = static_cast<size_t>(h);
+    Vec pv;
+    for (int q = p.psiFirst[hs - 1]; q < p.psiFirst[hs]; ++q) {
+        const PsiRelation& rel = p.psi[static_cast<size_t>(p.psiContrib[static_cast<size_t>(q)])];
+        const size_t l = static_cast<size_t>(rel.weak);
+        const int sh = std::abs(rel.a) == h ? (rel.a < 0 ? -1 : 1) : (rel.b < 0 ? -1 : 1);
+        const int other = std::abs(rel.a) == h ? rel.b : rel.a;
+        const size_t ks = static_cast<size_t>(std::abs(other));
+        if (t.weak.phi[l] == 0 || t.phi[ks] == 0) continue;
+        if (t.weak.sigma[l] <= 0.0 || t.weak.x[l] < t.weak.sigma[l]) continue;
+        const double m = besrat((t.weak.x[l] - t.weak.z[l]) / t.weak.sigma[l]);
+        const long sum = t.weak.phi[l] + (other < 0 ? -1L : 1L) * t.phi[ks] + 15L * rel.shift;
+        const int e = reduceDegrees(-sh * sum);
+        pv.add(p.emod[hs] * p.emod[ks] * k.f * m, tab.cos(e), tab.sin(e));
+    }
+    if (std::sqrt(pv.norm2()) < 0.3 * std::sqrt(thr)) return;
+    for (Vec* v : {&tu, &tw, &tr}) {
+        v->c -= pv.c;
+        v->s -= pv.s;
+    }
+}
+
 struct CycleSums {
     double sumAlpha = 0.0;
     double largest = 0.0;
@@ -112,6 +140,7 @@ CycleSums tangentPass(const PhaseProblem& p, const TangentSettings& st, TrialPha
             ++used;
         }
         if (used == 0) continue;
+        if (st.psiZero && nnn >= p.nr && !p.psiFirst.empty()) psicor(p, st.psi, t, h, tu, tw, tr, thr);
         int rc = std::abs(p.rcode[static_cast<size_t>(h)]);
         if (rc != 1) {
             int t0 = ((rc - 1) % 12) * 15;
@@ -162,6 +191,64 @@ CycleSums tangentPass(const PhaseProblem& p, const TangentSettings& st, TrialPha
 }
 
 }  // namespace
+
+void psizer(PhaseProblem& p) {
+    std::stable_sort(p.psi.begin(), p.psi.end(), [](const PsiRelation& a, const PsiRelation& b) { return a.weak < b.weak; });
+    p.weakFirst.assign(static_cast<size_t>(p.nweak) + 1, 0);
+    for (const PsiRelation& r : p.psi) ++p.weakFirst[static_cast<size_t>(r.weak)];
+    for (int j = 1; j <= p.nweak; ++j) p.weakFirst[static_cast<size_t>(j)] += p.weakFirst[static_cast<size_t>(j - 1)];
+    p.psiFirst.assign(static_cast<size_t>(p.nr) + 1, 0);
+    auto members = [](const PsiRelation& r) {
+        const int a = std::abs(r.a), b = std::abs(r.b);
+        return std::array<int, 2>{a, b == a ? 0 : b};
+    };
+    for (const PsiRelation& r : p.psi)
+        for (int m : members(r))
+            if (m > 0) ++p.psiFirst[static_cast<size_t>(m)];
+    for (int h = 1; h <= p.nr; ++h) p.psiFirst[static_cast<size_t>(h)] += p.psiFirst[static_cast<size_t>(h - 1)];
+    p.psiContrib.assign(static_cast<size_t>(p.psiFirst.back()), 0);
+    std::vector<int> next(p.psiFirst.begin(), p.psiFirst.end() - 1);
+    next.insert(next.begin(), 0);
+    for (size_t q = 0; q < p.psi.size(); ++q)
+        for (int m : members(p.psi[q]))
+            if (m > 0) p.psiContrib[static_cast<size_t>(next[static_cast<size_t>(m)]++)] = static_cast<int>(q);
+}
+
+void psiwek(const PhaseProblem& p, const PsiConstants& k, const std::vector<int>& phi, int j, WeakPhases& weak) {
+    const SineTable& tab = sineTable();
+    const size_t js = static_cast<size_t>(j);
+    Vec v;
+    double e2 = 0.0;
+    for (int q = p.weakFirst[js - 1]; q < p.weakFirst[js]; ++q) {
+        const PsiRelation& r = p.psi[static_cast<size_t>(q)];
+        const int pa = phi[static_cast<size_t>(std::abs(r.a))], pb = phi[static_cast<size_t>(std::abs(r.b))];
+        if (pa == 0 || pb == 0) continue;
+        const double e = p.emod[static_cast<size_t>(std::abs(r.a))] * p.emod[static_cast<size_t>(std::abs(r.b))] * k.f;
+        e2 += e * e;
+        const long sum = (r.a < 0 ? -pa : pa) + (r.b < 0 ? -pb : pb) + 15L * r.shift;
+        const int t = reduceDegrees(-sum);
+        v.add(e, tab.cos(t), tab.sin(t));
+    }
+    weak.phi[js] = 0;
+    weak.x[js] = weak.sigma[js] = weak.z[js] = 0.0;
+    if (e2 <= 0.001) return;
+    weak.x[js] = std::sqrt(v.norm2());
+    int ph = static_cast<int>(std::atan2(v.s, v.c) / kDegree + 3600.0) % 360;
+    weak.phi[js] = ph == 0 ? 360 : ph;
+    weak.sigma[js] = std::sqrt(e2);
+    weak.z[js] = k.c0 * weak.sigma[js];
+}
+
+void psiall(const PhaseProblem& p, const PsiConstants& k, const std::vector<int>& phi, WeakPhases& weak) {
+    const size_t size = static_cast<size_t>(p.nweak) + 1;
+    if (weak.phi.size() != size) {
+        weak.phi.assign(size, 0);
+        weak.x.assign(size, 0.0);
+        weak.sigma.assign(size, 0.0);
+        weak.z.assign(size, 0.0);
+    }
+    for (int j = 1; j <= p.nweak; ++j) psiwek(p, k, phi, j, weak);
+}
 
 void buildContributors(PhaseProblem& problem) {
     problem.ratio.clear();
@@ -217,16 +304,28 @@ TangentResult tancyc(const PhaseProblem& p, const TangentSettings& st, TrialPhas
     }
     double soglow = 0.5;
     double thr = st.random ? 100000.0 : 25.0;
-    int nnn = st.random ? std::min(st.activeCount, p.nr) : std::min(p.nr, 100);
+    int nnn = st.random ? std::min(st.activeCount, p.nr) : (st.allActive ? p.nr : std::min(p.nr, 100));
     TangentResult result;
     double sumAlpha = 0.0;
     bool expanded = nnn >= p.nr;
+    const bool psiZero = st.psiZero && p.nweak > 0 && !p.psiFirst.empty();
+    const size_t weakSize = static_cast<size_t>(p.nweak) + 1;
+    if (t.weak.phi.size() != weakSize) {
+        t.weak.phi.assign(weakSize, 0);
+        t.weak.x.assign(weakSize, 0.0);
+        t.weak.sigma.assign(weakSize, 0.0);
+        t.weak.z.assign(weakSize, 0.0);
+    }
+    auto refreshWeak = [&] {
+        if (psiZero) psiall(p, st.psi, t.phi, t.weak);
+    };
     for (int cycle = 1;; ++cycle) {
         if (!st.random && cycle == 6)
             for (int h : st.freedAtCycleSix)
                 if (h > 0) t.fixed[static_cast<size_t>(h)] = 0;
         double previous = sumAlpha;
         CycleSums sums = tangentPass(p, st, t, acceptFlag, nnn, thr, false);
+        if (nnn >= p.nr) refreshWeak();
         sumAlpha = sums.sumAlpha;
         result.cycles = cycle;
         if (st.random && cycle == 1) {
@@ -253,6 +352,7 @@ TangentResult tancyc(const PhaseProblem& p, const TangentSettings& st, TrialPhas
                         t.phi[h] = 0;
                     }
             }
+            refreshWeak();
             if (st.mixed) break;
             thr = 25.0;
             continue;

@@ -29,6 +29,15 @@ inline int memberCount(const Relation& rel) {
     return n;
 }
 
+// One psi-zero relation: a weak reflection (numbered 1..nweak among the
+// weak ones) with two strong members; the weak phase plus the signed
+// strong phases plus 15 shift sum to about 0.
+struct PsiRelation {
+    int weak = 0;
+    int a = 0, b = 0;   // signed strong reflection numbers
+    int shift = 0;      // 0..23
+};
+
 // The relationships and the reflections they join.
 struct PhaseProblem {
     int nr = 0;                         // number of reflections
@@ -42,11 +51,45 @@ struct PhaseProblem {
     // the sign of G) and of its modulus, so that the cycles need not
     // evaluate them again.
     std::vector<double> ratio, ratioAbs;
+
+    // Psi-zero relations (empty when none are used); weak reflections are
+    // numbered 1..nweak, per-weak vectors have nweak + 1 entries.
+    int nweak = 0;
+    std::vector<double> weakE;          // E of each weak reflection
+    std::vector<int> weakRcode;         // its phase-restriction code
+    std::vector<PsiRelation> psi;       // ordered by weak reflection
+    std::vector<int> weakFirst;         // relations of weak j: psi[weakFirst[j-1] .. weakFirst[j]-1]
+    std::vector<int> psiFirst;          // psi-zero relations of strong h: psiContrib[psiFirst[h-1] .. psiFirst[h]-1]
+    std::vector<int> psiContrib;
 };
 
 // Builds the contributor lists of every reflection from the relations and
 // the Bessel ratios of their coefficients.
 void buildContributors(PhaseProblem& problem);
+
+// Indexes the psi-zero relations (`psizer`): orders them by weak
+// reflection and builds the per-weak and per-strong pointers.
+void psizer(PhaseProblem& problem);
+
+// Phase estimates of the weak reflections from the strong phases of one
+// trial: phase (0 none), resultant modulus X, its sigma and Z = c0 sigma.
+struct WeakPhases {
+    std::vector<int> phi;
+    std::vector<double> x, sigma, z;
+};
+
+// Constants of the psi-zero terms: f = 2s (s centrosymmetric) and c0, the
+// expected modulus of a random resultant per unit standard deviation.
+struct PsiConstants {
+    double f = 0.0;
+    double c0 = 0.886;
+    static PsiConstants of(bool centric, double snorm) { return {centric ? snorm : 2.0 * snorm, centric ? 0.798 : 0.886}; }
+};
+
+// Phase estimate of weak reflection j (`psiwek`).
+void psiwek(const PhaseProblem& problem, const PsiConstants& k, const std::vector<int>& phi, int j, WeakPhases& weak);
+// Phase estimates of every weak reflection (`psiall`).
+void psiall(const PhaseProblem& problem, const PsiConstants& k, const std::vector<int>& phi, WeakPhases& weak);
 
 // Settings of one trial's refinement.
 struct TangentSettings {
@@ -55,6 +98,9 @@ struct TangentSettings {
     int activeCount = 0;        // random mode: reflections per trial refined before the expansion
     std::vector<int> freedAtCycleSix;   // magic-integer mode: symbols freed from cycle 6 on
     std::vector<int> freedAtExpansion;  // random mode: origin reflections and the enantiomorph one
+    bool allActive = false;     // every reflection active from the first cycle (restart from a stored set)
+    bool psiZero = false;       // psi-zero correction of the cycles over all reflections
+    PsiConstants psi;
 };
 
 // Phases of one trial. On entry phi holds the starting phases (0 none,
@@ -65,6 +111,7 @@ struct TrialPhases {
     std::vector<double> wgt;
     std::vector<double> alpha;
     std::vector<char> fixed;
+    WeakPhases weak;            // weak-reflection estimates (psi-zero)
 };
 
 // What the refinement did.

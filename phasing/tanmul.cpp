@@ -352,6 +352,9 @@ SeriesOutcome tanmul(const PhaseProblem& p, const StartingSet& start, const Meri
     ts.random = opt.random;
     ts.mixed = opt.merit.mixe;
     ts.activeCount = out.randomPerTrial;
+    ts.psiZero = opt.psiZero && p.nweak > 0;
+    ts.allActive = opt.merit.numb;
+    ts.psi = PsiConstants::of(opt.merit.centric, opt.merit.snorm);
     if (opt.random) {
         if (start.norig > 0)
             for (int r : origin) fixed[static_cast<size_t>(r)] = 1;
@@ -373,6 +376,7 @@ SeriesOutcome tanmul(const PhaseProblem& p, const StartingSet& start, const Meri
         tp.phi = t.phi;
         tp.wgt = std::move(wgt);
         tp.fixed = fixed;
+        if (!opt.startWeak.phi.empty()) tp.weak = opt.startWeak;
         if (withRef) {
             if (nant[0] != 0) tp.phi[static_cast<size_t>(std::abs(nant[0]))] = refphi[static_cast<size_t>(std::abs(nant[0]))];
             if (start.norig > 0)

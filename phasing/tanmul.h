@@ -41,6 +41,8 @@ struct SeriesOptions {
     int fixe = 0;                 // reflections 1..fixe stay fixed
     bool las = false;             // the reference sets are stored too
     int threads = 1;              // trials refined at once; the outcome does not depend on it
+    bool psiZero = true;          // psi-zero correction of the tangent sums (not with "nops")
+    WeakPhases startWeak;         // weak-reflection estimates every trial starts from (restart)
     MeritSettings merit;
 };
 

@@ -26,9 +26,12 @@ using zix::phasing::buildContributors;
 struct Structure {
     PhaseProblem problem;
     std::vector<int> truePhase;  // 1..360
+    std::vector<int> weakTruePhase;  // 1..360, weak reflections 1..nweak
 };
 
-inline Structure pointAtomStructure(int atoms, int nstrong) {
+// nweak: the weakest reflections kept as weak ones with their psi-zero
+// relations (weak + a + b = 0 for two strong a, b), indexed by psizer.
+inline Structure pointAtomStructure(int atoms, int nstrong, int nweak = 0) {
     std::int32_t seed = 12345;
     auto next = [&seed] {
         double r = 0;
@@ -58,6 +61,8 @@ inline Structure pointAtomStructure(int atoms, int nstrong) {
                 all.push_back({{h, k, l}, std::abs(f), ph == 0 ? 360 : ph});
             }
     std::stable_sort(all.begin(), all.end(), [](const Refl& a, const Refl& b) { return a.e > b.e; });
+    std::vector<Refl> weak(all.end() - nweak, all.end());
+    std::reverse(weak.begin(), weak.end());
     all.resize(static_cast<size_t>(nstrong));
     Structure s;
     PhaseProblem& p = s.problem;
@@ -91,6 +96,26 @@ inline Structure pointAtomStructure(int atoms, int nstrong) {
                 p.relations.push_back({{i, sj * j, kc, 0}, g, 0});
             }
     buildContributors(p);
+    if (nweak > 0) {
+        p.nweak = nweak;
+        p.weakE.assign(static_cast<size_t>(nweak) + 1, 0.0);
+        p.weakRcode.assign(static_cast<size_t>(nweak) + 1, 1);
+        s.weakTruePhase.assign(static_cast<size_t>(nweak) + 1, 0);
+        for (int w = 1; w <= nweak; ++w) {
+            const Refl& r = weak[static_cast<size_t>(w - 1)];
+            p.weakE[static_cast<size_t>(w)] = r.e;
+            s.weakTruePhase[static_cast<size_t>(w)] = r.phase;
+            for (int i = 1; i <= nstrong; ++i)
+                for (int si : {1, -1}) {
+                    auto a = all[static_cast<size_t>(i - 1)].h;
+                    std::array<int, 3> c = {-r.h[0] - si * a[0], -r.h[1] - si * a[1], -r.h[2] - si * a[2]};
+                    int kc = find(c);
+                    if (kc == 0 || std::abs(kc) <= i) continue;
+                    p.psi.push_back({w, si * i, kc, 0});
+                }
+        }
+        zix::phasing::psizer(p);
+    }
     return s;
 }
 

@@ -211,4 +211,24 @@ TEST_F(PhaseJob, RandomStartsGiveTheSameSetsForAnyNumberOfThreads) {
     }
 }
 
+// "mixe" stores random sets in list 17 and queues a restart from the best
+// of them ("numb 1"): five new symbols, the other stored phases as starting
+// phases; the restarted series keeps a good set.
+TEST_F(PhaseJob, RestartFromAStoredSetKeepsItsPhases) {
+    const Structure& s = kStructures[1];
+    ASSERT_EQ(run(s, "mixe\nminf 0.5\n"), 0);
+    EXPECT_NE(listing_.find(" set di fasi numero =       1"), std::string::npos);
+    const size_t restart = listing_.find(" numset,nono,fom=");
+    ASSERT_NE(restart, std::string::npos);
+    // the five ranked reflections before it
+    const std::regex ranked(R"(\n {3} {4}5 +[0-9]+ +-?[0-9]+ +-?[0-9]+ +-?[0-9]+ +[0-9]+\.[0-9]{2}\n)");
+    EXPECT_TRUE(std::regex_search(listing_.substr(0, restart), ranked));
+    EXPECT_NE(listing_.find("the total number of permutations is", restart), std::string::npos);
+    PhaseSet best;
+    ASSERT_FALSE(list16(&best).empty());
+    const double err = originFreeError(best, s.centric);
+    std::printf("%s restarted: best set's mean phase error %.1f degrees\n", s.name, err);
+    EXPECT_LT(err, 40.0);
+}
+
 }  // namespace
