@@ -119,12 +119,15 @@ int storeCards(const CardList& cards) {
     return lsqsto(12, l12::length(n));
 }
 
-CardList cardsAt(int first) {
+CardList cardsAt(int first, int length) {
     CardList out;
+    if (first < 1 || length < l12::kHeaderLength || first + length - 1 > kWorkWords) return out;
     const lists::WordView list = lsqstore.view(first);
-    const int n = std::max(0, list.count(l12::kCardCount));
     const int off = list.count(l12::kFirstCard);
     const int len = list.count(l12::kCardLength);
+    if (off < l12::kHeaderLength || len < l12::card::kLength) return out;
+    // The cards that lie inside the list, whatever its count word says.
+    const int n = std::clamp(list.count(l12::kCardCount), 0, (length - off) / len);
     out.scCard = list.count(l12::kScaleCard);
     out.bmCard = list.count(l12::kOverallBCard);
     out.matrixKind = list.get(l12::kMatrixKind);
@@ -138,7 +141,7 @@ CardList cardsAt(int first) {
     return out;
 }
 
-CardList loadedCards() { return cardsAt(lstdsc.l12first); }
+CardList loadedCards() { return cardsAt(lstdsc.l12first, lstdsc.l12len); }
 
 int sr12(int& status, int& line, int last) {
     const CommandLines job = commandLines();

@@ -48,9 +48,10 @@ void inil12();
 // stores them as list 12 (the free index is left where it was); 0, or -1
 // after a reported error (no room in the work store).
 int storeCards(const CardList& list);
-// The cards of the list 12 (or its copy 36) whose word 1 stands at
-// work-store index first, with the counts of its header.
-CardList cardsAt(int first);
+// The cards of the list 12 (or its copy 36) of `length` words whose word 1
+// stands at work-store index first, with the counts of its header; only
+// the cards that lie inside the list (none when its header is damaged).
+CardList cardsAt(int first, int length);
 // The cards of the list 12 that lsql12 loaded.
 CardList loadedCards();
 

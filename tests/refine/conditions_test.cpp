@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "control/runctl.h"
+#include "lists/crystal_lists.h"
 #include "lists/strfile.h"
 #include "lists/workstore.h"
 #include "refine/conditions.h"
@@ -100,6 +101,11 @@ TEST_F(StoredCards, WordsThroughTheDumpAndBack) {
     EXPECT_EQ(back.bmCard, 2);
     EXPECT_EQ(back.matrixKind, 2.0);
     EXPECT_EQ(back.aType, kBloc);
+    // A count beyond the list's length, or a damaged card length.
+    lsqstore(lstdsc.l12first + 5).setr(9.0);
+    EXPECT_EQ(loadedCards().cards.size(), 4u);
+    lsqstore(lstdsc.l12first + 6).setr(50.0);
+    EXPECT_TRUE(loadedCards().cards.empty());
 }
 
 TEST_F(StoredCards, TheMostCardsTheListHolds) {

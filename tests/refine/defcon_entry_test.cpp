@@ -1,0 +1,144 @@
+// The entries of the automatic conditions on a structure file: the default
+// conditions from lists 1, 2, 3 and 5 (the atoms moved onto their sites in
+// the work copy of list 5), and the rewrites of the stored list 12.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "lists/crystal_lists.h"
+#include "lists/layout/atoms.h"
+#include "lists/layout/content.h"
+#include "lists/layout/list_header.h"
+#include "lists/liststore.h"
+#include "lists/strfile.h"
+#include "lists/workstore.h"
+#include "refine/conditions.h"
+#include "refine/defcon.h"
+#include "tests/crystal/siteref.h"
+#include "tests/lists/sffixture.h"
+
+namespace zix::refine {
+namespace {
+
+namespace l5 = lists::l5;
+
+struct Atom {
+    const char* symbol;
+    const char* label;
+    double x, y, z, occupancy;
+};
+
+void storeContent(const std::vector<std::string>& symbols) {
+    namespace l3 = lists::l3;
+    lstctl.strnxt = 1;
+    lsthdr(3);
+    const lists::WordView list = store.view(1);
+    const int n = l3::kHeaderLength + l3::sp::kLength * static_cast<int>(symbols.size());
+    list.clear(6, n);
+    list.set(l3::kSpeciesCount, static_cast<double>(symbols.size()));
+    list.set(l3::kRecordOffset, l3::kHeaderLength);
+    list.set(l3::kRecordLength, l3::sp::kLength);
+    for (std::size_t k = 0; k < symbols.size(); ++k)
+        list.at(l3::recordWord(l3::kHeaderLength, l3::sp::kLength, static_cast<int>(k) + 1)).set(l3::sp::kSymbol, symbols[k]);
+    lststo(3, n);
+}
+
+void storeAtoms(const std::vector<Atom>& atoms) {
+    lstctl.strnxt = 1;
+    lsthdr(5);
+    const lists::WordView list = store.view(1);
+    const int n = l5::atomWord(static_cast<int>(atoms.size()) + 1) - 1;
+    list.clear(6, n);
+    list.set(l5::kOverallOffset, 27.0);
+    list.set(l5::kConstantOne, 1.0);
+    list.set(l5::kConstantTwo, 2.0);
+    list.set(l5::kAtomOffset, l5::kHeaderLength);
+    list.set(l5::kAtomLength, l5::atom::kLength);
+    list.set(l5::kAtomCount, static_cast<double>(atoms.size()));
+    list.set(l5::kViewOffset, 16.0);
+    list.set(l5::kConstantThree, 3.0);
+    list.set(l5::kScale, 1.0);
+    list.set(l5::kOverallB, 3.0);
+    for (std::size_t k = 0; k < atoms.size(); ++k) {
+        const lists::WordView r = list.at(l5::atomWord(static_cast<int>(k) + 1));
+        r.set(l5::atom::kSymbol, atoms[k].symbol);
+        r.set(l5::atom::kSerial, static_cast<double>(k + 1));
+        r.set(l5::atom::kX, atoms[k].x);
+        r.set(l5::atom::kY, atoms[k].y);
+        r.set(l5::atom::kZ, atoms[k].z);
+        r.set(l5::atom::kB, 3.0);
+        r.set(l5::atom::kOccupancy, atoms[k].occupancy);
+        std::string label = atoms[k].label;
+        label.resize(8, ' ');
+        for (int w = 0; w < 4; ++w) r.set(l5::atom::kLabel[w], label.substr(2 * w, 2) + "  ");
+    }
+    lststo(5, n);
+}
+
+std::vector<std::string> storedCards() {
+    setWorkStoreNext(1);
+    EXPECT_EQ(lsql12(), 0);
+    std::vector<std::string> out;
+    for (const CardRecord& c : loadedCards().cards) {
+        std::string t = c.text();
+        while (!t.empty() && t.back() == ' ') t.pop_back();
+        out.push_back(t);
+    }
+    return out;
+}
+
+class ConditionEntries : public test::StructureFile {
+protected:
+    void SetUp() override {
+        StructureFile::SetUp();
+        const double cell[6] = {10.1, 10.1, 12.7, 90, 90, 90};
+        ASSERT_EQ(testref::loadSiteGroup("p 4 m m", cell), 0);
+        putl1(cell);
+        putl2();
+        storeContent({"C", "H", "O"});
+        // c2 on the fourfold axis, o1 partly occupied on it, h1 riding.
+        storeAtoms({{"C", "C1", 0.11, 0.23, 0.31, 1.0},
+                    {"C", "C2", 0.004, 0.997, 0.30, 1.0},
+                    {"O", "O1", 0.5, 0.5, 0.1, 0.05},
+                    {"H", "H1", 0.15, 0.27, 0.35, 1.0}});
+        setWorkStoreNext(1);
+    }
+};
+
+TEST_F(ConditionEntries, DefaultConditionsFromTheLists) {
+    ASSERT_EQ(defcon(1), 0);
+    // The work copy of list 5: c2 on its site with the occupancy 1/8, the
+    // partly occupied o1 keeps its own.
+    const lists::WordView c2 = lsqstore.view(lstdsc.atrec + lstdsc.atlen);
+    EXPECT_NEAR(c2.get(l5::atom::kX), 0.0, 1e-6);
+    EXPECT_NEAR(c2.get(l5::atom::kY), 1.0, 1e-6);  // the same axis, one cell on
+    EXPECT_FLOAT_EQ(c2.get(l5::atom::kOccupancy), 0.125f);
+    const lists::WordView o1 = lsqstore.view(lstdsc.atrec + 2 * lstdsc.atlen);
+    EXPECT_FLOAT_EQ(o1.get(l5::atom::kOccupancy), 0.05f);
+    EXPECT_EQ(storedCards(), (std::vector<std::string>{"full", "fix   c1           z", "fix   c2       x y",
+                                                       "fix   o1       x y", "ride  c h", "ride  o h",
+                                                       "fix h b[iso]", "end"}));
+}
+
+TEST_F(ConditionEntries, RewritesOfTheStoredCards) {
+    ASSERT_EQ(defcon(2), 0);
+    int status = 9;
+    // Hydrogen atoms gone: their cards go.
+    storeAtoms({{"C", "C1", 0.11, 0.23, 0.31, 1.0}});
+    setWorkStoreNext(1);
+    ASSERT_EQ(lsql3(), 0);
+    ASSERT_EQ(lsql5(), 0);
+    ASSERT_EQ(lsql12(), 0);
+    EXPECT_EQ(hcond(status), 0);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(storedCards(), (std::vector<std::string>{"diag", "fix   c1           z", "fix   c2       x y",
+                                                       "fix   o1       x y", "end"}));
+    setWorkStoreNext(1);
+    ASSERT_EQ(lsql12(), 0);
+    EXPECT_EQ(setdiag(status), 0);
+    EXPECT_EQ(storedCards().front(), "diag");
+}
+
+}  // namespace
+}  // namespace zix::refine
