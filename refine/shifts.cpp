@@ -107,11 +107,17 @@ std::array<std::string, 2> parlab(const ShiftParam& p, const std::vector<ShiftAt
     return {a.label, parnam(p.slot, a.anisotropic())};
 }
 
+double bequiv(const std::array<double, 6>& bij, const std::array<double, 6>& g) {
+    double s = 0.0;
+    for (size_t k = 0; k < 6; ++k) s += g[k] * bij[k];
+    return 4.0 / 3.0 * s;
+}
+
 double bequiv(const ShiftAtom& a, const std::array<double, 6>& g) {
     if (!a.anisotropic()) return a.p[3];
-    double s = 0.0;
-    for (size_t k = 0; k < 6; ++k) s += g[k] * static_cast<double>(a.p[3 + k]);
-    return 4.0 / 3.0 * s;
+    std::array<double, 6> bij{};
+    for (size_t k = 0; k < 6; ++k) bij[k] = a.p[3 + k];
+    return bequiv(bij, g);
 }
 
 int atshft(ShiftAtom& atom, const ShiftMapAtom& map, bool factors, std::array<float, kSlots>& shift,

@@ -136,7 +136,10 @@ std::array<std::string, 2> parlab(const ShiftParam& p, const std::vector<ShiftAt
 // The name of a slot: "x", "y", "z", "b(iso)" or "b(11)" .. "b(33)", "occ".
 std::string parnam(int slot, bool anisotropic);
 
-// B(equiv): B of an isotropic atom, else 4/3 sum G(ij) b(ij).
+// B(equiv) of the coefficients b11 b12 b13 b22 b23 b33: 4/3 sum G(ij) b(ij),
+// G the direct metric G11 G12 G13 G22 G23 G33.
+double bequiv(const std::array<double, 6>& bij, const std::array<double, 6>& g);
+// B(equiv) of an atom: its B when isotropic.
 double bequiv(const ShiftAtom& a, const std::array<double, 6>& g);
 
 // Applies one atom's shifts: the correction of the refined slots, the
