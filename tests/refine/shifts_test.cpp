@@ -7,7 +7,12 @@
 #include <random>
 #include <vector>
 
+#include "control/blocks.h"
+#include "platform/units.h"
 #include "refine/shifts.h"
+#include "refine/shifts_listing.h"
+#include "tests/common/listing.h"
+#include "tests/common/scratch.h"
 
 namespace zix::refine {
 namespace {
@@ -374,6 +379,74 @@ TEST(FormShifts, BequivOfAnAnisotropicAtom) {
     a.p[8] = 0.0f;
     a.p[3] = 4.5f;
     EXPECT_FLOAT_EQ(static_cast<float>(bequiv(a, g)), 4.5f);
+}
+
+// The listing of a step: the table of shifts at verbosity 2, the
+// statistics, the atom table and the modified atoms; the singularity and
+// B(equiv) messages in their boxes.
+TEST(ShiftListing, TablesAndMessages) {
+    struct Case {
+        const char* what;
+        int verbosity;
+        bool singular;
+        std::vector<std::string> present, absent;
+    };
+    const std::vector<Case> cases = {
+        {"verbosity 2", 2, false,
+         {"form the new coordinate list version 1a created 01/4/85,", "blk num.par num.par.b name par shift.cal. e.s.d. ratio",
+          "1 1 1 c1 x 1.20000 1.00000 1.20000", "1 3 3 c1 b(33) 0.00000 1.00000 0.00000",
+          "minimum (shift/e.s.d.) = 0.00", "maximum (shift/e.s.d.) = 1.20", "sum of the squares of the (shift/e.s.d.) = 1.44",
+          "2 overall parameter(s)", "correction to isotropic temperature factor = 0.00000",
+          "c1 c 1. 1.30000 0.20000 0.30000 0.01000 0.00100 0.00000 1.00000 0.00000 0.01000 1.00000",
+          "2 warning! the following atoms are modified:",
+          "c1 c 1. 1.30000* 0.20000 0.30000 0.01000 0.00100 0.00000 1.00000* 0.00000 0.01000 1.00000",
+          "average value of B(equiv) ="},
+         {"singularity"}},
+        {"verbosity 0", 0, false, {"minimum (shift/e.s.d.) = 0.00", "average value of B(equiv) ="},
+         {"form the new coordinate list", "overall parameter(s)", "warning! the following atoms"}},
+        {"singular", 0, true, {"singularity - relative parameter 2 --> c1 b(22)"}, {"minimum (shift/e.s.d.)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetAllBlocks();
+        zix::testing::ScratchDir dir("zixshf_");
+        ASSERT_TRUE(zix::testing::openListing(dir.file("l.out")));
+        Fixture f;
+        const int a = f.addAtom("c1", kAniso);
+        f.refine(a, 1, 1.2f);
+        f.refine(a, 7, c.singular ? 0.0f : -0.02f, c.singular ? 0.0f : 1.0f);
+        f.refine(a, 9, 0.0f);
+        ShiftInput in = f.input(9.0, 12);
+        in.firstCycle = true;
+        const ShiftResult r = f.run(in);
+        listShifts(r, f.atoms, c.verbosity, 12, 3);
+        const std::string text = zix::testing::flat(zix::testing::readListing(dir.file("l.out")));
+        for (const std::string& s : c.present) EXPECT_NE(text.find(zix::testing::flat(s)), std::string::npos) << s << "\n" << text;
+        for (const std::string& s : c.absent) EXPECT_EQ(text.find(zix::testing::flat(s)), std::string::npos) << s;
+        ioclose(6);
+    }
+}
+
+TEST(ShiftListing, BequivAlarmMessage) {
+    for (int hot : {2, 6}) {
+        resetAllBlocks();
+        zix::testing::ScratchDir dir("zixshf_");
+        ASSERT_TRUE(zix::testing::openListing(dir.file("l.out")));
+        Fixture f;
+        for (int i = 0; i < 40; ++i) f.addAtom("c", {0.1f, 0.1f, 0.1f, 1.0f, 0, 0, 0, 0, 0, 1.0f});
+        for (int i = 0; i < hot; ++i) f.addAtom(i == 0 ? "o1" : "o2", {0.1f, 0.1f, 0.1f, 60.0f, 0, 0, 0, 0, 0, 1.0f});
+        f.refine(1, 1, 0.0f);
+        ShiftInput in = f.input(1.0, 100);
+        in.cyclesLeft = 0;
+        in.alarm = 50.0f;
+        listShifts(f.run(in), f.atoms, -1, 100, 1);
+        const std::string text = zix::testing::boxed(zix::testing::readListing(dir.file("l.out")));
+        // The box title and the module name stand before the text.
+        const std::string want = hot == 2 ? ": 2 atoms have b(equiv) > 50.0 : o1 o2"
+                                          : ":at least 5 atoms have b(equiv) > 50.0 : o1 o2 o2 o2 o2";
+        EXPECT_NE(zix::testing::flat(text).find(want), std::string::npos) << text;
+        ioclose(6);
+    }
 }
 
 }  // namespace
