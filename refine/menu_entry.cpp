@@ -1,7 +1,6 @@
-// Entry of the "menu" command: the final residual of the structure and the
-// model hand-over. The model session and the exchange files of other
-// programs are not in this build; the section reports the residual of the
-// atoms in list 15.
+// Entry of the "menu" command: the final residual of the structure, the
+// model hand-over and the exchange files of other programs (the atom file,
+// the plot file and, on "calc", the calculated structure factors).
 #include "refine/entries.h"
 
 #include <cmath>
@@ -17,6 +16,16 @@
 #include "lists/refl_lists.h"
 #include "lists/strfile.h"
 #include "screen/window.h"
+#include "control/notbuilt.h"
+#include "crystal/spacegroup.h"
+#include "lists/crystal_lists.h"
+#include "lists/layout/atoms.h"
+#include "lists/layout/content.h"
+#include "lists/symmetry.h"
+#include "lists/workstore.h"
+#include "refine/export_files.h"
+#include "refine/report_files.h"
+#include "refine/reports.h"
 
 namespace zix {
 
@@ -59,8 +68,166 @@ double finmod() {
     return residual;
 }
 
+namespace refine {
+
+namespace {
+
+namespace l3 = lists::l3;
+namespace l5 = lists::l5;
+
+// The settings of "%menu" read by menudr.
+struct MenuSettings {
+    int selector = 0;     // 0 SHELX-93, 1 CRYSTALS, -1 an interface format
+    int ifmode = 0;       // 0 none, 1 MolEN, 2 TeXan
+    int plot = 2;         // 1 MOLDRAW, 2 SCHAKAL, 4 Cartesian
+    bool comp = false;    // the complete CRYSTALS input
+    bool calc = false;    // the calculated structure-factor file
+    int print = 0;
+    std::string atomFile, plotFile;
+};
+
+std::string trimmedName(const std::string& s) {
+    std::string t = s;
+    t.erase(t.find_last_not_of(' ') + 1);
+    t.erase(0, t.find_first_not_of(' ') == std::string::npos ? t.size() : t.find_first_not_of(' '));
+    return t;
+}
+
+// The directives of "%menu". status -1 after a wrong directive; false when
+// the section is to end.
+bool menudr(MenuSettings& m, int& status) {
+    setRadiation(0);
+    for (const DirectiveLine& d : directiveLines()) {
+        const std::string key = d.key();
+        const std::string name = trimmedName(d.rest);
+        if (key == "neut") {
+            setRadiation(1);
+        } else if (key == "crys") {
+            m.selector = 1;
+            if (!name.empty()) m.atomFile = besideJob(name);
+        } else if (key == "comp") {
+            m.selector = 1;
+            m.comp = true;
+        } else if (key == "shel") {
+            m.selector = 0;
+            if (!name.empty()) m.atomFile = besideJob(name);
+        } else if (key == "texa" || key == "mole") {
+            m.selector = -1;
+            m.ifmode = key == "texa" ? 2 : 1;
+            if (!name.empty()) m.atomFile = besideJob(name);
+        } else if (key == "mold" || key == "scha" || key == "xyz ") {
+            m.plot = key == "mold" ? 1 : key == "scha" ? 2 : 4;
+            if (!name.empty()) m.plotFile = besideJob(name);
+        } else if (key == "calc") {
+            m.calc = true;
+        } else if (key == "pri " && d.count >= 1) {
+            m.print = d.ints[0];
+        } else {
+            if (!d.numbersRead()) return false;
+            listing("(22h error in directive : ,a80)", {d.text});
+            status = -1;
+            return false;
+        }
+    }
+    return true;
+}
+
+// The model to export: the cell, symmetry and content of lists 1 to 3, the
+// atoms of list 5 when it exists (else the atoms of the peak table) and the
+// peaks of the peak table.
+ExportModel exportModel() {
+    ExportModel m;
+    getl2();
+    startWorkStore();
+    lsql1();
+    lsql3();
+    const double deg = 180.0 / 3.14159265358979323846;
+    for (int k = 0; k < 3; ++k) {
+        m.cell[static_cast<std::size_t>(k)] = lsqstore(lstdsc.cell + k).r();
+        m.cell[static_cast<std::size_t>(k + 3)] = lsqstore(lstdsc.cell + 3 + k).r() * deg;
+        m.recip[static_cast<std::size_t>(k)] = lsqstore(lstdsc.rcell + k).r();
+    }
+    const lists::WordView l3v = lsqstore.view(lstdsc.l3first);
+    m.wavelength = l3v.get(l3::kWavelength);
+    for (int k = 0; k < lstdsc.nsp; ++k) {
+        const lists::WordView r = lsqstore.view(lstdsc.sprec + k * lstdsc.splen);
+        m.species.push_back({r.get(l3::sp::kSymbol).substr(0, 2), static_cast<int>(r.get(l3::sp::kInCell)),
+                             static_cast<int>(std::lround(r.get(l3::sp::kAtomicNumber)))});
+    }
+    const SpaceGroup& g = spaceGroup();
+    m.centric = g.centric == 1;
+    m.lattice = g.lattice;
+    m.symbol = std::string(g.symbol, 16);
+    for (int op = 0; op < g.nsym; ++op) {
+        ExportOperator o;
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < 3; ++c) o.rot[r][c] = g.rot[op][r][c];
+            o.t[r] = g.trn[op][r];
+        }
+        m.ops.push_back(o);
+    }
+    m.title = titleWords();
+    m.wilsonB = rflrun.bover;
+    m.scaleK = rflrun.scale;
+    m.lastR = runctl.lastr;
+    m.setNumber = pkrun.setch;
+    m.reflectionFile = fnames.hkl;
+    auto speciesOf = [&](const std::string& symbol) {
+        for (std::size_t s = 0; s < m.species.size(); ++s)
+            if (m.species[s].symbol == symbol) return static_cast<int>(s) + 1;
+        return 0;
+    };
+    const bool fromList5 = listPresent(5) && lsql5() == 0;
+    if (fromList5) {
+        for (int k = 0; k < lstdsc.natom; ++k) {
+            const lists::WordView r = lsqstore.view(lstdsc.atrec + k * lstdsc.atlen);
+            ExportEntry e;
+            e.number = k + 1;
+            for (int w = 0; w < l5::atom::kLabel.count; ++w) e.label += r.get(l5::atom::kLabel[w]).substr(0, 2);
+            e.species = speciesOf(r.get(l5::atom::kSymbol).substr(0, 2));
+            e.code = 100 * e.species;
+            e.x = {r.get(l5::atom::kX), r.get(l5::atom::kY), r.get(l5::atom::kZ)};
+            e.occupancy = r.get(l5::atom::kOccupancy);
+            e.b = r.get(l5::atom::kB);
+            e.height = r.get(l5::atom::kHeight);
+            e.anisotropic = r.get(l5::atom::kParams[8]) > 1e-6f;
+            for (int j = 0; j < 6; ++j) e.bij[static_cast<std::size_t>(j)] = r.get(l5::atom::kParams[3 + j]);
+            if (e.species > 0) m.entries.push_back(e);
+        }
+    }
+    for (int i = 1; i <= pktab.npk; ++i) {
+        const auto u = static_cast<std::size_t>(i);
+        const int species = std::abs(pktab.code[u]) / 100;
+        if (fromList5 && species != 0) continue;
+        ExportEntry e;
+        e.number = i;
+        e.label = pklab.lab[u];
+        e.species = species;
+        e.code = pktab.code[u];
+        e.x = {pktab.x[u], pktab.y[u], pktab.z[u]};
+        e.occupancy = pktab.occ[u];
+        e.b = pktab.b[u];
+        e.height = pktab.height[u];
+        m.entries.push_back(e);
+    }
+    return m;
+}
+
+// Writes lines to a file of the menu; the open-error line when it fails.
+bool writeMenuFile(int unit, const std::string& name, const std::vector<std::string>& lines) {
+    const int ios = writeTextFile(unit, name, lines);
+    if (ios == 0) return true;
+    listing("(' *** error ***  open error, code =',I5,' file is ',A)", {ios, namefield(name)});
+    return false;
+}
+
+}  // namespace
+
+}  // namespace refine
+
 void menu(int& status) {
     status = 0;
+    if (runctl.reflunit == kUnitInput) setReflectionUnit(kUnitRefl);
     if (jobq.curpos == 1)
         sectionBanner("(/,/,/,A1,78('+'),/,/,' ZIX97 : Menu routine                  ',26X,'Release  97.01',/,/,' ',"
                       "20A4,/,' ',78('+'),/)");
@@ -77,9 +244,44 @@ void menu(int& status) {
     }
     lists::setPeakCount(n);
     finmod();
-    if (!listPresent(7)) setLastResidual(0.0);
+    refine::MenuSettings settings;
+    settings.atomFile = refine::trimmedName(fnames.ins);
+    settings.plotFile = refine::trimmedName(fnames.plt);
+    if (!refine::menudr(settings, status) || status < 0) return;
+    if (listPresent(7)) {
+        int count = 0, nref = 0, nzro = 0, p25 = 0, p26 = 0;
+        opnl7(count, nref, nzro, p25, p26);
+    } else {
+        setLastResidual(0.0);
+    }
+    const refine::ExportModel model = refine::exportModel();
+    std::vector<std::string> atomLines;
+    if (settings.selector == 1) atomLines = refine::wrcrys(model, settings.comp);
+    else if (settings.selector == 0) atomLines = refine::wrshlx(model);
+    if (!atomLines.empty() && !refine::writeMenuFile(kUnitPeaks, settings.atomFile, atomLines)) return;
     const double r = 100.0 * runctl.lastr;
     if (r > 0.0) listing("(/,/,3X,'Final R value using',I4,' atoms is ',F7.2,'%')", {pktab.npk, r});
+    if (settings.selector >= 0) {
+        listing("(/,/,/,'   Atoms informations files produced:',/,/,'   Format        File Name ',/)");
+        listing(settings.selector == 1 ? "('   CRYSTALS      ',A)" : "('   SHELX-93      ',A)", {settings.atomFile});
+        std::vector<std::string> plotLines;
+        const char* caption = "('   SCHAKAL       ',A)";
+        if (settings.plot == 1) {
+            plotLines = refine::wrmold(model);
+            caption = "('   MOLDRAW       ',A)";
+        } else if (settings.plot == 4) {
+            plotLines = refine::wrcart(model);
+            caption = "('   Cartesian     ',A)";
+        } else {
+            plotLines = refine::wrschk(model);
+        }
+        listing(caption, {settings.plotFile});
+        refine::writeMenuFile(kUnitPlot, settings.plotFile, plotLines);
+    } else {
+        notbuilt(settings.ifmode == 1 ? "menu: MolEN file" : "menu: TeXan file", status);
+        return;
+    }
+    if (settings.calc) refine::hkcout();
 }
 
 }  // namespace zix

@@ -1,0 +1,249 @@
+// Writers of the exchange files of "%menu".
+#include "refine/export_files.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <numbers>
+#include <span>
+
+#include "platform/format.h"
+
+namespace zix::refine {
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+std::string upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string noBlanks(const std::string& s) {
+    std::string out;
+    for (char c : s)
+        if (c != ' ') out += c;
+    return out;
+}
+
+std::string padTo(std::string s, std::size_t n) {
+    s.resize(n, ' ');
+    return s;
+}
+
+void add(std::vector<std::string>& out, std::string_view fmt, std::initializer_list<FVal> items) {
+    for (std::string& r : fmtwrite(fmt, items)) out.push_back(std::move(r));
+}
+
+std::string symbolOf(const ExportModel& m, int species) {
+    if (species < 1 || species > static_cast<int>(m.species.size())) return "  ";
+    return padTo(m.species[static_cast<std::size_t>(species - 1)].symbol, 2);
+}
+
+// The label with its parentheses blanked (nopar).
+std::string nopar(const std::string& label) {
+    std::string out = padTo(label, 8);
+    for (char& c : out)
+        if (c == '(' || c == ')') c = ' ';
+    return out;
+}
+
+// The label without its parentheses, at most four characters, upper case.
+std::string shelxLabel(const std::string& label) {
+    std::string out;
+    for (char c : label)
+        if (c != '(' && c != ')' && c != ' ') out += c;
+    return padTo(upper(out.substr(0, std::min<std::size_t>(out.size(), 4))), 4);
+}
+
+std::span<const std::string> titleRun(const ExportModel& m, std::size_t n) { return std::span<const std::string>(m.title).first(n); }
+
+double uIso(double b) { return b / (8.0 * kPi * kPi); }
+
+// One row of an operator as SHELX writes it: " 0.50000-X", "X-Y".
+std::string shelxRow(const ExportOperator& op, int r) {
+    std::string s;
+    if (op.t[r] >= 0.001) s = fmtstr("(f8.5)", {op.t[r]});
+    static const char kAxis[3] = {'X', 'Y', 'Z'};
+    for (int j = 0; j < 3; ++j) {
+        const int e = op.rot[r][j];
+        if (e == 0) continue;
+        if (e < 0) s += '-';
+        else if (!s.empty()) s += '+';
+        s += kAxis[j];
+    }
+    return s;
+}
+
+}  // namespace
+
+std::array<double, 6> uFromB(const std::array<double, 6>& b, const std::array<double, 3>& r) {
+    const double p2 = 2.0 * kPi * kPi, p4 = 4.0 * kPi * kPi;
+    return {b[0] / (p2 * r[0] * r[0]), b[3] / (p2 * r[1] * r[1]), b[5] / (p2 * r[2] * r[2]),
+            b[4] / (p4 * r[1] * r[2]), b[2] / (p4 * r[0] * r[2]), b[1] / (p4 * r[0] * r[1])};
+}
+
+std::vector<std::string> wrshlx(const ExportModel& m) {
+    std::vector<std::string> out;
+    add(out, "('TITL    ',18A4)", {FVal::texts(titleRun(m, 18))});
+    const int z = static_cast<int>(m.ops.size()) * (m.centric ? 2 : 1);
+    add(out, "('CELL  ',F8.5,2X,6F9.3,/,'ZERR  ',I8,2X,6F9.3)",
+        {m.wavelength, m.cell[0], m.cell[1], m.cell[2], m.cell[3], m.cell[4], m.cell[5], z, 0.005, 0.005, 0.005, 0.005,
+         0.005, 0.005});
+    const int latt = listLatticeCode(m.lattice) * (m.centric ? 1 : -1);
+    add(out, "('LATT ',2I2)", {latt});
+    for (std::size_t k = 1; k < m.ops.size(); ++k)
+        out.push_back(padTo("SYMM " + shelxRow(m.ops[k], 0) + "," + shelxRow(m.ops[k], 1) + "," + shelxRow(m.ops[k], 2), 79));
+    // SFAC order: carbon, hydrogen, then the others in content order.
+    std::vector<int> order;
+    for (int want : {6, 1})
+        for (std::size_t s = 0; s < m.species.size(); ++s)
+            if (m.species[s].atomicNumber == want) order.push_back(static_cast<int>(s) + 1);
+    for (std::size_t s = 0; s < m.species.size(); ++s)
+        if (m.species[s].atomicNumber != 6 && m.species[s].atomicNumber != 1) order.push_back(static_cast<int>(s) + 1);
+    if (order.size() > 8) order.resize(8);
+    std::vector<std::string> symbols;
+    std::vector<int> units;
+    for (int s : order) {
+        symbols.push_back(upper(symbolOf(m, s)));
+        units.push_back(m.species[static_cast<std::size_t>(s - 1)].inCell);
+    }
+    std::string sfac = fmtstr("('SFAC  ',8(2X,A2))", {FVal::texts(symbols)});
+    out.push_back(padTo(sfac, std::max<std::size_t>(sfac.size(), 38)));
+    add(out, "('UNIT  ',8I4)", {FVal::ints(units)});
+    add(out, "('MERG      2',/,'OMIT      4',/,'L.S.      4',/,'LIST      1',/,'FMAP      2',/,'PLAN     25',/,'FVAR    1.0')", {});
+    auto atomLines = [&](const std::string& label, int sfacNumber, const ExportEntry& e, double u) {
+        const double sof = e.occupancy + 10.0;
+        if (e.anisotropic) {
+            const auto uij = uFromB(e.bij, m.recip);
+            add(out, "(A4,I5,6F10.5,' =',/,5X,4F10.5)",
+                {label, sfacNumber, e.x[0], e.x[1], e.x[2], sof, uij[0], uij[1], uij[2], uij[3], uij[4], uij[5]});
+        } else {
+            add(out, "(A4,I5,5F10.5)", {label, sfacNumber, e.x[0], e.x[1], e.x[2], sof, u});
+        }
+    };
+    for (const ExportEntry& e : m.entries) {
+        if (e.species == 0) continue;
+        const auto at = std::find(order.begin(), order.end(), e.species);
+        const int sfacNumber = at == order.end() ? 0 : static_cast<int>(at - order.begin()) + 1;
+        atomLines(shelxLabel(e.label), sfacNumber, e, uIso(e.b));
+    }
+    add(out, "('           ',/,'HKLF      4',/,'END        ')", {});
+    for (const ExportEntry& e : m.entries) {
+        if (e.species != 0) continue;
+        std::string n = fmtstr(e.number < 100 ? "(i2)" : "(i3)", {e.number});
+        n = std::string(3 - std::min<std::size_t>(n.size(), 3), ' ') + n;
+        std::replace(n.begin(), n.end(), ' ', '0');
+        atomLines("Q" + n, 1, e, uIso(m.wilsonB));
+    }
+    return out;
+}
+
+std::vector<std::string> wrcrys(const ExportModel& m, bool comp) {
+    std::vector<std::string> out;
+    int peaks = 0;
+    for (const ExportEntry& e : m.entries) peaks += e.species == 0 ? 1 : 0;
+    if (comp) {
+        add(out, "('#title ',20A4)", {FVal::texts(m.title)});
+        add(out, "('#quickstart ',/,'cell ',3F8.3,3F8.2)", {m.cell[0], m.cell[1], m.cell[2], m.cell[3], m.cell[4], m.cell[5]});
+        add(out, "('spacegroup ',A16)", {padTo(m.symbol, 16)});
+        std::vector<FVal> items;
+        std::vector<std::string> syms;
+        for (const ExportSpecies& s : m.species) syms.push_back(padTo(s.symbol, 2));
+        std::string content = "content ";
+        for (std::size_t s = 0; s < m.species.size() && s < 8; ++s)
+            content += fmtstr("(A2,I4,2X)", {syms[s], m.species[s].inCell});
+        out.push_back(content);
+        add(out, "('file ',A,/,'format (3f4.0,2f8.2) ',/,'end')", {padTo(m.reflectionFile, 80)});
+        add(out,
+            "('# ',19A4,/,'# number of atoms = ',I5,' for set no. ',I5,'  final R value = ',F7.2,'%',/,'# ',/,"
+            "'#list 28 ',/,'minima /fo/ = ',F10.3,/,'end ')",
+            {FVal::texts(titleRun(m, 19)), static_cast<int>(m.entries.size()), m.setNumber, 100.0 * m.lastR, m.threshold});
+    }
+    add(out, "('#list 5 ',/,'overall scale = ',F10.5,/,'read natom = 0',/,'end',/,'#edit ')",
+        {m.scaleK > 0.0 ? 1.0 / std::sqrt(m.scaleK) : 1.0});
+    for (const ExportEntry& e : m.entries) {
+        if (e.species != 0) {
+            add(out, "('atom ',A8,5X,5F10.4)", {nopar(e.label), 1.0, uIso(e.b), e.x[0], e.x[1], e.x[2]});
+            if (e.anisotropic)
+                add(out, "('cont ',6F10.6)", {e.bij[0], e.bij[3], e.bij[5], e.bij[4], e.bij[2], e.bij[1]});
+        } else {
+            add(out, "('atom q ',I4,5X,5F10.4)", {e.number, 1.0, uIso(m.wilsonB), e.x[0], e.x[1], e.x[2]});
+        }
+    }
+    if (peaks > 0) out.push_back("select type ne q  ");
+    if (comp) add(out, "('end',/,'#list 12',/,'block x''s  u[iso] ')", {});
+    add(out, "('end ',/,'#use last')", {});
+    return out;
+}
+
+std::vector<std::string> wrschk(const ExportModel& m) {
+    std::vector<std::string> out;
+    add(out, "('TITLE',3X,17A4,/,'CELL',3X,6F10.3)",
+        {FVal::texts(titleRun(m, 17)), m.cell[0], m.cell[1], m.cell[2], m.cell[3], m.cell[4], m.cell[5]});
+    for (const ExportEntry& e : m.entries) {
+        if (e.code == 0) continue;
+        const int species = e.code < 0 ? 0 : e.code / 100;
+        const std::string symbol = species == 0 ? "H " : symbolOf(m, species);
+        const std::string label = upper(noBlanks(symbol + fmtstr("(i3)", {e.number})));
+        add(out, "('ATOM',3X,A5,3F10.3)", {padTo(label, 5), e.x[0], e.x[1], e.x[2]});
+    }
+    out.push_back("END");
+    return out;
+}
+
+std::vector<std::string> wrmold(const ExportModel& m) {
+    std::vector<std::string> out;
+    add(out, "('TITLE',/,17A4,/,'CELL',/,6F10.3,/,'COSYMB')",
+        {FVal::texts(titleRun(m, 17)), m.cell[0], m.cell[1], m.cell[2], m.cell[3], m.cell[4], m.cell[5]});
+    struct Rec {
+        int species, number, key;
+        std::array<double, 3> x;
+    };
+    std::vector<Rec> recs;
+    for (const ExportEntry& e : m.entries) {
+        const int key = e.code >= 0 ? e.number + 1000 * (e.code % 100) : e.number + 10000;
+        recs.push_back({e.code >= 0 ? e.code / 100 : 0, e.number, key, e.x});
+    }
+    std::stable_sort(recs.begin(), recs.end(), [](const Rec& a, const Rec& b) { return a.key < b.key; });
+    int j = 0;
+    for (const Rec& r : recs) {
+        const std::string symbol = r.species == 0 ? "H " : upper(symbolOf(m, r.species));
+        const std::string label = noBlanks(symbol + fmtstr("(i3)", {r.number}));
+        add(out, "(I4,2X,A5,3F10.3)", {++j, padTo(label, 5), r.x[0], r.x[1], r.x[2]});
+    }
+    add(out, "('   0  0         0         0         0',/,'GROUP',/,A16,/,'SYMNUM')", {padTo(upper(noBlanks(m.symbol)), 16)});
+    for (int sign : {1, -1}) {
+        if (sign < 0 && !m.centric) break;
+        for (const ExportOperator& op : m.ops) {
+            std::vector<int> rows;
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 3; ++c) rows.push_back(sign * op.rot[r][c]);
+            add(out, "(3F10.5,3(3I4,4X))", {op.t[0], op.t[1], op.t[2], FVal::ints(rows)});
+        }
+    }
+    out.push_back("  -1.       -1.       -1.        0   0   0       0   0   0       0   0   0 ");
+    return out;
+}
+
+std::vector<std::string> wrcart(const ExportModel& m) {
+    std::vector<std::string> out;
+    add(out, "(I5,/,20A4)", {static_cast<int>(m.entries.size()), FVal::texts(m.title)});
+    const double d = kPi / 180.0;
+    const double a = m.cell[0], b = m.cell[1], c = m.cell[2];
+    const double al = m.cell[3] * d, be = m.cell[4] * d, ga = m.cell[5] * d;
+    const double cgs = (std::cos(al) * std::cos(be) - std::cos(ga)) / (std::sin(al) * std::sin(be));
+    const double sgs = std::sqrt(std::max(0.0, 1.0 - cgs * cgs));
+    for (const ExportEntry& e : m.entries) {
+        const int species = std::abs(e.code) / 100;
+        const std::string label = species == 0 ? "Q " : upper(symbolOf(m, species));
+        const double x = a * std::sin(be) * e.x[0] - b * std::sin(al) * cgs * e.x[1];
+        const double y = b * std::sin(al) * sgs * e.x[1];
+        const double z = a * std::cos(be) * e.x[0] + b * std::cos(al) * e.x[1] + c * e.x[2];
+        add(out, "(A2,3X,3F15.7)", {label, x, y, z});
+    }
+    return out;
+}
+
+}  // namespace zix::refine

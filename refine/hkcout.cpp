@@ -1,0 +1,89 @@
+// The calculated structure-factor file of "%menu" ("calc").
+#include <algorithm>
+#include <cmath>
+
+#include "control/runctl.h"
+#include "control/section.h"
+#include "lists/crystal_lists.h"
+#include "lists/layout/normalized.h"
+#include "lists/liststore.h"
+#include "lists/peak_list.h"
+#include "lists/refl_lists.h"
+#include "lists/symmetry.h"
+#include "lists/workstore.h"
+#include "phasing/recsf.h"
+#include "platform/format.h"
+#include "refine/report_files.h"
+#include "refine/reports.h"
+
+namespace zix::refine {
+
+std::vector<std::string> hkcLines(const std::string& structure, const std::vector<HkcReflection>& rows) {
+    std::vector<std::string> out = {"data_" + (structure.empty() ? std::string("structure") : structure),
+                                    "loop_",
+                                    "_refln_index_h",
+                                    "_refln_index_k",
+                                    "_refln_index_l",
+                                    "_refln_F_meas",
+                                    "_refln_F_calc",
+                                    "_refln_F_sigma",
+                                    "_refln_phase_calc"};
+    for (const HkcReflection& r : rows)
+        out.push_back(fmtstr("(3I4,3F8.2,F8.1)", {r.h, r.k, r.l, r.fo, r.fc, r.sigma, static_cast<double>(r.phase)}));
+    return out;
+}
+
+void hkcout() {
+    const std::string name = structureFileName(fnames.bin, "hkc");
+    int n = 0, p = 1, bonds = 0;
+    if (getl15(n, p, bonds) == 0) lists::setPeakCount(n);
+    getl1();
+    getl2();
+    getl3();
+    std::vector<phasing::SfAtom> atoms;
+    for (int i = 1; i <= pktab.npk; ++i) {
+        const auto u = static_cast<std::size_t>(i);
+        const int species = std::abs(pktab.code[u]) / 100;
+        listing("(5F10.4,I5,F10.4)", {pktab.x[u], pktab.y[u], pktab.z[u], pktab.height[u], pktab.occ[u], species, pktab.b[u]});
+        atoms.push_back({pktab.x[u], pktab.y[u], pktab.z[u], pktab.occ[u], pktab.b[u], species});
+    }
+    // The normalized reflections, their observed amplitudes on the scale K.
+    int count = 0, nref = 0, nzro = 0, p25 = 0, p26 = 0;
+    opnl7(count, nref, nzro, p25, p26);
+    startWorkStore();
+    lsql1();
+    const double k = rflrun.scale > 0.0f ? rflrun.scale : 1.0;
+    phasing::RecsfInput in;
+    std::vector<HkcReflection> rows;
+    std::array<Word, lists::l7::read::kLength> rec{};
+    const lists::WordView r(rec);
+    for (int i = 0; i < count && nxtl7(rec) == 0; ++i) {
+        const int h = r.get(lists::l7::read::kIndex[0]), kk = r.get(lists::l7::read::kIndex[1]),
+                  l = r.get(lists::l7::read::kIndex[2]);
+        const double fo = r.get(lists::l7::read::kF);
+        in.refl.push_back({h, kk, l, s2refl(h, kk, l), std::sqrt(k) * fo, r.get(lists::l7::read::kE), 0.0});
+        rows.push_back({h, kk, l, fo, 0.0, r.get(lists::l7::read::kSigma), 360});
+    }
+    in.mode = phasing::sfOnly;
+    in.cycle = 0;
+    in.ncyc = 1;
+    in.atoms = atoms;
+    in.species = phasing::speciesFromContent();
+    in.group = spaceGroup();
+    in.cell = phasing::cellFromMapWords();
+    in.scale = phasing::sfrun.scale != 0.0 ? phasing::sfrun.scale : 1.0;
+    in.wilsonB = rflrun.bover;
+    in.radiation = runctl.radiation;
+    in.recyclingState = 1;
+    in.atomCount = static_cast<int>(atoms.size());
+    const phasing::RecsfResult res = phasing::recsfKernel(in);
+    for (std::size_t i = 0; i < rows.size() && i < res.fc.size(); ++i) {
+        rows[i].fc = res.fc[i];
+        rows[i].phase = i < res.phase.size() && res.phase[i] >= 1 && res.phase[i] <= 360 ? res.phase[i] : 360;
+    }
+    listing("(I5,'   reflections,  R =',F7.2,'%, file is ',A)", {static_cast<int>(rows.size()), 100.0 * res.r, name});
+    const int ios = writeTextFile(kUnitPeaks, name, hkcLines(runctl.strname, rows));
+    if (ios != 0) listing("(' *** error ***  open error, code =',I5,' file is ',A)", {ios, namefield(name)});
+}
+
+}  // namespace zix::refine

@@ -1,0 +1,72 @@
+// "%update" and "%menu" on the solved example: the update file holds the
+// section's lines, the SHELX-93 atom file carries the run's wavelength and
+// the atoms of list 5 as the update left them, and the calculated
+// structure-factor file is a CIF data block with one row per normalized
+// reflection.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/common/jobrun.h"
+#include "tests/common/scratch.h"
+
+namespace zix {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> lines(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> out;
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
+bool has(const std::vector<std::string>& ls, const std::string& prefix) {
+    for (const std::string& l : ls)
+        if (l.rfind(prefix, 0) == 0) return true;
+    return false;
+}
+
+TEST(MenuExport, ListFiveAtomsAndTheRunsWavelength) {
+    testing::ScratchDir dir("zixmenu_");
+    fs::copy_file(fs::path(ZIX_SOURCE_DIR) / "examples" / "example.hkl", dir.file("example.hkl"));
+    // The structure file lies in a folder whose name has a dot: derived
+    // names come from its last component.
+    fs::create_directory(dir.file("run.d"));
+    fs::copy_file(dir.file("example.hkl"), dir.file("run.d/example.hkl"));
+    std::ofstream(dir.file("run.d/ex.zix")) << "%structure ex\n%initialize\n%job Example\n%data\n"
+                                               "cell 7.9754 10.7302 14.8455 90 101.547 90\nspac p 21/c\n"
+                                               "cont c 60 h 60 n 4 o 8\nwave 1.54184\nfosq\nrefl example.hkl\n"
+                                               "%normal\n%invariants\n%phase\n%fourier\n"
+                                               "%update\nDELE C(4)\nadd c(66) 0.1 0.2 0.3\n"
+                                               "%menu\ncalc\n%end\n";
+    ASSERT_EQ(testing::runProgram(dir.dir() + "run.d", "ex.zix", dir.file("out.txt"), testing::programPath(), 300), 0)
+        << testing::slurp(dir.file("run.d/ex.out"));
+
+    const std::vector<std::string> upd = lines(dir.file("run.d/ex.upd"));
+    ASSERT_EQ(upd.size(), 3u);
+    EXPECT_EQ(upd[0].substr(0, 9), "dele c(4)");
+    EXPECT_EQ(upd[2].substr(0, 3), "end");
+
+    const std::vector<std::string> ins = lines(dir.file("run.d/ex.ins"));
+    ASSERT_FALSE(ins.empty());
+    EXPECT_TRUE(has(ins, "CELL   1.54184 ")) << testing::slurp(dir.file("run.d/ex.ins"));
+    EXPECT_TRUE(has(ins, "C66     1   0.10000   0.20000   0.30000"));
+    EXPECT_FALSE(has(ins, "C4 "));
+    EXPECT_TRUE(has(ins, "C5 "));
+
+    const std::vector<std::string> hkc = lines(dir.file("run.d/ex.hkc"));
+    ASSERT_GT(hkc.size(), 9u);
+    EXPECT_EQ(hkc[0], "data_ex");
+    EXPECT_EQ(hkc[1], "loop_");
+    EXPECT_EQ(hkc.size(), 9u + 2200u);  // one row per independent reflection
+    EXPECT_EQ(hkc[9].size(), 44u);
+}
+
+}  // namespace
+}  // namespace zix
