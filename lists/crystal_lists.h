@@ -52,8 +52,10 @@ struct ListDesc {
     // overall values, view matrix, and header words 6, 7 and 8.
     int atrec = 0, atcur = 0, atlen = 0, natom = 0, ovr = 0, mat = 0;
     int l5w6 = 0, l5w7 = 0, l5w8 = 0;
-    // Where the loaded lists 5 and 12 stand, for their saved copies.
+    // Where the loaded lists 5 and 12 stand, for their saved copies, and
+    // where the loaded list 22 stands (its word 1 and length).
     int l5first = 0, l5len = 0, l12first = 0, l12len = 0;
+    int l22first = 0, l22len = 0;
 };
 extern ListDesc lstdsc;
 

@@ -15,7 +15,7 @@
 #include "lists/layout/ranges.h"
 #include "lists/layout/reflections.h"
 #include "lists/layout/conditions.h"
-#include "lists/layout/refinement.h"
+#include "lists/layout/parameter_map.h"
 #include "lists/layout/relations.h"
 #include "lists/layout/symmetry.h"
 #include "lists/layout/weighting.h"

@@ -17,7 +17,7 @@
 #include "lists/layout/list_header.h"
 #include "lists/layout/reflections.h"
 #include "lists/layout/conditions.h"
-#include "lists/layout/refinement.h"
+#include "lists/layout/parameter_map.h"
 #include "lists/layout/weighting.h"
 #include "lists/layout/symmetry.h"
 #include "lists/liststore.h"
@@ -288,10 +288,7 @@ int loadWithControl(int t, lists::RealRun control, std::array<int, N>& words, in
 }  // namespace
 
 int lsql12() { return loadWithControl(12, lists::l12::kControl, lsqctl.l12, lstdsc.l12first, lstdsc.l12len); }
-int lsql22() {
-    int f = 0, len = 0;
-    return loadWithControl(22, lists::l22::kControl, lsqctl.l22, f, len);
-}
+int lsql22() { return loadWithControl(22, lists::l22::kControl, lsqctl.l22, lstdsc.l22first, lstdsc.l22len); }
 int lsql35() {
     int f = 0, len = 0;
     return loadWithControl(35, l5::kControl, savatm.w, f, len);

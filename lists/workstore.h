@@ -10,7 +10,7 @@
 // Lists 4 (weighting scheme) and 5 (atomic parameters) are named in
 // lists/layout/weighting.h and atoms.h; lists 35 and 36 are copies of lists
 // 5 and 12 (lists/layout/atoms.h and conditions.h); list 22 is named in
-// lists/layout/refinement.h.
+// lists/layout/parameter_map.h.
 #pragma once
 
 #include <array>
