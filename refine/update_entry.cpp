@@ -18,6 +18,7 @@
 #include "lists/peak_list.h"
 #include "lists/strfile.h"
 #include "lists/workstore.h"
+#include "refine/conditions.h"
 #include "refine/entries.h"
 #include "refine/report_files.h"
 #include "refine/update_model.h"
@@ -30,9 +31,6 @@ namespace {
 
 namespace l5 = lists::l5;
 namespace head = lists::head;
-
-constexpr int kCardCountWord = 6, kCardLengthWord = 7, kCardOffsetWord = 8, kScWord = 9, kBmWord = 10,
-              kMatrixWord = 11, kCardHeader = 13;
 
 // List 5 as lsql5 loaded it, copied out of the work store.
 UpdateModel loadedModel() {
@@ -54,23 +52,6 @@ UpdateModel loadedModel() {
         m.bondTable = !m.bonds.empty();
     }
     return m;
-}
-
-// The cards of list 12 as lsql12 loaded it.
-std::vector<CardRecord> loadedCards(int& sc, int& bm) {
-    std::vector<CardRecord> out;
-    const lists::WordView h = lsqstore.view(lstdsc.l12first);
-    const int n = static_cast<int>(h.get(lists::RealWord{kCardCountWord}));
-    const int len = static_cast<int>(h.get(lists::RealWord{kCardLengthWord}));
-    const int off = static_cast<int>(h.get(lists::RealWord{kCardOffsetWord}));
-    sc = static_cast<int>(h.get(lists::RealWord{kScWord}));
-    bm = static_cast<int>(h.get(lists::RealWord{kBmWord}));
-    for (int k = 0; k < n && len >= kCardWords && off + (k + 1) * len <= lstdsc.l12len; ++k) {
-        CardRecord c;
-        for (int w = 1; w <= kCardWords; ++w) c.word(w) = lsqstore(lstdsc.l12first + off + k * len + w - 1).i();
-        out.push_back(c);
-    }
-    return out;
 }
 
 // The structure-file side of the update directives: the model and its
@@ -101,34 +82,25 @@ public:
         if (!listPresent(12)) return {};
         setWorkStoreNext(base_);
         if (lsql12() != 0) fatal("refinement directives: list 12 cannot be loaded");
-        loaded_ = loadedCards(sc_, bm_);
+        const CardList list = loadedCards();
+        loaded_ = list.cards;
+        sc_ = list.scCard;
+        bm_ = list.bmCard;
         return loaded_;
     }
     void storeCards(const std::vector<CardRecord>& cards) override {
-        const int n = static_cast<int>(cards.size());
-        const int len = kCardHeader + n * kCardWords;
-        if (base_ + len > kWorkWords) fatal("refinement directives: list 12 does not fit the work store");
+        CardList list;
+        list.cards = cards;
+        for (const CardRecord& c : cards)
+            list.matrixKind = c.code() == kDiag ? -1.0 : c.code() == kFull ? 1.0 : c.code() == kBloc ? list.matrixKind + 1.0 : list.matrixKind;
+        list.scCard = renumbered(sc_, cards);
+        list.bmCard = renumbered(bm_, cards);
         setWorkStoreNext(base_);
-        lsqhdr(12);
-        const lists::WordView h = lsqstore.view(base_);
-        double kind = 0.0;
-        for (const CardRecord& c : cards) kind = c.code() == kDiag ? -1.0 : c.code() == kFull ? 1.0 : c.code() == kBloc ? kind + 1.0 : kind;
-        h.set(lists::RealWord{kCardCountWord}, n);
-        h.set(lists::RealWord{kCardLengthWord}, kCardWords);
-        h.set(lists::RealWord{kCardOffsetWord}, kCardHeader);
-        h.set(lists::RealWord{kScWord}, renumbered(sc_, cards));
-        h.set(lists::RealWord{kBmWord}, renumbered(bm_, cards));
-        h.set(lists::RealWord{kMatrixWord}, kind);
-        h.set(lists::RealWord{12}, 0.0);
-        h.set(lists::RealWord{13}, 0.0);
-        for (int k = 0; k < n; ++k)
-            for (int w = 1; w <= kCardWords; ++w)
-                lsqstore(base_ + kCardHeader + k * kCardWords + w - 1) = Word::ofInt(cards[static_cast<std::size_t>(k)].word(w));
-        lsqsto(12, len);
+        if (refine::storeCards(list) != 0) fatal("refinement directives: list 12 does not fit the work store");
         dskfls();
         loaded_ = cards;
-        sc_ = renumbered(sc_, cards);
-        bm_ = renumbered(bm_, cards);
+        sc_ = list.scCard;
+        bm_ = list.bmCard;
     }
     void saveCards() override {
         if (!listPresent(12)) return;
