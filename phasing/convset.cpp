@@ -9,6 +9,7 @@
 #include "control/section.h"
 #include "lists/symmetry.h"
 #include "phasing/convset_work.h"
+#include "phasing/partial.h"
 #include "relations/emit.h"
 #include "relations/seminv.h"
 
@@ -47,6 +48,9 @@ void sizeArrays(PhaseSetup& s) {
     s.mapValue.assign(n, 1e20);
     s.e.assign(n, 0.0);
     s.hkl.assign(n, {0, 0, 0});
+    s.pe.assign(n, 0.0);
+    s.pep.assign(n, 0.0);
+    s.pphi.assign(n, 0);
 }
 
 // Whether every member of a relationship lies among the reflections to phase.
@@ -199,7 +203,7 @@ bool loadRelationships(const ConvsetInput& in, PhaseSetup& s, ConvsetResult& res
 
     // One-phase seminvariants.
     int items26 = static_cast<int>(L.l26.size());
-    if (L.has26) {
+    if (L.has26 && !s.partial) {
         for (int i = 1; i <= items26 && i <= s.onep; ++i) {
             int a = 0, b = 0, c = 0;
             unpk3(plainWord(at(L.l26, i - 1)), a, b, c);
@@ -231,7 +235,7 @@ bool loadRelationships(const ConvsetInput& in, PhaseSetup& s, ConvsetResult& res
     }
 
     // Known phases.
-    for (size_t j = 0; j < d.phasR.size(); ++j) {
+    for (size_t j = 0; j < d.phasR.size() && !s.partial; ++j) {
         const int r = d.phasR[j];
         if (contains(d.perm, r)) {
             emit(lines, "(/,' ****  warning  :  reflection with code ',I3,' has a ','known phase but it will be permuted  **** ',/)",
@@ -254,7 +258,7 @@ bool loadRelationships(const ConvsetInput& in, PhaseSetup& s, ConvsetResult& res
 
     // Two-phase seminvariants.
     const int limit = static_cast<int>(100.0 * s.twop);
-    if (L.has27) {
+    if (L.has27 && !s.partial) {
         const int m = std::min({L.l27Reliable, 170, static_cast<int>(L.l27.size())});
         if (d.printLevel == 1 && m > 0)
             emit(lines, "(6X,'  list of  two phase seminvariants',' with /alpha/ greater than ',F6.2,/,/)", {s.twop});
@@ -302,15 +306,32 @@ bool loadRelationships(const ConvsetInput& in, PhaseSetup& s, ConvsetResult& res
         at(s.hkl, i) = {x.h, x.k, x.l};
         at(s.ref, i) = t.ref;
         at(s.mark, i) = t.mark;
+        if (s.partial) {
+            // word 5: 32768 x the partial phase + the signed low part
+            const int pw = static_cast<int>(std::floor((x.phaseWord + 16384.0) / 32768.0));
+            const int low = x.phaseWord - 32768 * pw;
+            at(s.ref, i) = signOf(low) * (std::abs(low) / 32);
+            at(s.mark, i) = signOf(low) * (std::abs(low) & 31);
+            at(s.pe, i) = x.u;
+            at(s.pep, i) = x.v;
+            at(s.pphi, i) = pw < 1 ? pw + 360 : pw;
+        }
     }
 
     const bool centric = s.group.centric > 0;
+    double scale = 1.0;
+    if (s.partial) scale = rescaleTriplets(s, triplets, lines);
     for (const auto& t : triplets) {
         int a1 = 0, b1 = 0, c1 = 0, a2 = 0, b2 = 0, c2 = 0;
         unpk3(plainWord(t[0]), a1, b1, c1);
         unpk3(plainWord(t[1]), a2, b2, c2);
         if (!membersInRange({a1, b1, a2}, s.nref)) continue;
-        if (centric) b2 *= 2;
+        if (s.partial) {
+            // rescaled with the partial structure: the new coefficient over the scale
+            b2 = static_cast<int>(100.0 * std::clamp(0.01 * b2 / scale, 0.01, 20.47));
+        } else if (centric) {
+            b2 *= 2;
+        }
         // the coefficient field holds -2047..2047 (a doubled negative triplet stays in it)
         b2 = std::clamp(b2, -2047, 2047);
         s.relstore.push_back(packRelation(a1, b1, -1));
@@ -533,7 +554,7 @@ void alfest(PhaseSetup& s, int mode, int r) {
 
 ConvsetResult convset(const ConvsetInput& in) {
     ConvsetResult res = convsetEstimate(in);
-    if (res.status >= 0) divmap(res);
+    if (res.status >= 0 && !res.setup.partial) divmap(res);
     return res;
 }
 
@@ -550,6 +571,8 @@ ConvsetResult convsetEstimate(const ConvsetInput& in) {
     s.lmax = in.lmax;
     s.firstListing = in.firstListing;
     s.seed = in.seed;
+    s.partial = in.partial;
+    s.partialS = in.partialS;
     s.nref = std::min({in.nref, kMaxPhased, static_cast<int>(in.refl.size())});
 
     if (d.mixe == 1 || d.numb != 0) {
@@ -586,6 +609,14 @@ ConvsetResult convsetEstimate(const ConvsetInput& in) {
         d.norigin = 0;
         d.origR = {0, 0, 0};
         d.origPhi = {0, 0, 0};
+    }
+
+    if (s.partial) {
+        // the partial structure gives the starting set
+        const PartialEstimate est = partph(s, lines);
+        partsel(s, est, d.symb - d.specialSymbols, 0, -s.origin.norig, lines);
+        partialStartingSet(s, est, lines);
+        return res;
     }
 
     // Alpha estimates.

@@ -89,6 +89,7 @@ struct ConvsetInput {
     int hmax = 0, kmax = 0, lmax = 0;
     bool known = false;        // reference phases known
     bool partial = false;      // partial-structure flag
+    double partialS = 0.0;     // s of the partial-structure path (list-7 header word 23, halved)
     StoredRelations lists;
     bool firstListing = true;  // the "divergence mapping" heading not yet printed in this run
     int seed = 0;              // list-7 header word 26
@@ -125,6 +126,12 @@ struct PhaseSetup {
     std::vector<double> mapValue;  // convergence-map value, 1e20 when never eliminated
     std::vector<double> e;         // E
     std::vector<std::array<int, 3>> hkl;  // indices
+
+    // Partial structure (list-7 word 4 u and v, the partial phase of word 5).
+    bool partial = false;
+    double partialS = 0.0;
+    std::vector<double> pe, pep;   // e and ep
+    std::vector<int> pphi;         // partial phase, 1..360
 
     // Relationships.
     std::vector<int> relstore;     // packed words from position 1

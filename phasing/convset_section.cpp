@@ -79,6 +79,7 @@ ConvsetResult convsetSection(int& status, PhaseRunWords& run) {
     in.lmax = rflrun.lmax;
     in.known = rflrun.known > 0.0f;
     in.partial = rflrun.partial != 0.0f;
+    in.partialS = 0.5 * (rflrun.snext > 0.0 ? rflrun.snext : rflrun.snorm);
     in.refl = list7Records();
 
     // Relationship lists.

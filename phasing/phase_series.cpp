@@ -337,6 +337,7 @@ SetRanking runSeries(const PhasingWork& given, int& status) {
     opt.las = d.las != 0;
     opt.threads = numb ? 1 : defaultThreadCount();
     opt.psiZero = d.psiZero != 0;
+    opt.referencePasses = !work.partial;
     if (numb && opt.psiZero && work.problem.nweak > 0)
         psiall(work.problem, PsiConstants::of(spaceGroup().centric != 0, rflrun.snorm), work.restartPhi, opt.startWeak);
     opt.merit.centric = spaceGroup().centric != 0;

@@ -466,7 +466,7 @@ SeriesOutcome tanmul(const PhaseProblem& p, const StartingSet& start, const Meri
     nsets = std::min({nsets, out.trialsRun - out.equivalentRejected, out.stored});
 
     // the reference phases refined and evaluated as two more sets
-    if (withRef) {
+    if (withRef && opt.referencePasses) {
         out.referenceSets = true;
         com.nsets = std::max(nsets, 0);
         for (int pass = 0; pass < 2; ++pass) {

@@ -40,6 +40,7 @@ struct SeriesOptions {
     int centricCode = 0;          // 1 centrosymmetric, < 0 the space group fixes the enantiomorph, else 0
     int fixe = 0;                 // reflections 1..fixe stay fixed
     bool las = false;             // the reference sets are stored too
+    bool referencePasses = true;  // refine and evaluate the reference phases (not with a partial structure)
     int threads = 1;              // trials refined at once; the outcome does not depend on it
     bool psiZero = true;          // psi-zero correction of the tangent sums (not with "nops")
     WeakPhases startWeak;         // weak-reflection estimates every trial starts from (restart)

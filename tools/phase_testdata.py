@@ -4,7 +4,9 @@ Random structures of light atoms (cctbx's random structure generator, fixed
 seeds) in P 21/c, P 21 and P -1; exact F squared to 1.0 A for Mo K-alpha with
 a sigma of 1 % and the phase of every reflection, written in the format
 (3i4,2f8.2,f8.1) for the data directive "know". Writes
-tests/jobs/phase/<name>.hkl and prints the cell and content lines of the job.
+tests/jobs/phase/<name>.hkl, a fragment file <name>.frag with the first
+eight atoms of the asymmetric unit (a partial structure for the
+normalization's "part"), and prints the cell and content lines of the job.
 
 Run: /usr/bin/python3 tools/phase_testdata.py
 """
@@ -49,6 +51,10 @@ def make(name, symbol, elements, seed):
     os.makedirs(OUT, exist_ok=True)
     with open(os.path.join(OUT, name + ".hkl"), "w") as f:
         f.write("\n".join(lines) + "\n")
+    with open(os.path.join(OUT, name + ".frag"), "w") as f:
+        for sc in xs.scatterers()[:8]:
+            x, y, z = sc.site
+            f.write("%s %.5f %.5f %.5f 1.0\n" % (sc.scattering_type.lower(), x % 1.0, y % 1.0, z % 1.0))
     counts = {}
     for e in elements:
         counts[e] = counts.get(e, 0) + xs.space_group().order_z()

@@ -57,16 +57,18 @@ protected:
 
     // Runs data (with the reference phases), normal, invariants,
     // seminvariants and phase with the given phase directives.
-    int run(const Structure& s, const std::string& phaseDirs, const char* threads = nullptr) {
+    int run(const Structure& s, const std::string& phaseDirs, const char* threads = nullptr,
+            const std::string& normalDirs = "") {
         static int serial = 0;
         dir_ = fs::temp_directory_path() / ("zixphase_" + std::to_string(::getpid()) + "_" + std::to_string(++serial));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         fs::create_symlink(std::string(ZIX_SOURCE_DIR) + "/tests/jobs/phase/" + s.name + ".hkl", dir_ / "r.hkl");
+        fs::create_symlink(std::string(ZIX_SOURCE_DIR) + "/tests/jobs/phase/" + s.name + ".frag", dir_ / "p.frag");
         std::ofstream(dir_ / "t.zix") << "%structure t\n%initialize\n%job " << s.name << "\n%data\ncell " << s.cell
                                       << "\nspac " << s.symbol << "\ncont " << s.content
-                                      << "\nfosq\nknow\nform (3i4,2f8.2,f8.1)\nrefl r.hkl\n%normal\n%invariants\n"
-                                         "%seminvariants\n%phase\n"
+                                      << "\nfosq\nknow\nform (3i4,2f8.2,f8.1)\nrefl r.hkl\n%normal\n" << normalDirs
+                                      << "%invariants\n%seminvariants\n%phase\n"
                                       << phaseDirs << "%end\n";
         if (threads)
             ::setenv("ZIX97_THREADS", threads, 1);
@@ -91,7 +93,7 @@ protected:
     }
 
     // Every word of list 16 (header and sets) and the best set.
-    std::vector<int> list16(PhaseSet* best = nullptr) {
+    std::vector<int> list16(PhaseSet* best = nullptr, std::vector<PhaseSet>* all = nullptr) {
         std::string title(80, ' ');
         int init = 0, st = 0;
         sfopen((dir_ / "t.bin").string(), false, title, init, st);
@@ -127,12 +129,9 @@ protected:
                     words.push_back(p[static_cast<size_t>(j)]);
                     words.push_back(static_cast<int>(std::lround(w[static_cast<size_t>(j)] * 1e6)));
                 }
-                if (k == 0 && best) {
-                    best->hkl.assign(hkl.begin(), hkl.begin() + m);
-                    best->ref.assign(ref.begin(), ref.begin() + m);
-                    best->phase = p;
-                    best->weight = w;
-                }
+                PhaseSet set{{hkl.begin(), hkl.begin() + m}, {ref.begin(), ref.begin() + m}, p, w};
+                if (k == 0 && best) *best = set;
+                if (all) all->push_back(set);
             }
         }
         sfclose();
@@ -229,6 +228,44 @@ TEST_F(PhaseJob, RestartFromAStoredSetKeepsItsPhases) {
     const double err = originFreeError(best, s.centric);
     std::printf("%s restarted: best set's mean phase error %.1f degrees\n", s.name, err);
     EXPECT_LT(err, 40.0);
+}
+
+// Eight of the twenty atoms given to the normalization as a partial
+// structure: the phase section estimates every phase from it (listed
+// against the reference phases), starts from the best estimates and a few
+// symbols, and phases the structure better than without it.
+TEST_F(PhaseJob, PartialStructurePhasesBetterThanWithout) {
+    const Structure& s = kStructures[1];
+    // every trial is run and the ten best sets are kept
+    auto meanOfSets = [&](std::vector<PhaseSet>& sets) {
+        double sum = 0.0;
+        for (const PhaseSet& p : sets) sum += originFreeError(p, s.centric);
+        return sets.empty() ? 180.0 : sum / static_cast<double>(sets.size());
+    };
+    ASSERT_EQ(run(s, "minf 2.0\n"), 0);
+    std::vector<PhaseSet> plain;
+    ASSERT_FALSE(list16(nullptr, &plain).empty());
+    const double without = meanOfSets(plain);
+
+    ASSERT_EQ(run(s, "minf 2.0\n", nullptr, "part p.frag\n"), 0);
+    const size_t proc = listing_.find(" partial structure procedure");
+    ASSERT_NE(proc, std::string::npos);
+    // the error table of the estimates: first of the partial phases alone,
+    // then of the estimates with the triplets
+    std::vector<double> means;
+    for (size_t at = listing_.find(" (err)    =", proc); at != std::string::npos && means.size() < 2;
+         at = listing_.find(" (err)    =", at + 1))
+        means.push_back(std::stod(listing_.substr(at + 12, 7)));
+    ASSERT_EQ(means.size(), 2u);
+    EXPECT_LT(means[1], 60.0);
+    EXPECT_LE(means[1], means[0]);
+    EXPECT_NE(listing_.find("Known phases used", proc), std::string::npos);
+    std::vector<PhaseSet> partial;
+    ASSERT_FALSE(list16(nullptr, &partial).empty());
+    const double with = meanOfSets(partial);
+    std::printf("%s: mean phase error of the stored sets %.1f degrees without, %.1f with the partial structure\n",
+                s.name, without, with);
+    EXPECT_LT(with, without);
 }
 
 }  // namespace
