@@ -1,11 +1,54 @@
-// Entry of the "geometry" command. This build has no such section yet: the
-// command is reported and fails, so that a job never counts it as done.
-#include "refine/entries.h"
+// Entry of the "geometry" command: reads the directives, loads the crystal
+// and the atom list, runs the directive interpreter and prints its listing;
+// the CIF loops of a "cif" directive go to a file of their own beside the
+// structure file, so that the full CIF of the report is never overwritten.
+#include <fstream>
+#include <string>
+#include <vector>
 
-#include "control/notbuilt.h"
+#include "control/runctl.h"
+#include "control/section.h"
+#include "lists/workstore.h"
+#include "phasing/map_section.h"
+#include "refine/atom_list.h"
+#include "refine/directive_text.h"
+#include "refine/entries.h"
+#include "refine/geometry_section.h"
 
 namespace zix {
 
-void geometry(int& status) { notbuilt("geometry", status); }
+namespace refine {
+
+std::string geometryCifName(const std::string& structureFile) {
+    std::string name = phasing::mapFileName(structureFile);  // "<structure>.map"
+    name.resize(name.size() - 4);
+    return name + "_geom.cif";
+}
+
+}  // namespace refine
+
+void geometry(int& status) {
+    status = 0;
+    const std::vector<std::string> lines = refine::directiveText();
+    startWorkStore();
+    if (lsql1() != 0 || lsql2() != 0 || lsql5() != 0) {
+        status = -1;
+        return;
+    }
+    const refine::AtomList model = refine::readAtomList(false);
+    refine::GeometryRun run(model);
+    run.directives(lines);
+    for (const std::string& r : run.listing) listing("(A)", {r});
+    if (run.cifRequested) {
+        const std::string name = refine::geometryCifName(fnames.bin);
+        std::ofstream out(name, std::ios::trunc);
+        for (const std::string& r : run.cif) out << r << '\n';
+        if (!out) {
+            listing("(' geom error:',I5)", {1});
+            return;
+        }
+        listing("(A,A)", {" CIF loops of the geometry written to the file ", name});
+    }
+}
 
 }  // namespace zix

@@ -263,10 +263,11 @@ int hybchk(HydrogenWork& w) {
         const int nb = static_cast<int>(w.conn.nbr[i].size());
         int& c = w.codes[i];
         const HydrogenAtom& a = w.atoms[i];
+        const std::string sp = speciesWord(a.species);
         const int serial = static_cast<int>(std::lround(a.serial));
         if (nb == 0 && c > 0 && c < 97) {
             const std::string t = fmtstr("('  Atom ',A2,I3,' Program can not add','  hydrogens to a no bonded atom')",
-                                         {a.species, serial});
+                                         {sp, serial});
             w.listing(t);
             w.message(t);
             return -1;
@@ -277,14 +278,14 @@ int hybchk(HydrogenWork& w) {
             const int t = h + 1 - nb;
             if (t < 0) {
                 w.message(fmtstr("(' Error: Atom ',A2,I3,' has',I2,' bonds, sp',I1,' hybridization is not allowed ')",
-                                 {a.species, serial, nb, h}));
+                                 {sp, serial, nb, h}));
                 return t - 1;
             }
             if (t == 0) {
                 c = 99;
                 w.message(fmtstr(
                     "(' Warning : Atom ',A2,I3,' has',I2,' bonds, sp',I1,' hybridization does not allow other bonds')",
-                    {a.species, serial, nb, h}));
+                    {sp, serial, nb, h}));
             } else {
                 c += t;
             }

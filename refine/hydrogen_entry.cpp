@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "control/dirline.h"
 #include "control/section.h"
 #include "lists/crystal_lists.h"
 #include "lists/layout/atoms.h"
 #include "lists/liststore.h"
 #include "lists/workstore.h"
 #include "refine/atom_list.h"
+#include "refine/directive_text.h"
 #include "refine/entries.h"
 #include "refine/hydrogen.h"
 
@@ -112,17 +112,7 @@ void genhyd(const std::vector<std::string>& lines, int& status) {
 
 void hydrogen(int& status) {
     status = 0;
-    std::vector<std::string> lines;
-    const CommandLines cl = commandLines();
-    for (int k = 0; k < cl.count; ++k) {
-        std::string t = cl.line(k);
-        locase(t, static_cast<int>(t.size()));
-        int n = 0;
-        lnorm(t, static_cast<int>(t.size()), n);
-        lines.push_back(t);
-    }
-    cl.markRead();
-    lines.emplace_back("end");
+    const std::vector<std::string> lines = refine::directiveText();
     if (!listPresent(5)) {
         emptyWorkStore();
         if (mkl5() != 0) {

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/format.h"
+#include "refine/cartesian.h"
 #include "refine/hydrogen_work.h"
 
 namespace zix::refine {
@@ -44,28 +45,6 @@ std::string label8(const std::string& label) {
     l.resize(8, ' ');
     return l;
 }
-
-// Cartesian frame of the cell: X = L^T x with G = L L^T.
-struct Cartesian {
-    Mat3 l{};  // lower triangular, row after row
-    explicit Cartesian(const Mat3& g) {
-        const double l00 = std::sqrt(g[0]);
-        const double l10 = g[3] / l00, l20 = g[6] / l00;
-        const double l11 = std::sqrt(std::max(0.0, g[4] - l10 * l10));
-        const double l21 = (g[7] - l20 * l10) / l11;
-        const double l22 = std::sqrt(std::max(0.0, g[8] - l20 * l20 - l21 * l21));
-        l = {l00, 0, 0, l10, l11, 0, l20, l21, l22};
-    }
-    Vec3 cart(const Vec3& x) const {
-        return {l[0] * x[0] + l[3] * x[1] + l[6] * x[2], l[4] * x[1] + l[7] * x[2], l[8] * x[2]};
-    }
-    Vec3 frac(const Vec3& c) const {
-        const double z = c[2] / l[8];
-        const double y = (c[1] - l[7] * z) / l[4];
-        const double x = (c[0] - l[3] * y - l[6] * z) / l[0];
-        return {x, y, z};
-    }
-};
 
 Vec3 add(const Vec3& a, const Vec3& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
 Vec3 scale(const Vec3& a, double s) { return {a[0] * s, a[1] * s, a[2] * s}; }
@@ -366,7 +345,7 @@ void hybaut(HydrogenWork& w) {
 
 void hplace(HydrogenWork& w, HydrogenResult& out) {
     const Mat3& g = w.crystal.frame.g;
-    const Cartesian cart(g);
+    const CartesianFrame cart(g);
     const int start = static_cast<int>(w.atoms.size());
     std::vector<char> isNew(w.atoms.size(), 0);
     int appended = 0;
@@ -397,7 +376,7 @@ void hplace(HydrogenWork& w, HydrogenResult& out) {
         auto rel = [&](const Vec3& x, const Vec3& from) { return cart.cart(reduce(crystal::vsub(x, from))); };
         auto undefinedFrame = [&]() {
             const std::string t = fmtstr("(' Warning : Atom ',A2,I3,' its neighbours do not define',' the positions of H atoms.')",
-                                         {sp, cserial});
+                                         {speciesWord(sp), cserial});
             w.listing(t);
             w.message(t);
         };
@@ -406,13 +385,13 @@ void hplace(HydrogenWork& w, HydrogenResult& out) {
             const HydrogenAtom& img = w.entry(list[0]);
             const int is = static_cast<int>(std::lround(img.serial));
             if (h == 1) {
-                w.listing(fmtstr("(' Warninig : Atom ',A2,I3,' program can not',' generate acetylene H atoms.',/)", {img.species, is}));
-                w.message(fmtstr("(' Warning : Atom ',A2,I3,' program can not',' generate acetylene H atoms.') ", {img.species, is}));
+                w.listing(fmtstr("(' Warninig : Atom ',A2,I3,' program can not',' generate acetylene H atoms.',/)", {speciesWord(img.species), is}));
+                w.message(fmtstr("(' Warning : Atom ',A2,I3,' program can not',' generate acetylene H atoms.') ", {speciesWord(img.species), is}));
             } else if (h == 2) {
-                w.listing(fmtstr("(' Warninig : Atom ',A2,I3,' program can not',' generate ethylene H atoms.',/)", {img.species, is}));
-                w.message(fmtstr("(' Warning : Atom ',A2,I3,' program can not',' generate ethylene H atoms.')", {img.species, is}));
+                w.listing(fmtstr("(' Warninig : Atom ',A2,I3,' program can not',' generate ethylene H atoms.',/)", {speciesWord(img.species), is}));
+                w.message(fmtstr("(' Warning : Atom ',A2,I3,' program can not',' generate ethylene H atoms.')", {speciesWord(img.species), is}));
             } else {
-                w.message(fmtstr("(' Warning : Atom ',A2,I3,' program can not',' generate ethane H atoms.')", {img.species, is}));
+                w.message(fmtstr("(' Warning : Atom ',A2,I3,' program can not',' generate ethane H atoms.')", {speciesWord(img.species), is}));
             }
             if (reuse) serial = savedSerial;
             continue;
@@ -457,7 +436,7 @@ void hplace(HydrogenWork& w, HydrogenResult& out) {
                   g[5] * centre.u[4] + g[8] * centre.u[5]);
         const double bh = w.params.b != 0.0 ? w.params.b : bc;
         const char* kind = h == 3 ? "sp3" : h == 2 ? "sp2" : "sp1";
-        w.listing(fmtstr("(/,' Atom ',A2,'(',I4,')',I2,' H-atom(s) bonded to a ',A,' atom ')", {sp, cserial, m, kind}));
+        w.listing(fmtstr("(/,' Atom ',A2,'(',I4,')',I2,' H-atom(s) bonded to a ',A,' atom ')", {speciesWord(sp), cserial, m, kind}));
         for (int k = 0; k < m; ++k) {
             HydrogenAtom a;
             a.species = "h";

@@ -26,6 +26,12 @@ struct HydrogenWork {
     }
 };
 
+// A species as the two-character word of the atom record ("c ").
+inline std::string speciesWord(std::string s) {
+    s.resize(2, ' ');
+    return s;
+}
+
 // `hybchk`: completes the codes 10, 20, 30 and 40 from the bonds present;
 // 0, or a negative status that ends the generation.
 int hybchk(HydrogenWork& w);

@@ -368,7 +368,7 @@ TEST(Hydrogen, NeighbourAcrossAnInversionCentre) {
     // further neighbour to orient a methyl group: nothing is placed.
     const HydrogenResult alone = run(f, {"end"}, 0.0, centric);
     EXPECT_TRUE(hydrogensOf(alone, c1).empty());
-    EXPECT_TRUE(anyMessage(alone, "c  1 its neighbours do not define"));
+    EXPECT_TRUE(anyMessage(alone, "Atom c   1 its neighbours do not define"));
 }
 
 }  // namespace

@@ -1,0 +1,62 @@
+// A whole job on the shipped example: the structure solved by the E-map,
+// "%hydrogen" adds the hydrogen atoms to the atom list made from the peaks,
+// "%geometry" lists the bond and angle tables of the atoms with them and a
+// second run writes the CIF loops of the bond table to a file of their own,
+// leaving a CIF of the same structure untouched.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/common/jobrun.h"
+#include "tests/common/scratch.h"
+
+namespace zix {
+namespace {
+
+int count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+    return n;
+}
+
+TEST(HydrogenGeometryJob, ExampleGetsItsHydrogensAndTables) {
+    testing::ScratchDir dir;
+    const std::string src = std::string(ZIX_SOURCE_DIR) + "/examples/";
+    std::filesystem::copy_file(src + "example.hkl", dir.file("example.hkl"));
+    const std::string head =
+        "%structure example\n%initialize\n%job Example\n%data\ncell 7.9754 10.7302 14.8455 90 101.547 90\n"
+        "spac p 21/c\ncont c 60 h 60 n 4 o 8\nfosq\nrefl example.hkl\n%normal\n%invariants\n%phase\n%fourier\n";
+    dir.write("example.zix", head + "%hydrogen\n%geometry\nsave\natom\ndist 1.2 1.6\nangle 1.0 1.6\nend\n%end\n");
+    ASSERT_EQ(testing::runProgram(dir.dir(), "example", dir.file("stdout.txt"), testing::programPath(), 300), 0)
+        << testing::slurp(dir.file("stdout.txt"));
+    const std::string out = testing::slurp(dir.file("example.out"));
+    ASSERT_NE(out.find(" Generation Procedure of Hydrogen Atom(s)"), std::string::npos) << out;
+    // one N-H, eight aromatic C-H, the methyl group; the methoxy carbon, at
+    // 1.40 A from its oxygen, counts as sp2 by its bond length
+    EXPECT_EQ(count(out, "1 H-atom(s) bonded to a sp2 atom"), 9) << out;
+    EXPECT_EQ(count(out, "3 H-atom(s) bonded to a sp3 atom"), 1) << out;
+    EXPECT_NE(out.find(" Table   . Bond lengths (A) with e.s.d.'s in parentheses"), std::string::npos);
+    EXPECT_NE(out.find(" Table    . Bond angles ("), std::string::npos);
+    EXPECT_NE(out.find(" H(1)    - N(3)    - C(4)  "), std::string::npos) << out;
+
+    // A second run on the stored list 5: its hydrogens are replaced, and the
+    // CIF loops go to a file of their own.
+    const std::string cif = "data_example\n_report_written_by_the_report_section yes\n";
+    dir.write("example.cif", cif);
+    dir.write("example.zix", "%structure example\n%job Again\n%hydrogen\n%geometry\ncif\ndist\nangl\nend\n%end\n");
+    ASSERT_EQ(testing::runProgram(dir.dir(), "example", dir.file("stdout.txt"), testing::programPath(), 120), 0);
+    const std::string again = testing::slurp(dir.file("example.out"));
+    EXPECT_EQ(count(again, "H-atom(s) bonded to a"), 11) << again;
+    EXPECT_EQ(testing::slurp(dir.file("example.cif")), cif);
+    const std::string loops = testing::slurp(dir.file("example_geom.cif"));
+    EXPECT_NE(loops.find("_geom_bond_publ_flag"), std::string::npos) << loops;
+    EXPECT_NE(loops.find("_geom_angle_publ_flag"), std::string::npos);
+    // the bonds of the stored bond table, those of the hydrogen atoms included
+    EXPECT_NE(loops.find("\n C(17)     H(10)"), std::string::npos) << loops;
+    EXPECT_NE(again.find("CIF loops of the geometry written to the file "), std::string::npos) << again;
+}
+
+}  // namespace
+}  // namespace zix
