@@ -27,10 +27,17 @@ namespace l6 = lists::l6;
 namespace l18 = lists::l18;
 
 ReflCursor rflcur;
+FSigmaHistogram fsghis;
 
-// Starting state of the list-6 cursor.
+namespace {
+int tableStart = 0;  // work-store index of the refinement reflection table
+}  // namespace
+
+// Starting state of the list-6 cursor, the histogram and the table.
 [[maybe_unused]] const bool kResetRegistered = registerBlockReset(BlockOwner::crystal, [] {
     rflcur = ReflCursor{};
+    fsghis = FSigmaHistogram{};
+    tableStart = 0;
 });
 
 namespace {
@@ -48,54 +55,106 @@ int workIndex(int j) { return static_cast<int>(std::lround(wr().get(l6::work::kI
 void writeHeader() {
     int times = 0, first = 0, last = 0, hdrlen = 0, length = 0;
     dirget(6, times, first, last, hdrlen, length);
-    dskwrt(first, lsqstore.from(rflcur.hdr), kHdr);
+    dskwrt(first, lsqstore.from(rflcur.hdr), rflcur.hdrlen > 0 ? rflcur.hdrlen : kHdr);
 }
 
-// The work-store areas of the reader behind the header.
-void layout(int at) {
+// Words of the file-record buffer: room for either form.
+constexpr int kBufferWords = 8;
+
+// The work-store areas of the reader behind a header of hdrWords words: the
+// file-record buffer, the work record and the four reciprocal scales of the
+// compact form.
+void layout(int at, int hdrWords) {
     rflcur.hdr = at;
-    rflcur.buf = at + kHdr;
-    rflcur.rec = rflcur.buf + l6::rec::kLength;
-    setWorkStoreNext(rflcur.rec + l6::work::kLength);
+    rflcur.buf = at + std::max(hdrWords, kHdr);
+    rflcur.rec = rflcur.buf + kBufferWords;
+    rflcur.scales = rflcur.rec + l6::work::kLength;
+    setWorkStoreNext(rflcur.scales + 4);
 }
+
+// Compact form: the scale s_i (i from 1) and its reciprocal.
+float compactScale(int i) { return hw().get(lists::RealWord{rflcur.scaleWord + i}); }
+float reciprocalScale(int i) { return lsqstore(rflcur.scales + i - 1).r(); }
+
+// The compact form's record: n*128 + (h+64), (k+64)*128 + (l+64), then the
+// four values as integers times their scales.
+void decodeCompact(int& n, int& h, int& k, int& l) {
+    const int w1 = buf().get(lists::IntWord{1}), w2 = buf().get(lists::IntWord{2});
+    n = w1 / 128;
+    h = w1 % 128 - 64;
+    k = w2 / 128 - 64;
+    l = w2 % 128 - 64;
+    for (int j = 0; j < 4; ++j)
+        wr().set(l6::work::kValues[j], buf().get(lists::IntWord{3 + j}) * static_cast<double>(reciprocalScale(j + 1)));
+}
+
+void encodeCompact(int n) {
+    const lists::WordView b = buf();
+    b.set(lists::IntWord{1}, n * 128 + workIndex(0) + 64);
+    b.set(lists::IntWord{2}, (workIndex(1) + 64) * 128 + workIndex(2) + 64);
+    for (int j = 0; j < 4; ++j)
+        b.set(lists::IntWord{3 + j},
+              static_cast<int>(std::lround(static_cast<double>(wr().get(l6::work::kValues[j])) * compactScale(j + 1))));
+}
+
+int endWord() { return rflcur.compact() ? kEndRecord : l6::kEndWord; }
 
 }  // namespace
 
 void lsql6() {
     int times = 0, first = 0, last = 0, hdrlen = 0, length = 0;
     dirget(6, times, first, last, hdrlen, length);
-    layout(lstctl.lsqnxt);
+    const int n = hdrlen > 0 ? hdrlen : kHdr;
+    layout(lstctl.lsqnxt, n);
     if (first <= 0) {
         // No list: the reader stands at an end.
         rflcur.count = 0;
-        rflcur.firstrec = rflcur.rdadr = rflcur.wradr = 0;
+        rflcur.firstrec = rflcur.rdadr = rflcur.wradr = rflcur.lastadr = 0;
         return;
     }
-    const int n = hdrlen > 0 ? hdrlen : kHdr;
     dskrd(first, lsqstore.from(rflcur.hdr), n);
+    rflcur.lastadr = last;
     const lists::WordView h = hw();
+    rflcur.form = h.get(lists::head::kForm);
     rflcur.hdrlen = h.count(l6::kHeaderLengthWord);
-    if (rflcur.hdrlen <= 0) rflcur.hdrlen = n;
+    if (rflcur.hdrlen <= 0 || rflcur.compact()) rflcur.hdrlen = n;
     rflcur.filelen = h.count(l6::kRecordLength);
     rflcur.worklen = h.count(l6::kWorkWords);
     rflcur.count = h.count(l6::kCount);
     rflcur.used = h.count(l6::kUsed);
-    rflcur.form = h.get(lists::head::kForm);
+    if (rflcur.compact()) {
+        // Words 10 and 11 locate the scales and the three-word group.
+        rflcur.scaleWord = h.count(l6::kHeaderLengthWord);
+        rflcur.group = h.count(l6::kMaxIndex[0]);
+        for (int i = 1; i <= 4; ++i) {
+            const float si = compactScale(i);
+            lsqstore(rflcur.scales + i - 1).setr(si != 0.0f ? 1.0f / si : 0.0f);
+        }
+    }
     rflcur.firstrec = first + rflcur.hdrlen;
     rflcur.rdadr = rflcur.wradr = rflcur.firstrec;
     rflcur.written = 0;
 }
 
 int getref(int& flag) {
-    if (rflcur.rdadr <= 0) return -1;
-    dskrd(rflcur.rdadr, lsqstore.from(rflcur.buf), l6::rec::kLength);
+    // A list without its end record ends at its last word.
+    if (rflcur.rdadr <= 0 || (rflcur.lastadr > 0 && rflcur.rdadr + rflcur.filelen - 1 > rflcur.lastadr)) return -1;
+    dskrd(rflcur.rdadr, lsqstore.from(rflcur.buf), std::min(rflcur.filelen, kBufferWords));
     const int code = buf().get(l6::rec::kCode);
     if (code == l6::kEndWord || code == kEndRecord) return -1;
     rflcur.rdadr += rflcur.filelen;
     int n = 0, h = 0, k = 0, l = 0;
+    const lists::WordView w = wr();
+    if (rflcur.compact()) {
+        decodeCompact(n, h, k, l);
+        flag = n - 1;
+        w.set(l6::work::kIndex[0], h);
+        w.set(l6::work::kIndex[1], k);
+        w.set(l6::work::kIndex[2], l);
+        return 0;
+    }
     hkldecode(code, n, h, k, l);
     flag = n - 1;
-    const lists::WordView w = wr();
     w.set(l6::work::kIndex[0], h);
     w.set(l6::work::kIndex[1], k);
     w.set(l6::work::kIndex[2], l);
@@ -114,16 +173,21 @@ int nxtref(int& flag) {
 void putref(int& flag) {
     flag += 1;
     const lists::WordView b = buf();
-    b.set(l6::rec::kCode, hklcode(flag, workIndex(0), workIndex(1), workIndex(2)));
-    for (int j = 0; j < l6::rec::kValues.count; ++j) b.word(l6::rec::kValues[j].word) = wr().word(l6::work::kValues[j].word);
-    dskwrt(rflcur.wradr, lsqstore.from(rflcur.buf), l6::rec::kLength);
+    if (rflcur.compact()) {
+        encodeCompact(flag);
+    } else {
+        b.set(l6::rec::kCode, hklcode(flag, workIndex(0), workIndex(1), workIndex(2)));
+        for (int j = 0; j < l6::rec::kValues.count; ++j)
+            b.word(l6::rec::kValues[j].word) = wr().word(l6::work::kValues[j].word);
+    }
+    dskwrt(rflcur.wradr, lsqstore.from(rflcur.buf), std::min(rflcur.filelen, kBufferWords));
     rflcur.wradr += rflcur.filelen;
     ++rflcur.written;
 }
 
 void endl6() {
-    buf().set(l6::rec::kCode, l6::kEndWord);
-    dskwrt(rflcur.wradr, lsqstore.from(rflcur.buf), l6::rec::kLength);
+    buf().set(l6::rec::kCode, endWord());
+    dskwrt(rflcur.wradr, lsqstore.from(rflcur.buf), std::min(rflcur.filelen, kBufferWords));
     rflcur.count = (rflcur.wradr - rflcur.firstrec) / rflcur.filelen;
     hw().set(l6::kCount, rflcur.count);
     writeHeader();
@@ -152,7 +216,7 @@ void updl6(double cutoff, int flagged, const int maxhkl[3], const int minhkl[3],
 }
 
 void newl6(int count) {
-    layout(lstctl.lsqnxt);
+    layout(lstctl.lsqnxt, kHdr);
     const lists::WordView h = hw();
     h.clear(1, kHdr);
     h.set(lists::head::kMarker, 11111.0);
@@ -169,6 +233,7 @@ void newl6(int count) {
     h.set(lists::head::kTimes, times);
     dskwrt(first, lsqstore.from(rflcur.hdr), kHdr);
     dirput(6, times, first, last, kHdr, length);
+    rflcur.lastadr = last;
     rflcur.filelen = l6::rec::kLength;
     rflcur.worklen = l6::work::kLength;
     rflcur.hdrlen = kHdr;
@@ -177,6 +242,56 @@ void newl6(int count) {
     rflcur.firstrec = first + kHdr;
     rflcur.rdadr = rflcur.wradr = rflcur.firstrec;
     rflcur.written = 0;
+}
+
+void mkl106(int& cell) {
+    const int first = lstctl.lsqnxt;
+    if (first + rflcur.count * l6::work::kLength >= kWorkWords) {
+        cell = 0;
+        return;
+    }
+    setWorkStoreNext(first + (rflcur.count + 1) * l6::work::kLength);
+    lstreg(kReflectionTableType, 1, first, lstctl.lsqnxt - 1);
+    rflcur.rdadr = rflcur.wradr = rflcur.firstrec;
+    int at = first, flag = 0;
+    while (nxtref(flag) == 0) {
+        for (int j = 0; j < l6::work::kLength; ++j) lsqstore(at + j) = lsqstore(rflcur.rec + j);
+        at += l6::work::kLength;
+    }
+    lsqstore(at).setr(kReflectionTableEnd);
+    tableStart = first;
+    cell = 1;
+}
+
+int reflectionTable() { return tableStart; }
+
+void putrtb() {
+    rflcur.rdadr = rflcur.wradr = rflcur.firstrec;
+    int flag = 0;
+    int at = tableStart;
+    while (nxtref(flag) == 0) {
+        // Past the table's end the list's own records are written back as
+        // read, so that the records behind the last used one stay.
+        if (at > 0 && lsqstore(at).r() != kReflectionTableEnd) {
+            for (int j = 0; j < l6::work::kLength; ++j) lsqstore(rflcur.rec + j) = lsqstore(at + j);
+            at += l6::work::kLength;
+        }
+        putref(flag);
+    }
+    endl6();
+}
+
+void fsghst() {
+    fsghis = FSigmaHistogram{};
+    rflcur.rdadr = rflcur.wradr = rflcur.firstrec;
+    int flag = 0;
+    while (getref(flag) == 0) {
+        const double fo = wr().get(l6::work::kFo), sig = wr().get(l6::work::kSigma);
+        int m = 10;
+        if (sig >= 0.001) m = static_cast<int>(std::min(std::trunc(fo / sig + 1.0), 10.0));
+        for (int c = 0; c < m; ++c) ++fsghis.n[static_cast<size_t>(c)];
+    }
+    rflcur.rdadr = rflcur.wradr = rflcur.firstrec;
 }
 
 void hklmax(int h, int k, int l, int cells[3]) {

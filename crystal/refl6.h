@@ -13,6 +13,7 @@ struct ReflCursor {
     int rdadr = 0;      // file word address of the next record read
     int wradr = 0;      // file word address of the next record written
     int firstrec = 0;   // file word address of the first record
+    int lastadr = 0;    // file word address of the list's last word
     int filelen = 5;    // file record length
     int worklen = 7;    // work record length
     int count = 0;      // records
@@ -23,8 +24,26 @@ struct ReflCursor {
     int buf = 0;        // work-store index of the file-record buffer
     int rec = 0;        // work-store index of the work record
     int written = 0;    // records written since the list was opened
+    int scales = 0;     // compact form: work-store index of the four reciprocal scales
+    int group = 0;      // compact form: header word of the three-word group's predecessor
+    int scaleWord = 0;  // compact form: header word before the four scales
+    bool compact() const { return form > -0.1f; }
 };
 extern ReflCursor rflcur;
+
+// The F/sigma histogram of the model window: counter m (from 1) holds the
+// reflections with Fo >= (m - 1) sigma(Fo).
+struct FSigmaHistogram {
+    std::array<int, 10> n{};
+};
+extern FSigmaHistogram fsghis;
+
+// Type under which the refinement reflection table is registered among the
+// fetched lists.
+inline constexpr int kReflectionTableType = 106;
+// End mark of the refinement reflection table (word 1 of the record behind
+// the last).
+inline constexpr float kReflectionTableEnd = 128.0f;
 
 // Fetches list 6's header into the work store at its next-free index and
 // sets the reader at the first record.
@@ -48,6 +67,17 @@ void mkl6();
 void srtl6(int ia, int ib, int& cell);
 // List 18 from lists 1, 2, 3 and 6.
 void mkl18();
+// The refinement reflection table: the work records of all used
+// reflections at the work store's next-free index, closed by the word
+// 128.0; cell := 1 when it fits, else 0 (and nothing changes).
+void mkl106(int& cell);
+// Writes the table back into list 6 over the used records, in order.
+void putrtb();
+// Work-store index of the refinement reflection table built by mkl106 (0
+// when none).
+int reflectionTable();
+// Fills the F/sigma histogram from all records of list 6.
+void fsghst();
 // Raises each cell to the largest |transformed index| over the operators.
 void hklmax(int h, int k, int l, int cells[3]);
 

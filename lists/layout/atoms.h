@@ -34,6 +34,7 @@ inline constexpr RealWord kZ{5};
 inline constexpr RealWord kB{6};
 inline constexpr RealWord kOccupancy{12};
 inline constexpr TextRun kLabel{14, 4};   // eight characters, two a word
+inline constexpr RealWord kSpecies{18};   // species index in list 3, from 0 (set by the refinement)
 inline constexpr RealRun kEsd{21, 3};     // e.s.d.s of x, y, z (fractional), from the refinement
 inline constexpr RealWord kSelected{31};  // selection flag
 inline constexpr RealWord kHybrid{32};    // hybridization code of the hydrogen generation
