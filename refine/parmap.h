@@ -3,7 +3,7 @@
 // factor on its derivative and shift, and the parameter it follows instead
 // of being refined on its own; and the blocks of the overall scale and the
 // overall B. It is built from the condition cards (list 12) and the atom
-// list; the block layout (blocks.h) and the least-squares passes read it.
+// list; the block layout (block_layout.h) and the least-squares passes read it.
 //
 // Slots: 1 x, 2 y, 3 z, 4 B(iso) or b11, 5 b12, 6 b13, 7 b22, 8 b23, 9 b33,
 // 10 occupancy. Atoms are numbered from 1 in atom-list order. Words of the
