@@ -109,6 +109,10 @@ std::vector<std::string> diagonalConditions(const std::vector<std::string>& card
 // The default conditions (mode 1 full, 2 diag); the atoms of the work copy
 // of list 5 moved onto their sites.
 int defcon(int mode);
+// The special-position cards for the conditions of the loaded lists 1, 3,
+// 5, 12 and 22 (list 22 with the blocks of the atoms whose cards were
+// written anew changed in the work copy).
+int spcon(int& status);
 // The hydrogen cards brought in line; list 12 fetched again.
 int hcond(int& status);
 // The cards of atoms made isotropic dropped; list 12 fetched again.

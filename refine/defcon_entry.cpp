@@ -11,6 +11,7 @@
 #include "lists/workstore.h"
 #include "refine/conditions.h"
 #include "refine/defcon.h"
+#include "refine/parmap.h"
 
 namespace zix::refine {
 namespace {
@@ -112,6 +113,33 @@ int defcon(int mode) {
         for (int i = 0; i < 10; ++i) r.set(l5::atom::kParams[i], d.params[static_cast<std::size_t>(k - 1)][static_cast<std::size_t>(i)]);
     }
     return storeImages(d.images, false);
+}
+
+int spcon(int& status) {
+    spcdat.lunit[0] = spcdat.lunit[1] = runctl.lstunit;
+    startSiteLibrary();
+    const std::vector<ConditionAtom> atoms = loadedAtoms();
+    ParameterMap map = loadedParameterMap();
+    std::vector<MappedAtom> mapped;
+    for (int a = 1; a <= map.atomCount(); ++a) {
+        MappedAtom m;
+        for (int s = 1; s <= kParamSlots; ++s) {
+            const ParamEntry& e = map.entry(a, s);
+            m.entry.block[s] = e.block;
+            m.entry.follows[s] = e.equivSlot;
+            m.refined = m.refined || e.block > 0;
+        }
+        m.refined = m.refined || map.atom(a).count > 0;
+        mapped.push_back(m);
+    }
+    const SiteConditions c =
+        siteConditions(loadedImages(false), atoms, mapped, loadedSpecies(), spcdat.polar, librarySite);
+    // The blocks of the atoms whose cards were written anew.
+    for (int a : c.rewritten)
+        for (int s = 1; s <= kParamSlots; ++s) map.entry(a, s).block = c.entries[static_cast<std::size_t>(a - 1)].block[s];
+    if (!c.rewritten.empty()) updateLoadedParameterMap(map);
+    status = storeImages(c.images, false);
+    return status;
 }
 
 int hcond(int& status) {

@@ -15,6 +15,7 @@
 #include "lists/workstore.h"
 #include "refine/conditions.h"
 #include "refine/defcon.h"
+#include "refine/parmap.h"
 #include "tests/crystal/siteref.h"
 #include "tests/lists/sffixture.h"
 
@@ -138,6 +139,47 @@ TEST_F(ConditionEntries, RewritesOfTheStoredCards) {
     ASSERT_EQ(lsql12(), 0);
     EXPECT_EQ(setdiag(status), 0);
     EXPECT_EQ(storedCards().front(), "diag");
+}
+
+TEST_F(ConditionEntries, SiteCardsForTheUsersConditions) {
+    // The user's cards refine everything: the special positions and the
+    // floating origin are added.
+    storeAtoms({{"C", "C1", 0.11, 0.23, 0.31, 1.0}, {"C", "C2", 0.0, 0.0, 0.30, 1.0}, {"C", "C3", 0.2, 0.3, 0.4, 1.0}});
+    ASSERT_EQ(rdcrds({"full", "fix c3 oc", "end"}), 0);
+    auto loadAll = [] {
+        setWorkStoreNext(1);
+        ASSERT_EQ(lsql1(), 0);
+        ASSERT_EQ(lsql3(), 0);
+        ASSERT_EQ(lsql5(), 0);
+        ASSERT_EQ(lsql12(), 0);
+        int s = 0;
+        ASSERT_EQ(parmap(s), 0);
+        ASSERT_EQ(lsql22(), 0);
+    };
+    loadAll();
+    int status = 9;
+    EXPECT_EQ(spcon(status), 0);
+    EXPECT_EQ(status, 0);
+    // The map's work copy: c2's coordinates in block 1 still (its cards
+    // were written anew with the largest block of the three).
+    EXPECT_EQ(loadedParameterMap().entry(2, 1).block, 1);
+    EXPECT_EQ(storedCards(), (std::vector<std::string>{"full", "fix c3 oc", "fix   c1           z",
+                                                       "fix   c2       x y", "end"}));
+    // Run again on its own result: nothing changes.
+    loadAll();
+    EXPECT_EQ(spcon(status), 0);
+    EXPECT_EQ(storedCards(), (std::vector<std::string>{"full", "fix c3 oc", "fix   c1           z",
+                                                       "fix   c2       x y", "end"}));
+    // The origin held by c2, the first refined atom, when c1 is fixed.
+    ASSERT_EQ(rdcrds({"full", "fix c1", "end"}), 0);
+    loadAll();
+    EXPECT_EQ(spcon(status), 0);
+    EXPECT_EQ(storedCards(), (std::vector<std::string>{"full", "fix c1", "fix   c2       x y z", "end"}));
+    // A refined atom with its z fixed holds the origin already.
+    ASSERT_EQ(rdcrds({"full", "fix c3 z", "end"}), 0);
+    loadAll();
+    EXPECT_EQ(spcon(status), 0);
+    EXPECT_EQ(storedCards(), (std::vector<std::string>{"full", "fix c3 z", "fix   c2       x y", "end"}));
 }
 
 }  // namespace
