@@ -162,6 +162,33 @@ bool GeometryRun::atomSpec(const std::string& line, size_t& pos, std::vector<Gro
     return true;
 }
 
+void GeometryRun::nearestImage(const ListAtom& b, const Vec3& from, Vec3& x, Vec3& esd) const {
+    const phasing::NeighbourFrame& f = m_.frame;
+    double best = 1e300;
+    x = b.x;
+    esd = b.esd;
+    for (const phasing::SymmetryOperator& op : f.ops)
+        for (int pass = 0; pass < std::max(1, f.passes); ++pass) {
+            const double sign = pass == 0 ? 1.0 : -1.0;
+            const Vec3 r = crystal::rowmv3(op.r, b.x);
+            for (int l = 0; l < f.lattice.count; ++l) {
+                Vec3 img{};
+                for (size_t i = 0; i < 3; ++i) img[i] = sign * (r[i] + op.t[i]) + f.lattice.t[static_cast<size_t>(l)][i];
+                Vec3 d = crystal::vsub(img, from);
+                for (size_t i = 0; i < 3; ++i) d[i] -= std::round(d[i]);
+                const double d2 = crystal::qform(m_.g, d, d);
+                if (d2 < 1e-6 || d2 >= best) continue;
+                best = d2;
+                for (size_t i = 0; i < 3; ++i) {
+                    x[i] = from[i] + d[i];
+                    double v = 0;
+                    for (size_t j = 0; j < 3; ++j) v += op.r[3 * i + j] * op.r[3 * i + j] * b.esd[j] * b.esd[j];
+                    esd[i] = std::sqrt(v);
+                }
+            }
+        }
+}
+
 bool GeometryRun::planeLine(const std::string& line, size_t pos) {
     const std::string name = field(line, pos, fieldDelimiter);
     if (name.empty()) return false;
@@ -374,7 +401,10 @@ void GeometryRun::dist(double lower, double upper) {
             if (b.code < 0 || i < 1 || j < 1 || i > n || j > n) continue;
             const ListAtom& a = m_.atoms[static_cast<size_t>(i - 1)];
             const ListAtom& c = m_.atoms[static_cast<size_t>(j - 1)];
-            accept(a.label, a.x, a.esd, c.label, c.x, c.esd);
+            // a negative atom number marks a bond to a symmetry image
+            Vec3 xc = c.x, sc = c.esd;
+            if (b.first < 0 || b.second < 0) nearestImage(c, a.x, xc, sc);
+            accept(a.label, a.x, a.esd, c.label, xc, sc);
         }
     }
     if (tableOpen) {
@@ -463,24 +493,31 @@ void GeometryRun::angl(double lower, double upper) {
     } else if (m_.bondTable) {
         // The doubled bond list sorted by its first atom (stable: the
         // partners of one atom stay in the order of the bond table).
-        std::vector<std::pair<int, int>> doubled;
+        struct Half {
+            int centre, partner;
+            bool image;  // the partner is a symmetry image
+        };
+        std::vector<Half> doubled;
         const int n = static_cast<int>(m_.atoms.size());
         for (const crystal::BondTriple& b : m_.bonds) {
             const int i = std::abs(b.first), j = std::abs(b.second);
             if (b.code < 0 || i < 1 || j < 1 || i > n || j > n) continue;
-            doubled.emplace_back(i, j);
-            doubled.emplace_back(j, i);
+            const bool image = b.first < 0 || b.second < 0;
+            doubled.push_back({i, j, image});
+            doubled.push_back({j, i, image});
         }
-        std::stable_sort(doubled.begin(), doubled.end(), [](auto& a, auto& b) { return a.first < b.first; });
+        std::stable_sort(doubled.begin(), doubled.end(), [](const Half& a, const Half& b) { return a.centre < b.centre; });
         for (size_t r = 0; r < doubled.size();) {
             size_t e = r;
             std::vector<Point> nb;
-            while (e < doubled.size() && doubled[e].first == doubled[r].first) {
-                const ListAtom& a = m_.atoms[static_cast<size_t>(doubled[e].second - 1)];
-                nb.push_back({a.label, a.x, a.esd});
+            const ListAtom& c = m_.atoms[static_cast<size_t>(doubled[r].centre - 1)];
+            while (e < doubled.size() && doubled[e].centre == doubled[r].centre) {
+                const ListAtom& a = m_.atoms[static_cast<size_t>(doubled[e].partner - 1)];
+                Point p{a.label, a.x, a.esd};
+                if (doubled[e].image) nearestImage(a, c.x, p.x, p.esd);
+                nb.push_back(p);
                 ++e;
             }
-            const ListAtom& c = m_.atoms[static_cast<size_t>(doubled[r].first - 1)];
             centre({c.label, c.x, c.esd}, nb);
             r = e;
         }

@@ -80,6 +80,9 @@ private:
     PlaneAngleGenerator gen_;
 
     bool atomSpec(const std::string& line, size_t& pos, std::vector<GroupAtom>& group);
+    // The symmetry image of an atom nearest to `from` (the atom itself at
+    // `from` left out) with its e.s.d.s carried by the image's operator.
+    void nearestImage(const ListAtom& b, const Vec3& from, Vec3& x, Vec3& esd) const;
     bool planeLine(const std::string& line, size_t pos);
     void clearGroups();
     void write(const std::string& fmt, std::initializer_list<FVal> items);

@@ -238,6 +238,22 @@ TEST(GeometrySection, PlanesLinesAndTheirAngles) {
     EXPECT_GT(r.saved[1].esd[2] + r.saved[1].esd[0], -1.0);
 }
 
+TEST(GeometrySection, BondsToSymmetryImages) {
+    // c2's image under -x, y+1/2, -z lies 1.5 A from c1 along x; the bond
+    // table marks it by a negative atom number. c3 is 1.5 A from c1 along y.
+    AtomList m = cubic();
+    addAtom(m, "c", 1, {1, 1, 1});
+    addAtom(m, "c", 2, {7.5, 6, 9}, {0.001, 0.002, 0.003});
+    addAtom(m, "c", 3, {1, 2.5, 1});
+    m.bondTable = true;
+    m.bonds = {{1, -2, 1}, {1, 3, 1}};
+    GeometryRun r(m);
+    r.directives({"dist", "angl", "end"});
+    const std::string out = joined(r.listing);
+    EXPECT_NE(out.find("   C1- C2  1.50(1)    C1- C3  1.500"), std::string::npos) << out;
+    EXPECT_NE(out.find(" c3      *   1.500 *    90.0(8)"), std::string::npos) << out;
+}
+
 TEST(GeometrySection, TorsionsAlongAChain) {
     AtomList m = cubic();
     addAtom(m, "c", 1, {4, 6, 5});
