@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -252,6 +253,48 @@ TEST(GeometrySection, BondsToSymmetryImages) {
     const std::string out = joined(r.listing);
     EXPECT_NE(out.find("   C1- C2  1.50(1)    C1- C3  1.500"), std::string::npos) << out;
     EXPECT_NE(out.find(" c3      *   1.500 *    90.0(8)"), std::string::npos) << out;
+}
+
+TEST(GeometrySection, PlaneNormalToALineDistancesFromTheLineAndMidPoint) {
+    AtomList m = cubic();
+    addAtom(m, "c", 1, {4, 4, 5});
+    addAtom(m, "c", 2, {6, 4, 5});
+    addAtom(m, "c", 3, {6, 6, 5});
+    addAtom(m, "c", 4, {5, 5, 7});
+    GeometryRun r(m);
+    // the plane through c3 normal to c1-c2 (direction c1 minus c2) is
+    // -x = -6 A; c4 lies 1 A before it
+    r.directives({"line c(1) c(2)", "atom c(3)", "pnr q1", "plan q1", "atom c(1) until c(4)", "dpa",
+                  "line c(1) c(2)", "atom c(3)", "atom c(4)", "dra", "line c(1) c(3)", "plan q1", "arp",
+                  "atom c(1) until c(4)", "pm", "end"});
+    const std::string out = joined(r.listing);
+    EXPECT_NE(out.find("     q1 -10.00000   0.00000   0.00000  -6.00000"), std::string::npos) << out;
+    EXPECT_NE(out.find("     c1          2.0000\n     c2          0.0000\n     c3          0.0000\n     c4          1.0000"),
+              std::string::npos) << out;
+    // distances from the line through c1 and c2 (y = 4, z = 5)
+    EXPECT_NE(out.find("     c3          2.0000\n     c4          2.2361"), std::string::npos) << out;
+    // c1-c3 runs at 45 degrees to the plane x = 6
+    EXPECT_NE(out.find("... is (in degrees)  =  45.00"), std::string::npos) << out;
+    EXPECT_NE(out.find(" pm      0.5250    0.4750    0.5500"), std::string::npos) << out;
+}
+
+TEST(GeometrySection, ProjectionPlot) {
+    AtomList m = cubic();
+    // a flat group 20 A long along x (two cells): the axes swap
+    for (int k = 0; k < 5; ++k) addAtom(m, "c", k + 1, {5.0 * k, 1.0 * (k % 2), 2});
+    GeometryRun r(m);
+    r.directives({"atom", "prz", "end"});
+    const std::string out = joined(r.listing);
+    char scale[40];
+    std::snprintf(scale, sizeof scale, " scale :%6.2f cms/a", 0.254 * 115.0 / 20.0);
+    EXPECT_NE(out.find(scale), std::string::npos) << out;
+    // every atom appears once by its number in the group
+    for (int k = 1; k <= 5; ++k) {
+        char n[8];
+        std::snprintf(n, sizeof n, "%3d\n", k);
+        EXPECT_NE(out.find(n), std::string::npos) << k << "\n" << out;
+    }
+    EXPECT_NE(out.find(" " + std::string(130, '*')), std::string::npos);
 }
 
 TEST(GeometrySection, TorsionsAlongAChain) {
