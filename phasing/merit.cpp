@@ -140,6 +140,7 @@ TrialMerit trialMerit(const PhaseProblem& p, const ExpectedAlpha& ex, const Meri
             alphaRef += alpha[hs];
         }
     }
+    fm.alpha = alpha;
     fm.err = ncomputed > 0 ? errSum / ncomputed : 0.0;
     fm.werr = alphaRef > 1e-5 ? werrSum / alphaRef : werrSum;
     fm.tooManyUndetermined = fm.nund >= p.nr / 2;

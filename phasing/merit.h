@@ -55,6 +55,7 @@ struct TrialMerit {
     std::array<double, kMeritFigures> fig{};  // the fifteen figures as printed
     std::array<double, 12> numden{};          // raw numerators and denominators of ss1, ss2, nqu, ntr, entr, enqu
     bool tooManyUndetermined = false;         // nund >= NR/2
+    std::vector<double> alpha;                // alpha of every reflection from the final phases
 };
 
 // Alpha statistics and the phase-dependent figures of a trial's phases, and

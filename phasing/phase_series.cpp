@@ -279,7 +279,76 @@ void writeSets(const SeriesOutcome& out, int layoutSets, bool mixed, const std::
     }
 }
 
-void printSeriesHead(const SeriesOutcome& out, const SeriesOptions& opt, int printLevel) {
+// Twenty whole numbers to a line behind a 41-column margin.
+void marginRows(const std::vector<int>& v) {
+    for (size_t k = 0; k < v.size(); k += 20) {
+        std::vector<FVal> row;
+        for (size_t j = k; j < std::min(v.size(), k + 20); ++j) row.emplace_back(v[j]);
+        listing("(41X,20I4)", row);
+    }
+}
+
+// The print-all listing of one committed trial: its starting set and
+// phases, the weights the refinement started from, the phase-dependent
+// figures with their numerators and denominators, the running extremes of
+// the figures and the trial's line.
+void printTrialAll(const TrialRecord& t, const SeriesOutcome& so, bool withRef) {
+    std::vector<FVal> head{t.trial};
+    for (size_t k = 0; k < so.startingList.size() && k < 260; ++k) head.emplace_back(so.startingList[k]);
+    listing("(/,5X,'trial no.',I4,3X,'starting set phases',3X,20I4,/,12(41X,20I4,/))", head);
+    std::vector<int> phases;
+    for (int r : so.startingList) phases.push_back(t.startPhi[static_cast<size_t>(r)]);
+    marginRows(phases);  // as the starting set was made
+    marginRows(phases);  // and as the refinement takes it, with the weights
+    for (size_t k = 0; k < so.startingList.size(); k += 20) {
+        std::vector<FVal> row;
+        for (size_t j = k; j < std::min(so.startingList.size(), k + 20); ++j)
+            row.emplace_back(t.startWgt[static_cast<size_t>(so.startingList[j])]);
+        listing("(41X,20F4.2)", row);
+    }
+    const TrialMerit& f = t.fig;
+    listing("(/,/,/,/,/,/,10X,'numerators and denominators of phase ','dependant foms',/,/,1X,'trial',9X,'ss1fom',12X,"
+            "'ss2fom',12X,'nquest',12X,'ntrest',12X,'fentrs',12X,'fenqus',/,5X,6(7X,'num     den'),/)");
+    std::vector<FVal> nd{t.trial};
+    for (double v : f.numden) nd.emplace_back(v);
+    listing("(1X,I4,6(2X,2F8.2))", nd);
+    std::vector<FVal> ext;
+    for (double v : so.figMin) ext.emplace_back(v);
+    for (double v : so.figMax) ext.emplace_back(v);
+    listing("(/,/,/,30X,'++++++++++  figures  of  merit  ++++++++++',/,/,8X,'mabs ',' nalf(1)',' nalf(2)',' nalf(3)',"
+            "' nalf(4)','    ss1 ','    ss2 ','    nqu ','    ntr ','  nps(0)','  nps(1)','  nps(2)','  nps(3)','   entr ',"
+            "'   enqu ',/,/,' min',15F8.3,/,' max',15F8.3)",
+            ext);
+    listing("(/,/,/,' trial',2X,'mabs ',' nalf(1)',' nalf(2)',' nalf(3)',' nalf(4)','    ss1 ','    ss2 ','    nqu ',"
+            "'    ntr ','  nps(0)','  nps(1)','  nps(2)','  nps(3)','   entr ','   enqu ',/)");
+    std::vector<FVal> line{t.trial};
+    for (double v : f.fig) line.emplace_back(v);
+    listing("(1X,I3,17F8.3)", line);
+    if (withRef)
+        listing("(/,4X,'trial no.',I4,3X,'error =',F7.2,' weighted error =',F7.2,' undetermined phases =',I4,/,/)",
+                {t.trial, f.err, f.werr, f.nund});
+    else
+        listing("(/,4X,'trial no.',I4,3X,' undetermined phases =',I4,/,/)", {t.trial, f.nund});
+}
+
+// The final phases of a trial named by "tria": every reflection with its
+// indices, phase and alpha, four to a line.
+void printTrialPhases(const TrialRecord& t, const PhasingWork& work) {
+    listing("(' ',4('   code    h   k  l  phi alpha'))");
+    std::vector<FVal> row;
+    for (int r = 1; r <= work.problem.nr; ++r) {
+        const auto& h = work.hkl[static_cast<size_t>(r)];
+        const double a = static_cast<size_t>(r) < t.fig.alpha.size() ? t.fig.alpha[static_cast<size_t>(r)] : 0.0;
+        for (FVal v : {FVal(r), FVal(h[0]), FVal(h[1]), FVal(h[2]), FVal(t.phi[static_cast<size_t>(r)]), FVal(a)})
+            row.push_back(v);
+        if (row.size() == 24 || r == work.problem.nr) {
+            listing("(4(I7,3I4,I5,F6.1))", row);
+            row.clear();
+        }
+    }
+}
+
+void printSeriesHead(const SeriesOutcome& out, const SeriesOptions& opt, int printLevel, bool printAll) {
     if (!opt.random && out.generalSymbols > 0 && printLevel > 0) {
         std::vector<FVal> items{out.generalSymbols, out.line.intervals, out.line.dx};
         for (auto it = out.line.mi.rbegin(); it != out.line.mi.rend(); ++it) items.emplace_back(*it);
@@ -291,6 +360,8 @@ void printSeriesHead(const SeriesOutcome& out, const SeriesOptions& opt, int pri
     else
         listing("(/,11X,'     the total number of permutations is',I5)", {out.ntrials});
     listing("(10X,'the maximum number of sets stored will be ',I4)", {out.nsetsMax});
+    if (printAll && !opt.random && out.line.intervals > 1)
+        listing("(5X,'the number of magic integer permutations is',I5,/)", {out.line.intervals});
 }
 
 }  // namespace
@@ -350,16 +421,19 @@ SetRanking runSeries(const PhasingWork& given, int& status) {
     bool headPrinted = false;
     auto commit = [&](const TrialRecord& t, const SeriesOutcome& so) {
         if (!headPrinted) {
-            printSeriesHead(so, opt, d.printLevel);
+            printSeriesHead(so, opt, d.printLevel, d.printAll != 0);
             headPrinted = true;
         }
         if (t.reference) return;
+        if (d.printAll != 0) printTrialAll(t, so, !work.refphi.empty());
+        if (d.triaFlag != 0 && std::find(d.trials.begin(), d.trials.end(), t.trial) != d.trials.end())
+            printTrialPhases(t, work);
         trialln(t.trial, so.ntrials, t.fig.cfom, so.max6[5]);
         if (opt.random) updl7(t.seedAfter);
     };
     const SeriesOutcome out = tanmul(work.problem, work.start, tables, d.noreFlag == 0 ? std::vector<int>{} : work.seminvariants,
                                      work.refphi, opt, commit);
-    if (!headPrinted) printSeriesHead(out, opt, d.printLevel);
+    if (!headPrinted) printSeriesHead(out, opt, d.printLevel, d.printAll != 0);
     if (out.stoppedOnThreshold) {
         listing("(/,/,' a set with  cfom greater than',F6.3,' has been found.',/,/,' the multisolution procedure has been stopped.',/,/)",
                 {opt.minf});

@@ -428,6 +428,9 @@ SeriesOutcome tanmul(const PhaseProblem& p, const StartingSet& start, const Meri
             pend.rec.trial = trial + static_cast<int>(batch.size()) + 1;
             pend.rec.phi = phi;
             pend.rec.startPhi = phi;
+            pend.rec.startWgt = wgt;
+            for (double& w : pend.rec.startWgt)
+                if (!opt.random || std::fabs(w) > 1.0) w = besrat(w);
             pend.rec.seedAfter = seed;
             pend.wgt = wgt;
             batch.push_back(std::move(pend));

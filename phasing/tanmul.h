@@ -54,6 +54,7 @@ struct TrialRecord {
     std::vector<int> phi;
     std::vector<double> wgt;
     std::vector<int> startPhi;    // starting phases (for the print-all listing)
+    std::vector<double> startWgt; // their weights as the refinement takes them
     std::int32_t seedAfter = 0;   // random mode: the seed after this trial's draws
     int slot = 0;                 // slot the set went to (0: not stored)
     bool equivalent = false;      // equivalent to a stored set

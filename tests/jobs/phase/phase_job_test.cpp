@@ -196,10 +196,19 @@ TEST_F(PhaseJob, RandomStartsGiveTheSameSetsForAnyNumberOfThreads) {
     std::vector<int> firstList;
     for (const char* threads : {"1", "2", "8"}) {
         SCOPED_TRACE(threads);
-        ASSERT_EQ(run(s, "rand\nmaxt 24\nminf 2.0\ntest\n", threads), 0);
+        // with the print-all listing of every trial and the phases of trial 3
+        ASSERT_EQ(run(s, "rand\nmaxt 24\nminf 2.0\ntest\nall\ntria 3\n", threads), 0);
         const std::vector<int> words = list16();
         ASSERT_FALSE(words.empty());
         EXPECT_NE(listing_.find("the total number of trials will be   24"), std::string::npos);
+        EXPECT_NE(listing_.find("     trial no.  24   starting set phases"), std::string::npos);
+        EXPECT_NE(listing_.find("numerators and denominators of phase dependant foms"), std::string::npos);
+        EXPECT_NE(listing_.find("    trial no.  24   error ="), std::string::npos);
+        std::string heading = "\n ";
+        for (int k = 0; k < 4; ++k) heading += "   code    h   k  l  phi alpha";
+        const size_t listed = listing_.find(heading + "\n");
+        EXPECT_NE(listed, std::string::npos);
+        EXPECT_EQ(listing_.find(heading + "\n", listed + 1), std::string::npos);
         if (first.empty()) {
             first = timeless();
             firstList = words;
