@@ -265,6 +265,18 @@ void mkl106(int& cell) {
 
 int reflectionTable() { return tableStart; }
 
+lists::WordView reflectionHeader() {
+    int times = 0, first = 0, last = 0, hdrlen = 0, length = 0;
+    dirget(6, times, first, last, hdrlen, length);
+    if (first > 0) dskrd(first, lsqstore.from(rflcur.hdr), rflcur.hdrlen > 0 ? rflcur.hdrlen : kHdr);
+    return hw();
+}
+
+void writeReflectionHeader() {
+    writeHeader();
+    dskfls();
+}
+
 void putrtb() {
     rflcur.rdadr = rflcur.wradr = rflcur.firstrec;
     int flag = 0;

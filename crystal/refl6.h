@@ -6,6 +6,8 @@
 
 #include <array>
 
+#include "lists/layout/words.h"
+
 namespace zix {
 
 // `rflcur`: the reader state of list 6.
@@ -78,6 +80,10 @@ void putrtb();
 int reflectionTable();
 // Fills the F/sigma histogram from all records of list 6.
 void fsghst();
+// The header of list 6 read again from the file into its place in the work
+// store (lsql6 must have run), and written back with the cache flushed.
+lists::WordView reflectionHeader();
+void writeReflectionHeader();
 // Raises each cell to the largest |transformed index| over the operators.
 void hklmax(int h, int k, int l, int cells[3]);
 

@@ -308,15 +308,29 @@ SfPassResult lsqsfKernel(const SfPassInput& in, bool keepDerivatives) {
             const int start = blockStart[static_cast<size_t>(tl.block)];
             std::vector<double>& mat = res.normal[static_cast<size_t>(tl.block)];
             double* rhs = mat.data() + n * (n + 1) / 2;
-            for (size_t ir = 0; ir < m; ++ir) {
-                const double* d = &rows[ir * static_cast<size_t>(P) + static_cast<size_t>(start)];
-                const double res_ = rho[ir];
+            // Four reflections at a time: each element takes their four
+            // products as one sum, in reflection order.
+            const size_t P_ = static_cast<size_t>(P);
+            size_t ir = 0;
+            for (; ir + 4 <= m; ir += 4) {
+                const double* d0 = &rows[ir * P_ + static_cast<size_t>(start)];
+                const double* d1 = d0 + P_;
+                const double* d2 = d1 + P_;
+                const double* d3 = d2 + P_;
+                for (int i = tl.first; i < tl.last; ++i) {
+                    const double a0 = d0[i], a1 = d1[i], a2 = d2[i], a3 = d3[i];
+                    double* rowp = mat.data() + (i * n - i * (i - 1) / 2) - i;
+                    for (int j = i; j < n; ++j) rowp[j] += ((a0 * d0[j] + a1 * d1[j]) + a2 * d2[j]) + a3 * d3[j];
+                    rhs[i] += ((a0 * rho[ir] + a1 * rho[ir + 1]) + a2 * rho[ir + 2]) + a3 * rho[ir + 3];
+                }
+            }
+            for (; ir < m; ++ir) {
+                const double* d = &rows[ir * P_ + static_cast<size_t>(start)];
                 for (int i = tl.first; i < tl.last; ++i) {
                     const double di = d[i];
-                    if (di == 0.0) continue;
                     double* rowp = mat.data() + (i * n - i * (i - 1) / 2) - i;
                     for (int j = i; j < n; ++j) rowp[j] += di * d[j];
-                    rhs[i] += di * res_;
+                    rhs[i] += di * rho[ir];
                 }
             }
         });

@@ -19,9 +19,14 @@ inline constexpr RealWord kNarrowIndex{14};    // the index (1 h, 2 k, 3 l) with
 inline constexpr RealWord kWideIndex{15};      // the one with the largest
 inline constexpr RealWord kCutoff{24};         // cutoff n of the last flagging
 inline constexpr RealWord kFlagged{25};        // reflections flagged by it
-inline constexpr RealWord kLastR{27};          // final residual of the recycling, per cent
+inline constexpr RealWord kLastR{27};          // R(F)% of the last least-squares pass (or the recycling's final residual)
 inline constexpr RealRun kRange{30, 3};        // ranges of h, k, l
 inline constexpr RealRun kMinIndex{33, 3};     // smallest h, k, l
+inline constexpr RealRun kRByLevel{36, 7};     // R(F)% of the last least-squares pass by level n*sigma, n = 0 .. 6
+inline constexpr RealRun kWrByLevel{43, 7};    // wR% by level
+inline constexpr RealRun kGoofByLevel{50, 7};  // goodness of fit by level
+inline constexpr RealWord kMaxShiftRatio{57};  // largest |shift/e.s.d.| of the last cycle
+inline constexpr RealWord kMeanShiftRatio{58}; // mean |shift/e.s.d.| of the last cycle
 inline constexpr int kHeaderLength = 65;
 inline constexpr int kEndWord = -11111;
 

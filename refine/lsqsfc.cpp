@@ -1,0 +1,203 @@
+#include "refine/lsqsfc.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "control/msgout.h"
+#include "control/runctl.h"
+#include "control/section.h"
+#include "crystal/refl6.h"
+#include "lists/crystal_lists.h"
+#include "lists/layout/reflections.h"
+#include "lists/strfile.h"
+#include "lists/workstore.h"
+#include "phasing/figures.h"
+#include "platform/format.h"
+#include "refine/lsqrun.h"
+#include "refine/lsqsf_input.h"
+#include "refine/lsqsf_table.h"
+
+namespace zix::refine {
+
+namespace l6 = lists::l6;
+
+SfParams passParameters(const ShiftMap& map, const std::vector<ShiftParam>& params,
+                        const std::vector<int>& blockSizes) {
+    SfParams out;
+    out.blockSize = blockSizes;
+    out.atoms.assign(map.atoms.size(), {});
+    // Parameter numbers of the own slots, then the equivalenced ones.
+    for (size_t p = 0; p < params.size(); ++p) {
+        const ShiftParam& sp = params[p];
+        if (sp.atom == kScaleAtom) {
+            out.scale.param = static_cast<int>(p);
+        } else if (sp.atom == kOverallBAtom) {
+            out.overallB.param = static_cast<int>(p);
+        } else if (sp.atom >= 1 && sp.atom <= static_cast<int>(map.atoms.size()) && sp.slot >= 1 && sp.slot <= kSlots) {
+            out.atoms[static_cast<size_t>(sp.atom - 1)][static_cast<size_t>(sp.slot - 1)].param = static_cast<int>(p);
+        }
+    }
+    for (size_t a = 0; a < map.atoms.size(); ++a)
+        for (int s = 0; s < kSlots; ++s) {
+            const ShiftSlot& slot = map.atoms[a].slots[static_cast<size_t>(s)];
+            SlotRef& ref = out.atoms[a][static_cast<size_t>(s)];
+            if (slot.block <= 0) {
+                ref.param = -1;
+                continue;
+            }
+            if (map.equivalences && slot.equivAtom > 0 && slot.equivAtom <= static_cast<int>(map.atoms.size()) &&
+                slot.equivSlot >= 1 && slot.equivSlot <= kSlots)
+                ref.param = out.atoms[static_cast<size_t>(slot.equivAtom - 1)][static_cast<size_t>(slot.equivSlot - 1)].param;
+            if (map.factors) ref.factor = slot.weight / 1000.0;
+        }
+    return out;
+}
+
+namespace {
+
+// The per-reflection lines of "prin".
+void printReflections(const SfPassInput& in, const SfPassResult& res, bool caption) {
+    if (caption)
+        listing("('1',6X,'h',5X,'k',5X,'l',6X,'/fo/',5X,'/fc/',4X,'phase',8X,' d/f/ sqrt(w)*d/f/',3X,'/fc''/',2X,"
+                "'/fc''''/',2X,'d/f/**2',2X,'t.b.r.(%)',2X,'sinth/l',/)");
+    for (size_t i = 0; i < in.refl.size(); ++i) {
+        const LsqReflection& r = in.refl[i];
+        const double foS = r.fo / in.scale, delta = foS - res.fc[i];
+        const double fc2 = res.fc[i] * res.fc[i];
+        const double d = res.fcMinus[i] > 0.0 ? fc2 - res.fcMinus[i] * res.fcMinus[i] : 0.0;
+        const double tbr = 2.0 * fc2 - d != 0.0 ? 200.0 * d / (2.0 * fc2 - d) : 0.0;
+        listing("(3X,3F6.0,3F9.1,F12.1,F10.1,F11.1,F8.3,F9.3,F10.3,F11.5)",
+                {double(r.h), double(r.k), double(r.l), foS, res.fc[i], res.phase[i], delta, res.rootWeight[i] * delta,
+                 res.fPrime[i], res.fSecond[i], d, tbr, res.s[i]});
+    }
+}
+
+// The list-6 header words of the pass.
+void storeHeaderResults() {
+    const lists::WordView h = reflectionHeader();
+    h.set(l6::kLastR, lsqres.r[0]);
+    for (int j = 0; j < kLevels; ++j) {
+        h.set(l6::kRByLevel[j], lsqres.r[static_cast<size_t>(j)]);
+        h.set(l6::kWrByLevel[j], lsqres.wr[static_cast<size_t>(j)]);
+        h.set(l6::kGoofByLevel[j], lsqres.goof[static_cast<size_t>(j)]);
+    }
+    h.set(l6::kMaxShiftRatio, lsqres.maxShiftRatio);
+    h.set(l6::kMeanShiftRatio, lsqres.meanShiftRatio);
+    writeReflectionHeader();
+}
+
+// Stores the loaded list 5 from its place in the work store.
+void storeAtoms() {
+    const int save = lstctl.lsqnxt;
+    setWorkStoreNext(lstdsc.l5first);
+    lsqsto(5, lstdsc.l5len);
+    setWorkStoreNext(save);
+}
+
+}  // namespace
+
+int lsqsfc(int tableFlag, const SfParams& params, std::vector<std::vector<double>>& normal) {
+    static const std::string blank(80, ' ');
+    for (;;) {
+        stprog(blank, 80, 0, 0);
+        const int firstLevel = static_cast<int>(std::trunc(reflectionHeader().get(l6::kCutoff) + 1.005));
+        const double mPrev = lsqrun.prevM;
+        const int started = lsqrun.refine;
+
+        SfPassInput in = loadedPassInput();
+        in.anomalous = lsqrun.anomalous == 0;
+        in.refine = lsqrun.refine == 0;
+        in.scalePass = lsqrun.scalePass == 0;
+        in.refl = usedReflections(tableFlag);
+        in.threads = phasing::defaultThreadCount();
+        if (in.refine) in.params = params;
+        const int refined = in.refine ? in.params.count() : 0;
+        const SfPassResult res = lsqsfKernel(in);
+        storeReflectionResults(tableFlag, res);
+        for (int i : res.negativeWeight) {
+            const LsqReflection& r = in.refl[static_cast<size_t>(i)];
+            listing("(' warning: rflct',3F4.0,' wrong weight, reset to zero')", {double(r.h), double(r.k), double(r.l)});
+        }
+        if (lsqrun.print == 0) printReflections(in, res, lsqrun.passCount == 0);
+
+        // Agreement by level.
+        std::array<double, kThresholdLevels> previous{};
+        for (int j = 0; j < kLevels; ++j) previous[static_cast<size_t>(j)] = lsqres.goof[static_cast<size_t>(j)];
+        const AgreementRows rows = agreementRows(res.levels, in.scale, refined, previous);
+        for (int j = 0; j < kLevels; ++j) {
+            const size_t u = static_cast<size_t>(j);
+            lsqres.r[u] = static_cast<float>(rows.r[u]);
+            lsqres.wr[u] = static_cast<float>(rows.wr[u]);
+            lsqres.goof[u] = static_cast<float>(rows.goof[u]);
+        }
+        const double m = rows.minimisation;
+        lsqres.minimisation = static_cast<float>(m);
+        lsqres.used = res.used;
+        if (lsqrun.verbosity >= 0) {
+            AgreementTableInput t;
+            t.firstLevel = firstLevel;
+            t.params = refined;
+            t.used = res.used;
+            t.showParams = lsqrun.passCount == 1;
+            t.bijvoet = lsqrun.bijvoet == 1;
+            for (const std::string& line : agreementTable(t, res.levels, rows)) listing("(A)", {line});
+        }
+        std::string status = fmtstr("('Cycle #',3X,'  R(F)% ( wR(F**2)% ) =',F6.2,' (',F6.2,')')", {rows.r[0], rows.wr[0]});
+        setLastResidual(100.0 * rows.r[0]);
+        lsqres.rFraction = static_cast<float>(rows.r[0] / 100.0);
+        const double k = in.scale;
+        const double sumFo = res.levels.fo[0], sumFc = res.levels.fc[0], sumDelta = res.levels.absDelta[0];
+        if (lsqrun.verbosity > 0)
+            listing("(/,' sum of /fo/    sum of /fc/   sum of /delta/     minimization function',/,/,F11.1,F15.1,F16.1,"
+                    "34X,' on scale of /fc/')",
+                    {sumFo, sumFc, sumDelta});
+        // Divergence: never the first refinement pass of the section.
+        if (in.refine && lsqrun.passCount != 0 && 1.5 * mPrev <= m) {
+            listing("(/,' error: minimiz. function diverges #',F20.4)", {m});
+            return -1;
+        }
+        if (lsqrun.verbosity > 0)
+            listing("(F11.1,F15.1,F16.1,F24.4,10X,' on scale of /fo/')", {k * sumFo, k * sumFc, k * sumDelta, m});
+        if (in.scalePass) {
+            const double ratio = res.sumFc != 0.0 ? res.sumFo / res.sumFc : 0.0;
+            const double newScale = res.s2 != 0.0 ? k + res.s1 / res.s2 : k;
+            lsqstore(lstdsc.ovr).setr(newScale);
+            if (lsqrun.verbosity >= 0)
+                listing("(' new scale factor   g = ',F10.5,/,' sum/fo//sum/fc/      = ',F10.5)", {newScale, ratio});
+        }
+        ++lsqrun.passCount;
+        if (lsqrun.verbosity >= 0) listing("(' Structure factor least squares calculation',I5,' ends')", {lsqrun.passCount});
+        status.resize(80, ' ');
+        const std::string counter = fmtstr("(I3)", {lsqrun.passCount});
+        status.replace(7, 3, counter);
+        if (in.scalePass)
+            stprog(" Start refining ", 16, 0, 0);
+        else
+            stprog(status, 80, 0, 0);
+        --lsqrun.cyclesLeft;
+        storeHeaderResults();
+
+        if (in.scalePass) {
+            lsqrun.passCount = 0;
+            lsqrun.scalePass = -1;
+            lsqrun.refine = lsqrun.savedRefine;
+            continue;
+        }
+        if (!in.refine) {
+            if (tableFlag == 1) putrtb();
+            storeAtoms();
+            return -1;
+        }
+        normal = res.normal;
+        if (lsqrun.cyclesLeft <= 0) {
+            lsqrun.refine = -1;
+        } else if (lsqrun.convergence == 1 && lsqrun.passCount > 1 && mPrev != 0.0 && std::fabs(mPrev - m) / mPrev < 0.01) {
+            lsqrun.cyclesLeft = 1;
+        }
+        lsqrun.prevM = static_cast<float>(m);
+        return started;
+    }
+}
+
+}  // namespace zix::refine

@@ -1,0 +1,300 @@
+// The structure-factor pass of the lsq section on a structure file: the
+// inputs from the loaded lists 1 to 6, Fc and phase into list 6 (from the
+// list or through the reflection table), the header's R rows, the scale
+// pass, divergence and convergence.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "crystal/refl6.h"
+#include "lists/crystal_lists.h"
+#include "lists/layout/atoms.h"
+#include "lists/layout/content.h"
+#include "lists/layout/reflections.h"
+#include "lists/liststore.h"
+#include "lists/strfile.h"
+#include "lists/workstore.h"
+#include "refine/lsqrun.h"
+#include "refine/lsqsf_input.h"
+#include "refine/lsqsfc.h"
+#include "refine/species.h"
+#include "refine/weights.h"
+#include "tests/common/listing.h"
+#include "tests/crystal/siteref.h"
+#include "tests/lists/sffixture.h"
+#include "tests/refine/shelx_model.h"
+
+namespace zix::refine {
+namespace {
+
+namespace l3 = lists::l3;
+namespace l5 = lists::l5;
+namespace l6 = lists::l6;
+
+struct Atom {
+    const char* symbol;
+    double x, y, z, b, occupancy;
+};
+
+// List 3 with the file's curves and Mo dispersion corrections.
+void storeContent(const std::vector<std::string>& symbols) {
+    lstctl.strnxt = 1;
+    lsthdr(3);
+    const lists::WordView list = store.view(1);
+    const int n = l3::kHeaderLength + l3::sp::kLength * static_cast<int>(symbols.size());
+    list.clear(6, n);
+    list.set(l3::kSpeciesCount, static_cast<double>(symbols.size()));
+    list.set(l3::kRecordOffset, l3::kHeaderLength);
+    list.set(l3::kRecordLength, l3::sp::kLength);
+    list.set(l3::kWavelength, 0.71073);
+    for (size_t k = 0; k < symbols.size(); ++k) {
+        const lists::WordView r = list.at(l3::recordWord(static_cast<int>(k) + 1));
+        r.set(l3::sp::kSymbol, symbols[k]);
+        const LsqSpecies sp = testing::xenSpecies(testing::upperCase(symbols[k]));
+        for (int m = 1; m <= 4; ++m) {
+            r.set(l3::sp::a(m), sp.curve.a[static_cast<size_t>(m - 1)]);
+            r.set(l3::sp::b(m), sp.curve.b[static_cast<size_t>(m - 1)]);
+        }
+        r.set(l3::sp::kConstant, sp.curve.c);
+        r.set(l3::sp::kWave1, sp.fp);
+        r.set(l3::sp::kWave2, sp.fpp);
+    }
+    lststo(3, n);
+}
+
+// List 5 through its writer: the header of newl5, the atom records, lsqsto.
+void storeAtoms(const std::vector<Atom>& atoms, double scale) {
+    startWorkStore();
+    const int i = lstctl.lsqnxt;
+    ASSERT_EQ(newl5(), 0);
+    const lists::WordView list = lsqstore.view(i);
+    const int n = l5::atomWord(static_cast<int>(atoms.size()) + 1) - 1;
+    list.clear(l5::atomWord(1), n);
+    list.set(l5::kAtomCount, static_cast<double>(atoms.size()));
+    list.set(l5::kScale, scale);
+    for (size_t k = 0; k < atoms.size(); ++k) {
+        const lists::WordView r = list.at(l5::atomWord(static_cast<int>(k) + 1));
+        r.set(l5::atom::kSymbol, atoms[k].symbol);
+        r.set(l5::atom::kSerial, static_cast<double>(k + 1));
+        const double p[4] = {atoms[k].x, atoms[k].y, atoms[k].z, atoms[k].b};
+        for (int w = 0; w < 4; ++w) r.set(l5::atom::kParams[w], p[w]);
+        r.set(l5::atom::kOccupancy, atoms[k].occupancy);
+        for (int w = 0; w < 4; ++w) r.set(l5::atom::kLabel[w], std::string("a   "));
+    }
+    ASSERT_EQ(lsqsto(5, n), 0);
+}
+
+const std::vector<Atom> kModel = {{"C", 0.112, 0.237, 0.341, 2.1, 1.0}, {"O", 0.323, 0.111, 0.097, 3.0, 1.0},
+                                  {"Cl", 0.801, 0.352, 0.412, 1.9, 1.0}};
+
+class LsqPass : public test::StructureFile {
+protected:
+    // Lists 1 to 6 of the model in P 21 with reflections whose Fo is
+    // factor x k |Fc| (every fourth one flagged), then loaded.
+    void build(double storedScale, double trueScale, double factor) {
+        flagged_ = 0;
+        const double cell[6] = {6.1, 7.3, 8.2, 90, 103.5, 90};
+        ASSERT_EQ(testref::loadSiteGroup("p 21", cell), 0);
+        ASSERT_TRUE(testing::openListing(listingPath()));
+        putl1(cell);
+        putl2();
+        storeContent({"c", "o", "cl"});
+        storeAtoms(kModel, storedScale);
+        ASSERT_EQ(defl4(6, 0), 0);
+        // the model's own |Fc|
+        SfPassInput in;
+        in.group = spaceGroup();
+        in.s2c = testing::s2Coefficients({6.1, 7.3, 8.2, 90, 103.5, 90});
+        in.species = {testing::xenSpecies("C"), testing::xenSpecies("O"), testing::xenSpecies("CL")};
+        for (size_t k = 0; k < kModel.size(); ++k) {
+            LsqAtom a;
+            a.p = {kModel[k].x, kModel[k].y, kModel[k].z, kModel[k].b, 0, 0, 0, 0, 0, kModel[k].occupancy};
+            a.species = static_cast<int>(k);
+            in.atoms.push_back(a);
+        }
+        for (int h = 0; h <= 3; ++h)
+            for (int k = 0; k <= 3; ++k)
+                for (int l = -3; l <= 3; ++l)
+                    if (h || k || l) in.refl.push_back({h, k, l, 0, 1.0});
+        const SfPassResult model = lsqsfKernel(in);
+        emptyWorkStore();
+        newl6(static_cast<int>(in.refl.size()));
+        for (size_t i = 0; i < in.refl.size(); ++i) {
+            const lists::WordView w = lsqstore.view(rflcur.rec);
+            const double v[7] = {double(in.refl[i].h), double(in.refl[i].k), double(in.refl[i].l),
+                                 factor * trueScale * model.fc[i], 0.5, 0.0, 0.0};
+            for (int j = 0; j < 7; ++j) w.word(j + 1).setr(v[j]);
+            int flag = i % 4 == 3 ? 1 : 0;
+            flagged_ += flag;
+            putref(flag);
+        }
+        endl6();
+        reflections_ = static_cast<int>(in.refl.size());
+        load();
+    }
+    void load() {
+        startWorkStore();
+        ASSERT_EQ(lsql1(), 0);
+        ASSERT_EQ(lsql2(), 0);
+        ASSERT_EQ(lsql3(), 0);
+        ASSERT_EQ(lsql4(), 0);
+        ASSERT_EQ(lsql5(), 0);
+        atspec(0);
+        lsql6();
+        resetLsqRun();
+        lsqrun.refine = -1;
+        lsqrun.verbosity = 0;
+    }
+    std::vector<std::array<float, 2>> storedFc() {
+        emptyWorkStore();
+        lsql6();
+        std::vector<std::array<float, 2>> out;
+        int flag = 0;
+        while (getref(flag) == 0)
+            out.push_back({lsqstore(rflcur.rec + 5).r(), lsqstore(rflcur.rec + 6).r()});
+        return out;
+    }
+    std::string listingPath() const { return (dir_ / "lsq.lst").string(); }
+    std::string listingText() const { return testing::flat(testing::readListing(listingPath())); }
+    int reflections_ = 0, flagged_ = 0;
+};
+
+TEST_F(LsqPass, StructureFactorsIntoListSixFromTheListOrTheTable) {
+    for (int table : {0, 1}) {
+        SCOPED_TRACE(table ? "table" : "list");
+        build(2.0, 2.0, 1.0);
+        int flag = 0;
+        if (table) mkl106(flag);
+        ASSERT_EQ(flag, table);
+        std::vector<std::vector<double>> normal;
+        EXPECT_EQ(lsqsfc(flag, SfParams{}, normal), -1);
+        // Fo = k |Fc|: R is 0 at every level and the records hold |Fc|.
+        EXPECT_NEAR(lsqres.r[0], 0.0, 1e-3);
+        EXPECT_EQ(lsqres.used, reflections_ - flagged_);
+        EXPECT_EQ(lsqrun.passCount, 1);
+        const auto fc = storedFc();
+        ASSERT_EQ(static_cast<int>(fc.size()), reflections_);
+        for (size_t i = 0; i < fc.size(); ++i) {
+            if (i % 4 == 3) {
+                EXPECT_EQ(fc[i][0], 0.0f);  // flagged: untouched
+            } else {
+                EXPECT_GT(fc[i][0], 0.0f);
+            }
+        }
+        const lists::WordView h = reflectionHeader();
+        EXPECT_NEAR(h.get(l6::kLastR), 0.0, 1e-3);
+        EXPECT_NEAR(h.get(l6::kRByLevel[0]), 0.0, 1e-3);
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(LsqPass, ResidualOfAModelOffByAFactor) {
+    // Fo = 1.1 k |Fc|: R(F)% = 10 at every level, the last-R cell 1000.
+    build(2.0, 2.0, 1.1);
+    std::vector<std::vector<double>> normal;
+    lsqsfc(0, SfParams{}, normal);
+    EXPECT_NEAR(lsqres.r[0], 100.0 * 0.1 / 1.1, 1e-3);
+    EXPECT_NEAR(lsqres.rFraction, 0.1 / 1.1, 1e-5);
+    EXPECT_NEAR(reflectionHeader().get(l6::kRByLevel[6]), 100.0 * 0.1 / 1.1, 1e-3);
+    EXPECT_NE(listingText().find(testing::flat("  R(F)% ...........")), std::string::npos);
+}
+
+TEST_F(LsqPass, ScalePassFindsTheScaleThenComputesStructureFactors) {
+    build(1.0, 2.5, 1.0);
+    lsqrun.scalePass = 0;
+    lsqrun.savedRefine = -1;
+    std::vector<std::vector<double>> normal;
+    EXPECT_EQ(lsqsfc(0, SfParams{}, normal), -1);
+    EXPECT_EQ(lsqrun.scalePass, -1);
+    EXPECT_EQ(lsqrun.passCount, 1);  // cleared after the scale pass
+    EXPECT_NEAR(lsqres.r[0], 0.0, 1e-3);
+    // the new scale stored with list 5
+    startWorkStore();
+    ASSERT_EQ(lsql5(), 0);
+    EXPECT_NEAR(lsqstore(lstdsc.ovr).r(), 2.5, 1e-4);
+}
+
+TEST_F(LsqPass, DivergenceAndConvergence) {
+    build(2.0, 2.0, 1.1);
+    // every atom's x refined in one block
+    SfParams p;
+    p.atoms.assign(kModel.size(), {});
+    for (size_t a = 0; a < kModel.size(); ++a) p.atoms[a][0].param = static_cast<int>(a);
+    p.blockSize = {static_cast<int>(kModel.size())};
+    std::vector<std::vector<double>> normal;
+    struct Case {
+        int passCount;
+        double prevFactor;  // M_prev as a multiple of this pass's M
+        int cycles, convergence;
+        int result, cyclesAfter;
+    };
+    double m = 0.0;
+    {
+        lsqrun.refine = 0;
+        lsqrun.cyclesLeft = 5;
+        ASSERT_EQ(lsqsfc(0, p, normal), 0);  // the first pass is never divergent
+        m = lsqres.minimisation;
+        ASSERT_GT(m, 0.0);
+        ASSERT_EQ(normal.size(), 1u);
+        ASSERT_EQ(normal[0].size(), 9u);
+    }
+    const Case cases[] = {
+        {1, 0.66, 5, 1, -1, 5},        // M above 1.5 M_prev: divergent
+        {1, 0.7, 5, 1, 0, 4},          // below: a refinement pass
+        {2, 1.005, 5, 1, 0, 1},        // converged: one more cycle
+        {2, 1.005, 5, 0, 0, 4},        // without the convergence test: on
+        {2, 2.0, 1, 1, 0, 0},          // the last cycle: the next pass only computes
+    };
+    for (const Case& c : cases) {
+        load();
+        lsqrun.refine = 0;
+        lsqrun.passCount = c.passCount;
+        lsqrun.prevM = static_cast<float>(m * c.prevFactor);
+        lsqrun.cyclesLeft = c.cycles;
+        lsqrun.convergence = c.convergence;
+        EXPECT_EQ(lsqsfc(0, p, normal), c.result) << c.passCount << " " << c.prevFactor;
+        if (c.result == 0) {
+            EXPECT_EQ(lsqrun.cyclesLeft, c.cyclesAfter) << c.prevFactor;
+        }
+        if (c.cycles == 1) {
+            EXPECT_EQ(lsqrun.refine, -1);
+        }
+    }
+    EXPECT_NE(listingText().find(testing::flat(" error: minimiz. function diverges #")), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zix::refine
+
+namespace zix::refine {
+namespace {
+
+TEST(PassParameters, NumbersInBlockOrderEquivalencesAndFactors) {
+    // Atom 1: x and B refined; atom 2: x follows atom 1's x, y refined with
+    // the factor 0.5; then the scale and the overall B.
+    ShiftMap map;
+    map.equivalences = true;
+    map.factors = true;
+    map.atoms.resize(2);
+    map.atoms[0].slots[0].block = 1;
+    map.atoms[0].slots[3].block = 1;
+    map.atoms[1].slots[0] = {1, 1000, 1, 1};
+    map.atoms[1].slots[1] = {2, 500, 0, 0};
+    const std::vector<ShiftParam> params = {{1, 1}, {1, 4}, {2, 2}, {kScaleAtom, 0}, {kOverallBAtom, 0}};
+    const SfParams p = passParameters(map, params, {2, 3});
+    EXPECT_EQ(p.count(), 5);
+    EXPECT_EQ(p.atoms[0][0].param, 0);
+    EXPECT_EQ(p.atoms[0][3].param, 1);
+    EXPECT_EQ(p.atoms[1][0].param, 0);  // shares atom 1's x
+    EXPECT_EQ(p.atoms[1][1].param, 2);
+    EXPECT_DOUBLE_EQ(p.atoms[1][1].factor, 0.5);
+    EXPECT_EQ(p.atoms[0][1].param, -1);
+    EXPECT_EQ(p.scale.param, 3);
+    EXPECT_EQ(p.overallB.param, 4);
+}
+
+}  // namespace
+}  // namespace zix::refine
