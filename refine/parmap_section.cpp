@@ -109,7 +109,9 @@ std::vector<std::string> mapListing(const ParameterMap& map, const std::vector<M
         const MapAtom& m = atoms.at(static_cast<size_t>(a - 1));
         std::vector<std::string> texts;
         labelItems(m.label, texts);
-        texts.push_back(m.species);
+        std::string species = m.species;
+        species.resize(2, ' ');
+        texts.push_back(species);
         std::vector<FVal> items(texts.begin(), texts.end());
         items.emplace_back(serials.at(static_cast<size_t>(a - 1)));
         for (double v : params.at(static_cast<size_t>(a - 1))) items.emplace_back(v);

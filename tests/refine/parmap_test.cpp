@@ -210,5 +210,42 @@ TEST(ParameterMap, WordsThroughTheLayout) {
     EXPECT_EQ(readParameterMap(lists::ConstWordView(std::span<const Word>(words)), map.atomCount()), map);
 }
 
+std::string rtrim(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+TEST(ParameterMap, ListingOfTheMap) {
+    const MapInput in = structure({"full", "ride c h", "equi c1 11 22", "fact n1 oc 0.5"});
+    const MapResult r = mkl22(in);
+    ASSERT_EQ(r.error, kMapBuilt);
+    std::vector<std::array<double, kParamSlots>> params;
+    std::vector<double> serials;
+    for (const MapAtom& a : in.atoms) {
+        params.push_back({a.xyz[0], a.xyz[1], a.xyz[2], 2.0, 0, 0, 0, 0, a.anisotropic ? 0.01 : 0.0, 1.0});
+        serials.push_back(static_cast<double>(serials.size() + 1));
+    }
+    const std::vector<std::string> lines = mapListing(r.map, in.atoms, {1.5, 2.5}, params, serials);
+    ASSERT_EQ(lines.size(), 15u + 5 * 6);
+    EXPECT_EQ(lines[1], " number of atom(s) :     6");
+    EXPECT_EQ(lines[6], "          parameter equivalent");
+    EXPECT_EQ(rtrim(lines[8]), "    scale     ob(iso)");
+    EXPECT_EQ(rtrim(lines[10]), "    1.50000   2.50000");
+    EXPECT_EQ(rtrim(lines[11]), "       1         0");
+    const std::string tens(10, ' ');
+    // c1: its b22 follows its b11 (shown "11": c1 is anisotropic).
+    EXPECT_EQ(rtrim(lines[15]).substr(0, 40), " c1        c      1.   0.10000   0.10000");
+    EXPECT_EQ(rtrim(lines[16]), std::string(20, ' ') + "         1         1         1         1         1         1         1"
+                                                       "         1         1         0");
+    EXPECT_EQ(rtrim(lines[18]), std::string(24, ' ') + tens + tens + tens + tens + tens + tens + "  c1");
+    EXPECT_EQ(rtrim(lines[19]), std::string(22, ' ') + tens + tens + tens + tens + tens + tens + "    11");
+    // n1: the weight of its occupancy.
+    EXPECT_EQ(rtrim(lines[15 + 3 * 5 + 2]), std::string(20, ' ') + "      1.00      1.00      1.00      1.00      1.00"
+                                                                  "      1.00      1.00      1.00      1.00      0.50");
+    // h1 rides on c1.
+    EXPECT_EQ(rtrim(lines[15 + 4 * 5 + 3]), std::string(24, ' ') + "  c1        c1        c1");
+    EXPECT_EQ(rtrim(lines[15 + 4 * 5 + 4]), std::string(22, ' ') + "    x         y         z");
+}
+
 }  // namespace
 }  // namespace zix::refine
