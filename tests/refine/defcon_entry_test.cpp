@@ -16,6 +16,8 @@
 #include "refine/conditions.h"
 #include "refine/defcon.h"
 #include "refine/parmap.h"
+#include "control/runctl.h"
+#include "tests/common/jobqueue.h"
 #include "tests/crystal/siteref.h"
 #include "tests/lists/sffixture.h"
 
@@ -180,6 +182,17 @@ TEST_F(ConditionEntries, SiteCardsForTheUsersConditions) {
     loadAll();
     EXPECT_EQ(spcon(status), 0);
     EXPECT_EQ(storedCards(), (std::vector<std::string>{"full", "fix c3 z", "fix   c2       x y", "end"}));
+}
+
+TEST_F(ConditionEntries, DefaultCardOfASection) {
+    testing::setjob({{cmdLsq, {"defa diag", "cycl 3"}}}, 1);
+    int status = 9, line = 1;
+    EXPECT_EQ(sr12(status, line, 2), 0);
+    EXPECT_EQ(status, -1);  // the default conditions take the place of the cards
+    EXPECT_EQ(line, 1);
+    EXPECT_EQ(storedCards(), (std::vector<std::string>{"diag", "fix   c1           z", "fix   c2       x y",
+                                                       "fix   o1       x y", "ride  c h", "ride  o h",
+                                                       "fix h b[iso]", "end"}));
 }
 
 }  // namespace
