@@ -120,7 +120,7 @@ double bequiv(const ShiftAtom& a, const std::array<double, 6>& g) {
     return bequiv(bij, g);
 }
 
-int atshft(ShiftAtom& atom, const ShiftMapAtom& map, bool factors, std::array<float, kSlots>& shift,
+int atshft(ShiftAtom& atom, const AtomParams& map, bool factors, std::array<float, kSlots>& shift,
            const std::array<float, kSlots>& correction, float dampCoord, float dampOther, int& coordCode) {
     coordCode = 0;
     for (size_t s = 0; s < kSlots; ++s)
@@ -150,7 +150,7 @@ int atshft(ShiftAtom& atom, const ShiftMapAtom& map, bool factors, std::array<fl
 ShiftResult formShifts(ShiftInput& in, std::vector<ShiftAtom>& atoms, float& scale, float& overallB,
                        std::array<float, 2>& overallEsd) {
     ShiftResult res;
-    const ShiftMap& map = *in.map;
+    const ParameterMap& map = *in.map;
     const int p = static_cast<int>(in.params.size());
     res.alarm = in.firstCycle ? 9999.0f : in.alarm;
     res.status = in.cyclesLeft;
@@ -267,7 +267,7 @@ ShiftResult formShifts(ShiftInput& in, std::vector<ShiftAtom>& atoms, float& sca
         for (size_t a = 0; a < atoms.size() && a < map.atoms.size(); ++a) {
             if (map.atoms[a].count <= 0) continue;
             for (size_t s = 0; s < kSlots; ++s) {
-                const ShiftSlot& e = map.atoms[a].slots[s];
+                const ParamEntry& e = map.atoms[a].slots[s];
                 if (e.block <= 0 || e.equivAtom <= 0) continue;
                 const auto ea = static_cast<size_t>(e.equivAtom - 1);
                 const auto es = static_cast<size_t>(e.equivSlot - 1);

@@ -18,9 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "refine/parmap.h"
+
 namespace zix::refine {
 
-inline constexpr int kSlots = 10;
+inline constexpr int kSlots = kParamSlots;
 
 // Words of the packed upper triangle of an n x n matrix (rows i = 1 .. n,
 // elements (i, i) .. (i, n)).
@@ -43,25 +45,6 @@ struct ShiftParam {
 inline constexpr int kScaleAtom = -1;
 inline constexpr int kOverallBAtom = 0;
 
-// The parameter map's entry of one slot of one atom.
-struct ShiftSlot {
-    int block = 0;       // 0: not refined
-    int weight = 1000;   // factor x 1000 of the slot's derivative and shift
-    int equivAtom = 0;   // atom (from 1) whose slot this one follows; 0 independent
-    int equivSlot = 0;   // that slot
-};
-struct ShiftMapAtom {
-    int count = 0;  // refined parameters of the atom (1 when only equivalenced slots)
-    std::array<ShiftSlot, kSlots> slots{};
-};
-struct ShiftMap {
-    bool equivalences = false;  // some slot follows another
-    bool factors = false;       // some slot has a factor
-    int scaleBlock = 0;         // block of the overall scale (0 not refined)
-    int overallBBlock = 0;      // block of the overall B (0 not refined)
-    std::vector<ShiftMapAtom> atoms; // in atom-list order
-};
-
 // An atom of list 5 as the shift step reads and writes it.
 struct ShiftAtom {
     std::string label;   // eight characters
@@ -83,7 +66,7 @@ struct ShiftBlock {
 struct ShiftInput {
     std::vector<ShiftBlock> blocks;
     std::vector<ShiftParam> params;  // every refined parameter in block order
-    const ShiftMap* map = nullptr;
+    const ParameterMap* map = nullptr;
     double m = 0.0;  // minimisation function of the pass
     int n = 0;       // reflections used
     float dampCoord = 1.0f, dampOther = 1.0f;
@@ -147,7 +130,7 @@ double bequiv(const ShiftAtom& a, const std::array<double, 6>& g);
 // modification code of the displacement parameters (1 .. 3 when B or b11,
 // b22 or b33 became negative, 0 otherwise); coordCode gets -slot when a
 // damped coordinate shift exceeds 1.0 in absolute value (0 otherwise).
-int atshft(ShiftAtom& atom, const ShiftMapAtom& map, bool factors, std::array<float, kSlots>& shift,
+int atshft(ShiftAtom& atom, const AtomParams& map, bool factors, std::array<float, kSlots>& shift,
            const std::array<float, kSlots>& correction, float dampCoord, float dampOther, int& coordCode);
 
 // The shift step of one cycle. scale and overallB are the overall values

@@ -98,7 +98,7 @@ TEST(Cholin, SingularRows) {
 // whose right-hand side gives the wanted shifts.
 struct Fixture {
     std::vector<ShiftAtom> atoms;
-    ShiftMap map;
+    ParameterMap map;
     std::vector<ShiftParam> params;
     std::vector<float> diag;     // diagonal element of each parameter
     std::vector<float> wanted;   // its shift
@@ -113,11 +113,11 @@ struct Fixture {
         a.serial = static_cast<float>(atoms.size() + 1);
         a.p = p;
         atoms.push_back(a);
-        map.atoms.push_back(ShiftMapAtom{});
+        map.atoms.push_back(AtomParams{});
         return static_cast<int>(atoms.size());
     }
     void refine(int atom, int slot, float shift, float d = 1.0f) {
-        ShiftMapAtom& m = map.atoms[static_cast<size_t>(atom - 1)];
+        AtomParams& m = map.atoms[static_cast<size_t>(atom - 1)];
         m.slots[static_cast<size_t>(slot - 1)].block = 1;
         ++m.count;
         params.push_back({atom, slot});
@@ -252,10 +252,10 @@ TEST(FormShifts, EquivalencedSlotsFollowTheirMasterWithFactors) {
     // h1 rides: x follows c1's x, y follows c1's y with the factor -0.5.
     f.map.equivalences = true;
     f.map.factors = true;
-    ShiftMapAtom& h = f.map.atoms[static_cast<size_t>(h1 - 1)];
+    AtomParams& h = f.map.atoms[static_cast<size_t>(h1 - 1)];
     h.count = 1;
-    h.slots[0] = {1, 1000, c1, 1};
-    h.slots[1] = {1, -500, c1, 2};
+    h.slots[0] = {1, 1000, 0, c1, 1};
+    h.slots[1] = {1, -500, 0, c1, 2};
     ShiftResult r = f.run(f.input(20.0, 13));
     EXPECT_NEAR(r.applied[1][0], 0.03f, 1e-7);
     EXPECT_NEAR(r.applied[1][1], 0.01f, 1e-7);
