@@ -20,64 +20,15 @@
 #include "tests/common/jobqueue.h"
 #include "tests/crystal/siteref.h"
 #include "tests/lists/sffixture.h"
+#include "tests/refine/model_lists.h"
 
 namespace zix::refine {
 namespace {
 
 namespace l5 = lists::l5;
 
-struct Atom {
-    const char* symbol;
-    const char* label;
-    double x, y, z, occupancy;
-};
-
-void storeContent(const std::vector<std::string>& symbols) {
-    namespace l3 = lists::l3;
-    lstctl.strnxt = 1;
-    lsthdr(3);
-    const lists::WordView list = store.view(1);
-    const int n = l3::kHeaderLength + l3::sp::kLength * static_cast<int>(symbols.size());
-    list.clear(6, n);
-    list.set(l3::kSpeciesCount, static_cast<double>(symbols.size()));
-    list.set(l3::kRecordOffset, l3::kHeaderLength);
-    list.set(l3::kRecordLength, l3::sp::kLength);
-    for (std::size_t k = 0; k < symbols.size(); ++k)
-        list.at(l3::recordWord(l3::kHeaderLength, l3::sp::kLength, static_cast<int>(k) + 1)).set(l3::sp::kSymbol, symbols[k]);
-    lststo(3, n);
-}
-
-void storeAtoms(const std::vector<Atom>& atoms) {
-    lstctl.strnxt = 1;
-    lsthdr(5);
-    const lists::WordView list = store.view(1);
-    const int n = l5::atomWord(static_cast<int>(atoms.size()) + 1) - 1;
-    list.clear(6, n);
-    list.set(l5::kOverallOffset, 27.0);
-    list.set(l5::kConstantOne, 1.0);
-    list.set(l5::kConstantTwo, 2.0);
-    list.set(l5::kAtomOffset, l5::kHeaderLength);
-    list.set(l5::kAtomLength, l5::atom::kLength);
-    list.set(l5::kAtomCount, static_cast<double>(atoms.size()));
-    list.set(l5::kViewOffset, 16.0);
-    list.set(l5::kConstantThree, 3.0);
-    list.set(l5::kScale, 1.0);
-    list.set(l5::kOverallB, 3.0);
-    for (std::size_t k = 0; k < atoms.size(); ++k) {
-        const lists::WordView r = list.at(l5::atomWord(static_cast<int>(k) + 1));
-        r.set(l5::atom::kSymbol, atoms[k].symbol);
-        r.set(l5::atom::kSerial, static_cast<double>(k + 1));
-        r.set(l5::atom::kX, atoms[k].x);
-        r.set(l5::atom::kY, atoms[k].y);
-        r.set(l5::atom::kZ, atoms[k].z);
-        r.set(l5::atom::kB, 3.0);
-        r.set(l5::atom::kOccupancy, atoms[k].occupancy);
-        std::string label = atoms[k].label;
-        label.resize(8, ' ');
-        for (int w = 0; w < 4; ++w) r.set(l5::atom::kLabel[w], label.substr(2 * w, 2) + "  ");
-    }
-    lststo(5, n);
-}
+using fixture::storeAtoms;
+using fixture::storeContent;
 
 std::vector<std::string> storedCards() {
     setWorkStoreNext(1);

@@ -1,0 +1,124 @@
+// The shift step on the work store: the blocks of the layout, the atoms of
+// list 5 and the parameter map handed to the kernel, its results written
+// back and list 5 stored.
+#include "refine/shifts_section.h"
+
+#include <string>
+#include <vector>
+
+#include "lists/crystal_lists.h"
+#include "lists/layout/atoms.h"
+#include "lists/strfile.h"
+#include "lists/workstore.h"
+#include "refine/block_layout.h"
+#include "refine/lsqrun.h"
+#include "refine/parmap.h"
+#include "refine/shifts.h"
+#include "refine/work_lists.h"
+#include "refine/shifts_listing.h"
+
+namespace zix::refine {
+namespace {
+
+namespace l5 = lists::l5;
+
+constexpr lists::RealWord kRefinedMark{13};
+constexpr lists::RealWord kEsd(int slot) { return lists::RealWord{20 + slot}; }
+constexpr lists::RealWord kOverallEsd(int k) { return lists::RealWord{l5::kScale.word + 2 + k}; }
+
+std::string text(const lists::WordView& a, lists::TextRun run) {
+    std::string s;
+    for (int w = 0; w < run.count; ++w) s += a.get(lists::TextWord{run.word + w});
+    return s;
+}
+
+std::vector<ShiftAtom> loadAtoms() {
+    std::vector<ShiftAtom> atoms;
+    const int n = loadedList5().count(l5::kAtomCount);
+    for (int k = 1; k <= n; ++k) {
+        const lists::WordView a = loadedAtom(k);
+        ShiftAtom s;
+        s.label = text(a, l5::atom::kLabel);
+        s.symbol = a.get(l5::atom::kSymbol);
+        s.serial = a.get(l5::atom::kSerial);
+        for (int j = 0; j < kSlots; ++j) {
+            s.p[static_cast<size_t>(j)] = a.get(l5::atom::kParams[j]);
+            s.esd[static_cast<size_t>(j)] = a.get(kEsd(j + 1));
+        }
+        s.refinedMark = a.get(kRefinedMark);
+        atoms.push_back(s);
+    }
+    return atoms;
+}
+
+
+}  // namespace
+
+int lsqshf(int table, float& alarm) {
+    (void)table;
+    const ParameterMap map = loadedParameterMap();
+    const BlockLayout& lay = lsqlay;
+    const int nBlocks = static_cast<int>(lay.blocks.size()) - 1;
+    std::vector<ShiftAtom> atoms = loadAtoms();
+
+    // The blocks' words copied out of the store (and back after the step).
+    std::vector<std::vector<float>> words;
+    ShiftInput in;
+    for (int b = 1; b <= nBlocks; ++b) {
+        const int n = lay.block(b).count;
+        std::vector<float> w(static_cast<size_t>(packedLength(n) + n));
+        for (size_t i = 0; i < w.size(); ++i) w[i] = lsqstore(lay.block(b).matrix + static_cast<int>(i)).r();
+        words.push_back(std::move(w));
+    }
+    for (int b = 1; b <= nBlocks; ++b) in.blocks.push_back({lay.block(b).count, words[static_cast<size_t>(b - 1)]});
+    for (const ParamRef& p : lay.params) in.params.push_back({p.atom, p.slot});
+    in.map = &map;
+    in.m = lsqres.minimisation;
+    in.n = lsqres.used;
+    in.dampCoord = lsqrun.dampCoord;
+    in.dampOther = lsqrun.dampOther;
+    in.firstCycle = lsqrun.passCount == 1;
+    in.cyclesLeft = lsqrun.cyclesLeft;
+    in.alarm = alarm;
+    in.g = loadedMetric();
+    in.c = loadedS2Coefficients();
+    float scale = loadedList5().get(l5::kScale), overallB = loadedList5().get(l5::kOverallB);
+    std::array<float, 2> overallEsd = {loadedList5().get(kOverallEsd(0)), loadedList5().get(kOverallEsd(1))};
+    const ShiftResult r = formShifts(in, atoms, scale, overallB, overallEsd);
+    listShifts(r, atoms, lsqrun.verbosity, in.n, static_cast<int>(in.params.size()));
+    alarm = r.alarm;
+    if (r.status == -1) {
+        lsqrun.cyclesLeft = 0;
+        return -1;
+    }
+    for (int b = 1; b <= nBlocks; ++b) {
+        const std::vector<float>& w = words[static_cast<size_t>(b - 1)];
+        for (size_t i = 0; i < w.size(); ++i) lsqstore(lay.block(b).matrix + static_cast<int>(i)).setr(w[i]);
+    }
+    lsqres.maxShiftRatio = r.maxRatio;
+    lsqres.meanShiftRatio = r.meanRatio;
+    lsqres.goof[0] = r.goof;
+    loadedList5().set(l5::kScale, scale);
+    loadedList5().set(l5::kOverallB, overallB);
+    loadedList5().set(kOverallEsd(0), overallEsd[0]);
+    loadedList5().set(kOverallEsd(1), overallEsd[1]);
+    std::vector<int> codes(atoms.size(), 0);
+    for (const ModifiedAtom& m : r.modified) codes[static_cast<size_t>(m.atom - 1)] = m.code;
+    for (size_t k = 0; k < atoms.size(); ++k) {
+        const lists::WordView a = loadedAtom(static_cast<int>(k) + 1);
+        for (int j = 0; j < kSlots; ++j) {
+            a.set(l5::atom::kParams[j], atoms[k].p[static_cast<size_t>(j)]);
+            a.set(kEsd(j + 1), atoms[k].esd[static_cast<size_t>(j)]);
+        }
+        a.set(kRefinedMark, atoms[k].refinedMark);
+        a.set(l5::atom::kSelected, r.status < 0 ? codes[k] : 0);
+    }
+    if (r.status < 0) return r.status;
+    const int save = lstctl.lsqnxt;
+    setWorkStoreNext(lstdsc.l5first);
+    lsqsto(5, lstdsc.l5len);
+    setWorkStoreNext(save);
+    return lsqrun.cyclesLeft;
+}
+
+}  // namespace zix::refine
