@@ -45,6 +45,9 @@ struct ShiftParam {
 inline constexpr int kScaleAtom = -1;
 inline constexpr int kOverallBAtom = 0;
 
+// The parameter map as the shift step and the structure-factor pass read it.
+using ShiftMap = ParameterMap;
+
 // An atom of list 5 as the shift step reads and writes it.
 struct ShiftAtom {
     std::string label;   // eight characters

@@ -54,24 +54,36 @@ std::vector<ShiftAtom> loadAtoms() {
 
 }  // namespace
 
-int lsqshf(int table, float& alarm) {
+std::vector<ShiftParam> layoutParameters() {
+    std::vector<ShiftParam> out;
+    for (const ParamRef& p : lsqlay.params) out.push_back({p.atom, p.slot});
+    return out;
+}
+
+std::vector<int> layoutBlockSizes() {
+    std::vector<int> out;
+    for (size_t b = 0; b + 1 < lsqlay.blocks.size(); ++b) out.push_back(lsqlay.blocks[b].count);
+    return out;
+}
+
+int lsqshf(int table, float& alarm, const std::vector<std::vector<double>>& normal) {
     (void)table;
     const ParameterMap map = loadedParameterMap();
-    const BlockLayout& lay = lsqlay;
-    const int nBlocks = static_cast<int>(lay.blocks.size()) - 1;
     std::vector<ShiftAtom> atoms = loadAtoms();
 
-    // The blocks' words copied out of the store (and back after the step).
+    // The blocks' words in single precision, as the normal matrices are kept.
     std::vector<std::vector<float>> words;
     ShiftInput in;
-    for (int b = 1; b <= nBlocks; ++b) {
-        const int n = lay.block(b).count;
-        std::vector<float> w(static_cast<size_t>(packedLength(n) + n));
-        for (size_t i = 0; i < w.size(); ++i) w[i] = lsqstore(lay.block(b).matrix + static_cast<int>(i)).r();
+    const std::vector<int> sizes = layoutBlockSizes();
+    for (size_t b = 0; b < sizes.size(); ++b) {
+        const int n = sizes[b];
+        std::vector<float> w(static_cast<size_t>(packedLength(n) + n), 0.0f);
+        if (b < normal.size())
+            for (size_t i = 0; i < w.size() && i < normal[b].size(); ++i) w[i] = static_cast<float>(normal[b][i]);
         words.push_back(std::move(w));
     }
-    for (int b = 1; b <= nBlocks; ++b) in.blocks.push_back({lay.block(b).count, words[static_cast<size_t>(b - 1)]});
-    for (const ParamRef& p : lay.params) in.params.push_back({p.atom, p.slot});
+    for (size_t b = 0; b < sizes.size(); ++b) in.blocks.push_back({sizes[b], words[b]});
+    in.params = layoutParameters();
     in.map = &map;
     in.m = lsqres.minimisation;
     in.n = lsqres.used;
@@ -90,10 +102,6 @@ int lsqshf(int table, float& alarm) {
     if (r.status == -1) {
         lsqrun.cyclesLeft = 0;
         return -1;
-    }
-    for (int b = 1; b <= nBlocks; ++b) {
-        const std::vector<float>& w = words[static_cast<size_t>(b - 1)];
-        for (size_t i = 0; i < w.size(); ++i) lsqstore(lay.block(b).matrix + static_cast<int>(i)).setr(w[i]);
     }
     lsqres.maxShiftRatio = r.maxRatio;
     lsqres.meanShiftRatio = r.meanRatio;
