@@ -1,11 +1,34 @@
-// Entry of the "lsq" command. This build has no such section yet: the
-// command is reported and fails, so that a job never counts it as done.
+// Entry of the "lsq" command: the banner, the set-up, then structure-factor
+// passes and shift steps in turn until either ends the refinement.
 #include "refine/entries.h"
 
-#include "control/notbuilt.h"
+#include <vector>
+
+#include "control/msgout.h"
+#include "control/section.h"
+#include "refine/lsqrun.h"
+#include "refine/lsqset.h"
+#include "refine/lsqsfc.h"
+#include "refine/parmap.h"
+#include "refine/shifts_section.h"
 
 namespace zix {
 
-void lsq(int& status) { notbuilt("lsq", status); }
+void lsq(int& status) {
+    sectionBanner("(/,/,/,A1,78('+'),/,/,' Least-Squares Routine                 ',26X,'Release  97.01',/,/,' ',20A4,/,' ',"
+                  "78('+'),/,/)");
+    int table = 0;
+    refine::lsqset(status, table, 0);
+    if (status < 0) return;
+    const std::string text = refine::lsqrun.scalePass == 0 ? " Scale computing" : " Start refining ";
+    stprog(text, 16, 0, 0);
+    refine::SfParams params;
+    if (refine::lsqrun.savedRefine >= 0)
+        params = refine::passParameters(refine::loadedParameterMap(), refine::layoutParameters(), refine::layoutBlockSizes());
+    std::vector<std::vector<double>> normal;
+    while (refine::lsqsfc(table, params, normal) >= 0 && refine::lsqshf(table, refine::lsqrun.bequivAlarm, normal) >= 0) {
+    }
+    listing("(/,' ',78('+'),/,/)");
+}
 
 }  // namespace zix

@@ -313,6 +313,13 @@ void lsqset(int& status, int& table, int mode) {
         status = -1;
         return;
     }
+    {
+        int st = 0;
+        if (spcon(st) < 0 || st < 0) {
+            directiveError("", status);
+            return;
+        }
+    }
     setWorkStoreNext(mark);
     lsqrun.refine = refineFlag;
     lsqrun.bijvoet = lsqrun.anomalous == 0 && spaceGroup().centric == 0 ? 1 : 0;

@@ -47,6 +47,7 @@ inline constexpr int kOverallBAtom = 0;
 
 // The parameter map as the shift step and the structure-factor pass read it.
 using ShiftMap = ParameterMap;
+using ShiftSlot = ParamEntry;
 
 // An atom of list 5 as the shift step reads and writes it.
 struct ShiftAtom {

@@ -1,0 +1,266 @@
+// Refinement of measured data: the published sucrose model with every
+// coordinate moved by 0.05 A in a random direction and the displacement
+// parameters reset refines back to the published agreement, and the
+// coordinates' e.s.d.s agree with the published ones (skipped without the
+// measured data sets).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "control/blocks.h"
+#include "lists/crystal_lists.h"
+#include "lists/layout/atoms.h"
+#include "lists/layout/list_header.h"
+#include "lists/liststore.h"
+#include "lists/strfile.h"
+#include "tests/common/jobrun.h"
+#include "tests/common/listing.h"
+#include "tests/common/scratch.h"
+#include "tests/refine/shelx_model.h"
+
+namespace zix {
+namespace {
+
+namespace fs = std::filesystem;
+namespace l5 = lists::l5;
+
+// The coordinate e.s.d.s of the non-hydrogen atoms of a CIF's atom-site
+// loop, in its order: 0.36906(4) gives 0.00004.
+std::vector<std::array<double, 3>> cifEsds(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::array<double, 3>> out;
+    std::string line;
+    bool loop = false;
+    auto esd = [](const std::string& v) {
+        const size_t p = v.find('('), dot = v.find('.');
+        if (p == std::string::npos || dot == std::string::npos) return 0.0;
+        const int decimals = static_cast<int>(p - dot - 1);
+        return std::stod(v.substr(p + 1, v.find(')') - p - 1)) * std::pow(10.0, -decimals);
+    };
+    while (std::getline(in, line)) {
+        if (line.find("_atom_site_disorder_group") != std::string::npos) {
+            loop = true;
+            continue;
+        }
+        if (!loop) continue;
+        std::istringstream is(line);
+        std::string label, type, x, y, z;
+        if (!(is >> label >> type >> x >> y >> z) || label[0] == '_' || label == "loop_") {
+            if (!out.empty()) break;
+            continue;
+        }
+        if (type == "H") continue;
+        out.push_back({esd(x), esd(y), esd(z)});
+    }
+    return out;
+}
+
+// Fractional coordinates of a Cartesian step (X along a, Y in the ab plane).
+std::array<double, 3> fractionalStep(const std::array<double, 6>& c, const std::array<double, 3>& d) {
+    const double r = std::acos(-1.0) / 180.0;
+    const double ca = std::cos(c[3] * r), cb = std::cos(c[4] * r), cg = std::cos(c[5] * r), sg = std::sin(c[5] * r);
+    const double v = std::sqrt(1 - ca * ca - cb * cb - cg * cg + 2 * ca * cb * cg);
+    // Orthogonalisation M (columns a, b, c) and its inverse by back substitution.
+    const double m00 = c[0], m01 = c[1] * cg, m02 = c[2] * cb;
+    const double m11 = c[1] * sg, m12 = c[2] * (ca - cb * cg) / sg;
+    const double m22 = c[2] * v / sg;
+    const double fz = d[2] / m22;
+    const double fy = (d[1] - m12 * fz) / m11;
+    const double fx = (d[0] - m01 * fy - m02 * fz) / m00;
+    return {fx, fy, fz};
+}
+
+// List 5 of the model: coordinates moved by `shift` A in random
+// directions, non-hydrogen atoms isotropic with B = b0, hydrogen atoms with
+// the published B.
+void storeModel(const testing::ShelxModel& m, const std::vector<std::string>& symbols, double shift, double b0) {
+    std::mt19937 rng(4711);
+    std::normal_distribution<double> g(0.0, 1.0);
+    lstctl.strnxt = 1;
+    lsthdr(5);
+    const lists::WordView list = store.view(1);
+    const int n = l5::atomWord(static_cast<int>(m.atoms.size()) + 1) - 1;
+    list.clear(6, n);
+    list.set(l5::kOverallOffset, 27.0);
+    list.set(l5::kConstantOne, 1.0);
+    list.set(l5::kConstantTwo, 2.0);
+    list.set(l5::kAtomOffset, l5::kHeaderLength);
+    list.set(l5::kAtomLength, l5::atom::kLength);
+    list.set(l5::kAtomCount, static_cast<double>(m.atoms.size()));
+    list.set(l5::kViewOffset, 16.0);
+    list.set(l5::kConstantThree, 3.0);
+    list.set(l5::kScale, -1.0);  // not known: a scale pass first
+    list.set(l5::kOverallB, 0.0);
+    const double pi2 = std::acos(-1.0) * std::acos(-1.0);
+    std::vector<int> serial(m.sfac.size(), 0);
+    for (size_t k = 0; k < m.atoms.size(); ++k) {
+        const testing::ShelxAtom& a = m.atoms[k];
+        std::array<double, 3> d = {g(rng), g(rng), g(rng)};
+        const double len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        for (double& x : d) x *= shift / len;
+        const std::array<double, 3> f = fractionalStep(m.cell, d);
+        size_t sp = 0;
+        while (sp < m.sfac.size() && m.sfac[sp] != a.element) ++sp;
+        const std::string& sym = symbols.at(sp);
+        const lists::WordView r = list.at(l5::atomWord(static_cast<int>(k) + 1));
+        r.set(l5::atom::kSymbol, sym);
+        r.set(l5::atom::kSerial, static_cast<double>(++serial[sp]));
+        r.set(l5::atom::kX, a.x + f[0]);
+        r.set(l5::atom::kY, a.y + f[1]);
+        r.set(l5::atom::kZ, a.z + f[2]);
+        r.set(l5::atom::kB, a.element == "H" ? 8 * pi2 * a.uiso : b0);
+        r.set(l5::atom::kOccupancy, a.occ);
+        std::string label = sym.substr(0, 1) + std::to_string(serial[sp]);
+        label.resize(8, ' ');
+        for (int w = 0; w < 4; ++w) r.set(l5::atom::kLabel[w], label.substr(static_cast<size_t>(2 * w), 2));
+    }
+    lststo(5, n);
+}
+
+struct Outcome {
+    std::array<double, 7> r{}, wr{}, goof{};
+    std::vector<std::array<double, 3>> esds;  // non-hydrogen atoms
+};
+
+Outcome readOutcome(const std::string& bin, const testing::ShelxModel& m) {
+    Outcome o;
+    resetAllBlocks();
+    std::string title;
+    int init = 0, st = 0;
+    sfopen(bin, false, title, init, st);
+    EXPECT_EQ(st, 0);
+    lstclr();
+    const FetchedList l6 = fetchList(6);
+    const lists::WordView h = l6.view();
+    for (int j = 0; j < 7; ++j) {
+        o.r[static_cast<size_t>(j)] = h.get(lists::RealWord{36 + j});
+        o.wr[static_cast<size_t>(j)] = h.get(lists::RealWord{43 + j});
+        o.goof[static_cast<size_t>(j)] = h.get(lists::RealWord{50 + j});
+    }
+    const FetchedList l5list = fetchList(5);
+    const lists::WordView v = l5list.view();
+    for (size_t k = 0; k < m.atoms.size(); ++k) {
+        if (m.atoms[k].element == "H") continue;
+        const lists::WordView a = v.at(l5::atomWord(static_cast<int>(k) + 1));
+        o.esds.push_back({a.get(lists::RealWord{21}), a.get(lists::RealWord{22}), a.get(lists::RealWord{23})});
+    }
+    sfclose();
+    return o;
+}
+
+struct DataSet {
+    const char* folder;
+    const char* model;   // the published model (SHELX)
+    const char* hkl;
+    const char* cif;     // with the coordinates' e.s.d.s, or ""
+    const char* cell;
+    const char* spac;
+    const char* cont;
+    double p2;           // scheme 12: the published a^2 / 4 (the F^2 weight a P on F)
+    double r1;           // published R1
+    double r1Tolerance;  // 0: R1 only recorded
+};
+
+// Runs the data section on the set's intensities, stores the moved model
+// as list 5 and refines it; the listing of the refinement is returned in
+// listing, the outcome read from the structure file.
+Outcome refineShifted(const DataSet& set, const testing::ShelxModel& model, std::string& listing) {
+    const fs::path data = fs::path(ZIX_TESTDATA_DIR) / set.folder;
+    testing::ScratchDir dir("zixlsqreal_");
+    dir.write("d.zix", std::string("%structure s\n%initialize\n%job ") + set.folder + "\n%data\ncell " + set.cell +
+                           "\nspac " + set.spac + "\ncont " + set.cont + "\nfosq\nrefl " + (data / set.hkl).string() +
+                           "\n%end\n");
+    EXPECT_EQ(testing::runProgram(dir.dir(), "d.zix", dir.file("d.txt"), testing::programPath(), 900), 0);
+    resetAllBlocks();
+    {
+        std::string title;
+        int init = 0, st = 0;
+        sfopen(dir.file("s.bin"), false, title, init, st);
+        EXPECT_EQ(st, 0);
+        lstclr();
+        EXPECT_EQ(getl3(), 0);
+        std::vector<std::string> symbols;
+        for (const std::string& e : model.sfac)
+            for (int s = 1; s <= celcon.nsp; ++s) {
+                const std::string sym = celcon.sym[static_cast<size_t>(s)].substr(0, 2);
+                std::string up = testing::upperCase(sym);
+                up.erase(up.find_last_not_of(' ') + 1);
+                if (up == e) symbols.push_back(sym);
+            }
+        EXPECT_EQ(symbols.size(), model.sfac.size());
+        storeModel(model, symbols, 0.05, 1.0);
+        sfclose();
+    }
+    dir.write("r.zix", std::string("%structure s\n%job ") + set.folder + "\n%lsq\nanis\nweig 12 2 0.0 " +
+                           std::to_string(set.p2) + "\ncycl 12\n%end\n");
+    EXPECT_EQ(testing::runProgram(dir.dir(), "r.zix", dir.file("r.txt"), testing::programPath(), 1800), 0);
+    listing = testing::slurp(dir.file("r.out"));
+    return readOutcome(dir.file("s.bin"), model);
+}
+
+// The three measured sets: the published model, every coordinate moved by
+// 0.05 A, B reset to 1, refined anisotropically (hydrogen atoms riding with
+// their published B, fixed) with scheme 12 of the published weight's F^2
+// term, twelve cycles. R1 is that of Fo > 4 sigma(Fo) (I > 2 sigma(I)).
+TEST(LeastSquaresRealData, ShiftedModelsRefineBack) {
+    if (!fs::is_directory(ZIX_TESTDATA_DIR)) GTEST_SKIP() << "no measured data sets at " << ZIX_TESTDATA_DIR;
+    const std::vector<DataSet> sets = {
+        {"sucrose_p21", "sucrose.res", "sucrose.hkl", "sucrose.cif", "7.7160 8.6638 10.8118 90 102.982 90", "p 21",
+         "c 24 h 44 o 22", 0.0388 * 0.0388 / 4, 0.0226, 0.005},
+        {"ru_p21c", "05srv085.ins", "05srv085.hkl", "", "14.2642 12.1427 19.6653 90 99.335 90", "p 21/c",
+         "c 152 h 172 n 4 p 8 ru 4 o 4", 0.0547 * 0.0547 / 4, 0.0486, 0.01},
+        // A starting model without hydrogen atoms whose disordered N/C pair
+        // shares one site without constraints: the full matrix of the pair
+        // is nearly singular and the refinement diverges; its R is only
+        // recorded.
+        {"thpp_p21n", "thpp.ins", "thpp.hkl", "", "6.9196 14.5749 9.7248 90 90.637 90", "p 21/n",
+         "c 40 h 40 f 8 n 16", 0.1 * 0.1 / 4, 0.12, 0.0},
+    };
+    for (const DataSet& set : sets) {
+        SCOPED_TRACE(set.folder);
+        const fs::path data = fs::path(ZIX_TESTDATA_DIR) / set.folder;
+        testing::ShelxModel model;
+        ASSERT_TRUE(testing::readShelxModel((data / set.model).string(), model));
+        std::string listing;
+        const Outcome o = refineShifted(set, model, listing);
+        EXPECT_NE(listing.find("ZIX97 ends ok"), std::string::npos);
+        const double r1 = o.r[4] / 100.0;
+        if (set.r1Tolerance > 0) {
+            EXPECT_NEAR(r1, set.r1, set.r1Tolerance);
+        }
+        std::cout << set.folder << ": R1(Fo > 4 sigma) " << r1 << "  wR% " << o.wr[0] << "  GooF " << o.goof[0];
+        if (std::string(set.cif).empty()) {
+            std::cout << "\n";
+            continue;
+        }
+        const std::vector<std::array<double, 3>> published = cifEsds((data / set.cif).string());
+        ASSERT_EQ(o.esds.size(), published.size());
+        // Coordinates fixed on either side (the origin) left out.
+        std::vector<double> ratios;
+        for (size_t k = 0; k < published.size(); ++k)
+            for (size_t c = 0; c < 3; ++c)
+                if (published[k][c] > 0 && o.esds[k][c] > 0) ratios.push_back(o.esds[k][c] / published[k][c]);
+        ASSERT_FALSE(ratios.empty());
+        std::sort(ratios.begin(), ratios.end());
+        const double median = ratios[ratios.size() / 2];
+        const auto within = std::count_if(ratios.begin(), ratios.end(), [](double q) { return q > 1 / 1.5 && q < 1.5; });
+        std::cout << "  e.s.d. ratio min " << ratios.front() << " median " << median << " max " << ratios.back() << " ("
+                  << within << " of " << ratios.size() << " within 1.5)\n";
+        if (std::string(set.folder) == "sucrose_p21") {
+            EXPECT_GT(median, 1 / 1.5);
+            EXPECT_LT(median, 1.5);
+            EXPECT_GE(within, static_cast<long>(0.9 * static_cast<double>(ratios.size())));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zix
