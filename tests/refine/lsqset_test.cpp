@@ -136,9 +136,10 @@ TEST_F(LsqSetup, DefaultsAndDirectives) {
         EXPECT_TRUE(listPresent(12));
         EXPECT_EQ(table, 1);
         if (c.refine == 0) {
-            // Full matrix: x, y, z, B of three atoms, the scale; the
-            // hydrogen rides and keeps its B.
-            EXPECT_EQ(lsqlay.parameters, 13);
+            // Full matrix: x, y, z, B of three atoms and the scale, less
+            // the first atom's y that holds the origin along the polar
+            // axis; the hydrogen rides and keeps its B.
+            EXPECT_EQ(lsqlay.parameters, 12);
             EXPECT_EQ(lsqrun.components, c.anomalous == 0 ? 4 : 2);
         }
     }

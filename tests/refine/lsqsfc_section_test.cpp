@@ -281,8 +281,8 @@ TEST(PassParameters, NumbersInBlockOrderEquivalencesAndFactors) {
     map.atoms.resize(2);
     map.atoms[0].slots[0].block = 1;
     map.atoms[0].slots[3].block = 1;
-    map.atoms[1].slots[0] = {1, 1000, 1, 1};
-    map.atoms[1].slots[1] = {2, 500, 0, 0};
+    map.atoms[1].slots[0] = {.block = 1, .weight = 1000, .equivAtom = 1, .equivSlot = 1};
+    map.atoms[1].slots[1] = {.block = 2, .weight = 500};
     const std::vector<ShiftParam> params = {{1, 1}, {1, 4}, {2, 2}, {kScaleAtom, 0}, {kOverallBAtom, 0}};
     const SfParams p = passParameters(map, params, {2, 3});
     EXPECT_EQ(p.count(), 5);
