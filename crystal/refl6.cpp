@@ -474,6 +474,10 @@ void mkl18() {
         mn[c] *= 0.999;
         mx[c] *= 1.001;
     }
+    // A list without records has empty ranges: every column 0 to 0, not
+    // the starting 10000 to -10000.
+    for (int c = 0; c < 9; ++c)
+        if (mn[c] > mx[c]) mn[c] = mx[c] = 0.0;
     releaseStore();
     const int i = lstctl.strnxt;
     lsthdr(18);

@@ -281,7 +281,7 @@ SfPassResult lsqsfKernel(const SfPassInput& in, bool keepDerivatives) {
 
     // Reflections in batches: the structure factors (and derivative rows) of
     // a batch in chunks, then the normal equations of the batch in tiles.
-    const size_t step = refine ? batchLen : nref;
+    const size_t step = std::min(nref, static_cast<size_t>(kBatch));
     for (size_t b0 = 0; b0 < nref; b0 += std::max<size_t>(step, 1)) {
         const size_t b1 = std::min(nref, b0 + std::max<size_t>(step, 1));
         const int nchunks = static_cast<int>((b1 - b0 + kReflChunk - 1) / kReflChunk);
@@ -295,6 +295,7 @@ SfPassResult lsqsfKernel(const SfPassInput& in, bool keepDerivatives) {
                 if (refine) rho[ir - b0] = out[ir].root * (in.refl[ir].fo - k * out[ir].fc);
             }
         });
+        if (in.progress) in.progress(b1, nref);
         if (!refine) continue;
         const size_t m = b1 - b0;
         if (keepDerivatives) {

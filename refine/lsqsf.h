@@ -32,6 +32,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,9 @@ struct SfPassInput {
     std::vector<LsqReflection> refl;
     SfParams params;              // read in a refinement pass
     int threads = 1;
+    // Called on the calling thread after every batch of reflections with
+    // the reflections done and their total.
+    std::function<void(size_t, size_t)> progress;
 };
 
 // Agreement sums of the levels (level j holds the reflections with

@@ -112,6 +112,11 @@ int lsqsfc(int tableFlag, const SfParams& params, std::vector<std::vector<double
         in.refl = usedReflections(tableFlag);
         in.threads = phasing::defaultThreadCount();
         if (in.refine) in.params = params;
+        // The progress bar, for a hundred reflections or more.
+        if (in.refl.size() >= 100)
+            in.progress = [](size_t done, size_t total) {
+                stprog(blank, 80, static_cast<int>(done), static_cast<int>(total));
+            };
         const int refined = in.refine ? in.params.count() : 0;
         const SfPassResult res = lsqsfKernel(in);
         storeReflectionResults(tableFlag, res);

@@ -7,12 +7,16 @@
 #include <vector>
 
 #include "crystal/refl6.h"
+#include "lists/crystal_lists.h"
 #include "lists/layout/list_header.h"
+#include "lists/layout/content.h"
+#include "lists/layout/ranges.h"
 #include "lists/layout/reflections.h"
 #include "lists/liststore.h"
 #include "lists/refl_lists.h"
 #include "lists/strfile.h"
 #include "lists/workstore.h"
+#include "tests/crystal/siteref.h"
 #include "tests/lists/sffixture.h"
 
 namespace zix::test {
@@ -204,6 +208,35 @@ TEST_F(ReflectionList, ListWithoutEndRecordEndsAtItsLastWord) {
     int flag = 0, n = 0;
     while (getref(flag) == 0 && n < 100) ++n;
     EXPECT_EQ(n, 4);
+}
+
+}  // namespace
+}  // namespace zix::test
+
+namespace zix::test {
+namespace {
+
+TEST_F(ReflectionList, RangesOfAListWithoutRecordsAreEmpty) {
+    namespace l18 = lists::l18;
+    namespace l3 = lists::l3;
+    const double cell[6] = {10, 11, 12, 90, 90, 90};
+    ASSERT_EQ(testref::loadSiteGroup("p 1", cell), 0);
+    putl1(cell);
+    putl2();
+    lstctl.strnxt = 1;
+    lsthdr(3);
+    store.view(1).clear(6, l3::kHeaderLength);
+    store.view(1).set(l3::kRecordOffset, l3::kHeaderLength);
+    store.view(1).set(l3::kRecordLength, l3::sp::kLength);
+    lststo(3, l3::kHeaderLength);
+    writeList({});
+    mkl18();
+    const FetchedList got = fetchList(18);
+    for (int c = 1; c <= l18::kColumns; ++c) {
+        const lists::WordView col = got.view().at(l18::columnWord(c));
+        EXPECT_EQ(col.get(l18::col::kObservedMin), 0.0f) << c;
+        EXPECT_EQ(col.get(l18::col::kObservedMax), 0.0f) << c;
+    }
 }
 
 }  // namespace

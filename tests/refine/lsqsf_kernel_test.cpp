@@ -4,6 +4,7 @@
 // thread count, the polynomial cosine and sine, and the agreement levels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <random>
@@ -181,6 +182,31 @@ TEST(LsqsfKernel, DerivativesMatchFiniteDifferences) {
     }
 }
 
+TEST(LsqsfKernel, OccupancyDerivativeOfAnEmptySite) {
+    // An atom of occupancy 0 still has the derivative of its occupancy.
+    SfPassInput in = structure("p 21", true);
+    in.atoms[1].p[9] = 0.0;
+    in.refine = true;
+    in.params.atoms.assign(in.atoms.size(), {});
+    in.params.atoms[1][9].param = 0;
+    in.params.blockSize = {1};
+    const SfPassResult res = lsqsfKernel(in, true);
+    SfPassInput up = in, down = in;
+    up.atoms[1].p[9] += 1e-5;
+    down.atoms[1].p[9] -= 1e-5;
+    const std::vector<double> fu = scaledFc(up), fd = scaledFc(down);
+    double largest = 0.0, diff = 0.0;
+    for (size_t r = 0; r < in.refl.size(); ++r) {
+        const double fdiff = (fu[r] - fd[r]) / 2e-5;
+        largest = std::max(largest, std::fabs(fdiff));
+        diff = std::max(diff, std::fabs(res.derivatives[r] - fdiff));
+        ASSERT_TRUE(std::isfinite(res.derivatives[r]));
+    }
+    EXPECT_GT(largest, 1.0);
+    // the polynomial phases of the weak reflections limit the agreement
+    EXPECT_LT(diff / largest, 1e-3);
+}
+
 TEST(LsqsfKernel, NormalEquationsOfTheBlocksFromTheDerivativeRows) {
     SfPassInput in = structure("p 21", true);
     in.refine = true;
@@ -233,6 +259,20 @@ TEST(LsqsfKernel, SameNumbersForAnyThreadCount) {
         EXPECT_EQ(one.levels.wDelta2, many.levels.wDelta2);
         EXPECT_EQ(one.s1, many.s1);
     }
+}
+
+TEST(LsqsfKernel, ProgressAfterEveryBatch) {
+    SfPassInput in = structure("p 21", false);
+    for (int k = 0; k < 20; ++k) in.refl.insert(in.refl.end(), in.refl.begin(), in.refl.begin() + 150);
+    std::vector<size_t> done;
+    in.progress = [&](size_t d, size_t total) {
+        EXPECT_EQ(total, in.refl.size());
+        done.push_back(d);
+    };
+    lsqsfKernel(in);
+    ASSERT_GE(done.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(done.begin(), done.end()));
+    EXPECT_EQ(done.back(), in.refl.size());
 }
 
 TEST(LsqsfKernel, PolynomialCosineAndSine) {

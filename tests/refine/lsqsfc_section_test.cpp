@@ -21,6 +21,7 @@
 #include "refine/lsqsfc.h"
 #include "refine/species.h"
 #include "refine/weights.h"
+#include "control/stop.h"
 #include "tests/common/listing.h"
 #include "tests/crystal/siteref.h"
 #include "tests/lists/sffixture.h"
@@ -294,6 +295,61 @@ TEST(PassParameters, NumbersInBlockOrderEquivalencesAndFactors) {
     EXPECT_EQ(p.atoms[0][1].param, -1);
     EXPECT_EQ(p.scale.param, 3);
     EXPECT_EQ(p.overallB.param, 4);
+}
+
+}  // namespace
+}  // namespace zix::refine
+
+namespace zix::refine {
+namespace {
+
+TEST_F(LsqPass, SpeciesOfTheAtomsAndTheirScatteringFactors) {
+    build(2.0, 2.0, 1.0);
+    EXPECT_EQ(atspec(0), 2);
+    const std::vector<LsqAtom> atoms = loadedAtoms();
+    ASSERT_EQ(atoms.size(), 3u);
+    EXPECT_EQ(atoms[0].species, 0);
+    EXPECT_EQ(atoms[2].species, 2);
+    // f0 + f' and f'' of the cell content's records at s = 0.3
+    scfac(0.3);
+    const LsqSpecies cl = testing::xenSpecies("CL");
+    EXPECT_NEAR(lsqstore(lstdsc.sparr1 + 2).r(), formFactor(cl, 0.09), 1e-5);
+    EXPECT_NEAR(lsqstore(lstdsc.sparr2 + 2).r(), cl.fpp, 1e-6);
+    EXPECT_GT(cl.fp, 0.1);  // the Mo line's f' of chlorine enters
+}
+
+TEST_F(LsqPass, AtomOfASpeciesMissingFromTheContentStopsTheRun) {
+    build(2.0, 2.0, 1.0);
+    storeAtoms({{"N", 0.1, 0.2, 0.3, 2.0, 1.0}}, 1.0);
+    startWorkStore();
+    ASSERT_EQ(lsql1(), 0);
+    ASSERT_EQ(lsql3(), 0);
+    ASSERT_EQ(lsql5(), 0);
+    EXPECT_THROW(atspec(0), RunStop);
+    EXPECT_NE(listingText().find(testing::flat(" form factor not in list 3")), std::string::npos);
+}
+
+TEST_F(LsqPass, WeightOfTheCurrentRecord) {
+    build(2.0, 2.0, 1.0);
+    // the current work record: 1 2 3, Fo 10, sigma 0.5
+    const float rec[7] = {1, 2, 3, 10, 0.5f, 9, 0};
+    for (int j = 0; j < 7; ++j) lsqstore(rflcur.rec + j).setr(rec[j]);
+    const float negative[2] = {-1.0f, 0.01f};
+    ASSERT_EQ(putl4(2, 2, negative), 0);
+    startWorkStore();
+    ASSERT_EQ(lsql4(), 0);
+    EXPECT_EQ(lsqwgt.scheme, 2);
+    EXPECT_EQ(lsqwgt.count, 2);
+    lsql6();
+    for (int j = 0; j < 7; ++j) lsqstore(rflcur.rec + j).setr(rec[j]);
+    EXPECT_EQ(wghtrf(0.3), 0.0);
+    EXPECT_NE(listingText().find(testing::flat(" warning: rflct  1.  2.  3. wrong weight, reset to zero")), std::string::npos);
+    lsqwgt.scheme = 5;
+    lsqwgt.count = 0;
+    EXPECT_DOUBLE_EQ(wghtrf(0.3), 2.0);  // 1/sigma
+    lsqwgt.scheme = 13;
+    EXPECT_THROW(wghtrf(0.3), RunStop);
+    EXPECT_NE(listingText().find(testing::flat("   13 weighting scheme not allowed")), std::string::npos);
 }
 
 }  // namespace
