@@ -421,6 +421,9 @@ int gatherInput(InterpInput& in) {
     }
     in.radiation = runctl.radiation;
     in.directives = pkdir;
+    // the residual of the last recycling cycle (a fraction; not above 0
+    // before any recycling)
+    in.directives.lastR = static_cast<float>(runctl.lastr);
     for (int i = 1; i <= pktab.npk; ++i) {
         InterpPeak p;
         p.x = {pktab.x[static_cast<size_t>(i)], pktab.y[static_cast<size_t>(i)], pktab.z[static_cast<size_t>(i)]};

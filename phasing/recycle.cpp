@@ -144,6 +144,8 @@ int recyclingStep(int mode, int& stop) {
         rcstp2(mode, rcyc.refl, n, w, stop);
     if (stop == 1) return 0;
     rcyc.r = w.r;
+    // the interpretation of the next cycle reads the residual of this one
+    if (rcyc.r > 0.0) setLastResidual(rcyc.r);
     rcyc.atomCount = w.atomCount;
     return 0;
 }

@@ -106,6 +106,12 @@ int trpest(Work& w, int lastKnown, int first, int last, TrpwgtResult& out) {
                  {r.h, r.k, r.l, p, r.e, r.refPhase, r.restriction});
         double sbs = 0, sbc = 0, sks = 0, skc = 0, skt = 0, v = 0;
         int found = 0;
+        std::vector<FVal> traced;  // the triplets of the trace, three to a line
+        auto flushTrace = [&] {
+            if (traced.empty()) return;
+            emit(out.lines, "(3(2X,2I6,F7.2,I5))", traced);
+            traced.clear();
+        };
         for (int i = 1; i <= lastKnown; ++i) {
             if (w.weight[u(i)] <= 0.0) continue;
             ++mark;
@@ -152,6 +158,12 @@ int trpest(Work& w, int lastKnown, int first, int last, TrpwgtResult& out) {
                     const double rr = besrat(ak);
                     const double b = besinv(w.weight[u(i)] * w.weight[u(wpos)] * rr);
                     const int psi = ((sign * w.phase[u(wpos)] - gsign * w.phase[u(i)] - 15 * tshift + 36000) % 360 + 360) % 360;
+                    if (in.printLevel == 2) {
+                        // the triplet's phase sum with the reference phases
+                        const int refSum = ((r.refPhase - sign * rw.refPhase + gsign * ri.refPhase + 15 * tshift + 36000) % 360 + 360) % 360;
+                        for (FVal f : {FVal(-gsign * i), FVal(sign * wpos), FVal(kappa), FVal(refSum)}) traced.push_back(f);
+                        if (traced.size() == 12) flushTrace();
+                    }
                     const double rad = psi * std::atan(1.0) / 45.0;
                     sbs += b * std::sin(rad);
                     sbc += b * std::cos(rad);
@@ -162,7 +174,10 @@ int trpest(Work& w, int lastKnown, int first, int last, TrpwgtResult& out) {
                 }
             }
         }
-        if (in.printLevel == 2) emit(out.lines, "(' number of contributors =',I6)", {found});
+        if (in.printLevel == 2) {
+            flushTrace();
+            emit(out.lines, "(' number of contributors =',I6)", {found});
+        }
         // 4. A restricted phase: the sums projected on its direction.
         if (r.restriction != 1) {
             const double th = 15.0 * ((std::abs(r.restriction) - 1) % 12) * std::atan(1.0) / 45.0;

@@ -262,6 +262,17 @@ TEST_P(SolveTest, DefaultJobSolvesTheStructure) {
     const double r = finalR(listing);
     EXPECT_GT(r, 0.0);
     EXPECT_LT(r, 25.0);
+    // below 15 % the final interpretation widens every angle range to 55..180
+    const size_t fin = listing.rfind("***   Final interpretation  ***");
+    ASSERT_NE(fin, std::string::npos);
+    if (r < 15.0) {
+        const size_t types = listing.find("Tentative of peak labelling", fin);
+        ASSERT_NE(types, std::string::npos);
+        const size_t row = listing.find("\n    1  ", types);
+        ASSERT_NE(row, std::string::npos);
+        EXPECT_NE(listing.substr(row, listing.find('\n', row + 1) - row).find("55. - 180."), std::string::npos)
+            << listing.substr(types, 600);
+    }
     const std::string model = src + "/" + c.model;
     const std::vector<Atom> ref = model.size() > 4 && model.substr(model.size() - 4) == ".cif" ? cifAtoms(model)
                                                                                                 : shelxAtoms(model);

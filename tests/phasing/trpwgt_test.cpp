@@ -110,6 +110,34 @@ TEST(TripletEstimation, EstimatesFromTruePhasesAreRight) {
     }
 }
 
+// At print level 2 every reflection lists its triplets (the two known
+// reflections, kappa and the phase sum with the reference phases), three
+// to a line; with the true phases the stronger triplets sum to about 0.
+TEST(TripletEstimation, TraceListsTheTripletsOfEveryReflection) {
+    TrpwgtInput in = normalizedInput("p 21 21 21", 20);
+    in.printLevel = 2;
+    const TrpwgtResult res = trpwgt(in);
+    int reflections = 0, contributors = 0, strong = 0;
+    double folded = 0.0;
+    for (const std::string& line : res.lines) {
+        if (line.rfind(" reflection ", 0) == 0) ++reflections;
+        if (line.rfind(" number of contributors =", 0) == 0) ++contributors;
+        if (line.size() < 26 || line.find('.') == std::string::npos || line.rfind("  ", 0) != 0) continue;
+        for (size_t at = 0; at + 26 <= line.size(); at += 26) {
+            const double kappa = std::stod(line.substr(at + 14, 7));
+            const int sum = std::stoi(line.substr(at + 21, 5));
+            if (kappa < 1.0) continue;
+            ++strong;
+            folded += std::min(sum, 360 - sum);
+        }
+    }
+    EXPECT_GT(reflections, 40);
+    EXPECT_EQ(reflections, contributors);
+    ASSERT_GT(strong, 20);
+    // about 50 degrees for kappa from 1 up; 90 for sums of unrelated phases
+    EXPECT_LT(folded / strong, 60.0);
+}
+
 TEST(TripletEstimation, WrongStartingPhasesGiveWrongEstimates) {
     TrpwgtInput in = normalizedInput("p 21 21 21", 20);
     for (int& ph : in.phase) ph = (ph + 97) % 360 + 1;
