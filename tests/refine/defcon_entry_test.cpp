@@ -92,6 +92,13 @@ TEST_F(ConditionEntries, RewritesOfTheStoredCards) {
     ASSERT_EQ(lsql12(), 0);
     EXPECT_EQ(setdiag(status), 0);
     EXPECT_EQ(storedCards().front(), "diag");
+    // c1 is isotropic: the tie of its displacement terms goes.
+    ASSERT_EQ(rdcrds({"full", "equi c1 11 22", "equi c1 x y", "end"}), 0);
+    setWorkStoreNext(1);
+    ASSERT_EQ(lsql5(), 0);
+    ASSERT_EQ(lsql12(), 0);
+    EXPECT_EQ(isocon(status), 0);
+    EXPECT_EQ(storedCards(), (std::vector<std::string>{"full", "equi c1 x y", "end"}));
 }
 
 TEST_F(ConditionEntries, SiteCardsForTheUsersConditions) {
