@@ -191,11 +191,6 @@ TEST_F(ReflectionList, CompactFormIsReadAndWrittenInItsOwnForm) {
     EXPECT_FLOAT_EQ(got[0].fc, 11.0f);
 }
 
-}  // namespace
-}  // namespace zix::test
-
-namespace zix::test {
-namespace {
 
 TEST_F(ReflectionList, ListWithoutEndRecordEndsAtItsLastWord) {
     // Three records and, in place of the end record, a fourth whose code is
@@ -210,11 +205,6 @@ TEST_F(ReflectionList, ListWithoutEndRecordEndsAtItsLastWord) {
     EXPECT_EQ(n, 4);
 }
 
-}  // namespace
-}  // namespace zix::test
-
-namespace zix::test {
-namespace {
 
 TEST_F(ReflectionList, RangesOfAListWithoutRecordsAreEmpty) {
     namespace l18 = lists::l18;

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "crystal/refl6.h"
+#include "control/runctl.h"
 #include "lists/crystal_lists.h"
+#include "lists/xenfile.h"
 #include "lists/layout/atoms.h"
 #include "lists/layout/content.h"
 #include "lists/layout/reflections.h"
@@ -267,11 +269,6 @@ TEST_F(LsqPass, DivergenceAndConvergence) {
     EXPECT_NE(listingText().find(testing::flat(" error: minimiz. function diverges #")), std::string::npos);
 }
 
-}  // namespace
-}  // namespace zix::refine
-
-namespace zix::refine {
-namespace {
 
 TEST(PassParameters, NumbersInBlockOrderEquivalencesAndFactors) {
     // Atom 1: x and B refined; atom 2: x follows atom 1's x, y refined with
@@ -297,11 +294,6 @@ TEST(PassParameters, NumbersInBlockOrderEquivalencesAndFactors) {
     EXPECT_EQ(p.overallB.param, 4);
 }
 
-}  // namespace
-}  // namespace zix::refine
-
-namespace zix::refine {
-namespace {
 
 TEST_F(LsqPass, SpeciesOfTheAtomsAndTheirScatteringFactors) {
     build(2.0, 2.0, 1.0);
@@ -350,6 +342,51 @@ TEST_F(LsqPass, WeightOfTheCurrentRecord) {
     lsqwgt.scheme = 13;
     EXPECT_THROW(wghtrf(0.3), RunStop);
     EXPECT_NE(listingText().find(testing::flat("   13 weighting scheme not allowed")), std::string::npos);
+}
+
+
+TEST_F(LsqPass, DispersionCorrectionsOfTheRunsWavelength) {
+    // The cell content of an X-ray run at the Cu wavelength carries the Cu
+    // line's f' and f'' (C: 0.0179, 0.0091), at the Mo wavelength the Mo
+    // line's (0.0031, 0.0016); the pass's species take them from there.
+    supfil.xen = std::string(ZIX_SOURCE_DIR) + "/data/Korvane.xen";
+    runctl.radiation = 0;
+    const std::string symbols[2] = {"C ", "O "};
+    const int numbers[2] = {8, 4};
+    const struct {
+        double wavelength, fp, fpp;
+    } cases[] = {{1.54178, 0.0179, 0.0091}, {0.71073, 0.0031, 0.0016}};
+    for (const auto& c : cases) {
+        lists::setDeclaredContent(2, symbols, numbers);
+        int status = -1;
+        putl3(c.wavelength, status);
+        ASSERT_EQ(status, 0);
+        startWorkStore();
+        ASSERT_EQ(lsql3(), 0);
+        const std::vector<LsqSpecies> sp = loadedSpecies();
+        ASSERT_EQ(sp.size(), 2u);
+        EXPECT_NEAR(sp[0].fp, c.fp, 1e-6) << c.wavelength;
+        EXPECT_NEAR(sp[0].fpp, c.fpp, 1e-6) << c.wavelength;
+    }
+}
+
+
+TEST_F(LsqPass, ReflectionLinesAndTheBijvoetRows) {
+    // "prin": the caption and one line per used reflection; an acentric
+    // structure with anomalous dispersion: the (+) and (-) rows and the
+    // Hamilton test.
+    build(2.0, 2.0, 1.05);
+    lsqrun.print = 0;
+    lsqrun.bijvoet = 1;
+    std::vector<std::vector<double>> normal;
+    lsqsfc(0, SfParams{}, normal);
+    const std::string text = listingText();
+    EXPECT_NE(text.find(testing::flat("/fo/     /fc/    phase")), std::string::npos);
+    EXPECT_NE(text.find(testing::flat("    0.    0.   -1.")), std::string::npos);
+    for (const char* row : {"  R(F)%    (+).....", " wR(F**2)% (+).....", "  R(F)%    (-).....", " wR(F**2)% (-)....."})
+        EXPECT_NE(text.find(testing::flat(row)), std::string::npos) << row;
+    EXPECT_TRUE(text.find(testing::flat(" the ratio of wR factors =")) != std::string::npos ||
+                text.find(testing::flat(" Hamilton test out of range!")) != std::string::npos);
 }
 
 }  // namespace
