@@ -22,6 +22,7 @@
 #include "lists/workstore.h"
 #include "platform/format.h"
 #include "platform/units.h"
+#include "refine/directive_text.h"
 #include "refine/entries.h"
 #include "refine/lsqrun.h"
 #include "refine/parmap.h"
@@ -37,16 +38,7 @@ void weight(int& status) {
         status = -1;
         return;
     }
-    const CommandLines lines = commandLines();
-    for (int k = 0; k < lines.count; ++k) {
-        std::string line = lines.line(k);
-        int n = 0;
-        locase(line, JobQ::linelen);
-        lnorm(line, JobQ::linelen, n);
-        wfmt(kUnit, "(a80)", {line});
-    }
-    lines.markRead();
-    wfmt(kUnit, "(a80)", {std::string("end")});
+    for (const std::string& line : refine::directiveText()) wfmt(kUnit, "(a80)", {line});
     iorewind(kUnit);
     refine::wgtana(kUnit, 0, status);
     ioclose(kUnit);
@@ -211,7 +203,7 @@ void wgtana(int unit, int mode, int& status) {
         return;
     }
     std::string line;
-    while (rfmt(unit, "(a80)", {line}) == 0) {
+    while (rdline(unit, line) == 0) {
         line.resize(80, ' ');
         wfmt(kUnitListing, "(a,a80,a)", {std::string("$:"), line, std::string("$")});
         if (line.compare(0, 3, "end") == 0) break;

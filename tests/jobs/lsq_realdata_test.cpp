@@ -24,6 +24,7 @@
 #include "tests/common/jobrun.h"
 #include "tests/common/listing.h"
 #include "tests/common/scratch.h"
+#include "tests/jobs/lsq_model.h"
 #include "tests/refine/shelx_model.h"
 
 namespace zix {
@@ -63,68 +64,6 @@ std::vector<std::array<double, 3>> cifEsds(const std::string& path) {
     return out;
 }
 
-// Fractional coordinates of a Cartesian step (X along a, Y in the ab plane).
-std::array<double, 3> fractionalStep(const std::array<double, 6>& c, const std::array<double, 3>& d) {
-    const double r = std::acos(-1.0) / 180.0;
-    const double ca = std::cos(c[3] * r), cb = std::cos(c[4] * r), cg = std::cos(c[5] * r), sg = std::sin(c[5] * r);
-    const double v = std::sqrt(1 - ca * ca - cb * cb - cg * cg + 2 * ca * cb * cg);
-    // Orthogonalisation M (columns a, b, c) and its inverse by back substitution.
-    const double m00 = c[0], m01 = c[1] * cg, m02 = c[2] * cb;
-    const double m11 = c[1] * sg, m12 = c[2] * (ca - cb * cg) / sg;
-    const double m22 = c[2] * v / sg;
-    const double fz = d[2] / m22;
-    const double fy = (d[1] - m12 * fz) / m11;
-    const double fx = (d[0] - m01 * fy - m02 * fz) / m00;
-    return {fx, fy, fz};
-}
-
-// List 5 of the model: coordinates moved by `shift` A in random
-// directions, non-hydrogen atoms isotropic with B = b0, hydrogen atoms with
-// the published B.
-void storeModel(const testing::ShelxModel& m, const std::vector<std::string>& symbols, double shift, double b0) {
-    std::mt19937 rng(4711);
-    std::normal_distribution<double> g(0.0, 1.0);
-    lstctl.strnxt = 1;
-    lsthdr(5);
-    const lists::WordView list = store.view(1);
-    const int n = l5::atomWord(static_cast<int>(m.atoms.size()) + 1) - 1;
-    list.clear(6, n);
-    list.set(l5::kOverallOffset, 27.0);
-    list.set(l5::kConstantOne, 1.0);
-    list.set(l5::kConstantTwo, 2.0);
-    list.set(l5::kAtomOffset, l5::kHeaderLength);
-    list.set(l5::kAtomLength, l5::atom::kLength);
-    list.set(l5::kAtomCount, static_cast<double>(m.atoms.size()));
-    list.set(l5::kViewOffset, 16.0);
-    list.set(l5::kConstantThree, 3.0);
-    list.set(l5::kScale, -1.0);  // not known: a scale pass first
-    list.set(l5::kOverallB, 0.0);
-    const double pi2 = std::acos(-1.0) * std::acos(-1.0);
-    std::vector<int> serial(m.sfac.size(), 0);
-    for (size_t k = 0; k < m.atoms.size(); ++k) {
-        const testing::ShelxAtom& a = m.atoms[k];
-        std::array<double, 3> d = {g(rng), g(rng), g(rng)};
-        const double len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-        for (double& x : d) x *= shift / len;
-        const std::array<double, 3> f = fractionalStep(m.cell, d);
-        size_t sp = 0;
-        while (sp < m.sfac.size() && m.sfac[sp] != a.element) ++sp;
-        const std::string& sym = symbols.at(sp);
-        const lists::WordView r = list.at(l5::atomWord(static_cast<int>(k) + 1));
-        r.set(l5::atom::kSymbol, sym);
-        r.set(l5::atom::kSerial, static_cast<double>(++serial[sp]));
-        r.set(l5::atom::kX, a.x + f[0]);
-        r.set(l5::atom::kY, a.y + f[1]);
-        r.set(l5::atom::kZ, a.z + f[2]);
-        r.set(l5::atom::kB, a.element == "H" ? 8 * pi2 * a.uiso : b0);
-        r.set(l5::atom::kOccupancy, a.occ);
-        std::string label = sym.substr(0, 1) + std::to_string(serial[sp]);
-        label.resize(8, ' ');
-        for (int w = 0; w < 4; ++w) r.set(l5::atom::kLabel[w], label.substr(static_cast<size_t>(2 * w), 2));
-    }
-    lststo(5, n);
-}
-
 struct Outcome {
     std::array<double, 7> r{}, wr{}, goof{};
     std::vector<std::array<double, 3>> esds;  // non-hydrogen atoms
@@ -132,12 +71,7 @@ struct Outcome {
 
 Outcome readOutcome(const std::string& bin, const testing::ShelxModel& m) {
     Outcome o;
-    resetAllBlocks();
-    std::string title;
-    int init = 0, st = 0;
-    sfopen(bin, false, title, init, st);
-    EXPECT_EQ(st, 0);
-    lstclr();
+    testing::openStructure(bin);
     const FetchedList l6 = fetchList(6);
     const lists::WordView h = l6.view();
     for (int j = 0; j < 7; ++j) {
@@ -179,26 +113,7 @@ Outcome refineShifted(const DataSet& set, const testing::ShelxModel& model, std:
                            "\nspac " + set.spac + "\ncont " + set.cont + "\nfosq\nrefl " + (data / set.hkl).string() +
                            "\n%end\n");
     EXPECT_EQ(testing::runProgram(dir.dir(), "d.zix", dir.file("d.txt"), testing::programPath(), 900), 0);
-    resetAllBlocks();
-    {
-        std::string title;
-        int init = 0, st = 0;
-        sfopen(dir.file("s.bin"), false, title, init, st);
-        EXPECT_EQ(st, 0);
-        lstclr();
-        EXPECT_EQ(getl3(), 0);
-        std::vector<std::string> symbols;
-        for (const std::string& e : model.sfac)
-            for (int s = 1; s <= celcon.nsp; ++s) {
-                const std::string sym = celcon.sym[static_cast<size_t>(s)].substr(0, 2);
-                std::string up = testing::upperCase(sym);
-                up.erase(up.find_last_not_of(' ') + 1);
-                if (up == e) symbols.push_back(sym);
-            }
-        EXPECT_EQ(symbols.size(), model.sfac.size());
-        storeModel(model, symbols, 0.05, 1.0);
-        sfclose();
-    }
+    storeMovedModel(dir.file("s.bin"), model, 0.05, 1.0, -1.0);
     dir.write("r.zix", std::string("%structure s\n%job ") + set.folder + "\n%lsq\nanis\nweig 12 2 0.0 " +
                            std::to_string(set.p2) + "\ncycl 12\n%end\n");
     EXPECT_EQ(testing::runProgram(dir.dir(), "r.zix", dir.file("r.txt"), testing::programPath(), 1800), 0);

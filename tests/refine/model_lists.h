@@ -36,24 +36,33 @@ inline void storeContent(const std::vector<std::string>& symbols) {
     lststo(3, n);
 }
 
-// List 5 of isotropic atoms with the given overall scale (overall B 3.0).
-inline void storeAtoms(const std::vector<ModelAtom>& atoms, double scale = 1.0) {
+// The header of a list 5 of `count` atoms at word 1 of the list store,
+// the atom records cleared; the list's length is returned in n.
+inline lists::WordView startList5(int count, double scale, double overallB, int& n) {
     namespace l5 = lists::l5;
     lstctl.strnxt = 1;
     lsthdr(5);
     const lists::WordView list = store.view(1);
-    const int n = l5::atomWord(static_cast<int>(atoms.size()) + 1) - 1;
+    n = l5::atomWord(count + 1) - 1;
     list.clear(6, n);
     list.set(l5::kOverallOffset, 27.0);
     list.set(l5::kConstantOne, 1.0);
     list.set(l5::kConstantTwo, 2.0);
     list.set(l5::kAtomOffset, l5::kHeaderLength);
     list.set(l5::kAtomLength, l5::atom::kLength);
-    list.set(l5::kAtomCount, static_cast<double>(atoms.size()));
+    list.set(l5::kAtomCount, static_cast<double>(count));
     list.set(l5::kViewOffset, 16.0);
     list.set(l5::kConstantThree, 3.0);
     list.set(l5::kScale, scale);
-    list.set(l5::kOverallB, 3.0);
+    list.set(l5::kOverallB, overallB);
+    return list;
+}
+
+// List 5 of isotropic atoms with the given overall scale (overall B 3.0).
+inline void storeAtoms(const std::vector<ModelAtom>& atoms, double scale = 1.0) {
+    namespace l5 = lists::l5;
+    int n = 0;
+    const lists::WordView list = startList5(static_cast<int>(atoms.size()), scale, 3.0, n);
     for (std::size_t k = 0; k < atoms.size(); ++k) {
         const lists::WordView r = list.at(l5::atomWord(static_cast<int>(k) + 1));
         r.set(l5::atom::kSymbol, atoms[k].symbol);

@@ -1,0 +1,186 @@
+// The least-squares section on a generated structure: amplitudes computed
+// from a model in P-1 (with 2 % noise), the model moved by 0.08 A and its B
+// reset, then "%lsq" jobs that end by the cycle limit, by convergence, by
+// divergence, that start with a scale pass, and that raise the B(equiv)
+// alarm.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "lists/layout/atoms.h"
+#include "refine/lsqsf.h"
+#include "tests/common/jobrun.h"
+#include "tests/common/listing.h"
+#include "tests/common/scratch.h"
+#include "tests/jobs/lsq_model.h"
+#include "tests/phasing/group_of.h"
+#include "tests/refine/shelx_model.h"
+
+namespace zix {
+namespace {
+
+constexpr const char* kCell = "7.5 8.5 9.5 95 100 105";
+
+// Ten atoms of C, N and O with B = 2, at least 1.3 A from each other and
+// from their inversion images.
+testing::ShelxModel generatedModel() {
+    testing::ShelxModel m;
+    m.cell = {7.5, 8.5, 9.5, 95, 100, 105};
+    m.sfac = {"C", "N", "O"};
+    double g[3][3], gs[3][3];
+    testing::cellMetric(m.cell, g, gs);
+    auto dist2 = [&](const std::array<double, 3>& a, const std::array<double, 3>& b) {
+        double d[3];
+        for (int i = 0; i < 3; ++i) d[i] = a[static_cast<size_t>(i)] - b[static_cast<size_t>(i)] - std::round(a[static_cast<size_t>(i)] - b[static_cast<size_t>(i)]);
+        double q = 0;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) q += d[i] * g[i][j] * d[j];
+        return q;
+    };
+    std::mt19937 rng(2024);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    const char* elements[10] = {"C", "C", "C", "C", "C", "C", "N", "N", "O", "O"};
+    std::vector<std::array<double, 3>> placed;
+    const double pi2 = std::acos(-1.0) * std::acos(-1.0);
+    while (placed.size() < 10) {
+        const std::array<double, 3> p = {u(rng), u(rng), u(rng)};
+        const std::array<double, 3> inv = {-p[0], -p[1], -p[2]};
+        bool ok = dist2(p, inv) > 1.69;
+        for (const auto& q : placed) ok = ok && dist2(p, q) > 1.69 && dist2(inv, q) > 1.69;
+        if (!ok) continue;
+        placed.push_back(p);
+        testing::ShelxAtom a;
+        a.element = elements[placed.size() - 1];
+        a.x = p[0], a.y = p[1], a.z = p[2];
+        a.uiso = 2.0 / (8 * pi2);
+        m.atoms.push_back(a);
+    }
+    return m;
+}
+
+// F^2 and sigma(F^2) of the model to sin(theta)/lambda 0.55 in the
+// reflection file's format, with 2 % noise.
+std::string generatedReflections(const testing::ShelxModel& m) {
+    refine::SfPassInput in;
+    in.group = testing::groupOf("p -1");
+    in.s2c = testing::s2Coefficients(m.cell);
+    in.anomalous = false;
+    for (const std::string& e : m.sfac) in.species.push_back(testing::xenSpecies(e));
+    const double pi2 = std::acos(-1.0) * std::acos(-1.0);
+    for (const testing::ShelxAtom& a : m.atoms) {
+        refine::LsqAtom at;
+        at.p = {a.x, a.y, a.z, 8 * pi2 * a.uiso, 0, 0, 0, 0, 0, 1.0};
+        at.species = a.element == "C" ? 0 : a.element == "N" ? 1 : 2;
+        in.atoms.push_back(at);
+    }
+    for (int h = -9; h <= 9; ++h)
+        for (int k = -9; k <= 9; ++k)
+            for (int l = 0; l <= 10; ++l) {
+                if (l == 0 && (k < 0 || (k == 0 && h <= 0))) continue;
+                const double s2 = in.s2c[0] * h * h + in.s2c[1] * h * k + in.s2c[2] * h * l + in.s2c[3] * k * k +
+                                  in.s2c[4] * k * l + in.s2c[5] * l * l;
+                if (s2 > 0.55 * 0.55) continue;
+                in.refl.push_back({h, k, l, 0.0, 0.0});
+            }
+    const refine::SfPassResult r = refine::lsqsfKernel(in);
+    std::mt19937 rng(7);
+    std::normal_distribution<double> noise(0.0, 0.02);
+    std::string out;
+    char line[64];
+    for (size_t i = 0; i < in.refl.size(); ++i) {
+        const double f2 = r.fc[i] * r.fc[i] * (1.0 + noise(rng));
+        std::snprintf(line, sizeof line, "%4d%4d%4d%8.2f%8.2f\n", in.refl[i].h, in.refl[i].k, in.refl[i].l, f2,
+                      0.02 * f2 + 0.5);
+        out += line;
+    }
+    return out + "   0   0   0    0.00    0.00\n";
+}
+
+// Sets B of atom k (from 1) of the stored list 5.
+void setStoredB(const std::string& bin, int k, double b) {
+    testing::openStructure(bin);
+    const FetchedList l = fetchList(5);
+    const int n = l.last - l.first + 1;
+    std::vector<Word> words(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) words[static_cast<size_t>(i)] = store(l.first + i);
+    lists::WordView(words).at(lists::l5::atomWord(k)).set(lists::l5::atom::kB, b);
+    lstctl.strnxt = 1;
+    for (int i = 0; i < n; ++i) store(1 + i) = words[static_cast<size_t>(i)];
+    lststo(5, n);
+    sfclose();
+}
+
+int passes(const std::string& listing) {
+    int n = 0;
+    for (size_t p = 0; (p = listing.find("Structure factor least squares calculation", p)) != std::string::npos; ++p) ++n;
+    return n;
+}
+
+TEST(LeastSquaresSection, EndsOfARefinement) {
+    const testing::ShelxModel model = generatedModel();
+    testing::ScratchDir dir("zixlsqsec_");
+    dir.write("gen.hkl", generatedReflections(model));
+    dir.write("d.zix", std::string("%structure s\n%initialize\n%job generated\n%data\ncell ") + kCell +
+                           "\nspac p -1\ncont c 12 n 4 o 4\nfosq\nrefl gen.hkl\n%end\n");
+    ASSERT_EQ(testing::runProgram(dir.dir(), "d.zix", dir.file("d.txt"), testing::programPath(), 300), 0);
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+        double scale;
+        int hotAtom;  // atom given B 60 (0 none)
+        int minPasses, maxPasses;
+        std::vector<std::string> present, absent;
+    };
+    const std::vector<Case> cases = {
+        {"cycle limit", {"cycl 3"}, 1.0, 0, 4, 4,
+         {"Cycle(s) requested 3", "Structure factor least squares calculation 4 ends", "average value of B(equiv)"},
+         {"diverges", "Scale refinement requested"}},
+        {"convergence", {}, 1.0, 0, 3, 12, {"Cycle(s) requested 20 or up to convergence"}, {"diverges"}},
+        // The scale pass counts as a cycle: one refinement cycle follows.
+        {"scale not known", {"cycl 2"}, -1.0, 0, 3, 3,
+         {"Scale refinement requested", "new scale factor g =", "Structure factor least squares calculation 2 ends"},
+         {"diverges"}},
+        // Shifts three times too large: the second pass is worse by far
+        // and ends the refinement before its closing line.
+        {"divergence", {"damp 3.0"}, 1.0, 0, 1, 4, {"error: minimiz. function diverges #"}, {}},
+        // The cards end the directives: "cycl" stands before them.
+        {"B(equiv) alarm", {"cycl 1", "full", "fix o2 b[iso]", "end"}, 1.0, 10, 2, 2,
+         {"atoms have b(equiv) >", "o2"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::storeMovedModel(dir.file("s.bin"), model, 0.08, 3.0, c.scale);
+        if (c.hotAtom > 0) setStoredB(dir.file("s.bin"), c.hotAtom, 60.0);
+        std::string job = "%structure s\n%job generated\n%lsq\n";
+        for (const std::string& l : c.lines) job += l + "\n";
+        dir.write("r.zix", job + "%end\n");
+        ASSERT_EQ(testing::runProgram(dir.dir(), "r.zix", dir.file("r.txt"), testing::programPath(), 300), 0);
+        const std::string raw = testing::slurp(dir.file("r.out"));
+        const std::string text = testing::flat(raw);
+        EXPECT_NE(text.find("ZIX97 ends ok"), std::string::npos);
+        const int n = passes(raw);
+        EXPECT_GE(n, c.minPasses) << text;
+        EXPECT_LE(n, c.maxPasses) << text;
+        for (const std::string& s : c.present) EXPECT_NE(text.find(testing::flat(s)), std::string::npos) << s << "\n" << text;
+        for (const std::string& s : c.absent) EXPECT_EQ(text.find(testing::flat(s)), std::string::npos) << s;
+    }
+
+    // The "weight" command after a refinement with the default scheme 2
+    // analyses it and stores the fitted scheme.
+    testing::storeMovedModel(dir.file("s.bin"), model, 0.08, 3.0, 1.0);
+    dir.write("w.zix", "%structure s\n%job generated\n%lsq\nweig 2\ncycl 3\n%weight\nverb\ncycl 8\n%end\n");
+    ASSERT_EQ(testing::runProgram(dir.dir(), "w.zix", dir.file("w.txt"), testing::programPath(), 300), 0);
+    const std::string text = testing::flat(testing::slurp(dir.file("w.out")));
+    for (const char* s : {"Weighting scheme analysis", "wd2 = SQRT( w*(Fo-Fc)**2 / Nref )",
+                          "Starting parameters", "Range # Nref Fo Range < wd2 >", "Min. < wd2 > =", "Minim. Function =",
+                          "Final parameters", "S (G.o.F.) 1.000", "ZIX97 ends ok"})
+        EXPECT_NE(text.find(testing::flat(s)), std::string::npos) << s << "\n" << text;
+}
+
+}  // namespace
+}  // namespace zix
