@@ -78,6 +78,19 @@ std::string shelxRow(const ExportOperator& op, int r) {
 
 }  // namespace
 
+std::vector<ExportOperator> exportOperators(const SpaceGroup& g) {
+    std::vector<ExportOperator> out;
+    for (int op = 0; op < g.nsym; ++op) {
+        ExportOperator o;
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < 3; ++c) o.rot[r][c] = g.rot[op][r][c];
+            o.t[r] = g.trn[op][r];
+        }
+        out.push_back(o);
+    }
+    return out;
+}
+
 std::array<double, 6> uFromB(const std::array<double, 6>& b, const std::array<double, 3>& r) {
     const double p2 = 2.0 * kPi * kPi, p4 = 4.0 * kPi * kPi;
     return {b[0] / (p2 * r[0] * r[0]), b[3] / (p2 * r[1] * r[1]), b[5] / (p2 * r[2] * r[2]),

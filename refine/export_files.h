@@ -55,6 +55,10 @@ struct ExportModel {
     double scaleK = 1.0;                // scale word of the normalized reflections
 };
 
+// The stored operators of a space group (the first half of a
+// centrosymmetric one), identity first.
+std::vector<ExportOperator> exportOperators(const SpaceGroup& g);
+
 // The SHELX-93 atom file.
 std::vector<std::string> wrshlx(const ExportModel& m);
 // The CRYSTALS atom file (complete input with comp).

@@ -158,14 +158,7 @@ ExportModel exportModel() {
     m.centric = g.centric == 1;
     m.lattice = g.lattice;
     m.symbol = std::string(g.symbol, 16);
-    for (int op = 0; op < g.nsym; ++op) {
-        ExportOperator o;
-        for (int r = 0; r < 3; ++r) {
-            for (int c = 0; c < 3; ++c) o.rot[r][c] = g.rot[op][r][c];
-            o.t[r] = g.trn[op][r];
-        }
-        m.ops.push_back(o);
-    }
+    m.ops = exportOperators(g);
     m.title = titleWords();
     m.wilsonB = rflrun.bover;
     m.scaleK = rflrun.scale;

@@ -24,4 +24,26 @@ std::vector<std::string> hkcLines(const std::string& structure, const std::vecto
 // atoms go on the listing.
 void hkcout();
 
+// One reflection of list 6 for the structure-factor table.
+struct HcfReflection {
+    double h = 0, k = 0, l = 0;
+    double fo = 0.0, sigma = 0.0, fc = 0.0, phase = 0.0;
+};
+
+// The structure-factor table: a CIF data block named after the structure
+// with the reflection loop; Fo and sigma(Fo) as 10 s Fo / k, Fc as 10 s Fc
+// (s the table's scale, k the overall scale of list 5), the status " o "
+// above cutoff x sigma(Fo), else " < ".
+std::vector<std::string> hcfLines(const std::string& structure, const std::vector<HcfReflection>& rows, double scale,
+                                  double k, double cutoff);
+
+// The table directives up to "end": the scale of "scal" (1.0 without it);
+// -1 with the bad line in bad.
+int sftabSettings(const std::vector<std::string>& directives, double& scale, std::string& bad);
+
+// Writes <structure>.hcf from list 6 (flagged reflections included); name
+// receives its name. With read the directives are read first. status: the
+// I/O status of the file, -1 after a bad directive.
+void sftab(std::string& name, const std::vector<std::string>& directives, bool read, int& status);
+
 }  // namespace zix::refine

@@ -19,7 +19,10 @@
 #include "lists/strfile.h"
 #include "lists/workstore.h"
 #include "refine/conditions.h"
+#include "refine/cif_writer.h"
 #include "refine/entries.h"
+#include "refine/report_entries.h"
+#include "refine/reports.h"
 #include "refine/report_files.h"
 #include "refine/update_model.h"
 
@@ -202,7 +205,9 @@ int getmod() {
 }
 
 // The report directive's routine with the lines that follow it.
-void runReport(const UpdateRun& run, const std::vector<std::string>& /*lines*/, int& status) {
+void runReport(const UpdateRun& run, const std::vector<std::string>& lines, int& status) {
+    const std::vector<std::string> rest(lines.begin() + std::min<long>(run.nextLine, static_cast<long>(lines.size())),
+                                        lines.end());
     if (run.report == "sort") {
         getmod();
         ListModelStore store(lstctl.lsqnxt);
@@ -215,6 +220,14 @@ void runReport(const UpdateRun& run, const std::vector<std::string>& /*lines*/, 
     } else if (run.report == "tabl") {
         prtl14();
         rngprt();
+    } else if (run.report == "cif") {
+        std::string name;
+        cifout(name, status);
+    } else if (run.report == "pub5") {
+        pubtabEntry(rest, status);
+    } else if (run.report == "pub6") {
+        std::string name;
+        sftab(name, rest, true, status);
     } else {
         notbuilt(run.report.c_str(), status);
     }

@@ -36,6 +36,7 @@ inline constexpr RealWord kOccupancy{12};
 inline constexpr TextRun kLabel{14, 4};   // eight characters, two a word
 inline constexpr RealWord kSpecies{18};   // species index in list 3, from 0 (set by the refinement)
 inline constexpr RealRun kEsd{21, 3};     // e.s.d.s of x, y, z (fractional), from the refinement
+inline constexpr RealRun kParamEsd{21, 10};  // e.s.d.s of the ten parameters (x, y, z first)
 inline constexpr RealWord kSelected{31};  // selection flag
 inline constexpr RealWord kHybrid{32};    // hybridization code of the hydrogen generation
 inline constexpr RealWord kHeight{34};    // peak height from the peak table

@@ -19,6 +19,7 @@ inline constexpr RealWord kNarrowIndex{14};    // the index (1 h, 2 k, 3 l) with
 inline constexpr RealWord kWideIndex{15};      // the one with the largest
 inline constexpr RealWord kCutoff{24};         // cutoff n of the last flagging
 inline constexpr RealWord kFlagged{25};        // reflections flagged by it
+inline constexpr RealWord kLeftOut{26};        // reflections left out of the refinement besides the flagged ones
 inline constexpr RealWord kLastR{27};          // R(F)% of the last least-squares pass (or the recycling's final residual)
 inline constexpr RealRun kRange{30, 3};        // ranges of h, k, l
 inline constexpr RealRun kMinIndex{33, 3};     // smallest h, k, l

@@ -1,8 +1,8 @@
 // "%update" and "%menu" on the solved example: the update file holds the
-// section's lines, the SHELX-93 atom file carries the run's wavelength and
-// the atoms of list 5 as the update left them, and the calculated
-// structure-factor file is a CIF data block with one row per normalized
-// reflection.
+// section's lines, the CIF, the SHELX-93 atom file and the structure-factor
+// table carry the run's wavelength and the atoms of list 5 as the update
+// left them, and the calculated structure-factor file is a CIF data block
+// with one row per normalized reflection.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -44,14 +44,15 @@ TEST(MenuExport, ListFiveAtomsAndTheRunsWavelength) {
                                                "cont c 60 h 60 n 4 o 8\nwave 1.54184\nfosq\nrefl example.hkl\n"
                                                "%normal\n%invariants\n%phase\n%fourier\n"
                                                "%update\nDELE C(4)\nadd c(66) 0.1 0.2 0.3\n"
+                                               "%update\ncif\n%update\npub6\n"
                                                "%menu\ncalc\n%end\n";
     ASSERT_EQ(testing::runProgram(dir.dir() + "run.d", "ex.zix", dir.file("out.txt"), testing::programPath(), 300), 0)
         << testing::slurp(dir.file("run.d/ex.out"));
 
     const std::vector<std::string> upd = lines(dir.file("run.d/ex.upd"));
-    ASSERT_EQ(upd.size(), 3u);
-    EXPECT_EQ(upd[0].substr(0, 9), "dele c(4)");
-    EXPECT_EQ(upd[2].substr(0, 3), "end");
+    ASSERT_EQ(upd.size(), 2u);  // the last section's lines, then "end"
+    EXPECT_EQ(upd[0].substr(0, 4), "pub6");
+    EXPECT_EQ(upd[1].substr(0, 3), "end");
 
     const std::vector<std::string> ins = lines(dir.file("run.d/ex.ins"));
     ASSERT_FALSE(ins.empty());
@@ -59,6 +60,15 @@ TEST(MenuExport, ListFiveAtomsAndTheRunsWavelength) {
     EXPECT_TRUE(has(ins, "C66     1   0.10000   0.20000   0.30000"));
     EXPECT_FALSE(has(ins, "C4 "));
     EXPECT_TRUE(has(ins, "C5 "));
+
+    // The CIF and the structure-factor table of the updated model.
+    const std::vector<std::string> cif = lines(dir.file("run.d/ex.cif"));
+    EXPECT_TRUE(has(cif, "_cell_measurement_wavelength            1.54184"));
+    EXPECT_TRUE(has(cif, " C(66)      0.1000      0.2000      0.3000"));
+    EXPECT_FALSE(has(cif, " C(4) "));
+    const std::vector<std::string> hcf = lines(dir.file("run.d/ex.hcf"));
+    ASSERT_FALSE(hcf.empty());
+    EXPECT_EQ(hcf[0], "data_ex");
 
     const std::vector<std::string> hkc = lines(dir.file("run.d/ex.hkc"));
     ASSERT_GT(hkc.size(), 9u);

@@ -13,29 +13,19 @@
 #include <vector>
 
 #include "refine/export_files.h"
+#include "tests/refine/report_fixture.h"
 
 namespace zix::refine {
 namespace {
+
+using testing::op;
+using testing::readLines;
 
 constexpr double kPi = std::numbers::pi;
 
 std::string dataFile(const std::string& name) { return std::string(ZIX_SOURCE_DIR) + "/tests/refine/data/" + name; }
 
-std::vector<std::string> readLines(const std::string& path) {
-    std::ifstream in(path);
-    std::vector<std::string> out;
-    for (std::string l; std::getline(in, l);) out.push_back(l);
-    return out;
-}
 
-ExportOperator op(std::array<int, 9> r, std::array<double, 3> t) {
-    ExportOperator o;
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) o.rot[i][j] = r[static_cast<std::size_t>(3 * i + j)];
-        o.t[i] = t[static_cast<std::size_t>(i)];
-    }
-    return o;
-}
 
 ExportEntry entry(int number, const std::string& label, int species, std::array<double, 3> x, double occ, double b) {
     ExportEntry e;

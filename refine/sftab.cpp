@@ -1,0 +1,119 @@
+// The structure-factor table: the reflections of list 6 as a CIF
+// reflection loop in <structure>.hcf.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <sstream>
+
+#include "control/runctl.h"
+#include "control/section.h"
+#include "lists/crystal_lists.h"
+#include "lists/layout/atoms.h"
+#include "lists/layout/reflections.h"
+#include "lists/liststore.h"
+#include "lists/refl_lists.h"
+#include "lists/strfile.h"
+#include "lists/workstore.h"
+#include "platform/format.h"
+#include "refine/report_files.h"
+#include "refine/reports.h"
+
+namespace zix::refine {
+
+namespace {
+
+// Nearest integer, half away from zero.
+int nintws(double v) { return static_cast<int>(std::lround(v)); }
+
+}  // namespace
+
+std::vector<std::string> hcfLines(const std::string& structure, const std::vector<HcfReflection>& rows, double scale,
+                                  double k, double cutoff) {
+    const double f = 10.0 * scale, q = k != 0.0 ? f / k : f;
+    std::vector<std::string> out = {"data_" + (structure.empty() ? std::string("structure") : structure),
+                                    " ",
+                                    "loop_",
+                                    "_refln_index_h",
+                                    "_refln_index_k",
+                                    "_refln_index_l",
+                                    "_refln_F_meas ",
+                                    "_refln_F_sigma",
+                                    "_refln_F_calc",
+                                    "_refln_phase_calc",
+                                    "_refln_observed_status",
+                                    ""};
+    for (const HcfReflection& r : rows)
+        out.push_back(fmtstr("(3I4,4F10.4,5X,A)", {nintws(r.h), nintws(r.k), nintws(r.l), q * r.fo, q * r.sigma, f * r.fc,
+                                                   r.phase, r.fo > std::fabs(cutoff) * r.sigma ? " o " : " < "}));
+    return out;
+}
+
+int sftabSettings(const std::vector<std::string>& directives, double& scale, std::string& bad) {
+    scale = 1.0;
+    for (const std::string& raw : directives) {
+        std::string line = raw;
+        for (char& c : line) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c == '\t' ? ' ' : c)));
+        std::istringstream in(line);
+        std::string key;
+        if (!(in >> key)) {
+            bad = raw;
+            return -1;
+        }
+        std::string k4 = key.size() < 3 ? key : key.substr(0, std::min<std::size_t>(key.size(), 4));
+        if (k4 == "end") return 0;
+        if (k4 == "scal") {
+            if (!(in >> scale)) {
+                bad = raw;
+                return -1;
+            }
+        } else if (k4 != "colu" && k4 != "line" && k4 != "spac" && k4 != "skip" && k4 != "ws" && k4 != "asci" &&
+                   k4 != "lase" && k4 != "list" && k4 != "cif") {
+            bad = raw;
+            return -1;
+        }
+    }
+    return 0;
+}
+
+void sftab(std::string& name, const std::vector<std::string>& directives, bool read, int& status) {
+    name = structureFileName(fnames.bin, "hcf");
+    double scale = 1.0;
+    std::string bad;
+    status = 0;
+    if (read && sftabSettings(directives, scale, bad) != 0) {
+        directiveError(bad, status);
+        return;
+    }
+    // The overall scale of list 5 and the cut-off of list 6.
+    startWorkStore();
+    double k = 1.0;
+    if (listPresent(5) && lsql5() == 0) k = lsqstore.view(lstdsc.l5first).get(lists::l5::kScale);
+    if (!(k > 0.0)) k = 1.0;  // a list 5 never scaled
+    int count = 0;
+    opnl6(0, count);
+    double cutoff = 0.0;
+    {
+        int times = 0, first = 0, last = 0, hdrlen = 0, length = 0;
+        dirget(6, times, first, last, hdrlen, length);
+        std::array<Word, lists::l6::kCutoff.word> w{};
+        if (first > 0 && hdrlen >= lists::l6::kCutoff.word) {
+            dskrd(first, w, lists::l6::kCutoff.word);
+            cutoff = w[lists::l6::kCutoff.word - 1].r();
+        }
+    }
+    std::vector<HcfReflection> rows;
+    std::array<Word, lists::l6::read::kLength> rec{};
+    const lists::WordView r(rec);
+    int flag = 0;
+    while (rdl6(rec, flag) == 0)
+        rows.push_back({static_cast<double>(r.get(lists::l6::read::kIndex[0])), static_cast<double>(r.get(lists::l6::read::kIndex[1])),
+                        static_cast<double>(r.get(lists::l6::read::kIndex[2])), r.get(lists::l6::read::kFo),
+                        r.get(lists::l6::read::kSigma), r.get(lists::l6::read::kFc), r.get(lists::l6::read::kPhase)});
+    const int ios = writeTextFile(kUnitCif, name, hcfLines(runctl.strname, rows, scale, k, cutoff));
+    if (ios != 0) {
+        listing("(' publ error:',I5)", {ios});
+        status = ios;
+    }
+}
+
+}  // namespace zix::refine
