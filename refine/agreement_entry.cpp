@@ -1,11 +1,94 @@
-// Entry of the "agreement" command. This build has no such section yet: the
-// command is reported and fails, so that a job never counts it as done.
+// Entry of the "agreement" command and the reader of its directives (the
+// update directive "agre" hands its remaining lines to agrana).
 #include "refine/entries.h"
 
-#include "control/notbuilt.h"
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "control/dirline.h"
+#include "control/runctl.h"
+#include "control/section.h"
+#include "lists/crystal_lists.h"
+#include "lists/layout/atoms.h"
+#include "lists/layout/reflections.h"
+#include "lists/liststore.h"
+#include "lists/refl_lists.h"
+#include "lists/workstore.h"
+#include "refine/agreement.h"
+#include "refine/report_entries.h"
+#include "refine/weights.h"
 
 namespace zix {
 
-void agreement(int& status) { notbuilt("agreement", status); }
+namespace refine {
+
+namespace {
+
+// The reflections of list 6 that are not flagged, with s^3 and their
+// weights under the scheme of list 4 (unit weights without it).
+std::vector<AgreementReflection> agreementReflections() {
+    WeightScheme scheme{6, {}};
+    if (listPresent(4) && lsql4() == 0) scheme = loadedScheme();
+    if (scheme.scheme < 1 || scheme.scheme > kWeightSchemes) scheme = {6, {}};
+    std::vector<AgreementReflection> out;
+    int count = 0;
+    opnl6(0, count);
+    std::array<Word, lists::l6::read::kLength> rec{};
+    const lists::WordView r(rec);
+    while (nxtl6(rec) == 0) {
+        AgreementReflection a;
+        a.h = r.get(lists::l6::read::kIndex[0]);
+        a.k = r.get(lists::l6::read::kIndex[1]);
+        a.l = r.get(lists::l6::read::kIndex[2]);
+        a.fo = r.get(lists::l6::read::kFo);
+        a.sigma = r.get(lists::l6::read::kSigma);
+        a.fc = r.get(lists::l6::read::kFc);
+        const double s2 = s2refl(a.h, a.k, a.l);
+        a.s3 = std::pow(std::max(s2, 0.0), 1.5);
+        const double root = rootWeight(scheme, a.fo, a.sigma, a.fc, std::pow(a.s3, 0.3333)).root;
+        a.w = root * root;
+        out.push_back(a);
+    }
+    return out;
+}
+
+}  // namespace
+
+void agrana(const std::vector<std::string>& lines, int& status) {
+    status = 0;
+    AgreementControl ctl;
+    for (const std::string& raw : lines) {
+        std::string l = raw;
+        locase(l, static_cast<int>(std::max<std::size_t>(l.size(), 1)));
+        int n = 0;
+        lnorm(l, static_cast<int>(std::max<std::size_t>(l.size(), 1)), n);
+        if (l.compare(0, 3, "end") == 0) break;
+        const int r = readAgreementDirective(l, ctl);
+        if (r == 1) break;
+        if (r < 0) {
+            directiveError(raw, status);
+            return;
+        }
+    }
+    startWorkStore();
+    lsql1();
+    double k = 1.0;
+    if (listPresent(5) && lsql5() == 0) k = lsqstore.view(lstdsc.l5first).get(lists::l5::kScale);
+    if (!(k > 0.0)) k = 1.0;  // a list 5 never scaled
+    for (const std::string& l : agreementTables(agreementReflections(), k, ctl)) listing("(a)", {l});
+}
+
+}  // namespace refine
+
+void agreement(int& status) {
+    std::vector<std::string> lines;
+    const CommandLines cl = commandLines();
+    for (int k = 0; k < cl.count; ++k) lines.push_back(cl.line(k));
+    cl.markRead();
+    lines.push_back("end");
+    refine::agrana(lines, status);
+}
 
 }  // namespace zix

@@ -20,6 +20,7 @@
 #include "platform/units.h"
 #include "refine/cif_writer.h"
 #include "refine/conditions.h"
+#include "refine/geometry_section.h"
 #include "refine/pubtab.h"
 #include "refine/report_entries.h"
 #include "refine/report_files.h"
@@ -170,6 +171,15 @@ void cifout(std::string& name, int& status) {
         const PubOutput pub = pubTables(pubAtoms(), pubCell(), cifPubSettings());
         for (const std::string& l : pub.report) listing("(a)", {l});
         in.atomSites = pub.table;
+        // The bond-length and bond-angle loops of the geometry.
+        startWorkStore();
+        if (lsql1() == 0 && lsql2() == 0 && lsql5() == 0) {
+            GeometryRun run(readAtomList(false));
+            run.cifLoop(1);
+            run.cifLoop(2);
+            for (const std::string& l : run.listing) listing("(a)", {l});
+            in.geometry = run.cif;
+        }
     }
     ios = writeTextFile(kUnitCif, name, cifLines(in, lines));
     if (ios != 0) {

@@ -18,7 +18,12 @@
 #include "lists/peak_list.h"
 #include "lists/strfile.h"
 #include "lists/workstore.h"
+#include "refine/block_layout.h"
 #include "refine/conditions.h"
+#include "refine/defcon.h"
+#include "refine/lsqrun.h"
+#include "refine/parmap.h"
+#include "refine/agreement.h"
 #include "refine/cif_writer.h"
 #include "refine/entries.h"
 #include "refine/report_entries.h"
@@ -201,7 +206,27 @@ int getmod() {
         dskfls();
     }
     setWorkStoreNext(base);
-    return base;
+    if (!listPresent(12)) {
+        if (defcon(1) < 0) fatal("Error creating List 12");
+        // The default conditions loaded lists of their own: load ours again.
+        startWorkStore();
+        if (lsql1() != 0 || lsql2() != 0 || lsql3() != 0) fatal("the model cannot be loaded");
+    }
+    return lstctl.lsqnxt;
+}
+
+// After the model is stored: the parameter map and the block layout of the
+// new model, built as the next refinement will build them. 0, or -1 when
+// either fails (their messages are given).
+int rebuildLayout() {
+    startWorkStore();
+    if (lsql1() != 0 || lsql2() != 0 || lsql3() != 0 || lsql5() != 0 || lsql12() != 0) return -1;
+    lsqrun.components = 1;
+    int st = 0, cell = 0;
+    if (parmap(st) != 0 || lsql22() != 0 || lsqblk(cell) != 0) return -1;
+    startWorkStore();
+    if (lsql1() != 0 || lsql2() != 0 || lsql3() != 0 || lsql5() != 0 || lsql12() != 0) return -1;
+    return parmap(st) != 0 ? -1 : 0;
 }
 
 // The report directive's routine with the lines that follow it.
@@ -223,6 +248,8 @@ void runReport(const UpdateRun& run, const std::vector<std::string>& lines, int&
     } else if (run.report == "cif") {
         std::string name;
         cifout(name, status);
+    } else if (run.report == "agre") {
+        agrana(rest, status);
     } else if (run.report == "pub5") {
         pubtabEntry(rest, status);
     } else if (run.report == "pub6") {
@@ -246,6 +273,10 @@ void upddir(const std::vector<std::string>& lines, int& status) {
     for (const std::string& l : run.listing) listing("(a)", {l});
     if (run.status != 0) {
         directiveError(run.errorLine, status);
+        return;
+    }
+    if (run.closed && rebuildLayout() != 0) {
+        directiveError("end", status);
         return;
     }
     if (!run.report.empty()) runReport(run, lines, status);

@@ -44,7 +44,7 @@ TEST(MenuExport, ListFiveAtomsAndTheRunsWavelength) {
                                                "cont c 60 h 60 n 4 o 8\nwave 1.54184\nfosq\nrefl example.hkl\n"
                                                "%normal\n%invariants\n%phase\n%fourier\n"
                                                "%update\nDELE C(4)\nadd c(66) 0.1 0.2 0.3\n"
-                                               "%update\ncif\n%update\npub6\n"
+                                               "%update\ncif\n%update\npub6\n%agreement\nverb\n"
                                                "%menu\ncalc\n%end\n";
     ASSERT_EQ(testing::runProgram(dir.dir() + "run.d", "ex.zix", dir.file("out.txt"), testing::programPath(), 300), 0)
         << testing::slurp(dir.file("run.d/ex.out"));
@@ -69,6 +69,12 @@ TEST(MenuExport, ListFiveAtomsAndTheRunsWavelength) {
     const std::vector<std::string> hcf = lines(dir.file("run.d/ex.hcf"));
     ASSERT_FALSE(hcf.empty());
     EXPECT_EQ(hcf[0], "data_ex");
+
+    // The agreement tables of the model.
+    const std::string out = testing::slurp(dir.file("run.d/ex.out"));
+    EXPECT_NE(out.find(" Agreement analysis "), std::string::npos);
+    EXPECT_NE(out.find("sntl**3 range"), std::string::npos);
+    EXPECT_NE(out.find("    hkl "), std::string::npos);
 
     const std::vector<std::string> hkc = lines(dir.file("run.d/ex.hkc"));
     ASSERT_GT(hkc.size(), 9u);
