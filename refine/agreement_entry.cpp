@@ -10,11 +10,11 @@
 #include "control/dirline.h"
 #include "control/runctl.h"
 #include "control/section.h"
+#include "crystal/refl6.h"
 #include "lists/crystal_lists.h"
 #include "lists/layout/atoms.h"
 #include "lists/layout/reflections.h"
 #include "lists/liststore.h"
-#include "lists/refl_lists.h"
 #include "lists/workstore.h"
 #include "refine/agreement.h"
 #include "refine/report_entries.h"
@@ -33,24 +33,27 @@ std::vector<AgreementReflection> agreementReflections() {
     if (listPresent(4) && lsql4() == 0) scheme = loadedScheme();
     if (scheme.scheme < 1 || scheme.scheme > kWeightSchemes) scheme = {6, {}};
     std::vector<AgreementReflection> out;
-    int count = 0;
-    opnl6(0, count);
-    std::array<Word, lists::l6::read::kLength> rec{};
-    const lists::WordView r(rec);
-    while (nxtl6(rec) == 0) {
+    // Through the refinement's reader of list 6, which knows either form
+    // of the list and skips the flagged records.
+    namespace work = lists::l6::work;
+    lsql6();
+    const lists::WordView r = lsqstore.view(rflcur.rec);
+    int flag = 0;
+    while (nxtref(flag) == 0) {
         AgreementReflection a;
-        a.h = r.get(lists::l6::read::kIndex[0]);
-        a.k = r.get(lists::l6::read::kIndex[1]);
-        a.l = r.get(lists::l6::read::kIndex[2]);
-        a.fo = r.get(lists::l6::read::kFo);
-        a.sigma = r.get(lists::l6::read::kSigma);
-        a.fc = r.get(lists::l6::read::kFc);
+        a.h = static_cast<int>(std::lround(r.get(work::kIndex[0])));
+        a.k = static_cast<int>(std::lround(r.get(work::kIndex[1])));
+        a.l = static_cast<int>(std::lround(r.get(work::kIndex[2])));
+        a.fo = r.get(work::kFo);
+        a.sigma = r.get(work::kSigma);
+        a.fc = r.get(work::kFc);
         const double s2 = s2refl(a.h, a.k, a.l);
         a.s3 = std::pow(std::max(s2, 0.0), 1.5);
         const double root = rootWeight(scheme, a.fo, a.sigma, a.fc, std::pow(a.s3, 0.3333)).root;
         a.w = root * root;
         out.push_back(a);
     }
+    rflcur.rdadr = rflcur.wradr = rflcur.firstrec;
     return out;
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,100 @@ TEST(Agreement, Directives) {
     EXPECT_EQ(ctl.foStep, -1.0);
     readAgreementDirective("nume 0", ctl);
     EXPECT_EQ(ctl.perRange, 0);
+}
+
+// ---------------------------------------------------------------------
+// Sets whose sums are worked out by hand: the rows of the Fo and
+// (sin(theta)/lambda)^3 tables with their means, R and wR, the average
+// error, the signed Fo sum of the sin table, and sets whose sums are zero or
+// whose ranges are empty.
+
+AgreementControl control(const std::vector<std::string>& directives) {
+    AgreementControl ctl;
+    for (const std::string& d : directives) EXPECT_EQ(readAgreementDirective(d, ctl), 0) << d;
+    return ctl;
+}
+
+// The lines from the one that contains `header` (excluded) to the end.
+std::vector<std::string> after(const std::vector<std::string>& out, const std::string& header) {
+    const auto at = std::find_if(out.begin(), out.end(), [&](const std::string& l) { return l.find(header) != std::string::npos; });
+    if (at == out.end()) return {};
+    return {at + 1, out.end()};
+}
+
+TEST(AgreementValues, FoTableRowsTotalsAndAverageError) {
+    // k = 2: d = Fo - 2 Fc = 2, 2, 0, 8; weights 1, 1, 4, 1; two ranges of two.
+    // Range 1: sum|d| 4 / sum|Fo| 30, sum w d2 8 / sum w Fo2 500.
+    // Range 2: sum|d| 8 / 70, sum w d2 64 / (4*900 + 1600).
+    const std::vector<AgreementReflection> set = {refl(1, 0, 0, 40, 16, 0.004, 1), refl(0, 1, 0, 10, 4, 0.001, 1),
+                                                  refl(0, 0, 1, 30, 15, 0.003, 4), refl(1, 1, 0, 20, 9, 0.002, 1)};
+    const std::vector<std::string> out = agreementTables(set, 2.0, control({"nume 2", "fo 0.005"}));
+    const std::vector<std::string> residuals = {"  R(F)%.....  12.00", " wR(F**2)%..  11.24"};
+    EXPECT_NE(std::search(out.begin(), out.end(), residuals.begin(), residuals.end()), out.end());
+    const std::vector<std::string> rows = after(out, "Fo range");
+    ASSERT_GE(rows.size(), 8u);
+    const std::vector<std::string> expected = {
+        "",
+        "     2    10.0 -   30.0      4.000          4.000        13.333        12.649",
+        "     2    30.0 -   40.0     32.000         32.000        11.429        11.094",
+        " ",
+        "     4    10.0 -   40.0     18.000         18.000        12.000        11.239",
+        " ",
+        "                       average error =      0.778",
+    };
+    EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + 7), expected);
+    // The sin table follows with the same two ranges, now ordered by s^3.
+    const std::vector<std::string> sin = after(out, "sntl**3 range");
+    ASSERT_GE(sin.size(), 5u);
+    EXPECT_EQ(sin[1], "     2   0.0010 - 0.0030     4.000          4.000        13.333        12.649");
+    EXPECT_EQ(sin[2], "     2   0.0030 - 0.0040    32.000         32.000        11.429        11.094");
+    EXPECT_EQ(sin[4], "     4   0.0010 - 0.0040    18.000         18.000        12.000        11.239");
+}
+
+TEST(AgreementValues, SinTableDividesBySignedFo) {
+    // d = 2 and -2; sum|Fo| = 12 for the residual line, sum Fo = 8 in the sin table.
+    const std::vector<AgreementReflection> set = {refl(1, 0, 0, 10, 4, 0.001, 1), refl(2, 0, 0, -2, 0, 0.002, 1)};
+    const std::vector<std::string> out = agreementTables(set, 2.0, control({"inte 1", "sin 0.000001"}));
+    EXPECT_EQ(after(out, "Fo range"), std::vector<std::string>{});
+    EXPECT_NE(std::find(out.begin(), out.end(), "  R(F)%.....  33.33"), out.end());
+    const std::vector<std::string> sin = after(out, "sntl**3 range");
+    ASSERT_GE(sin.size(), 2u);
+    EXPECT_EQ(sin[1], "     2   0.0010 - 0.0020     4.000          4.000        50.000        27.735");
+}
+
+TEST(AgreementValues, ZeroSumsAndEmptyRangesGiveNumbers) {
+    struct Case {
+        const char* what;
+        std::vector<AgreementReflection> set;
+        std::vector<std::string> directives;
+    };
+    const std::vector<Case> cases = {
+        {"no reflections", {}, {"verb", "prin 0.5"}},
+        {"zero weights", {refl(1, 1, 1, 10, 3, 0.001, 0), refl(0, 2, 0, 20, 9, 0.002, 0)}, {"verb"}},
+        {"zero amplitudes", {refl(1, 1, 1, 0, 0, 0.001, 1), refl(0, 2, 0, 0, 0, 0.002, 1)}, {"verb", "prin 0.5"}},
+        {"fewer reflections than ranges", {refl(1, 2, 3, 10, 4, 0.001, 1), refl(2, 0, 0, 20, 9, 0.002, 1)}, {"verb", "inte 5"}},
+        {"one Fo step for all", {refl(1, 2, 3, 10, 4, 0.001, 1), refl(2, 0, 0, 10, 4, 0.002, 1)}, {"fo 50"}},
+        {"one s3 step for all", {refl(1, 2, 3, 10, 4, 0.001, 1), refl(2, 0, 0, 20, 9, 0.001, 1)}, {"verb", "sin 0.5"}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> out = agreementTables(c.set, 2.0, control(c.directives));
+        for (const std::string& l : out) {
+            std::string low = l;
+            std::transform(low.begin(), low.end(), low.begin(), [](unsigned char ch) { return std::tolower(ch); });
+            EXPECT_EQ(low.find("nan"), std::string::npos) << c.what << ": " << l;
+            EXPECT_EQ(low.find("inf"), std::string::npos) << c.what << ": " << l;
+            EXPECT_EQ(l.find("***"), std::string::npos) << c.what << ": " << l;  // a field too narrow
+        }
+        EXPECT_EQ(out.back(), " " + std::string(78, '-')) << c.what;
+    }
+    // Fewer reflections than ranges: five rows, three of them empty.
+    const std::vector<std::string> rows =
+        after(agreementTables(cases[3].set, 2.0, control({"inte 5", "fo 0.005"})), "Fo range");
+    ASSERT_GE(rows.size(), 6u);
+    int empty = 0;
+    for (int i = 1; i <= 5; ++i) empty += rows[static_cast<std::size_t>(i)].compare(0, 6, "     0") == 0;
+    EXPECT_EQ(empty, 3);
+    EXPECT_EQ(rows[6], " ");
 }
 
 }  // namespace

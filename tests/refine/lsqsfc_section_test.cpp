@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "lists/liststore.h"
 #include "lists/strfile.h"
 #include "lists/workstore.h"
+#include "refine/agreement.h"
 #include "refine/lsqrun.h"
 #include "refine/lsqsf_input.h"
 #include "refine/lsqsfc.h"
@@ -203,6 +206,28 @@ TEST_F(LsqPass, ResidualOfAModelOffByAFactor) {
     EXPECT_NEAR(lsqres.rFraction, 0.1 / 1.1, 1e-5);
     EXPECT_NEAR(reflectionHeader().get(l6::kRByLevel[6]), 100.0 * 0.1 / 1.1, 1e-3);
     EXPECT_NE(listingText().find(testing::flat("  R(F)% ...........")), std::string::npos);
+}
+
+TEST_F(LsqPass, AgreementOfThePassReadsListSix) {
+    // Fo = 1.1 k |Fc| with unit weights: R(F)% and wR(F**2)% are both 9.09,
+    // over the used reflections only (the flagged quarter left out).
+    build(2.0, 2.0, 1.1);
+    std::vector<std::vector<double>> normal;
+    lsqsfc(0, SfParams{}, normal);
+    int status = 1;
+    agrana({"nume 1000", "fo 0.005", "end"}, status);
+    EXPECT_EQ(status, 0);
+    const std::string text = listingText();
+    EXPECT_NE(text.find(testing::flat("  R(F)%.....   9.09")), std::string::npos);
+    EXPECT_NE(text.find(testing::flat(" wR(F**2)%..   9.09")), std::string::npos);
+    // One range (fewer reflections than asked per range): its row and the
+    // total row count the used reflections.
+    char used[16];
+    std::snprintf(used, sizeof used, " %5d  ", reflections_ - flagged_);
+    std::istringstream lines(testing::readListing(listingPath()));
+    size_t rows = 0;
+    for (std::string l; std::getline(lines, l);) rows += l.rfind(used, 0) == 0 && l.find(" - ") == 14;
+    EXPECT_EQ(rows, 2u);
 }
 
 TEST_F(LsqPass, ScalePassFindsTheScaleThenComputesStructureFactors) {
