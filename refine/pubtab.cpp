@@ -160,8 +160,10 @@ private:
         if (s_.cif) {
             out_.table.push_back(" " + width(buf, w) + (type.empty() ? "" : "   " + type));
         } else {
-            out_.table.push_back(" " + width(buf, w));
-            if (s_.doubleSpacing) out_.table.push_back(" ");
+            // On the listing the rows stand between their headings and the
+            // closing rule.
+            out_.report.push_back(" " + width(buf, w));
+            if (s_.doubleSpacing) out_.report.push_back(" ");
         }
     }
 

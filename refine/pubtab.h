@@ -42,8 +42,8 @@ PubSettings cifPubSettings();
 struct PubOutput {
     int status = 0;                   // -1 after a bad directive
     std::string errorLine;
-    std::vector<std::string> report;  // the listing
-    std::vector<std::string> table;   // the table unit (the CIF with its flag, else the listing too)
+    std::vector<std::string> report;  // the listing, the listing tables' rows in their place
+    std::vector<std::string> table;   // the CIF loops (with the CIF flag)
 };
 
 // Reads the table directives up to "end" into settings (the length message

@@ -299,7 +299,7 @@ TEST(PublicationTables, ListingAndCifLayouts) {
     // control blank; x, y, z end in columns 20, 35, 50, B(eq) in 62.
     const PubOutput out = pubTables(twoAtoms(false), cubicCell(10.0), PubSettings{});
     std::string row;
-    for (const std::string& l : out.table)
+    for (const std::string& l : out.report)
         if (l.find("C(1)") != std::string::npos) row = l.substr(1);
     ASSERT_EQ(row.size(), 81u);
     EXPECT_EQ(lastDigit(row, 9), 20);
@@ -338,6 +338,31 @@ TEST(PublicationTables, ListingAndCifLayouts) {
               14u);
 }
 
+TEST(PublicationTables, ListingRowsStandUnderTheirHeadings) {
+    // Selector 0: the coordinate table (B(eq) of the anisotropic atom), then
+    // the stored b(ij) table; each row between its heading and the rule
+    // that closes its table, nothing on the CIF side.
+    const PubOutput out = pubtab({"end"}, twoAtoms(true), cubicCell(10.0), PubSettings{});
+    EXPECT_TRUE(out.table.empty());
+    const std::string rule = " " + std::string(78, '-');
+    auto first = [&](const std::string& text, size_t from) {
+        for (size_t i = from; i < out.report.size(); ++i)
+            if (out.report[i].find(text) != std::string::npos) return i;
+        return out.report.size();
+    };
+    const size_t coordinates = first("Atomic coordinates", 0), c1 = first("C(1)", 0), o2 = first("O(2)", 0);
+    const size_t closing = first(rule, coordinates), aniso = first("Anisotropic thermal", 0);
+    const size_t o2aniso = first("O(2)", aniso);
+    ASSERT_LT(o2aniso, out.report.size());
+    EXPECT_LT(coordinates, c1);
+    EXPECT_LT(c1, o2);
+    EXPECT_LT(o2, closing);
+    EXPECT_LT(closing, aniso);
+    EXPECT_EQ(first("C(1)", aniso), out.report.size());  // an isotropic atom has no row there
+    EXPECT_EQ(out.report.back(), rule);
+    EXPECT_EQ(first(rule, o2aniso), out.report.size() - 1);
+}
+
 TEST(PublicationTables, Directives) {
     struct Case {
         std::vector<std::string> lines;
@@ -367,7 +392,7 @@ TEST(PublicationTables, Directives) {
     }
     // "comp" alone keeps single spacing; followed by a word it doubles it.
     const auto count = [](const std::vector<std::string>& directives) {
-        return pubtab(directives, twoAtoms(false), cubicCell(10.0), PubSettings{}).table.size();
+        return pubtab(directives, twoAtoms(false), cubicCell(10.0), PubSettings{}).report.size();
     };
     EXPECT_EQ(count({"comp", "end"}), count({"end"}));
     EXPECT_EQ(count({"comp yes", "end"}), count({"end"}) + 2);
