@@ -328,7 +328,7 @@ void lsqset(int& status, int& table, int mode) {
         mkl106(table);
         int ws = 0;
         wgtana(0, 1, ws);
-        if (wgtscl(1, table) == 0 && lsqrun.verbosity >= 0)
+        if (wgtscl(1, table, mode == 1) == 0 && lsqrun.verbosity >= 0)
             listing("(' Weighting scheme 2 fitted to the differences of this model: its parameters replace those of list 4')");
     }
     startWorkStore();

@@ -101,7 +101,7 @@ void parameterLines(const std::vector<float>& p) {
     for (size_t k = 0; k < p.size(); ++k) listing("(' P(',I1,') =',F10.5)", {static_cast<int>(k) + 1, p[k]});
 }
 
-void wgtfit(int unit, const WeightAnalysis& w) {
+void wgtfit(int unit, const WeightAnalysis& w, bool silent) {
     const bool verbose = wgtctl.verbose;
     if (verbose) {
         listing("(' ')");
@@ -124,7 +124,7 @@ void wgtfit(int unit, const WeightAnalysis& w) {
         if (unit > 0) listing("(' Minim. Function  = ',F10.5)", {c.f});
     }
     if (w.badDistribution) {
-        listing("(/,' Warning: bad fo-distribution!',/,' weighting scheme analisys terminated.')");
+        if (!silent) listing("(/,' Warning: bad fo-distribution!',/,' weighting scheme analisys terminated.')");
         return;
     }
     storeScheme2(w.final);
@@ -138,7 +138,7 @@ void wgtfit(int unit, const WeightAnalysis& w) {
 
 }  // namespace
 
-int wgtscl(int unit, int table) {
+int wgtscl(int unit, int table, bool silent) {
     std::vector<WeightReflection> refl = tableReflections(table);
     const float scale = lsqstore.view(lstdsc.l5first).get(lists::l5::kScale);
     const WeightAnalysis w = analyseWeights(refl, scale, lsqres.refined, loadedParameters(), wgtctl, unit < 0);
@@ -146,7 +146,7 @@ int wgtscl(int unit, int table) {
         const char* why = w.failure == WeightFailure::TooFew ? " Too few reflections for the weighting analysis"
                           : w.failure == WeightFailure::NoMisfit ? " No differences between Fo and Fc to weight"
                                                                   : " The weighting scheme has no Fo term";
-        listing("(a)", {std::string(why)});
+        if (!silent) listing("(a)", {std::string(why)});
         return -1;
     }
     lsqres.goof[0] = w.goofBefore;
@@ -160,8 +160,8 @@ int wgtscl(int unit, int table) {
     }
     lsqres.goof[0] = w.s;
     storeScheme2(w.rescaled);
-    wgtfit(unit, w);
-    listing("(' ',78('-'))");
+    wgtfit(unit, w, silent);
+    if (!silent) listing("(' ',78('-'))");
     return 0;
 }
 

@@ -20,7 +20,8 @@ void wgtrun(int unit, int& status);
 // The analysis of the fetched scheme on the used reflections (the
 // refinement reflection table when table is 1, else list 6): rescaling,
 // fit (unit >= 0; unit < 0 the analysis only), report and list 4. 0, or -1
-// when the scheme could not be analysed (reported).
-int wgtscl(int unit, int table);
+// when the scheme could not be analysed (reported). silent: not even the
+// closing rule (the structure factors of the model window print nothing).
+int wgtscl(int unit, int table, bool silent = false);
 
 }  // namespace zix::refine

@@ -145,6 +145,28 @@ TEST_F(LsqSetup, DefaultsAndDirectives) {
     }
 }
 
+TEST_F(LsqSetup, StructureFactorsOnlyForTheModelWindow) {
+    // Mode 1: no directive is read, nothing is printed, nothing refined;
+    // the missing lists are still made.
+    atoms(1.0);
+    zix::testing::setjob({{cmdLsq, {"cycl 3", "xyz"}}}, 1);
+    ASSERT_TRUE(zix::testing::openListing((dir_ / "m.out").string()));
+    int status = 5, table = -1;
+    lsqset(status, table, 1);
+    const std::string text = zix::testing::flat(zix::testing::readListing((dir_ / "m.out").string()));
+    ioclose(6);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(lsqrun.refine, -1);
+    EXPECT_EQ(lsqrun.verbosity, -1);
+    EXPECT_EQ(lsqrun.convergence, 0);
+    EXPECT_EQ(lsqrun.cyclesLeft, 20);
+    EXPECT_EQ(table, 1);
+    EXPECT_TRUE(listPresent(4));
+    EXPECT_TRUE(listPresent(12));
+    for (const char* s : {"Used directives", "Structure factor least squares", "Wrong directive", "-----"})
+        EXPECT_EQ(text.find(s), std::string::npos) << s << "\n" << text;
+}
+
 TEST_F(LsqSetup, AnisAndIso) {
     atoms(1.0);
     int status = 0, table = 0;
