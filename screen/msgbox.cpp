@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/text.h"
+#include "screen/dlglevel.h"
 #include "screen/screen.h"
 #include "screen/xwstate.h"
 
@@ -270,8 +271,8 @@ void msgbox(std::string_view title, int titlelen, std::string_view text, int tex
     int set = ((style % 10) + 10) % 10;
     int def = std::max(1, style / 10);
     def = std::min(def, buttonCount(set));
-    if (!windowOpen()) {
-        answer = def;  // nobody to ask: the default button
+    if (!windowOpen() || !screen::roomForLevel()) {
+        answer = def;  // nobody to ask, or no level left to ask on: the default button
         return;
     }
     MenuAct keepAct = menuact;
@@ -364,7 +365,7 @@ void msgboxnote(std::string_view title, int titlelen, std::string_view text, int
                 int& answer) {
     if (style >= 10) style -= 10;
     int set = ((style % 10) + 10) % 10;
-    if (!windowOpen()) {
+    if (!windowOpen() || !screen::roomForLevel()) {
         answer = 1;
         return;
     }

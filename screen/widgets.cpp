@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "screen/dlglevel.h"
 #include "screen/screen.h"
 #include "screen/xwstate.h"
 
@@ -61,32 +62,45 @@ void beep(int freq, int ms) {
 }
 
 void scrsave(int x1, int y1, int x2, int y2, int mode) {
-    if (mode == 1) {
-        for (int s = 0; s < 4; ++s) {
-            if (scrstack.state[s] > 0) {
-                int x[2] = {x1, x2}, y[2] = {y1, y2};
-                int op = scrstack.state[s];
-                xwin(x, y, 1, op, "", 0, 0, 0);
-                scrstack.state[s] = -scrstack.state[s];
-                return;
-            }
+    if (mode == 1)
+        screen::pushPicture(x1, y1, x2, y2);
+    else
+        screen::popPicture(x1, y1);
+}
+
+namespace screen {
+
+bool pushPicture(int x1, int y1, int x2, int y2) {
+    for (int s = 0; s < 4; ++s) {
+        if (scrstack.state[s] > 0) {
+            int x[2] = {x1, x2}, y[2] = {y1, y2};
+            int op = scrstack.state[s];
+            xwin(x, y, 1, op, "", 0, 0, 0);
+            scrstack.state[s] = -scrstack.state[s];
+            return true;
         }
-        std::printf("no more buffers to store image\n");
-        beep(300, 300);
-        return;
     }
+    std::printf("no more buffers to store image\n");
+    beep(300, 300);
+    return false;
+}
+
+bool popPicture(int x1, int y1) {
     for (int s = 3; s >= 0; --s) {
         if (scrstack.state[s] < 0) {
             scrstack.state[s] = -scrstack.state[s];
             int x[2] = {x1, 0}, y[2] = {y1, 0};
             int op = scrstack.state[s];
             xwin(x, y, 0, op, "", 0, 0, 0);
-            return;
+            return true;
         }
     }
     std::printf("no buffers to restore\n");
     beep(300, 300);
+    return false;
 }
+
+}  // namespace screen
 
 void focmark(int n) {
     if (n < 1 || n > kMaxControls || ctltab.tabstop[n] != 1) return;

@@ -1,0 +1,85 @@
+// Dialog levels with the picture beneath them, checked control numbers,
+// the rubber-band buffer and the foot strip.
+#include "screen/dlglevel.h"
+
+#include <algorithm>
+#include <string>
+
+#include "screen/screen.h"
+#include "screen/xwstate.h"
+
+namespace zix::screen {
+
+bool roomForLevel() { return dlglev.level >= 1 && dlglev.level < kMaxLevels; }
+
+int levelBase(int level) {
+    if (level < 1 || level > kMaxLevels) throw ScreenFailure("dialog level " + std::to_string(level) + " does not exist");
+    return level > 1 ? dlglev.last[level - 1] : 0;
+}
+
+int levelControl(int rel) {
+    int L = dlglev.level;
+    int n = levelBase(L) + rel;
+    if (rel < 1 || n > dlglev.last[L] || n > kMaxControls)
+        throw ScreenFailure("control " + std::to_string(rel) + " is not a control of level " + std::to_string(L));
+    return n;
+}
+
+void addControl(int& n, int x1, int y1, int x2, int y2, int active, int pressed, int repeat, int tabstop,
+                std::string_view caption) {
+    if (n < 0 || !ctlset(n + 1, x1, y1, x2, y2, active, pressed, repeat, tabstop))
+        throw ScreenFailure("control " + std::to_string(n + 1) + " is beyond the control table");
+    ++n;
+    ctltab.caption[n] = std::string(caption);
+}
+
+DialogLevel::DialogLevel(int x1, int y1, int x2, int y2) : x_(x1), y_(y1), keepAct_(menuact) {
+    if (!roomForLevel()) throw ScreenFailure("no room for another dialog level");
+    menuact.hint = 0;
+    menuact.help = 0;
+    level_ = ++dlglev.level;
+    dlglev.curkind = 2;
+    dlglev.kind[level_] = 2;
+    dlglev.noborder[level_] = 0;
+    // A level starts with no controls of its own.
+    dlglev.last[level_] = dlglev.last[level_ - 1];
+    open_ = true;
+    saved_ = pushPicture(x1, y1, x2, y2);
+}
+
+void DialogLevel::close() {
+    if (!open_) return;
+    open_ = false;
+    dlglev.level = std::max(level_ - 1, 1);
+    dlglev.curkind = dlglev.kind[dlglev.level];
+    // Only a picture this level saved is put back: another level's stays.
+    if (saved_) popPicture(x_, y_);
+    menuact = keepAct_;
+}
+
+bool runScreen(const std::function<void()>& screen) {
+    try {
+        screen();
+        return true;
+    } catch (const ScreenFailure&) {
+        beep(300, 300);
+        return false;
+    }
+}
+
+void rubband(int x1, int y1, int x2, int y2, int mode) {
+    if (mode == 1)
+        op2(25, x1, y1, x2, y2, 0, 0, 1);
+    else
+        op2(25, x1, y1, 0, 0, 0, 0, 0);
+}
+
+void clrfoot() {
+    int L = std::clamp(dlglev.level, 1, kMaxLevels);
+    int b = dlglev.noborder[L] ? 0 : dlglev.border[L];
+    int c = role(kNormal);
+    op2(17, dlglev.x1[L] + b + 3, dlglev.y2[L] - dlglev.foot - b + 3, dlglev.x2[L] - b - 3, dlglev.y2[L] - b - 3, c,
+        c);
+}
+
+}  // namespace zix::screen
