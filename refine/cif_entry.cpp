@@ -19,7 +19,10 @@
 #include "platform/format.h"
 #include "platform/units.h"
 #include "refine/cif_writer.h"
+#include "refine/block_layout.h"
 #include "refine/conditions.h"
+#include "refine/lsqrun.h"
+#include "refine/parmap.h"
 #include "refine/geometry_section.h"
 #include "refine/pubtab.h"
 #include "refine/report_entries.h"
@@ -167,6 +170,18 @@ void cifout(std::string& name, int& status) {
     lsql1();
     lsql3();
     CifInput in = cifInput();
+    // The number of refined parameters: the parameter map and the block
+    // layout of the conditions of list 12, as the refinement makes them.
+    if (listPresent(12)) {
+        startWorkStore();
+        int st = 0, cell = 0;
+        if (lsql1() != 0 || lsql2() != 0 || lsql3() != 0 || lsql5() != 0 || lsql12() != 0 || parmap(st) != 0 ||
+            lsql22() != 0 || lsqblk(cell) != 0) {
+            status = -1;
+            return;
+        }
+        in.parameters = lsqlay.parameters;
+    }
     if (listPresent(5) && lsql5() == 0) {
         const PubOutput pub = pubTables(pubAtoms(), pubCell(), cifPubSettings());
         for (const std::string& l : pub.report) listing("(a)", {l});
@@ -174,7 +189,8 @@ void cifout(std::string& name, int& status) {
         // The bond-length and bond-angle loops of the geometry.
         startWorkStore();
         if (lsql1() == 0 && lsql2() == 0 && lsql5() == 0) {
-            GeometryRun run(readAtomList(false));
+            const AtomList model = readAtomList(false);  // the run keeps a reference to it
+            GeometryRun run(model);
             run.cifLoop(1);
             run.cifLoop(2);
             for (const std::string& l : run.listing) listing("(a)", {l});
