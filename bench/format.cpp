@@ -11,6 +11,14 @@
 #include "platform/units.h"
 #include "tempdir.h"
 
+using zix::platform::fmtread;
+using zix::platform::fmtwrite;
+using zix::platform::ioclose;
+using zix::platform::iorewind;
+using zix::platform::opnseq;
+using zix::platform::rfmt;
+using zix::platform::wfmt;
+
 namespace {
 
 using namespace zix;

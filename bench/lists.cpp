@@ -12,6 +12,10 @@
 #include "platform/units.h"
 #include "tempdir.h"
 
+using zix::platform::ioclose;
+using zix::platform::opnseq;
+using zix::platform::Word;
+
 namespace {
 
 using namespace zix;

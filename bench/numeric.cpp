@@ -8,6 +8,8 @@
 
 #include "platform/word.h"
 
+using zix::platform::Word;
+
 namespace {
 
 using namespace zix;

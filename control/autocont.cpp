@@ -19,6 +19,15 @@
 #include "platform/units.h"
 #include "platform/word.h"
 
+using zix::platform::fmtstr;
+using zix::platform::getrec;
+using zix::platform::ioclose;
+using zix::platform::iorewind;
+using zix::platform::opnseq;
+using zix::platform::putrec;
+using zix::platform::wfmt;
+using zix::platform::Word;
+
 namespace zix {
 
 RerunWords rerunwords;

@@ -11,6 +11,9 @@
 #include "platform/format.h"
 #include "platform/text.h"
 
+using zix::platform::trimmedLength;
+using zix::platform::wfmt;
+
 namespace zix {
 
 namespace {

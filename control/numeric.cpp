@@ -4,6 +4,8 @@
 #include <cmath>
 #include <stdexcept>
 
+using zix::platform::Word;
+
 namespace zix {
 
 namespace {

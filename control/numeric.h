@@ -53,7 +53,7 @@ double besinv(double y);
 // each gap repeated until a pass makes no exchange; equal keys are never
 // exchanged but their order is not otherwise kept.
 // Throws std::invalid_argument for key 0, |key| > length or length < 1.
-void shsort(Word* base, int count, int length, int key);
+void shsort(platform::Word* base, int count, int length, int key);
 
 // Sorts a[0..n-1] ascending and moves b[0..n-1] with it (diminishing-gap
 // straight insertion).  Only a strictly greater element moves, so equal keys

@@ -8,6 +8,8 @@
 #include "control/seams.h"
 #include "platform/format.h"
 
+using zix::platform::fmtstr;
+
 namespace zix {
 
 PlatMarks platmarks;

@@ -8,6 +8,11 @@
 #include "control/stop.h"
 #include "platform/text.h"
 
+using zix::platform::fmtstr;
+using zix::platform::FVal;
+using zix::platform::trimmed;
+using zix::platform::wfmt;
+
 namespace zix {
 
 namespace {

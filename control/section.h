@@ -16,8 +16,8 @@
 namespace zix {
 
 // Writes one formatted output (one or more records) on the listing.
-void listing(std::string_view fmt, std::initializer_list<FVal> items = {});
-void listing(std::string_view fmt, std::span<const FVal> items);
+void listing(std::string_view fmt, std::initializer_list<platform::FVal> items = {});
+void listing(std::string_view fmt, std::span<const platform::FVal> items);
 
 // The job title as twenty four-character words, the items of a "20A4" field.
 std::array<std::string, 20> titleWords();

@@ -7,6 +7,16 @@
 #include "platform/units.h"
 #include "platform/word.h"
 
+using zix::platform::fmtstr;
+using zix::platform::ioclose;
+using zix::platform::ioNoRecord;
+using zix::platform::opndir;
+using zix::platform::readrec;
+using zix::platform::Word;
+using zix::platform::wordFromBytes;
+using zix::platform::wordToBytes;
+using zix::platform::writerec;
+
 namespace zix {
 
 void sethdr(int n, int value, int& status) {

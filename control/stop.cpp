@@ -14,6 +14,13 @@
 #include "control/seams.h"
 #include "platform/units.h"
 
+using zix::platform::ioclose;
+using zix::platform::iocloseall;
+using zix::platform::ioflush;
+using zix::platform::ioflushall;
+using zix::platform::isopen;
+using zix::platform::wrline;
+
 namespace zix {
 
 namespace {

@@ -8,6 +8,8 @@
 #include "control/runctl.h"
 #include "platform/units.h"
 
+using zix::platform::wrline;
+
 namespace zix {
 
 namespace {

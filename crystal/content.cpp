@@ -23,6 +23,13 @@
 #include "platform/format.h"
 #include "platform/units.h"
 
+using zix::platform::fmtstr;
+using zix::platform::ioclose;
+using zix::platform::opnseq;
+using zix::platform::rdline;
+using zix::platform::trimmedFileName;
+using zix::platform::Word;
+
 namespace zix {
 
 namespace l3 = lists::l3;

@@ -29,6 +29,13 @@
 #include "platform/text.h"
 #include "platform/units.h"
 
+using zix::platform::fmtstr;
+using zix::platform::FVal;
+using zix::platform::ioclose;
+using zix::platform::opndir;
+using zix::platform::trimmed;
+using zix::platform::wfmt;
+
 namespace zix {
 
 // Cell-content list 3 from the scattering-factor file (lists/xenlist.cpp).

@@ -7,6 +7,8 @@
 #include "lists/dataline.h"
 #include "lists/workstore.h"
 
+using zix::platform::Word;
+
 namespace zix::crystal {
 
 Vec3 vinter(const Vec3& p, const Vec3& q, double t) {

@@ -116,8 +116,8 @@ std::vector<BondTriple> widenBondTable(std::span<const int> words, int count);
 // Copies n words of the work store from `index` into `array`, and back.
 // Return 0, or -1 when the words do not lie inside the work store or the
 // array is shorter than n (nothing copied).
-int wsget(int index, std::span<Word> array, int n);
-int wsput(int index, std::span<const Word> array, int n);
+int wsget(int index, std::span<platform::Word> array, int n);
+int wsput(int index, std::span<const platform::Word> array, int n);
 
 // Sorts `count` records of `width` words of the work store from `first` by
 // the integer at position |key| of each record, ascending, descending when

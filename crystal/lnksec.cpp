@@ -26,6 +26,11 @@
 #include "platform/text.h"
 #include "platform/units.h"
 
+using zix::platform::ioclose;
+using zix::platform::opndir;
+using zix::platform::trimmed;
+using zix::platform::Word;
+
 namespace zix {
 
 void lnkdir(int& status) {

@@ -13,6 +13,9 @@
 #include "lists/strfile.h"
 #include "platform/format.h"
 
+using zix::platform::wfmt;
+using zix::platform::Word;
+
 namespace zix {
 
 namespace l7 = lists::l7;

@@ -26,6 +26,22 @@
 #include "platform/format.h"
 #include "platform/units.h"
 
+using zix::platform::fmtread;
+using zix::platform::fmtstr;
+using zix::platform::FRef;
+using zix::platform::FVal;
+using zix::platform::ioBadData;
+using zix::platform::ioclose;
+using zix::platform::opnseq;
+using zix::platform::rdline;
+using zix::platform::readrec;
+using zix::platform::trimmedFileName;
+using zix::platform::wfmt;
+using zix::platform::Word;
+using zix::platform::wordFromBytes;
+using zix::platform::wordToBytes;
+using zix::platform::writerec;
+
 namespace zix {
 
 ReflInput rflin;

@@ -28,7 +28,7 @@ inline constexpr int kScrPerBlock = 85;   // reflection records per block
 inline constexpr int kScrRecWords = 6;    // words per reflection record
 inline constexpr int kMaxSuperIndex = 200000;
 
-using ScrBlock = std::array<Word, 512>;
+using ScrBlock = std::array<platform::Word, 512>;
 
 // Block b (from 1) of the scratch file; 0, or the I/O code.
 int rdsblk(int b, ScrBlock& blk);

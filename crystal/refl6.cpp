@@ -21,6 +21,8 @@
 #include "lists/workstore.h"
 #include "platform/format.h"
 
+using zix::platform::Word;
+
 namespace zix {
 
 namespace l6 = lists::l6;

@@ -16,6 +16,10 @@
 #include "platform/format.h"
 #include "platform/units.h"
 
+using zix::platform::fmtstr;
+using zix::platform::wfmt;
+using zix::platform::wrline;
+
 namespace zix {
 
 SpcDat spcdat;

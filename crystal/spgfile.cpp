@@ -22,6 +22,15 @@
 #include "platform/text.h"
 #include "platform/units.h"
 
+using zix::platform::fmtstr;
+using zix::platform::FVal;
+using zix::platform::iobackspace;
+using zix::platform::ioclose;
+using zix::platform::opnseq;
+using zix::platform::rfmt;
+using zix::platform::trimmed;
+using zix::platform::wfmt;
+
 namespace zix {
 
 namespace l14 = lists::l14;

@@ -18,6 +18,10 @@
 #include "platform/format.h"
 #include "platform/units.h"
 
+using zix::platform::fmtwrite;
+using zix::platform::FVal;
+using zix::platform::wrline;
+
 namespace zix {
 
 namespace {

@@ -19,6 +19,8 @@
 #include "lists/symmetry.h"
 #include "lists/workstore.h"
 
+using zix::platform::Word;
+
 namespace zix {
 
 namespace l1 = lists::l1;

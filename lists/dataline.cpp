@@ -14,6 +14,11 @@
 #include "platform/format.h"
 #include "platform/units.h"
 
+using zix::platform::fmtstr;
+using zix::platform::FRef;
+using zix::platform::rfmt;
+using zix::platform::Word;
+
 namespace zix {
 
 TokChr tokchr;

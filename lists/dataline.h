@@ -72,6 +72,6 @@ int rdrls(double* values, int n);
 void pckfld(const char* chars, std::string& words, int n);
 // 1-based entry of table (count entries, stride words apart) whose first
 // n words equal name; -1 when none matches or count < 1.
-int fndnam(int n, const Word* name, const Word* table, int count, int stride);
+int fndnam(int n, const platform::Word* name, const platform::Word* table, int count, int stride);
 
 }  // namespace zix

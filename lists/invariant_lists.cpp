@@ -4,6 +4,8 @@
 
 #include "lists/layout/relations.h"
 
+using zix::platform::Word;
+
 namespace zix::lists {
 
 RelWord RelWord::unpack(int w) {

@@ -76,6 +76,6 @@ struct QuartetItem {
 
 // A line that explains word w of an invariant list (empty for any other
 // word or list); the dump tool prints it beside the word.
-std::string invariantItemText(int t, int w, std::span<const Word> list);
+std::string invariantItemText(int t, int w, std::span<const platform::Word> list);
 
 }  // namespace zix::lists

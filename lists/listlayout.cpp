@@ -20,6 +20,8 @@
 #include "lists/layout/symmetry.h"
 #include "lists/layout/weighting.h"
 
+using zix::platform::Word;
+
 namespace zix {
 
 WordKind lstkind(int t, int w, std::span<const Word> list, int hdrlen) {

@@ -21,13 +21,13 @@ using lists::WordKind;
 // Kind of word w (1-based, word 1 = the list marker) of a list of type t
 // whose words are `list` (list[0] = word 1). hdrlen is the header length of
 // the list's directory entry (0 when the whole list is fetched at once).
-WordKind lstkind(int t, int w, std::span<const Word> list, int hdrlen);
+WordKind lstkind(int t, int w, std::span<const platform::Word> list, int hdrlen);
 
 // One-letter tag of a kind: "I", "R" or "T".
 const char* kindtag(WordKind k);
 
 // The value of a word printed in its kind: an integer in decimal, a real with
 // nine significant digits, text as four characters between quotes.
-std::string kindtext(Word v, WordKind k);
+std::string kindtext(platform::Word v, WordKind k);
 
 }  // namespace zix

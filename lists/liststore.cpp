@@ -13,6 +13,10 @@
 #include "lists/listlayout.h"
 #include "platform/format.h"
 
+using zix::platform::fmtstr;
+using zix::platform::wfmt;
+using zix::platform::Word;
+
 namespace zix {
 
 ListStore store;

@@ -32,10 +32,10 @@ inline constexpr int kListHeaderLen = lists::head::kLength;
 
 // `store`: the in-core list store, indexed from 1.
 struct ListStore {
-    std::array<Word, kStoreWords> w{};
-    Word& operator()(int i) { return w.at(static_cast<size_t>(i - 1)); }
+    std::array<platform::Word, kStoreWords> w{};
+    platform::Word& operator()(int i) { return w.at(static_cast<size_t>(i - 1)); }
     // The words from index i (from 1) to the end of the store.
-    std::span<Word> from(int i) { return std::span<Word>(w).subspan(static_cast<size_t>(i - 1)); }
+    std::span<platform::Word> from(int i) { return std::span<platform::Word>(w).subspan(static_cast<size_t>(i - 1)); }
     // The list or record whose word 1 stands at index i.
     lists::WordView view(int i) { return lists::WordView(from(i)); }
 };

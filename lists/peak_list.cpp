@@ -15,6 +15,9 @@
 #include "lists/strfile.h"
 #include "platform/format.h"
 
+using zix::platform::fmtstr;
+using zix::platform::Word;
+
 namespace zix {
 
 PeakTable pktab;

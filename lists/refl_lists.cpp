@@ -20,6 +20,8 @@
 #include "lists/symmetry.h"
 #include "lists/tlmsg.h"
 
+using zix::platform::Word;
+
 namespace zix {
 
 namespace l6 = lists::l6;

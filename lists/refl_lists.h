@@ -96,38 +96,38 @@ extern ReflReaders rflrd;
 
 // List 6.
 void opnl6(int rewind, int& count);
-int rdl6(std::span<Word> record, int& flag);  // record: 12 words
-int nxtl6(std::span<Word> record);
+int rdl6(std::span<platform::Word> record, int& flag);  // record: 12 words
+int nxtl6(std::span<platform::Word> record);
 
 // List 7.
 void newl7(int n, int p25, int p26);
 void opnl7(int& count, int& nref, int& nzro, int& p25, int& p26);
-int wrl7(std::span<const Word> record);  // six words; -1 when the reserved space is full
-int nxtl7(std::span<Word> record);       // nine words out; -1 past the reserved space
+int wrl7(std::span<const platform::Word> record);  // six words; -1 when the reserved space is full
+int nxtl7(std::span<platform::Word> record);       // nine words out; -1 past the reserved space
 void updl7(int v);
 
 // List 19.
-void putl19(std::span<const int> values, Word a, Word b);
-bool getl19(std::span<int> values, Word& a, Word& b);
+void putl19(std::span<const int> values, platform::Word a, platform::Word b);
+bool getl19(std::span<int> values, platform::Word& a, platform::Word& b);
 
 // Relationship lists. Items are taken from and put into the caller's array
 // at spacing s; the array's size is checked against the item count.
-void putinv(int& status, int t, int n, int c1, int c2, int c3, int c4, std::span<const Word> items);
-int getinv(int flag, int t, int& n, int& c1, int& c2, int& c3, int& c4, std::span<Word> items);
+void putinv(int& status, int t, int n, int c1, int c2, int c3, int c4, std::span<const platform::Word> items);
+int getinv(int flag, int t, int& n, int& c1, int& c2, int& c3, int& c4, std::span<platform::Word> items);
 // Words per item and spacing of a relationship list type; false for a type
 // outside the table.
 bool invdim(int t, int& w, int& s);
 
 // Lists 16 and 17. weights and phases are indexed from 0 for reflection 1.
 int newl16(int nsets);
-int opnl16(std::span<Word> array1, std::span<Word> array2, int& nsets);
-int rdset(int k, std::span<Word> fom, std::span<float> weights, std::span<int> phases);
-int wrset(int k, std::span<const Word> fom, std::span<float> weights, std::span<const int> phases);
-int updl16(std::span<const Word> array1, std::span<const Word> array2, int nsets);
+int opnl16(std::span<platform::Word> array1, std::span<platform::Word> array2, int& nsets);
+int rdset(int k, std::span<platform::Word> fom, std::span<float> weights, std::span<int> phases);
+int wrset(int k, std::span<const platform::Word> fom, std::span<float> weights, std::span<const int> phases);
+int updl16(std::span<const platform::Word> array1, std::span<const platform::Word> array2, int nsets);
 int newl17(int nsets);
-int opnl17(std::span<Word> array1, std::span<Word> array2, int& nsets);
-int rdset2(int k, std::span<Word> fom, std::span<float> weights, std::span<int> phases);
-int wrset2(int k, std::span<const Word> fom, std::span<float> weights, std::span<const int> phases);
-int updl17(std::span<const Word> array1, std::span<const Word> array2, int nsets);
+int opnl17(std::span<platform::Word> array1, std::span<platform::Word> array2, int& nsets);
+int rdset2(int k, std::span<platform::Word> fom, std::span<float> weights, std::span<int> phases);
+int wrset2(int k, std::span<const platform::Word> fom, std::span<float> weights, std::span<const int> phases);
+int updl17(std::span<const platform::Word> array1, std::span<const platform::Word> array2, int nsets);
 
 }  // namespace zix

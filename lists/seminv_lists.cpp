@@ -8,6 +8,8 @@
 #include "lists/refl_lists.h"
 #include "lists/strfile.h"
 
+using zix::platform::Word;
+
 namespace zix::lists {
 
 namespace {

@@ -20,6 +20,12 @@
 #include "lists/strfile.h"
 #include "platform/units.h"
 
+using zix::platform::ioNoRecord;
+using zix::platform::iosync;
+using zix::platform::iotruncate;
+using zix::platform::readrec;
+using zix::platform::writerec;
+
 namespace zix {
 
 namespace {

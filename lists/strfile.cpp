@@ -14,6 +14,15 @@
 #include "platform/format.h"
 #include "platform/units.h"
 
+using zix::platform::fmtstr;
+using zix::platform::ioclose;
+using zix::platform::ioNoRecord;
+using zix::platform::opndir;
+using zix::platform::trimmedFileName;
+using zix::platform::Word;
+using zix::platform::wordFromBytes;
+using zix::platform::wordToBytes;
+
 namespace zix {
 
 ListControl lstctl;

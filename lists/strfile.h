@@ -99,16 +99,16 @@ extern ListControl lstctl;
 
 // `dskbuf`: the buffer pool, indexed from 1.
 struct DiskPool {
-    std::array<Word, kPoolCapacity> w{};
-    Word& operator()(int i) { return w.at(static_cast<size_t>(i - 1)); }
+    std::array<platform::Word, kPoolCapacity> w{};
+    platform::Word& operator()(int i) { return w.at(static_cast<size_t>(i - 1)); }
 };
 extern DiskPool dskbuf;
 
 // `sfdir`: in-core copy of the list directory, indexed from 1; also the work
 // area while the header is written or read.
 struct SfDirectory {
-    std::array<Word, kSfDirLen> w{};
-    Word& operator()(int i) { return w.at(static_cast<size_t>(i - 1)); }
+    std::array<platform::Word, kSfDirLen> w{};
+    platform::Word& operator()(int i) { return w.at(static_cast<size_t>(i - 1)); }
 };
 extern SfDirectory sfdir;
 
@@ -116,11 +116,11 @@ extern SfDirectory sfdir;
 void dskini();
 void bufini(int start, int size, int& next);
 int bufget();  // page-in step; 0, or -1 after a fatal report
-void dskwrt(int address, std::span<const Word> values, int n);
-void dskrd(int address, std::span<Word> values, int n);
+void dskwrt(int address, std::span<const platform::Word> values, int n);
+void dskrd(int address, std::span<platform::Word> values, int n);
 void dskfls();
-int xftch(int block, std::span<Word> buffer, int n);
-int xstor(int block, std::span<const Word> buffer, int n);
+int xftch(int block, std::span<platform::Word> buffer, int n);
+int xstor(int block, std::span<const platform::Word> buffer, int n);
 int rndblk(int n);
 // Pool index of the most recently used buffer (the one `bufget` made resident).
 int lastUsedBuffer();

@@ -25,6 +25,8 @@
 #include "lists/refl_lists.h"
 #include "lists/strfile.h"
 
+using zix::platform::Word;
+
 namespace zix {
 
 namespace l1 = lists::l1;

@@ -25,9 +25,9 @@ inline constexpr int kWorkWords = 350000;
 
 // `lsqstore`, indexed from 1.
 struct WorkStore {
-    std::array<Word, kWorkWords> w{};
-    Word& operator()(int i) { return w.at(static_cast<size_t>(i - 1)); }
-    std::span<Word> from(int i) { return std::span<Word>(w).subspan(static_cast<size_t>(i - 1)); }
+    std::array<platform::Word, kWorkWords> w{};
+    platform::Word& operator()(int i) { return w.at(static_cast<size_t>(i - 1)); }
+    std::span<platform::Word> from(int i) { return std::span<platform::Word>(w).subspan(static_cast<size_t>(i - 1)); }
     // The list or record whose word 1 stands at index i.
     lists::WordView view(int i) { return lists::WordView(from(i)); }
 };
@@ -121,7 +121,7 @@ double s2refl(int h, int k, int l);
 
 void clrsel();
 int issel(int r);
-void lowa2(std::span<Word> words, int index, int n);
+void lowa2(std::span<platform::Word> words, int index, int n);
 
 // The record sort (control/numeric.h) on the work store: the records start
 // at lsqstore(first). Throws std::out_of_range when they do not lie inside

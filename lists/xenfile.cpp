@@ -15,6 +15,17 @@
 #include "platform/format.h"
 #include "platform/units.h"
 
+using zix::platform::fmtstr;
+using zix::platform::FRef;
+using zix::platform::ioclose;
+using zix::platform::iorewind;
+using zix::platform::opnseq;
+using zix::platform::rdline;
+using zix::platform::rfmt;
+using zix::platform::trimmedFileName;
+using zix::platform::wfmt;
+using zix::platform::Word;
+
 namespace zix {
 
 namespace {

@@ -13,6 +13,9 @@
 #include "relations/emit.h"
 #include "relations/seminv.h"
 
+using zix::platform::fmtstr;
+using zix::platform::FVal;
+
 namespace zix::phasing {
 
 using detail::at;

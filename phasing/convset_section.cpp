@@ -14,6 +14,8 @@
 #include "lists/symmetry.h"
 #include "phasing/convset.h"
 
+using zix::platform::Word;
+
 namespace zix::phasing {
 
 namespace {

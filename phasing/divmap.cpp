@@ -11,6 +11,9 @@
 #include "phasing/convset_work.h"
 #include "relations/emit.h"
 
+using zix::platform::fmtstr;
+using zix::platform::FVal;
+
 namespace zix::phasing {
 
 using detail::allowedPhase;

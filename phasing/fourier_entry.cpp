@@ -31,6 +31,8 @@
 #include "crystal/speclib.h"
 #include "platform/format.h"
 
+using zix::platform::fmtstr;
+
 namespace zix {
 
 namespace phasing {

@@ -14,6 +14,9 @@
 #include "phasing/interp_main.h"
 #include "platform/format.h"
 
+using zix::platform::FVal;
+using zix::platform::listline;
+
 namespace zix::phasing {
 
 FixedAtoms pkfix;

@@ -4,6 +4,8 @@
 
 #include "phasing/interp_report.h"
 
+using zix::platform::FVal;
+
 namespace zix::phasing {
 
 namespace {

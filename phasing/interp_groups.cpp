@@ -4,6 +4,10 @@
 #include <cmath>
 #include <string>
 
+using zix::platform::fmtstr;
+using zix::platform::FVal;
+using zix::platform::listline;
+
 namespace zix::phasing {
 
 namespace {

@@ -7,6 +7,9 @@
 #include "phasing/interp_groups.h"
 #include "phasing/interp_report.h"
 
+using zix::platform::fmtwrite;
+using zix::platform::FVal;
+
 namespace zix::phasing {
 
 void InterpWork::put(std::string_view fmt, std::initializer_list<FVal> items) {

@@ -6,6 +6,9 @@
 #include "control/numeric.h"
 #include "phasing/interp_report.h"
 
+using zix::platform::FVal;
+using zix::platform::Word;
+
 namespace zix::phasing {
 
 namespace {

@@ -4,6 +4,9 @@
 
 #include "phasing/interp_report.h"
 
+using zix::platform::fmtstr;
+using zix::platform::FVal;
+
 namespace zix::phasing {
 
 namespace {

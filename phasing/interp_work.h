@@ -177,8 +177,8 @@ struct InterpWork {
     bool capture = false;
 
     // Appends the records of a format to the listing lines.
-    void put(std::string_view fmt, std::initializer_list<FVal> items = {});
-    void put(std::string_view fmt, std::span<const FVal> items);
+    void put(std::string_view fmt, std::initializer_list<platform::FVal> items = {});
+    void put(std::string_view fmt, std::span<const platform::FVal> items);
     // Appends one line of text as it stands.
     void text(const std::string& line);
     // Ends the interpretation with an error.

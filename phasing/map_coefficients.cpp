@@ -8,6 +8,8 @@
 #include "lists/symmetry.h"
 #include "platform/format.h"
 
+using zix::platform::fmtstr;
+
 namespace zix::phasing {
 
 namespace {

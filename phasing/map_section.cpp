@@ -17,6 +17,12 @@
 #include "platform/format.h"
 #include "platform/units.h"
 
+using zix::platform::fmtstr;
+using zix::platform::FVal;
+using zix::platform::ioclose;
+using zix::platform::opndir;
+using zix::platform::writerec;
+
 namespace zix::phasing {
 
 namespace {

@@ -10,6 +10,8 @@
 #include "control/runctl.h"
 #include "platform/format.h"
 
+using zix::platform::fmtstr;
+
 namespace zix {
 
 namespace {

@@ -18,6 +18,8 @@
 #include "phasing/recycle.h"
 #include "platform/format.h"
 
+using zix::platform::fmtstr;
+
 namespace zix::phasing {
 
 namespace {

@@ -25,6 +25,8 @@
 #include "phasing/recycle.h"
 #include "platform/format.h"
 
+using zix::platform::Word;
+
 namespace zix {
 
 namespace phasing {

@@ -6,6 +6,8 @@
 #include "control/dirline.h"
 #include "platform/format.h"
 
+using zix::platform::fmtstr;
+
 namespace zix::phasing {
 
 namespace {

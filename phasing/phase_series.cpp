@@ -19,6 +19,10 @@
 #include "platform/format.h"
 #include "screen/enddisp.h"
 
+using zix::platform::fmtstr;
+using zix::platform::FVal;
+using zix::platform::Word;
+
 namespace zix::phasing {
 
 namespace {

@@ -12,6 +12,8 @@
 #include "platform/format.h"
 #include "relations/emit.h"
 
+using zix::platform::listline;
+
 namespace zix::phasing {
 
 RecsfRun sfrun;

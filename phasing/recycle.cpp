@@ -27,6 +27,11 @@
 #include "screen/window.h"
 #include "screen/xwevent.h"
 
+using zix::platform::fmtstr;
+using zix::platform::FVal;
+using zix::platform::listline;
+using zix::platform::Word;
+
 namespace zix::phasing {
 
 RecyclingRun rcyc;

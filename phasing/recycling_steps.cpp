@@ -7,6 +7,9 @@
 #include "platform/format.h"
 #include "relations/emit.h"
 
+using zix::platform::FVal;
+using zix::platform::listline;
+
 namespace zix::phasing {
 
 using relations::emit;

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace zix {
+namespace zix::platform {
 
 namespace {
 
@@ -369,4 +369,4 @@ bool Canvas::loadBmp(const std::string& path, int x, int y) {
     return true;
 }
 
-}  // namespace zix
+}  // namespace zix::platform

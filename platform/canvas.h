@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace zix {
+namespace zix::platform {
 
 class Canvas {
 public:
@@ -76,4 +76,4 @@ private:
 bool readBmp8(const std::string& path, int& w, int& h, std::vector<uint8_t>& pix,
               std::vector<uint32_t>& pal);
 
-}  // namespace zix
+}  // namespace zix::platform

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-namespace zix {
+namespace zix::platform {
 
 namespace {
 
@@ -35,4 +35,4 @@ std::unique_ptr<Display> makeWindowDisplay() {
     return factory != nullptr ? factory() : nullptr;
 }
 
-}  // namespace zix
+}  // namespace zix::platform

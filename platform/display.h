@@ -11,7 +11,7 @@
 #include <mutex>
 #include <string>
 
-namespace zix {
+namespace zix::platform {
 
 class Canvas;
 
@@ -97,4 +97,4 @@ void useSdlDisplay();
 // Without SDL it simply runs the program.
 int runInterface(int (*program)(void*), void* arg);
 
-}  // namespace zix
+}  // namespace zix::platform

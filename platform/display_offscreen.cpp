@@ -3,7 +3,7 @@
 #include <chrono>
 
 
-namespace zix {
+namespace zix::platform {
 
 ScriptDisplay::ScriptDisplay(int screenW, int screenH) : sw_(screenW), sh_(screenH) {}
 
@@ -115,4 +115,4 @@ long long NullDisplay::clockMs() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-}  // namespace zix
+}  // namespace zix::platform

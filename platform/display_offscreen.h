@@ -14,7 +14,7 @@
 
 #include "platform/display.h"
 
-namespace zix {
+namespace zix::platform {
 
 struct ScriptExhausted : std::runtime_error {
     explicit ScriptExhausted(const std::string& where)
@@ -90,4 +90,4 @@ public:
     long long clockMs() override;
 };
 
-}  // namespace zix
+}  // namespace zix::platform

@@ -24,7 +24,7 @@
 #include <SDL.h>
 #endif
 
-namespace zix {
+namespace zix::platform {
 
 #ifdef ZIX_HAVE_SDL2
 
@@ -338,4 +338,4 @@ int runInterface(int (*program)(void*), void* arg) { return program(arg); }
 
 #endif
 
-}  // namespace zix
+}  // namespace zix::platform

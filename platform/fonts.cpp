@@ -15,7 +15,7 @@
 #include FT_TRUETYPE_TABLES_H
 #endif
 
-namespace zix {
+namespace zix::platform {
 
 namespace {
 
@@ -293,4 +293,4 @@ void FontSystem::draw(Canvas&, int, int, std::string_view) const {}
 
 #endif
 
-}  // namespace zix
+}  // namespace zix::platform

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace zix {
+namespace zix::platform {
 
 class Canvas;
 
@@ -54,4 +54,4 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace zix
+}  // namespace zix::platform

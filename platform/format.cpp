@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace zix {
+namespace zix::platform {
 
 FormatCache fmtcache;
 
@@ -1306,4 +1306,4 @@ int rlist(std::string_view text, std::initializer_list<FRef> items) { return lis
 
 int rlist(int unit, std::initializer_list<FRef> items) { return listRead(unitRecords(unit), items); }
 
-}  // namespace zix
+}  // namespace zix::platform

@@ -50,7 +50,7 @@
 #include "platform/units.h"
 #include "platform/word.h"
 
-namespace zix {
+namespace zix::platform {
 
 // One output item, or an array of them written element by element. Text is
 // referred to, not copied: an FVal lives for one call.
@@ -189,4 +189,4 @@ int wlist(int unit, std::initializer_list<FVal> items);
 int rlist(std::string_view text, std::initializer_list<FRef> items);
 int rlist(int unit, std::initializer_list<FRef> items);
 
-}  // namespace zix
+}  // namespace zix::platform

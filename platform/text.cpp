@@ -1,6 +1,6 @@
 #include "platform/text.h"
 
-namespace zix {
+namespace zix::platform {
 
 int trimmedLength(std::string_view s) {
     int n = static_cast<int>(s.size());
@@ -10,4 +10,4 @@ int trimmedLength(std::string_view s) {
 
 std::string trimmed(std::string_view s) { return std::string(s.substr(0, static_cast<std::size_t>(trimmedLength(s)))); }
 
-}  // namespace zix
+}  // namespace zix::platform

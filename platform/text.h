@@ -4,11 +4,11 @@
 #include <string>
 #include <string_view>
 
-namespace zix {
+namespace zix::platform {
 
 // Length of a text without its trailing blanks (and NULs).
 int trimmedLength(std::string_view s);
 // The text without its trailing blanks (and NULs).
 std::string trimmed(std::string_view s);
 
-}  // namespace zix
+}  // namespace zix::platform

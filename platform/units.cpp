@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace zix {
+namespace zix::platform {
 
 IoUnits iounits;
 
@@ -457,4 +457,4 @@ bool fileexists(std::string_view name) {
     return ::stat(n.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-}  // namespace zix
+}  // namespace zix::platform

@@ -37,7 +37,7 @@
 
 #include "platform/word.h"
 
-namespace zix {
+namespace zix::platform {
 
 // Errors found by the unit layer itself (above every errno value).
 enum IoErr : int {
@@ -141,4 +141,4 @@ bool fileexists(std::string_view name);
 // The file name as the program keeps it: trailing blanks and NULs removed.
 std::string trimmedFileName(std::string_view name);
 
-}  // namespace zix
+}  // namespace zix::platform

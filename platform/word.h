@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace zix {
+namespace zix::platform {
 
 struct Word {
     uint32_t bits = 0;
@@ -54,4 +54,4 @@ inline Word wordFromBytes(const unsigned char* p) {
                 (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24)};
 }
 
-}  // namespace zix
+}  // namespace zix::platform

@@ -8,6 +8,8 @@
 
 #include "platform/format.h"
 
+using zix::platform::fmtstr;
+
 namespace zix::refine {
 namespace {
 

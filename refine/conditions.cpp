@@ -14,6 +14,8 @@
 #include "refine/defcon.h"
 #include "screen/screen.h"
 
+using zix::platform::wrline;
+
 namespace zix::refine {
 namespace {
 

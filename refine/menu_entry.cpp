@@ -27,6 +27,9 @@
 #include "refine/report_files.h"
 #include "refine/reports.h"
 
+using zix::platform::fmtstr;
+using zix::platform::Word;
+
 namespace zix {
 
 namespace {

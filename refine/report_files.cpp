@@ -3,6 +3,11 @@
 
 #include "platform/units.h"
 
+using zix::platform::ioclose;
+using zix::platform::ioendfile;
+using zix::platform::opnseq;
+using zix::platform::wrline;
+
 namespace zix::refine {
 
 std::string structureFileName(std::string_view bin, std::string_view ext) {

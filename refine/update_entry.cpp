@@ -31,6 +31,8 @@
 #include "refine/report_files.h"
 #include "refine/update_model.h"
 
+using zix::platform::Word;
+
 namespace zix {
 
 namespace refine {

@@ -9,6 +9,8 @@
 
 #include "refine/atomsel.h"
 
+using zix::platform::Word;
+
 namespace zix::refine {
 
 namespace l5 = lists::l5;

@@ -18,11 +18,11 @@
 
 namespace zix::refine {
 
-using AtomRecord = std::array<Word, lists::l5::atom::kLength>;
+using AtomRecord = std::array<platform::Word, lists::l5::atom::kLength>;
 
 // List 5 as the update directives edit it.
 struct UpdateModel {
-    std::array<Word, lists::l5::kHeaderLength> header{};
+    std::array<platform::Word, lists::l5::kHeaderLength> header{};
     std::vector<AtomRecord> atoms;
     bool bondTable = false;                  // the bond flag
     std::vector<crystal::BondTriple> bonds;  // the bond table, atoms numbered from 1

@@ -12,13 +12,13 @@
 
 namespace zix::relations {
 
-inline void emit(std::vector<std::string>& out, std::string_view fmt, std::span<const FVal> items) {
+inline void emit(std::vector<std::string>& out, std::string_view fmt, std::span<const platform::FVal> items) {
     std::vector<std::string> recs;
-    fmtwrite(fmt, items, recs);
+    platform::fmtwrite(fmt, items, recs);
     out.insert(out.end(), recs.begin(), recs.end());
 }
-inline void emit(std::vector<std::string>& out, std::string_view fmt, std::initializer_list<FVal> items) {
-    emit(out, fmt, std::span<const FVal>(items.begin(), items.size()));
+inline void emit(std::vector<std::string>& out, std::string_view fmt, std::initializer_list<platform::FVal> items) {
+    emit(out, fmt, std::span<const platform::FVal>(items.begin(), items.size()));
 }
 
 }  // namespace zix::relations

@@ -18,6 +18,8 @@
 #include "relations/normal.h"
 #include "relations/statfun.h"
 
+using zix::platform::wfmt;
+
 namespace zix {
 
 UnobsShell unobz(int centric, double no, double nu) {

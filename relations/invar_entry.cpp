@@ -25,6 +25,10 @@
 #include "relations/entries.h"
 #include "relations/invariants/section.h"
 
+using zix::platform::fmtstr;
+using zix::platform::trimmed;
+using zix::platform::Word;
+
 namespace zix::relations {
 
 namespace {

@@ -25,6 +25,16 @@
 #include "platform/units.h"
 #include "screen/screen.h"
 
+using zix::platform::fmtstr;
+using zix::platform::ioclose;
+using zix::platform::opndir;
+using zix::platform::readrec;
+using zix::platform::trimmed;
+using zix::platform::Word;
+using zix::platform::wordFromBytes;
+using zix::platform::wordToBytes;
+using zix::platform::writerec;
+
 namespace zix {
 
 NrmCom nrmcom;

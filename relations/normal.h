@@ -40,7 +40,7 @@ inline constexpr int kWorkLen = 13;      // words per work entry
 inline constexpr int kMaxShells = 30;    // Wilson shells
 inline constexpr int kSpTable = 270;     // scattering-power table points
 
-using WorkRec = std::array<Word, 512>;
+using WorkRec = std::array<platform::Word, 512>;
 
 struct NrmCom {
     int nrefl = 0;          // reflection count (records of list 7)
@@ -108,7 +108,7 @@ inline int workRecordCount(int n) { return (n + kWorkPerRec - 1) / kWorkPerRec; 
 // back after its entries.
 void forEachWorkRecord(bool write, const std::function<void(WorkRec&, int)>& fn);
 // Word w (1..13) of entry e (0..38) of a record.
-inline Word& workWord(WorkRec& r, int e, int w) { return r[static_cast<size_t>(kWorkLen * e + w - 1)]; }
+inline platform::Word& workWord(WorkRec& r, int e, int w) { return r[static_cast<size_t>(kWorkLen * e + w - 1)]; }
 // Multiplicity and epsilon factor of entry e, packed in its word 6.
 inline int workMultiplicity(WorkRec& r, int e) { return workWord(r, e, 6).i() / 10000; }
 inline int workEpsilon(WorkRec& r, int e) {

@@ -14,6 +14,9 @@
 #include "platform/format.h"
 #include "relations/normal.h"
 
+using zix::platform::wfmt;
+using zix::platform::Word;
+
 namespace zix {
 
 namespace l7 = lists::l7;

@@ -20,6 +20,11 @@
 #include "platform/format.h"
 #include "relations/normal.h"
 
+using zix::platform::fmtstr;
+using zix::platform::FVal;
+using zix::platform::wfmt;
+using zix::platform::Word;
+
 namespace zix {
 
 namespace l7 = lists::l7;

@@ -21,6 +21,9 @@
 #include "relations/normal.h"
 #include "relations/psdsec.h"
 
+using zix::platform::FVal;
+using zix::platform::wfmt;
+
 namespace zix {
 
 namespace {

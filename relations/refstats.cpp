@@ -5,6 +5,8 @@
 
 #include "relations/emit.h"
 
+using zix::platform::FVal;
+
 namespace zix::relations {
 
 namespace {

@@ -23,6 +23,10 @@
 #include "relations/entries.h"
 #include "relations/seminv.h"
 
+using zix::platform::fmtstr;
+using zix::platform::FVal;
+using zix::platform::Word;
+
 namespace zix {
 
 namespace relations {

@@ -9,6 +9,9 @@
 #include "relations/emit.h"
 #include "relations/seminv.h"
 
+using zix::platform::fmtstr;
+using zix::platform::FVal;
+
 namespace zix::relations {
 
 namespace {

@@ -9,6 +9,8 @@
 #include "relations/emit.h"
 #include "relations/seminv_terms.h"
 
+using zix::platform::FVal;
+
 namespace zix::relations {
 
 namespace {

@@ -11,6 +11,11 @@
 #include "relations/normal.h"
 #include "screen/window.h"
 
+using zix::platform::fmtstr;
+using zix::platform::FVal;
+using zix::platform::wfmt;
+using zix::platform::wrline;
+
 namespace zix {
 
 namespace {

@@ -11,6 +11,9 @@
 #include "platform/text.h"
 #include "screen/screen.h"
 
+using zix::platform::fmtstr;
+using zix::platform::trimmedLength;
+
 namespace zix {
 
 namespace {

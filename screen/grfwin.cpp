@@ -13,6 +13,13 @@
 #include "screen/screen.h"
 #include "screen/xwstate.h"
 
+using zix::platform::ioclose;
+using zix::platform::makeWindowDisplay;
+using zix::platform::opnseq;
+using zix::platform::rdline;
+using zix::platform::trimmedFileName;
+using zix::platform::trimmedLength;
+
 namespace zix {
 
 namespace {

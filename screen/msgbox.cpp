@@ -7,6 +7,8 @@
 #include "screen/screen.h"
 #include "screen/xwstate.h"
 
+using zix::platform::trimmed;
+
 namespace zix {
 
 namespace {

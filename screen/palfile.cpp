@@ -12,6 +12,11 @@
 #include "screen/screen.h"
 #include "screen/xwstate.h"
 
+using zix::platform::ioclose;
+using zix::platform::opnseq;
+using zix::platform::rdline;
+using zix::platform::trimmedFileName;
+
 namespace zix {
 
 Palette palette;

@@ -8,6 +8,8 @@
 #include "screen/screen.h"
 #include "screen/xwstate.h"
 
+using zix::platform::trimmedFileName;
+
 namespace zix {
 
 XhState xhstate;

@@ -17,13 +17,15 @@
 
 namespace zix {
 
+namespace platform {
 class Display;
+}  // namespace platform
 
 // The display the window goes to. Without one, grfopen asks for a real
 // window (SDL) and makes the run a batch run when there is none. Tests
 // install an off-screen display first.
-void xwsetdisplay(std::unique_ptr<Display> display);
-Display* xwdisplay();
+void xwsetdisplay(std::unique_ptr<platform::Display> display);
+platform::Display* xwdisplay();
 // Puts every cell of the window layer back to its start state and drops the
 // display (a new run in the same process, tests).
 void xwclear();

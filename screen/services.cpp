@@ -11,6 +11,9 @@
 #include "screen/enddisp.h"
 #include "screen/screen.h"
 
+using zix::platform::InputSink;
+using zix::platform::installInputSink;
+
 namespace zix {
 
 namespace {

@@ -35,6 +35,13 @@
 #include "screen/screen.h"
 #include "screen/xwstate.h"
 
+using zix::platform::Canvas;
+using zix::platform::Display;
+using zix::platform::FontMetrics;
+using zix::platform::FontSystem;
+using zix::platform::trimmedFileName;
+using zix::platform::wrline;
+
 namespace zix {
 
 XwPts xwpts;

@@ -15,14 +15,14 @@
 namespace zix {
 
 struct XwState {
-    std::unique_ptr<Display> display;  // null until a window is asked for
+    std::unique_ptr<platform::Display> display;  // null until a window is asked for
     bool displayTried = false;         // makeSdlDisplay already tried
-    Canvas canvas;                     // the window's picture
+    platform::Canvas canvas;                     // the window's picture
     std::mutex lock;                   // held while drawing into the canvas
     int cursor = 0;                    // current cursor: 0 arrow, 1 wait
     int procInstalled = 0;             // window procedure installed (first opening)
     std::string title;                 // window configuration title
-    FontSystem fonts;
+    platform::FontSystem fonts;
     // Installed-font table (sorted face names, at most 200).
     std::vector<std::string> faces;
     int faceUse = 0, faceDef = 0;      // 1-based indices, 0 = not found
@@ -33,7 +33,7 @@ struct XwState {
     int sech = 0, secw = 0;
     std::string secface;
     // Image buffers 1..10 (ops 19..28).
-    std::optional<Canvas::Image> image[11];
+    std::optional<platform::Canvas::Image> image[11];
     int arrowColour = 0;               // colour of the callout arrow (op 12)
     int textColour = 0;
 };

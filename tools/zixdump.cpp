@@ -21,9 +21,11 @@
 #include "lists/layout/seminvariants.h"
 #include "platform/word.h"
 
+using zix::platform::Word;
+
 namespace {
 
-using zix::Word;
+using zix::platform::Word;
 
 constexpr int kHeaderAddr = 1600;
 constexpr int kHeaderLen = 50;
@@ -51,7 +53,7 @@ public:
         in_.seekg(4 * addr);
         in_.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         long long got = static_cast<long long>(in_.gcount()) / 4;
-        for (long long k = 0; k < got; ++k) out[static_cast<size_t>(k)] = zix::wordFromBytes(&bytes[static_cast<size_t>(4 * k)]);
+        for (long long k = 0; k < got; ++k) out[static_cast<size_t>(k)] = zix::platform::wordFromBytes(&bytes[static_cast<size_t>(4 * k)]);
         return out;
     }
 

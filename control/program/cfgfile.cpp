@@ -19,6 +19,14 @@
 #include "platform/units.h"
 #include "screen/window.h"
 
+using zix::platform::fileexists;
+using zix::platform::fmtstr;
+using zix::platform::ioclose;
+using zix::platform::opnseq;
+using zix::platform::trimmed;
+using zix::platform::trimmedFileName;
+using zix::platform::wfmt;
+
 namespace zix {
 
 namespace {

@@ -23,6 +23,12 @@
 #include "screen/screen.h"
 #include "screen/window.h"
 
+using zix::platform::ioattachstd;
+using zix::platform::isopen;
+using zix::platform::opnseq;
+using zix::platform::trimmedFileName;
+using zix::platform::wfmt;
+
 namespace zix {
 
 namespace {

@@ -24,6 +24,15 @@
 #include "platform/units.h"
 #include "screen/window.h"
 
+using zix::platform::fmtstr;
+using zix::platform::ioclose;
+using zix::platform::opnseq;
+using zix::platform::rdline;
+using zix::platform::trimmed;
+using zix::platform::trimmedLength;
+using zix::platform::wfmt;
+using zix::platform::Word;
+
 namespace zix {
 
 namespace {

@@ -17,6 +17,6 @@ int computation(void*) { return zix::runguarded(&zix::mainprg); }
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) zix::cfgnam.args.emplace_back(argv[i]);
     zix::installinterrupt();
-    zix::useSdlDisplay();
-    return zix::runInterface(&computation, nullptr);
+    zix::platform::useSdlDisplay();
+    return zix::platform::runInterface(&computation, nullptr);
 }

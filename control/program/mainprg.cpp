@@ -17,6 +17,10 @@
 #include "screen/enddisp.h"
 #include "screen/screen.h"
 
+using zix::platform::trimmedFileName;
+using zix::platform::wfmt;
+using zix::platform::windowFactoryInstalled;
+
 namespace zix {
 
 bool samefile(const std::string& a, const std::string& b);

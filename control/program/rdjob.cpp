@@ -24,6 +24,16 @@
 #include "platform/units.h"
 #include "screen/screen.h"
 
+using zix::platform::fileexists;
+using zix::platform::fmtstr;
+using zix::platform::ioclose;
+using zix::platform::ioLongLine;
+using zix::platform::kMaxLineLength;
+using zix::platform::opnseq;
+using zix::platform::rdline;
+using zix::platform::trimmedFileName;
+using zix::platform::wfmt;
+
 namespace zix {
 
 bool samefile(const std::string& a, const std::string& b);

@@ -22,6 +22,10 @@
 #include "relations/normal.h"
 #include "screen/enddisp.h"
 
+using zix::platform::fmtstr;
+using zix::platform::trimmedLength;
+using zix::platform::wfmt;
+
 namespace zix {
 
 namespace {

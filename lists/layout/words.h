@@ -124,14 +124,14 @@ public:
     void clear(int from, int to) const
         requires(!std::is_const_v<W>)
     {
-        for (int w = from; w <= to; ++w) word(w) = Word{};
+        for (int w = from; w <= to; ++w) word(w) = platform::Word{};
     }
 
 private:
     std::span<W> w_;
 };
 
-using WordView = BasicWordView<Word>;
-using ConstWordView = BasicWordView<const Word>;
+using WordView = BasicWordView<platform::Word>;
+using ConstWordView = BasicWordView<const platform::Word>;
 
 }  // namespace zix::lists

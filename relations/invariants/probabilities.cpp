@@ -10,6 +10,8 @@
 #include "relations/emit.h"
 #include "relations/invariants/invar.h"
 
+using zix::platform::fmtstr;
+
 namespace zix::relations {
 
 namespace {

@@ -11,6 +11,8 @@
 #include "relations/invariants/invar.h"
 #include "relations/invariants/weakest.h"
 
+using zix::platform::FVal;
+
 namespace zix::relations {
 
 namespace {

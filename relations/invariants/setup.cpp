@@ -6,6 +6,8 @@
 #include "relations/emit.h"
 #include "relations/invariants/invar.h"
 
+using zix::platform::FVal;
+
 namespace zix::relations {
 
 namespace {

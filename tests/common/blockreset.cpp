@@ -3,6 +3,8 @@
 #include "control/blocks.h"
 #include "platform/units.h"
 
+using zix::platform::iocloseall;
+
 namespace zix::testing {
 
 void freshRun() {

@@ -6,6 +6,9 @@
 #include "platform/units.h"
 #include "tests/common/scratch.h"
 
+using zix::platform::ioflush;
+using zix::platform::opnseq;
+
 namespace zix::testing {
 
 bool openListing(const std::string& path) {

@@ -25,7 +25,7 @@ protected:
         setnames("struct");
         fnames.lst = namefield(dir.file("job.out"));
         int ios = 0;
-        ASSERT_EQ(opnseq(kUnitListing, dir.file("job.out"), 80, 0, 3, 1, ios), 0);
+        ASSERT_EQ(platform::opnseq(kUnitListing, dir.file("job.out"), 80, 0, 3, 1, ios), 0);
     }
     // The structure file (when a job opened it) and every unit closed, as
     // at the end of a run.
@@ -34,7 +34,7 @@ protected:
     void job(const std::string& text) {
         dir.write("job.zix", text);
         int ios = 0;
-        ASSERT_EQ(opnseq(kUnitInput, dir.file("job.zix"), 80, 0, 2, 1, ios), 0);
+        ASSERT_EQ(platform::opnseq(kUnitInput, dir.file("job.zix"), 80, 0, 2, 1, ios), 0);
         fnames.inp = namefield(dir.file("job.zix"));
     }
     std::string listing() { return readListing(dir.file("job.out")); }

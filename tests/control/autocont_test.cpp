@@ -19,6 +19,10 @@
 #include "platform/units.h"
 #include "tests/common/jobqueue.h"
 
+using zix::platform::ioflush;
+using zix::platform::isopen;
+using zix::platform::trimmedLength;
+
 namespace zix {
 namespace {
 

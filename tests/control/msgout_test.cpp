@@ -9,6 +9,10 @@
 #include "platform/text.h"
 #include "tests/common/testutil.h"
 
+using zix::platform::iocloseall;
+using zix::platform::opnseq;
+using zix::platform::trimmedLength;
+
 namespace zix {
 namespace {
 

@@ -10,6 +10,8 @@
 
 #include "tests/control/statfun_ref.inc"
 
+using zix::platform::Word;
+
 namespace zix {
 namespace {
 

@@ -7,6 +7,8 @@
 
 #include "lists/workstore.h"
 
+using zix::platform::Word;
+
 namespace zix::crystal {
 namespace {
 

@@ -37,6 +37,8 @@
 #include "lists/xenfile.h"
 #include "tests/lists/sffixture.h"
 
+using zix::platform::Word;
+
 namespace zix {
 namespace {
 

@@ -18,7 +18,7 @@ inline int loadSiteGroup(const std::string& sym, const double cell[6]) {
     w.resize(16, ' ');
     spgnrm(w.data());
     int ios = 0;
-    opnseq(6, "", 0, 0, 1, 1, ios);
+    platform::opnseq(6, "", 0, 0, 1, 1, ios);
     const int none[3] = {0, 0, 0};
     int status = 0;
     spglat(w.data(), 0, none, status);

@@ -18,6 +18,10 @@
 #include "tests/crystal/siteref.h"
 #include "tests/crystal/spgref.h"
 
+using zix::platform::iorewind;
+using zix::platform::opnseq;
+using zix::platform::rdline;
+
 namespace zix {
 namespace {
 

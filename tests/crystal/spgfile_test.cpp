@@ -24,6 +24,12 @@
 #include "platform/units.h"
 #include "tests/crystal/spgref.h"
 
+using zix::platform::fmtstr;
+using zix::platform::FVal;
+using zix::platform::iorewind;
+using zix::platform::opnseq;
+using zix::platform::rdline;
+
 namespace zix {
 namespace {
 

@@ -13,6 +13,11 @@
 #include "platform/units.h"
 #include "tests/crystal/spgref.h"
 
+using zix::platform::ioclose;
+using zix::platform::iorewind;
+using zix::platform::opnseq;
+using zix::platform::rdline;
+
 namespace zix {
 namespace {
 

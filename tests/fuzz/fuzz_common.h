@@ -37,7 +37,7 @@ void asRun(Fn fn, std::initializer_list<zix::BlockOwner> owners = {}) {
     if (owners.size() == 0) zix::resetAllBlocks();
     for (zix::BlockOwner o : owners) zix::resetBlocks(o);
     int iostat = 0;
-    zix::opnseq(zix::kUnitListing, "/dev/null", 9, 0, 0, 1, iostat);
+    zix::platform::opnseq(zix::kUnitListing, "/dev/null", 9, 0, 0, 1, iostat);
     zix::runctl.lstunit = zix::kUnitListing;
     try {
         fn();

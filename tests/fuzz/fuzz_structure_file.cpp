@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (zix::listPresent(7)) {
             int count = 0, nref = 0, nzro = 0, p25 = 0, p26 = 0;
             zix::opnl7(count, nref, nzro, p25, p26);
-            std::vector<zix::Word> rec(16);
+            std::vector<zix::platform::Word> rec(16);
             for (int i = 0; i < 100000 && zix::nxtl7(rec) == 0; ++i) {
             }
         }

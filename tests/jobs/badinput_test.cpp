@@ -4,6 +4,8 @@
 #include "tests/common/listing.h"
 #include "tests/lists/lists_fixture.h"
 
+using zix::platform::Word;
+
 namespace zixtest {
 namespace {
 

@@ -7,6 +7,8 @@
 #include "tests/lists/lists_fixture.h"
 #include "tests/common/jobrun.h"
 
+using zix::platform::Word;
+
 namespace zixtest {
 namespace {
 

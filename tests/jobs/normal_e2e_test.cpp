@@ -22,6 +22,8 @@
 #include "lists/strfile.h"
 #include "tests/common/jobrun.h"
 
+using zix::platform::Word;
+
 namespace zix {
 namespace {
 

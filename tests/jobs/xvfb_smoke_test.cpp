@@ -24,6 +24,9 @@
 #include "platform/fonts.h"
 #include "tests/screen/screen_fixture.h"
 
+using zix::platform::FontSystem;
+using zix::platform::ScriptDisplay;
+
 namespace zix {
 namespace {
 

@@ -15,6 +15,10 @@
 #include "lists/xenfile.h"
 #include "platform/units.h"
 
+using zix::platform::ioclose;
+using zix::platform::ioflush;
+using zix::platform::opnseq;
+
 namespace zix {
 namespace {
 

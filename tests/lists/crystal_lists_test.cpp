@@ -7,6 +7,8 @@
 #include "lists/liststore.h"
 #include "sffixture.h"
 
+using zix::platform::Word;
+
 namespace zix {
 namespace {
 

@@ -3,6 +3,8 @@
 
 #include "lists/dataline.h"
 
+using zix::platform::Word;
+
 namespace zix {
 namespace {
 

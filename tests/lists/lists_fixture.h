@@ -25,7 +25,7 @@
 namespace zixtest {
 
 namespace fs = std::filesystem;
-using zix::Word;
+using zix::platform::Word;
 
 inline std::vector<unsigned char> slurp(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -38,14 +38,14 @@ inline void spit(const fs::path& p, const std::vector<unsigned char>& b) {
 }
 
 // Word w of a file image (little-endian), or a marker when past the end.
-inline Word rawword(const std::vector<unsigned char>& b, int w) {
+inline zix::platform::Word rawword(const std::vector<unsigned char>& b, int w) {
     size_t at = static_cast<size_t>(w) * 4;
-    if (at + 4 > b.size()) return Word{0xDEADBEEFu};
-    return zix::wordFromBytes(b.data() + at);
+    if (at + 4 > b.size()) return zix::platform::Word{0xDEADBEEFu};
+    return zix::platform::wordFromBytes(b.data() + at);
 }
 
-inline void setraw(std::vector<unsigned char>& b, int w, Word v) {
-    zix::wordToBytes(v, b.data() + static_cast<size_t>(w) * 4);
+inline void setraw(std::vector<unsigned char>& b, int w, zix::platform::Word v) {
+    zix::platform::wordToBytes(v, b.data() + static_cast<size_t>(w) * 4);
 }
 
 using zix::testing::boxed;
@@ -66,13 +66,13 @@ protected:
         lis = dir / "t1.out";
         resetstate();
         int iostat = 0;
-        ASSERT_EQ(zix::opnseq(zix::kUnitListing, lis.string(), 0, 0, 0, 1, iostat), 0);
+        ASSERT_EQ(zix::platform::opnseq(zix::kUnitListing, lis.string(), 0, 0, 0, 1, iostat), 0);
         zix::runctl.lstunit = zix::kUnitListing;
     }
 
     void TearDown() override {
         zix::sfclose();
-        zix::ioclose(zix::kUnitListing);
+        zix::platform::ioclose(zix::kUnitListing);
         fs::remove_all(dir);
     }
 
@@ -81,7 +81,7 @@ protected:
     }
 
     std::string listing() {
-        zix::ioflush(zix::kUnitListing);
+        zix::platform::ioflush(zix::kUnitListing);
         std::ifstream in(lis);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
@@ -113,7 +113,7 @@ protected:
         zix::lststo(t, n);
     }
     void storelist(int t, int n) {
-        storelist(t, n, [t](int k) { return Word::ofInt(1000 * t + k); });
+        storelist(t, n, [t](int k) { return zix::platform::Word::ofInt(1000 * t + k); });
     }
 
     struct Entry {

@@ -5,6 +5,8 @@
 
 #include "lists_fixture.h"
 
+using zix::platform::Word;
+
 namespace zixtest {
 namespace {
 

@@ -10,6 +10,8 @@
 #include "lists/strfile.h"
 #include "sffixture.h"
 
+using zix::platform::Word;
+
 namespace zix {
 namespace {
 

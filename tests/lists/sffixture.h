@@ -25,10 +25,10 @@ namespace zix::test {
 // Stores a reflection list 6 as the refinement writes it: a 13-word header
 // (4 work words, record length 7, the record count, largest indices 5, 6,
 // 7), the 7-word records and a last record whose first word is endword.
-inline void storeRefl6(const std::vector<std::array<Word, 7>>& recs, int endword) {
+inline void storeRefl6(const std::vector<std::array<platform::Word, 7>>& recs, int endword) {
     namespace l6 = lists::l6;
     const int hl = 13, rl = 7;
-    std::vector<Word> w(static_cast<size_t>(hl + rl * (recs.size() + 1)));
+    std::vector<platform::Word> w(static_cast<size_t>(hl + rl * (recs.size() + 1)));
     const lists::WordView list(w);
     list.set(lists::head::kMarker, 11111.0);
     list.set(lists::head::kType, 6.0);

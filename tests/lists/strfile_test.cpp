@@ -1,6 +1,8 @@
 // Block layer, header, directory and opening of the structure file.
 #include "lists_fixture.h"
 
+using zix::platform::Word;
+
 namespace zixtest {
 namespace {
 
@@ -116,7 +118,7 @@ TEST_F(ListsTest, RefusesForeignAndDamagedFilesWithoutTouchingThem) {
         const auto before = listing().size();
         EXPECT_EQ(open(false), -2);
         EXPECT_FALSE(lstctl.open);
-        EXPECT_FALSE(zix::isopen(zix::kSfUnit));
+        EXPECT_FALSE(zix::platform::isopen(zix::kSfUnit));
         EXPECT_EQ(slurp(bin), bad) << "the file was changed";
         std::string msg = boxed(listing().substr(before));
         EXPECT_NE(msg.find(c.says), std::string::npos) << msg;
@@ -240,7 +242,7 @@ TEST_F(ListsTest, CloseFlushesPendingWrites) {
     zix::dskwrt(5000, w, 3);
     zix::closeall();
     EXPECT_EQ(rawword(slurp(bin), 5002).text(), "abcd");
-    EXPECT_FALSE(zix::isopen(zix::kSfUnit));
+    EXPECT_FALSE(zix::platform::isopen(zix::kSfUnit));
 }
 
 TEST_F(ListsTest, PoolLayout) {

@@ -10,6 +10,8 @@
 #include "lists/workstore.h"
 #include "sffixture.h"
 
+using zix::platform::Word;
+
 namespace zix {
 namespace {
 

@@ -11,6 +11,8 @@
 #include "lists/dataline.h"
 #include "lists/xenfile.h"
 
+using zix::platform::Word;
+
 namespace zix {
 namespace {
 

@@ -10,6 +10,8 @@
 #include "phasing/convset.h"
 #include "tests/relations/seminv/seminvjob.h"
 
+using zix::platform::ioflush;
+
 namespace zix::test {
 namespace {
 

@@ -12,6 +12,8 @@
 #include <sstream>
 #include <string>
 
+using zix::platform::ioclose;
+
 
 namespace zix::phasing {
 namespace {

@@ -64,7 +64,7 @@ protected:
     }
     void TearDown() override {
         sfclose();
-        iocloseall();
+        platform::iocloseall();
         if (!std::getenv("ZIX_KEEP")) fs::remove_all(dir_);
     }
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
@@ -72,7 +72,7 @@ protected:
     // Starts a run on a new structure file with the listing in job.out.
     void start() {
         sfclose();
-        iocloseall();
+        platform::iocloseall();
         resetAllBlocks();
         runctl.title = padded("map test", 80);
         supfil.xen = std::string(ZIX_SOURCE_DIR) + "/data/Korvane.xen";
@@ -81,7 +81,7 @@ protected:
         setnames("t");
         fs::remove(dir_ / "t.bin");
         int ios = 0;
-        ASSERT_EQ(opnseq(kUnitListing, path("job.out"), 80, 0, 3, 1, ios), 0);
+        ASSERT_EQ(platform::opnseq(kUnitListing, path("job.out"), 80, 0, 3, 1, ios), 0);
         std::string title = padded("map test", 80);
         int initd = 0, st = 0;
         sfopen(path("t.bin"), true, title, initd, st);
@@ -121,12 +121,12 @@ protected:
             out.push_back(status);
             if (status < 0) break;
         }
-        ioflush(kUnitListing);
+        platform::ioflush(kUnitListing);
         return out;
     }
 
     std::string listing() const {
-        ioflush(kUnitListing);
+        platform::ioflush(kUnitListing);
         std::stringstream ss;
         ss << std::ifstream(path("job.out")).rdbuf();
         return ss.str();
@@ -137,7 +137,7 @@ protected:
         std::vector<L7Ref> out;
         int count = 0, nref = 0, nzro = 0, p25 = 0, p26 = 0;
         opnl7(count, nref, nzro, p25, p26);
-        std::array<Word, 9> r{};
+        std::array<platform::Word, 9> r{};
         for (int i = 0; i < count && nxtl7(r) == 0; ++i) out.push_back({r[0].i(), r[1].i(), r[2].i(), r[3].r()});
         nrefOut = nref;
         return out;
@@ -149,7 +149,7 @@ protected:
         int nref = 0;
         const auto refs = list7(nref);
         ASSERT_EQ(newl16(1), 0);
-        std::vector<Word> a1(1), a2(1);
+        std::vector<platform::Word> a1(1), a2(1);
         int n = 0;
         ASSERT_EQ(opnl16(a1, a2, n), 0);
         std::vector<float> w(static_cast<size_t>(nref));
@@ -160,10 +160,10 @@ protected:
             if (ph[static_cast<size_t>(i)] == 0) ph[static_cast<size_t>(i)] = 360;
             w[static_cast<size_t>(i)] = p == 0 ? 0.0f : 1.0f;
         }
-        std::array<Word, 11> fom{};
+        std::array<platform::Word, 11> fom{};
         ASSERT_EQ(wrset(1, fom, w, ph), 0);
-        a1[0] = Word::ofReal(1.0);
-        a2[0] = Word::ofReal(1.0);
+        a1[0] = platform::Word::ofReal(1.0);
+        a2[0] = platform::Word::ofReal(1.0);
         ASSERT_EQ(updl16(a1, a2, 1), 0);
     }
 

@@ -8,6 +8,8 @@
 #include "phasing/recycle.h"
 #include "platform/units.h"
 
+using zix::platform::ioclose;
+
 namespace zix::phasing {
 namespace {
 

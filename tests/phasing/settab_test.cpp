@@ -19,6 +19,11 @@
 #include "tests/common/listing.h"
 #include "tests/lists/sffixture.h"
 
+using zix::platform::ioclose;
+using zix::platform::ioflush;
+using zix::platform::opnseq;
+using zix::platform::Word;
+
 namespace zix {
 namespace {
 

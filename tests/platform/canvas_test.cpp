@@ -9,7 +9,7 @@
 
 #include "platform/canvas.h"
 
-namespace zix {
+namespace zix::platform {
 namespace {
 
 // The canvas as rows of text: '.' for index 0, '#' for index 1, digits and
@@ -204,4 +204,4 @@ TEST(Canvas, SixBitComponentsMapToFullRange) {
 }
 
 }  // namespace
-}  // namespace zix
+}  // namespace zix::platform

@@ -4,7 +4,7 @@
 #include "platform/canvas.h"
 #include "platform/fonts.h"
 
-namespace zix {
+namespace zix::platform {
 namespace {
 
 class Fonts : public ::testing::Test {
@@ -83,4 +83,4 @@ TEST_F(Fonts, FontsAreNumberedAndSelectableByNumber) {
 }
 
 }  // namespace
-}  // namespace zix
+}  // namespace zix::platform

@@ -12,6 +12,7 @@
 #include "platform/units.h"
 
 using namespace zix;
+using namespace zix::platform;
 
 namespace {
 

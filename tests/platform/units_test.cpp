@@ -11,6 +11,7 @@
 
 namespace fs = std::filesystem;
 using namespace zix;
+using namespace zix::platform;
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-using zix::Word;
+using zix::platform::Word;
 
 TEST(Word, KeepsBitsOfEveryType) {
     struct Case { int32_t i; } ints[] = {{0}, {1}, {-1}, {11111}, {2147483647}, {-2147483647 - 1}, {0x7fc00001}};
@@ -12,8 +12,8 @@ TEST(Word, KeepsBitsOfEveryType) {
     EXPECT_EQ(Word::ofText("ab").text(), "ab  ");
     EXPECT_EQ(Word::ofText("abcd").bits, 0x64636261u);
     unsigned char b[4];
-    zix::wordToBytes(Word::ofInt(1890), b);
+    zix::platform::wordToBytes(Word::ofInt(1890), b);
     EXPECT_EQ(b[0], 0x62);
     EXPECT_EQ(b[1], 0x07);
-    EXPECT_EQ(zix::wordFromBytes(b).i(), 1890);
+    EXPECT_EQ(zix::platform::wordFromBytes(b).i(), 1890);
 }

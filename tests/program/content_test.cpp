@@ -19,6 +19,8 @@
 #include "lists/refl_lists.h"
 #include "lists/strfile.h"
 
+using zix::platform::ioflush;
+
 namespace zix::test {
 namespace {
 

@@ -22,6 +22,12 @@
 #include "lists/symmetry.h"
 #include "screen/window.h"
 
+using zix::platform::ioclose;
+using zix::platform::iocloseall;
+using zix::platform::opnseq;
+using zix::platform::trimmedFileName;
+using zix::platform::Word;
+
 namespace zix {
 namespace {
 

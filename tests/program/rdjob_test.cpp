@@ -10,6 +10,12 @@
 #include "lists/strfile.h"
 #include "tests/common/testutil.h"
 
+using zix::platform::iocloseall;
+using zix::platform::isopen;
+using zix::platform::opnseq;
+using zix::platform::trimmedFileName;
+using zix::platform::Word;
+
 namespace zix {
 namespace {
 

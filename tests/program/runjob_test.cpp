@@ -8,6 +8,9 @@
 #include "lists/strfile.h"
 #include "tests/common/testutil.h"
 
+using zix::platform::iocloseall;
+using zix::platform::opnseq;
+
 namespace zix {
 namespace {
 

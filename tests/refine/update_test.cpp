@@ -13,6 +13,8 @@
 
 #include "refine/update_model.h"
 
+using zix::platform::Word;
+
 namespace zix::refine {
 namespace {
 

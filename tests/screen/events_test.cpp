@@ -3,6 +3,11 @@
 
 #include "screen_fixture.h"
 
+using zix::platform::kKeyHome;
+using zix::platform::kKeyPageUp;
+using zix::platform::ScriptDisplay;
+using zix::platform::ScriptExhausted;
+
 namespace zix {
 namespace {
 

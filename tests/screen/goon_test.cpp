@@ -13,6 +13,9 @@
 #include "screen/screen.h"
 #include "screen/window.h"
 
+using zix::platform::iocloseall;
+using zix::platform::ScriptDisplay;
+
 namespace zix {
 namespace {
 

@@ -39,7 +39,7 @@ protected:
         resetAllBlocks();
         listing_ = (dir_ / "t.out").string();
         int ios = 0;
-        ASSERT_EQ(opnseq(kUnitListing, listing_, 80, 0, 3, 1, ios), 0);
+        ASSERT_EQ(platform::opnseq(kUnitListing, listing_, 80, 0, 3, 1, ios), 0);
         runctl.lstunit = kUnitListing;
         runctl.home = padded(dir_.string() + "/", 80);
         runctl.platform = 1;
@@ -53,14 +53,14 @@ protected:
     }
     void TearDown() override {
         xwclear();
-        ioclose(kUnitListing);
+        platform::ioclose(kUnitListing);
         std::error_code ec;
         std::filesystem::permissions(palfile_, std::filesystem::perms::owner_all, ec);
         std::filesystem::remove_all(dir_, ec);
     }
     // Installs a scripted display and opens the window at the given size.
-    ScriptDisplay& openWindow(int w = 720, int h = 460, int screenW = 1280, int screenH = 1024) {
-        auto d = std::make_unique<ScriptDisplay>(screenW, screenH);
+    platform::ScriptDisplay& openWindow(int w = 720, int h = 460, int screenW = 1280, int screenH = 1024) {
+        auto d = std::make_unique<platform::ScriptDisplay>(screenW, screenH);
         script_ = d.get();
         xwsetdisplay(std::move(d));
         grfgeom.wmode = 1;
@@ -70,7 +70,7 @@ protected:
         return *script_;
     }
     std::string listing() {
-        ioflush(kUnitListing);
+        platform::ioflush(kUnitListing);
         std::ifstream in(listing_);
         std::stringstream s;
         s << in.rdbuf();
@@ -79,7 +79,7 @@ protected:
     std::filesystem::path dir_;
     std::string listing_;
     std::string palfile_;
-    ScriptDisplay* script_ = nullptr;
+    platform::ScriptDisplay* script_ = nullptr;
 };
 
 }  // namespace zix

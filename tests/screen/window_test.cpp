@@ -8,6 +8,9 @@
 #include "control/stop.h"
 #include "screen_fixture.h"
 
+using zix::platform::readBmp8;
+using zix::platform::ScriptDisplay;
+
 namespace zix {
 namespace {
 

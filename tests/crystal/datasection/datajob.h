@@ -43,12 +43,12 @@ protected:
         dir_ = fs::temp_directory_path() / ("zds" + std::to_string(::getpid()) + "_" + std::to_string(++serial));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
-        iocloseall();
+        platform::iocloseall();
         resetAllBlocks();
         supfil.xen = std::string(ZIX_SOURCE_DIR) + "/data/Korvane.xen";
         supfil.spg = std::string(ZIX_SOURCE_DIR) + "/data/Korvane.spg";
         int ios = 0;
-        ASSERT_EQ(opnseq(kUnitListing, file("job.out"), 80, 0, 3, 1, ios), 0);
+        ASSERT_EQ(platform::opnseq(kUnitListing, file("job.out"), 80, 0, 3, 1, ios), 0);
         std::string title = padded("Data test", 80);
         int initd = 0, status = 0;
         sfopen(file("t.bin"), true, title, initd, status);
@@ -57,7 +57,7 @@ protected:
     }
     void TearDown() override {
         sfclose();
-        iocloseall();
+        platform::iocloseall();
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
     }
@@ -74,7 +74,7 @@ protected:
         jobq.curpos = 1;
         int status = 0;
         datsec(status);
-        ioflush(kUnitListing);
+        platform::ioflush(kUnitListing);
         return status;
     }
     std::string listing() const {
@@ -95,7 +95,7 @@ protected:
         std::vector<L7> out;
         int count = 0, nref = 0, nzro = 0, p25 = 0, p26 = 0;
         opnl7(count, nref, nzro, p25, p26);
-        std::array<Word, 9> r{};
+        std::array<platform::Word, 9> r{};
         for (int i = 0; i < count && nxtl7(r) == 0; ++i) {
             // The key word and F come back as read; word 5 and sigma unchanged.
             out.push_back({r[0].i(), r[1].i(), r[2].i(), r[3].r(), r[4].r(), r[7].i(), r[8].r()});

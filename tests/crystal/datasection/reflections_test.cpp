@@ -13,6 +13,9 @@
 #include "datajob.h"
 #include "lists/workstore.h"
 
+using zix::platform::isopen;
+using zix::platform::opnseq;
+
 namespace zix::test {
 namespace {
 

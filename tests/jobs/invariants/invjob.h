@@ -131,7 +131,7 @@ protected:
         int w = 0, s = 0;
         invdim(t, w, s);
         getinv(-1, t, n, c[0], c[1], c[2], c[3], {});
-        std::vector<Word> buf(static_cast<size_t>(std::max(n, 1) * s));
+        std::vector<platform::Word> buf(static_cast<size_t>(std::max(n, 1) * s));
         getinv(0, t, n, c[0], c[1], c[2], c[3], buf);
         std::vector<int> out;
         for (int i = 0; i < n; ++i)
@@ -143,9 +143,9 @@ protected:
         int count = 0, nref = 0, nzro = 0, p25 = 0, p26 = 0;
         opnl7(count, nref, nzro, p25, p26);
         std::vector<L7Rec> out(static_cast<size_t>(count));
-        Word rec[9];
+        platform::Word rec[9];
         for (auto& r : out) {
-            nxtl7(std::span<Word>(rec, 9));
+            nxtl7(std::span<platform::Word>(rec, 9));
             r = {rec[0].i(), rec[1].i(), rec[2].i(), std::fabs(rec[3].r()), rec[7].i()};
         }
         return out;

@@ -23,6 +23,8 @@
 #include "lists/strfile.h"
 #include "tests/common/jobrun.h"
 
+using zix::platform::Word;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -11,6 +11,9 @@
 #include "platform/units.h"
 #include "relations/invariants/section.h"
 
+using zix::platform::ioclose;
+using zix::platform::opnseq;
+
 namespace zix::relations {
 namespace {
 

@@ -11,6 +11,8 @@
 #include "relations/psdsec.h"
 #include "relations/statfun.h"
 
+using zix::platform::Word;
+
 namespace zix::test {
 namespace {
 

@@ -100,7 +100,7 @@ protected:
         fs::create_directories(dir_);
         resetAllBlocks();
         int io = 0;
-        ASSERT_EQ(opnseq(runctl.lstunit, (dir_ / "listing.out").string(), 80, 0, 3, 1, io), 0);
+        ASSERT_EQ(platform::opnseq(runctl.lstunit, (dir_ / "listing.out").string(), 80, 0, 3, 1, io), 0);
         std::string title = "normalization test";
         int init = 0, st = 0;
         sfopen((dir_ / "t.bin").string(), true, title, init, st);
@@ -114,7 +114,7 @@ protected:
     }
     void TearDown() override {
         sfclose();
-        ioclose(runctl.lstunit);
+        platform::ioclose(runctl.lstunit);
         if (!std::getenv("ZIX_KEEP")) fs::remove_all(dir_);
     }
 
@@ -174,14 +174,14 @@ protected:
         int k = 0;
         for (const Refl& r : d.refl) {
             ++k;
-            Word rec[6];
+            platform::Word rec[6];
             rec[0].seti(hklcode(1, r.h, r.k, r.l));
             rec[1].setr(n - k + 1);
             rec[2].setr(r.f);
             rec[3].seti(0);
             rec[4].seti(spaceGroup().centric ? 13 : 1);
             rec[5].setr(r.sig < 0 ? -1.0 : (std::fabs(r.sig) < 0.001 ? 0.1 : r.sig));
-            ASSERT_EQ(wrl7(std::span<const Word>(rec, 6)), 0);
+            ASSERT_EQ(wrl7(std::span<const platform::Word>(rec, 6)), 0);
         }
         dskfls();
     }
@@ -196,7 +196,7 @@ protected:
         jobq.curpos = 1;
         int status = 0;
         normal(status);
-        ioflush(runctl.lstunit);
+        platform::ioflush(runctl.lstunit);
         return status;
     }
 
@@ -206,7 +206,7 @@ protected:
         if (nrefOut) *nrefOut = nref;
         if (nzroOut) *nzroOut = nzro;
         std::vector<L7Rec> out;
-        std::array<Word, 9> r{};
+        std::array<platform::Word, 9> r{};
         for (int i = 0; i < count; ++i) {
             if (nxtl7(r) != 0) break;
             out.push_back({r[0].i(), r[1].i(), r[2].i(), r[3].r(), r[4].r(), r[5].r(), r[6].r(), r[7].i(), r[8].r()});
@@ -215,7 +215,7 @@ protected:
     }
 
     std::string listing() {
-        ioflush(runctl.lstunit);
+        platform::ioflush(runctl.lstunit);
         std::ifstream in(dir_ / "listing.out");
         std::stringstream ss;
         ss << in.rdbuf();

@@ -10,6 +10,8 @@
 #include "lists/layout/seminvariants.h"
 #include "relations/seminv.h"
 
+using zix::platform::Word;
+
 namespace zix::relations {
 namespace {
 

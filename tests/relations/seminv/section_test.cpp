@@ -5,6 +5,8 @@
 
 #include "tests/relations/seminv/seminvjob.h"
 
+using zix::platform::Word;
+
 namespace zix::test {
 namespace {
 

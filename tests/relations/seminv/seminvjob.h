@@ -68,7 +68,7 @@ protected:
     }
     void TearDown() override {
         sfclose();
-        iocloseall();
+        platform::iocloseall();
         if (!std::getenv("ZIX_KEEP")) fs::remove_all(dir_);
     }
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
@@ -79,7 +79,7 @@ protected:
     // with fresh false on the file the last run left.
     Outcome run(const std::vector<Cmd>& cmds, bool fresh = true) {
         sfclose();
-        iocloseall();
+        platform::iocloseall();
         runctl = RunCtl{};
         runctl.title = padded("seminvariants test", 80);
         jobq = JobQ{};
@@ -88,7 +88,7 @@ protected:
         if (fresh) fs::remove(dir_ / "t.bin");
         fs::remove(dir_ / "job.out");
         int ios = 0;
-        EXPECT_EQ(opnseq(kUnitListing, path("job.out"), 80, 0, 3, 1, ios), 0);
+        EXPECT_EQ(platform::opnseq(kUnitListing, path("job.out"), 80, 0, 3, 1, ios), 0);
         std::string title = padded("seminvariants test", 80);
         int initd = 0, st = 0;
         sfopen(path("t.bin"), fresh, title, initd, st);
@@ -118,7 +118,7 @@ protected:
             o.result.push_back(jobq.result[c + 1]);
             if (status < 0) break;
         }
-        ioflush(kUnitListing);
+        platform::ioflush(kUnitListing);
         std::stringstream ss;
         ss << std::ifstream(path("job.out")).rdbuf();
         o.listing = ss.str();
@@ -126,7 +126,7 @@ protected:
         if (stored(7)) {
             int count = 0, nref = 0, nzro = 0, p25 = 0, p26 = 0;
             opnl7(count, nref, nzro, p25, p26);
-            std::array<Word, 9> r{};
+            std::array<platform::Word, 9> r{};
             for (int i = 0; i < count && nxtl7(r) == 0; ++i)
                 o.list7.push_back({r[0].i(), r[1].i(), r[2].i(), r[3].r(), r[7].i()});
         }
