@@ -10,6 +10,8 @@
 #include "phasing/convset_work.h"
 #include "relations/emit.h"
 
+using zix::platform::FVal;
+
 namespace zix::phasing {
 
 using detail::at;

@@ -11,6 +11,8 @@
 #include "lists/symmetry.h"
 #include "lists/workstore.h"
 
+using zix::platform::Word;
+
 namespace zix::refine {
 namespace {
 

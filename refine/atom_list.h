@@ -24,7 +24,7 @@ struct ListAtom {
     Vec3 esd{};                  // e.s.d.s of x, y, z (fractional), words 21-23
     std::array<double, 6> u{};   // B or b11, b12, b13, b22, b23, b33
     double occupancy = 1.0;
-    std::vector<Word> record;    // the whole record as loaded
+    std::vector<platform::Word> record;    // the whole record as loaded
 };
 
 struct AtomList {
@@ -35,7 +35,7 @@ struct AtomList {
     std::vector<ListAtom> atoms;
     bool bondTable = false;
     std::vector<crystal::BondTriple> bonds;
-    std::vector<Word> header;      // the 36 header words of list 5
+    std::vector<platform::Word> header;      // the 36 header words of list 5
     std::vector<std::string> species;     // the species of list 3 (lower case), when loaded
     std::vector<double> covalentRadius;   // per species of list 3
     std::vector<double> atomicNumber;     // per species of list 3
@@ -47,7 +47,7 @@ AtomList readAtomList(bool withContent);
 
 // The record of an atom: its loaded record with the values of the struct
 // written into it, or a new record.
-std::vector<Word> atomRecord(const ListAtom& a);
+std::vector<platform::Word> atomRecord(const ListAtom& a);
 
 // Stores the atoms and bonds as list 5 with the header of `list`
 // (built at the work store's next-free index); 0 or -1.

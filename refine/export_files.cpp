@@ -9,6 +9,10 @@
 
 #include "platform/format.h"
 
+using zix::platform::fmtstr;
+using zix::platform::fmtwrite;
+using zix::platform::FVal;
+
 namespace zix::refine {
 
 namespace {

@@ -6,6 +6,8 @@
 
 #include "refine/geometry_section.h"
 
+using zix::platform::fmtstr;
+
 namespace zix::refine {
 namespace {
 

@@ -8,6 +8,10 @@
 
 #include "refine/geometry_format.h"
 
+using zix::platform::fmtwrite;
+using zix::platform::FVal;
+using zix::platform::listline;
+
 namespace zix::refine {
 namespace {
 

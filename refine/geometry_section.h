@@ -85,7 +85,7 @@ private:
     void nearestImage(const ListAtom& b, const Vec3& from, Vec3& x, Vec3& esd) const;
     bool planeLine(const std::string& line, size_t pos);
     void clearGroups();
-    void write(const std::string& fmt, std::initializer_list<FVal> items);
+    void write(const std::string& fmt, std::initializer_list<platform::FVal> items);
     void lablst(const std::vector<GroupAtom>& group, size_t count);
     void geodmp(const PlaneRecord& p);
     void savePlane(const PlaneRecord& p, bool print);

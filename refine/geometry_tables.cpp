@@ -4,6 +4,8 @@
 #include "refine/geometry_format.h"
 #include "refine/geometry_section.h"
 
+using zix::platform::fmtwrite;
+
 namespace zix::refine {
 
 void GeometryRun::geotab() {

@@ -16,6 +16,9 @@
 #include "refine/report_files.h"
 #include "refine/reports.h"
 
+using zix::platform::fmtstr;
+using zix::platform::Word;
+
 namespace zix::refine {
 
 std::vector<std::string> hkcLines(const std::string& structure, const std::vector<HkcReflection>& rows) {

@@ -10,6 +10,8 @@
 #include "refine/atomsel.h"
 #include "refine/hydrogen_work.h"
 
+using zix::platform::fmtstr;
+
 namespace zix::refine {
 namespace {
 

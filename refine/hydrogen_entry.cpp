@@ -14,6 +14,8 @@
 #include "refine/entries.h"
 #include "refine/hydrogen.h"
 
+using zix::platform::Word;
+
 namespace zix {
 namespace {
 

@@ -9,6 +9,9 @@
 #include "refine/cartesian.h"
 #include "refine/hydrogen_work.h"
 
+using zix::platform::fmtstr;
+using zix::platform::listline;
+
 namespace zix::refine {
 namespace {
 

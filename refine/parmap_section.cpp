@@ -17,6 +17,11 @@
 #include "refine/parmap.h"
 #include "screen/screen.h"
 
+using zix::platform::fmtstr;
+using zix::platform::fmtwrite;
+using zix::platform::FVal;
+using zix::platform::Word;
+
 namespace zix::refine {
 
 namespace {

@@ -19,6 +19,8 @@
 #include "tests/crystal/siteref.h"
 #include "tests/lists/sffixture.h"
 
+using zix::platform::Word;
+
 namespace zix::test {
 namespace {
 

@@ -8,6 +8,8 @@
 #include "lists/layout/parameter_map.h"
 #include "refine/parmap.h"
 
+using zix::platform::Word;
+
 namespace zix::refine {
 namespace {
 

@@ -14,6 +14,8 @@
 #include "tests/common/listing.h"
 #include "tests/common/scratch.h"
 
+using zix::platform::ioclose;
+
 namespace zix::refine {
 namespace {
 
