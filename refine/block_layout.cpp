@@ -13,6 +13,10 @@
 #include "refine/shifts.h"
 #include "screen/screen.h"
 
+using zix::platform::fmtwrite;
+using zix::platform::FVal;
+using zix::platform::Word;
+
 namespace zix::refine {
 
 BlockLayout lsqlay;

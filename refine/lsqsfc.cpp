@@ -18,6 +18,8 @@
 #include "refine/lsqsf_input.h"
 #include "refine/lsqsf_table.h"
 
+using zix::platform::fmtstr;
+
 namespace zix::refine {
 
 namespace l6 = lists::l6;

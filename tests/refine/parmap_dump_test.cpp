@@ -20,6 +20,8 @@
 #include "refine/parmap.h"
 #include "tests/common/listing.h"
 
+using zix::platform::Word;
+
 namespace zix::refine {
 namespace {
 
