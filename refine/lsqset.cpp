@@ -35,6 +35,9 @@
 #include "refine/weight_entry.h"
 #include "refine/weights.h"
 
+using zix::platform::fmtstr;
+using zix::platform::FVal;
+
 namespace zix::refine {
 namespace {
 

@@ -28,6 +28,13 @@
 #include "refine/parmap.h"
 #include "refine/weights.h"
 
+using zix::platform::fmtstr;
+using zix::platform::ioclose;
+using zix::platform::iorewind;
+using zix::platform::opnseq;
+using zix::platform::rdline;
+using zix::platform::wfmt;
+
 namespace zix {
 
 void weight(int& status) {

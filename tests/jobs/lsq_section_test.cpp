@@ -20,6 +20,8 @@
 #include "tests/phasing/group_of.h"
 #include "tests/refine/shelx_model.h"
 
+using zix::platform::Word;
+
 namespace zix {
 namespace {
 
