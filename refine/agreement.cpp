@@ -8,6 +8,9 @@
 
 #include "platform/format.h"
 
+using zix::platform::fmtwrite;
+using zix::platform::FVal;
+
 namespace zix::refine {
 
 namespace {

@@ -28,6 +28,13 @@
 #include "refine/report_entries.h"
 #include "refine/report_files.h"
 
+using zix::platform::fmtstr;
+using zix::platform::ioclose;
+using zix::platform::opnseq;
+using zix::platform::rdline;
+using zix::platform::trimmedFileName;
+using zix::platform::Word;
+
 namespace zix::refine {
 
 namespace l1 = lists::l1;

@@ -9,6 +9,8 @@
 
 #include "platform/format.h"
 
+using zix::platform::fmtstr;
+
 namespace zix::refine {
 
 namespace {

@@ -18,6 +18,9 @@
 #include "refine/report_files.h"
 #include "refine/reports.h"
 
+using zix::platform::fmtstr;
+using zix::platform::Word;
+
 namespace zix::refine {
 
 namespace {
