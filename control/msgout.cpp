@@ -34,7 +34,7 @@ void writeBoxLine(int status, std::string_view piece) {
 
 }  // namespace
 
-std::string msghead() {
+std::string messageHeading() {
     std::string head;
     const int pos = jobq.curpos;
     if (pos >= 1 && pos <= jobq.ncmd && keyword(jobq.code[pos]).size() > 0 &&
@@ -56,7 +56,7 @@ void msgout(int status, std::string_view text, int len, int kind) {
     const int savedperm = runctl.xhperm;
     runctl.xhperm = 0;
 
-    std::string head = msghead();
+    std::string head = messageHeading();
     head.resize(static_cast<std::size_t>(trimmedLength(head)));
     const std::size_t tl = std::min<std::size_t>(text.size(), len > 0 ? static_cast<std::size_t>(len) : 0);
     std::string full = head + std::string(text.substr(0, tl));

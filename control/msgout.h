@@ -17,7 +17,7 @@ void msgout(int status, std::string_view text, int len, int kind);
 
 // Heading of a message: the running command's keyword (or "main program"),
 // first letter upper-cased, followed by " module: ".
-std::string msghead();
+std::string messageHeading();
 
 // Status text and progress bar at the foot of the window; window mode only.
 void stprog(std::string_view text, int len, int done, int total);

@@ -51,7 +51,7 @@ int readAtomLine(std::string& line, const std::string& word, int& natom) {
     const size_t a = static_cast<size_t>(natom);
     datcom.fragsym[a] = padded(word, 2);
     lists::setPeakSite(natom, static_cast<float>(r[0]), static_cast<float>(r[1]), static_cast<float>(r[2]));
-    // Without an occupancy the site multiplicity decides it (fragocc), once
+    // Without an occupancy the site multiplicity decides it (setFragmentOccupancies), once
     // the cell and the space group are known.
     const double occ = cnt == 4 ? r[3] : -1.0;
     lists::setPeakOccupancy(natom, static_cast<float>(occ));
@@ -68,7 +68,7 @@ int fragmentAtoms() {
 
 }  // namespace
 
-void fragocc(int first, int last) {
+void setFragmentOccupancies(int first, int last) {
     spcdat.init = -1;
     spcini();
     for (int a = first; a <= last; ++a) {
@@ -234,7 +234,7 @@ void frgfil(std::string& line, int rem, std::string& word, std::string& copy, in
     }
     ioclose(kUnitAux);
     datcom.fragn[static_cast<size_t>(f)] = natom - start;
-    fragocc(start + 1, natom);
+    setFragmentOccupancies(start + 1, natom);
     line = padded("continue ", kLen);
 }
 
@@ -272,7 +272,7 @@ void l3elec() {
     ScrBlock blk{};
     const int nblk = (nr + kScrPerBlock - 1) / kScrPerBlock;
     for (int b = 1; b <= nblk; ++b) {
-        rdsblk(b, blk);
+        readScratchBlock(b, blk);
         for (int s = 0; s < kScrPerBlock && (b - 1) * kScrPerBlock + s < nr; ++s) {
             const Word* w = &blk[static_cast<size_t>(6 * s)];
             const double s2 = sthlSquared(fouprm.s2c.data(), w[0].i(), w[1].i(), w[2].i());

@@ -26,7 +26,7 @@ void frgdir(std::string& line, int rem, std::string& word, std::string& copy, in
 
 // Occupancy 1/m (m the order of the site group) of the peak-table entries
 // first..last that were given without one (occupancy -1).
-void fragocc(int first, int last);
+void setFragmentOccupancies(int first, int last);
 
 // A fragment file (the normalization's "part" directive): the name is the
 // text of line. status -1 on error, 0 otherwise; line then reads "continue ".

@@ -512,7 +512,7 @@ void datdir(std::string& fname, std::string& fmt, int& nper, int& status, int& s
     if (datcom.nfrag > 0) {
         int total = 0;
         for (int f = 1; f <= datcom.nfrag; ++f) total += datcom.fragn[static_cast<size_t>(f)];
-        fragocc(1, total);
+        setFragmentOccupancies(1, total);
         int a = 0;
         for (int f = 1; f <= datcom.nfrag; ++f) {
             const int n = datcom.fragn[static_cast<size_t>(f)];
@@ -537,7 +537,7 @@ void datdir(std::string& fname, std::string& fmt, int& nper, int& status, int& s
     }
 }
 
-void cellsum(double& atoms, int& equiv, double& vol) {
+void cellSummary(double& atoms, int& equiv, double& vol) {
     const double nl = static_cast<double>(spaceGroup().points());
     const int nops = std::max(spaceGroup().nsym, 1);
     atoms = celcon.ntot / ((spaceGroup().centric + 1) * nops * nl);
@@ -587,7 +587,7 @@ void datsec(int& status) {
 
     double atoms = 0.0, vol = 0.0;
     int equiv = 0;
-    cellsum(atoms, equiv, vol);
+    cellSummary(atoms, equiv, vol);
     listing("(/,19X,'Number of atoms in asymmetric unit = ',F8.2,/,11X,'Equivalent number of equal atoms in primitive cell "
         "=',I6,/,30X,'Cell volume =',F8.2,/,26X,'Volume per atom =',F8.2,/)",
         {atoms, equiv, vol, celcon.ntot > 0 ? vol / celcon.ntot : 0.0});

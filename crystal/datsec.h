@@ -67,6 +67,6 @@ void datdir(std::string& fname, std::string& fmt, int& nper, int& status, int& s
             int mtx[3][3]);
 
 // The cell figures block and A, E, V: see datsec.cpp.
-void cellsum(double& atoms, int& equiv, double& vol);
+void cellSummary(double& atoms, int& equiv, double& vol);
 
 }  // namespace zix

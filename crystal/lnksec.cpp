@@ -145,12 +145,12 @@ void lnkchk(int& status) {
             rflin.rlmax = std::max(rflin.rlmax, std::abs(l));
             ++nrec;
             if (++slot == kScrPerBlock) {
-                wrsblk(++nblk, blk);
+                writeScratchBlock(++nblk, blk);
                 blk.fill(Word{});
                 slot = 0;
             }
         }
-        wrsblk(++nblk, blk);
+        writeScratchBlock(++nblk, blk);
         nrefl = nrec;
         rflin.nrec = nrec;
         rflin.nacc = nrec;

@@ -37,7 +37,7 @@ void mkl7(int pseudo, int seed) {
     // The kept records: every record whose F is not negative.
     int m = 0;
     for (int b = 1; b <= nblk; ++b) {
-        rdsblk(b, in);
+        readScratchBlock(b, in);
         for (int s = 0; s < kScrPerBlock && (b - 1) * kScrPerBlock + s < m0; ++s)
             if (in[static_cast<size_t>(6 * s + 3)].r() >= 0.0f) ++m;
     }
@@ -53,7 +53,7 @@ void mkl7(int pseudo, int seed) {
     std::vector<float> sigs;
     sigs.reserve(static_cast<size_t>(m));
     for (int b = 1; b <= nblk; ++b) {
-        rdsblk(b, in);
+        readScratchBlock(b, in);
         for (int s = 0; s < kScrPerBlock && (b - 1) * kScrPerBlock + s < m0; ++s) {
             const Word* r = &in[static_cast<size_t>(6 * s)];
             if (r[3].r() < 0.0f) continue;
@@ -74,13 +74,13 @@ void mkl7(int pseudo, int seed) {
                 ++npos;
             }
             if (++slot == kScrPerBlock) {
-                wrsblk(++nout, out);
+                writeScratchBlock(++nout, out);
                 clearOut();
                 slot = 0;
             }
         }
     }
-    if (slot != 0) wrsblk(++nout, out);
+    if (slot != 0) writeScratchBlock(++nout, out);
 
     lists::setReflectionExtent(std::max({rflin.hmax, rflin.rhmax, 0}), std::max({rflin.kmax, rflin.rkmax, 0}),
                                std::max({rflin.lmax, rflin.rlmax, 0}), rflin.projection);
@@ -106,7 +106,7 @@ void mrgl7(int nblk, int r, int nrec, int pseudo, int seed, int nzro, int mode) 
     // The blocks in core; the order of the records written is fixed by the
     // choice rule alone.
     std::vector<ScrBlock> blocks(static_cast<size_t>(std::max(nblk, 0)));
-    for (int b = 0; b < nblk; ++b) rdsblk(b + 1, blocks[static_cast<size_t>(b)]);
+    for (int b = 0; b < nblk; ++b) readScratchBlock(b + 1, blocks[static_cast<size_t>(b)]);
     std::vector<int> ptr(static_cast<size_t>(nblk), 1);
     std::vector<float> key(static_cast<size_t>(nblk), 0.0f);
     auto keyOf = [&](int b, int p) { return blockRecord(blocks[static_cast<size_t>(b)], p - 1).get(l7::rec::kE); };

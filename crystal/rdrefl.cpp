@@ -112,7 +112,7 @@ std::string countField(int n) {
     return "I" + std::to_string(std::max(5, width));
 }
 
-int rdsblk(int b, ScrBlock& blk) {
+int readScratchBlock(int b, ScrBlock& blk) {
     unsigned char buf[kScrRecBytes];
     const int st = readrec(kScrUnit, b, buf);
     if (st != 0) return st;
@@ -120,7 +120,7 @@ int rdsblk(int b, ScrBlock& blk) {
     return 0;
 }
 
-int wrsblk(int b, const ScrBlock& blk) {
+int writeScratchBlock(int b, const ScrBlock& blk) {
     unsigned char buf[kScrRecBytes];
     for (int i = 0; i < 512; ++i) wordToBytes(blk[static_cast<size_t>(i)], buf + 4 * i);
     return writerec(kScrUnit, b, buf);
@@ -265,7 +265,7 @@ void unobs(std::vector<int>& lookup, int m1, int m2, int nops, const int ops[]) 
     int nblk = (rflin.nrec + kScrPerBlock - 1) / kScrPerBlock;
     int slot = rflin.nrec % kScrPerBlock;
     if (slot != 0) {
-        if (rdsblk(nblk, blk) != 0) blk.fill(Word{});
+        if (readScratchBlock(nblk, blk) != 0) blk.fill(Word{});
     } else {
         nblk += 1;
     }
@@ -302,7 +302,7 @@ void unobs(std::vector<int>& lookup, int m1, int m2, int nops, const int ops[]) 
                 if (gene) {
                     putrec(blk, slot, rh, rk, rl, 0.0, -1.0, code);
                     if (++slot == kScrPerBlock) {
-                        wrsblk(nblk, blk);
+                        writeScratchBlock(nblk, blk);
                         blk.fill(Word{});
                         slot = 0;
                         ++nblk;
@@ -313,7 +313,7 @@ void unobs(std::vector<int>& lookup, int m1, int m2, int nops, const int ops[]) 
     }
     rflin.nunobs = nmiss;
     if (gene) {
-        if (slot != 0) wrsblk(nblk, blk);
+        if (slot != 0) writeScratchBlock(nblk, blk);
         rflin.nrec += nmiss;
         dupof.resize(static_cast<size_t>(rflin.nrec) + 1, 0);
         if (nmiss != 0) listing("(10X," + countField(nmiss) + ",'  reflections (not in input data) have been added')", {nmiss});
@@ -330,7 +330,7 @@ void rsymf(double& rsym) {
     const int nblk = (n + kScrPerBlock - 1) / kScrPerBlock;
     ScrBlock blk{};
     for (int b = 1; b <= nblk; ++b) {
-        rdsblk(b, blk);
+        readScratchBlock(b, blk);
         for (int s = 0; s < kScrPerBlock; ++s) {
             const int rec = (b - 1) * kScrPerBlock + s + 1;
             if (rec > n) break;
@@ -392,14 +392,14 @@ void rsymf(double& rsym) {
     }
     if (n > 1) shsort(w.data(), n, 4, 4);
     for (int b = 1; b <= nblk; ++b) {
-        rdsblk(b, blk);
+        readScratchBlock(b, blk);
         for (int s = 0; s < kScrPerBlock; ++s) {
             const int rec = (b - 1) * kScrPerBlock + s + 1;
             if (rec > n) break;
             blk[static_cast<size_t>(6 * s + 3)] = at(rec, 0);
             blk[static_cast<size_t>(6 * s + 4)] = at(rec, 1);
         }
-        wrsblk(b, blk);
+        writeScratchBlock(b, blk);
     }
     rsym = sumf > 0.0 ? 100.0 * sumd / sumf : 0.0;
 }
@@ -603,13 +603,13 @@ void rdrefl(const std::string& fname, const std::string& fmt, int& naccept, int&
             }
             putrec(blk, slot, h, k, l, f, sig, 32 * iph + code);
             if (++slot == kScrPerBlock) {
-                wrsblk(++nblk, blk);
+                writeScratchBlock(++nblk, blk);
                 blk.fill(Word{});
                 slot = 0;
             }
         }
     }
-    if (slot != 0) wrsblk(++nblk, blk);
+    if (slot != 0) writeScratchBlock(++nblk, blk);
     rflin.nrec = rflin.nacc;
     naccept = rflin.nacc;
 
@@ -656,7 +656,7 @@ void rdrefl(const std::string& fname, const std::string& fmt, int& naccept, int&
         dupof.assign(static_cast<size_t>(rflin.nrec) + 1, 0);
         for (int b = 1; b <= nblk; ++b) {
             stprog(" Merging reflexions", 19, (b * 10) / nblk, 10);
-            rdsblk(b, blk);
+            readScratchBlock(b, blk);
             for (int s = 0; s < kScrPerBlock; ++s) {
                 const int rec = (b - 1) * kScrPerBlock + s + 1;
                 if (rec > rflin.nrec) break;
@@ -684,7 +684,7 @@ void rdrefl(const std::string& fname, const std::string& fmt, int& naccept, int&
                     w[3].setr(std::fabs(f) <= 0.00001 ? -0.0001 : -std::fabs(f));
                 }
             }
-            wrsblk(b, blk);
+            writeScratchBlock(b, blk);
         }
         // Sigma test: all sigmas alike (or all 1.0) carry no information.
         if (rflin.nin > 0 && sigmasAlike(sigs, sumsig, sumpos, npos, rflin.nin)) datcom.sigfl = 0;

@@ -31,8 +31,8 @@ inline constexpr int kMaxSuperIndex = 200000;
 using ScrBlock = std::array<platform::Word, 512>;
 
 // Block b (from 1) of the scratch file; 0, or the I/O code.
-int rdsblk(int b, ScrBlock& blk);
-int wrsblk(int b, const ScrBlock& blk);
+int readScratchBlock(int b, ScrBlock& blk);
+int writeScratchBlock(int b, const ScrBlock& blk);
 
 // `rflin`: counters, maxima and flags of the reflection input, printed at
 // the end of the reading and read by the list-7 writer and the unobserved

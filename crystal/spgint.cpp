@@ -126,10 +126,10 @@ SpgResult spgdecode(const char sym[16], int shiftFlag, const int shiftIn[3]) {
     const int K = 100 * N[0] + 10 * N[1] + N[2] + M[0][2] + M[1][2] + M[2][2];
     int t = 0;
     for (int i = 1; i <= spg::kNumTypes; ++i)
-        if (spg::symtype(i).code == K) t = i;
+        if (spg::symbolType(i).code == K) t = i;
     r.code = K;
     if (t == 0) return r;
-    const spg::SymbolType& st = spg::symtype(t);
+    const spg::SymbolType& st = spg::symbolType(t);
     const int tp = st.base;  // point-group type t'
     const bool centro = t >= 32;
 
@@ -209,10 +209,10 @@ SpgResult spgdecode(const char sym[16], int shiftFlag, const int shiftIn[3]) {
     int nl = 0;
     for (int k = 0; k < 3 && st.gens[k] != 0; ++k) {
         const int g = st.gens[k] - 1;
-        const auto& v = spg::vec24(codes[k]);
+        const auto& v = spg::translationVector(codes[k]);
         for (int a = 0; a < 3; ++a) r.trn[g][a] = v[a];
         if (k == 1) {
-            const auto& ve = spg::vec24(e);
+            const auto& ve = spg::translationVector(e);
             if (F == 6) {
                 for (int a = 0; a < 3; ++a) r.trn[g][a] += ve[a];
             } else if (screw42 || fromAxes) {
@@ -272,7 +272,7 @@ SpgResult spgdecode(const char sym[16], int shiftFlag, const int shiftIn[3]) {
         std::memcpy(r.origintext, txt.data(), 33);
     }
     if (int ov = spg::originVector(X); ov != 0) {
-        const auto& v = spg::vec24(ov);
+        const auto& v = spg::translationVector(ov);
         for (int a = 0; a < 3; ++a) S[a] += v[a];
     }
     for (int op = 0; op < n; ++op)

@@ -200,14 +200,14 @@ const Mat3& rotmat(int m) {
 
 const char* rotmatText(int m) { return kMatText[m - 1]; }
 
-const SymbolType& symtype(int t) {
+const SymbolType& symbolType(int t) {
     static const TypeTable table;
     return table.t[t - 1];
 }
 
 int lettercode(int letter, int group, bool high) { return kLetter[letter][(high ? 3 : 0) + group - 1]; }
 
-const std::array<int, 3>& vec24(int c) { return kVec[c]; }
+const std::array<int, 3>& translationVector(int c) { return kVec[c]; }
 
 const OriginEntry& origin(int i) { return kOrigin[i]; }
 

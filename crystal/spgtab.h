@@ -32,7 +32,7 @@ struct SymbolType {
 };
 inline constexpr int kNumTypes = 45;
 // Type t (1..45).
-const SymbolType& symtype(int t);
+const SymbolType& symbolType(int t);
 
 // Translation code of a glide letter. letter index: 0 m, 1 a, 2 b, 3 c, 4 n, 5 d;
 // group 1..3; high = false for families 1-3, true for families 4-6.
@@ -40,7 +40,7 @@ int lettercode(int letter, int group, bool high);
 
 inline constexpr int kNumVectors = 34;
 // Translation vector c (0..34; 0 the zero vector), twenty-fourths.
-const std::array<int, 3>& vec24(int c);
+const std::array<int, 3>& translationVector(int c);
 
 struct OriginEntry {
     int key;

@@ -355,11 +355,11 @@ bool getl19(std::span<int> values, Word& a, Word& b) {
 
 // ---------------------------------------------------------------- relationship lists
 
-bool invdim(int t, int& w, int& s) { return inv::itemShape(t, w, s); }
+bool relationshipItemSize(int t, int& w, int& s) { return inv::itemShape(t, w, s); }
 
 void putinv(int& status, int t, int n, int c1, int c2, int c3, int c4, std::span<const Word> items) {
     int w = 0, s = 0;
-    if (!invdim(t, w, s)) fatal(invalidListTypeText(t));
+    if (!relationshipItemSize(t, w, s)) fatal(invalidListTypeText(t));
     bool withItems = status >= 0;
     if (n < 0 || (withItems && n > 0 && static_cast<long long>(n - 1) * s + w > static_cast<long long>(items.size()))) {
         reportError(fmtRange("relationship list %d: %d items do not fit the given array", t, n));
@@ -391,7 +391,7 @@ void putinv(int& status, int t, int n, int c1, int c2, int c3, int c4, std::span
 
 int getinv(int flag, int t, int& n, int& c1, int& c2, int& c3, int& c4, std::span<Word> items) {
     int w = 0, s = 0;
-    if (!invdim(t, w, s)) fatal(invalidListTypeText(t));
+    if (!relationshipItemSize(t, w, s)) fatal(invalidListTypeText(t));
     int times = 0, first = 0, last = 0, hdrlen = 0, length = 0;
     fetchHeader(t, times, first, last, hdrlen, length);
     const lists::WordView h = header();

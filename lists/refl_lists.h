@@ -116,7 +116,7 @@ void putinv(int& status, int t, int n, int c1, int c2, int c3, int c4, std::span
 int getinv(int flag, int t, int& n, int& c1, int& c2, int& c3, int& c4, std::span<platform::Word> items);
 // Words per item and spacing of a relationship list type; false for a type
 // outside the table.
-bool invdim(int t, int& w, int& s);
+bool relationshipItemSize(int t, int& w, int& s);
 
 // Lists 16 and 17. weights and phases are indexed from 0 for reflection 1.
 int newl16(int nsets);

@@ -377,7 +377,7 @@ void deleteListFromDirectory(int t) {
     dskfls();
 }
 
-void sfeach(const std::function<void(const SfEntry&)>& fn) {
+void forEachStoredList(const std::function<void(const SfEntry&)>& fn) {
     for (int t = 1; t <= kSfMaxType; ++t) {
         SfEntry e;
         e.type = t;

@@ -171,6 +171,6 @@ struct SfEntry {
     int type = 0, times = 0, first = 0, last = 0, hdrlen = 0, length = 0;
 };
 // Calls `fn` for each present list type 1..39 in ascending order.
-void sfeach(const std::function<void(const SfEntry&)>& fn);
+void forEachStoredList(const std::function<void(const SfEntry&)>& fn);
 
 }  // namespace zix

@@ -108,7 +108,7 @@ void spcwords(const XenSpecies& s, Word* rec) {
     r.set(sp::kOrder, s.order);
 }
 
-void spcread(const Word* rec, XenSpecies& s) {
+void speciesFromWords(const Word* rec, XenSpecies& s) {
     namespace sp = lists::l3::sp;
     const lists::ConstWordView r(std::span<const Word>(rec, sp::kLength));
     s.symbol = r.get(sp::kSymbol).substr(0, 2);

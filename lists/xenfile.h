@@ -47,7 +47,7 @@ struct XenSpecies {
 
 // The words of a species record, and back.
 void spcwords(const XenSpecies& s, platform::Word* rec);
-void spcread(const platform::Word* rec, XenSpecies& s);
+void speciesFromWords(const platform::Word* rec, XenSpecies& s);
 
 // Wavelength line of the file for a wavelength in angstrom: 1 (Mo
 // K-alpha line) or 2 (Cu K-alpha line), whichever lies nearer.

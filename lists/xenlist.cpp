@@ -62,7 +62,7 @@ void lsqxen(int& status) {
     std::vector<std::string> symbols;
     std::vector<double> counts;
     for (int k = 0; k < s; ++k) {
-        spcread(&lsqstore(rec + l3::sp::kLength * k), recs[static_cast<size_t>(k)]);
+        speciesFromWords(&lsqstore(rec + l3::sp::kLength * k), recs[static_cast<size_t>(k)]);
         symbols.push_back(recs[static_cast<size_t>(k)].symbol);
         counts.push_back(recs[static_cast<size_t>(k)].ncell);
     }

@@ -28,7 +28,7 @@ bool readRelations(int t, std::vector<std::array<int, N>>& items, std::array<int
     c = {0, 0, 0, 0};
     if (!listPresent(t)) return false;
     int w = 0, s = 0, n = 0;
-    invdim(t, w, s);
+    relationshipItemSize(t, w, s);
     if (getinv(-1, t, n, c[0], c[1], c[2], c[3], {}) != 0 || n < 0) return false;
     std::vector<Word> words(static_cast<size_t>(std::max(n, 1)) * static_cast<size_t>(s));
     if (getinv(0, t, n, c[0], c[1], c[2], c[3], words) != 0) return false;

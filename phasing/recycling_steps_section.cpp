@@ -141,7 +141,7 @@ void breakButton(int mode) {
     }
     const int y2 = dlglev.iy2[L] - 4, y1 = y2 - ctltab.lineh;
     const int x1 = dlglev.ix1[L] + 4, x2 = std::min(dlglev.ix2[L] - 4, x1 + 80);
-    if (ctlset(1, x1, y1, x2, y2, 1, 0, 0, 0)) button(1, 1, "Break", 5);
+    if (registerControl(1, x1, y1, x2, y2, 1, 0, 0, 0)) button(1, 1, "Break", 5);
 }
 
 void statusLine(const RecyclingStepWords& words, int cycle, int half, double previous) {

@@ -207,7 +207,7 @@ int writerec(int unit, long rec, const unsigned char* buf) {
     return 0;
 }
 
-long numrecs(int unit) {
+long recordCount(int unit) {
     IoUnit* u = find(unit);
     if (!u || u->kind != UnitKind::Direct) return -1;
     struct stat st;

@@ -101,7 +101,7 @@ int ioattachstd(int unit, bool output);
 // file gives ioNoRecord; writing past the end extends the file.
 int readrec(int unit, long rec, unsigned char* buf);
 int writerec(int unit, long rec, const unsigned char* buf);
-long numrecs(int unit);       // whole records in the file, -1 when not open
+long recordCount(int unit);       // whole records in the file, -1 when not open
 long recordlength(int unit);  // bytes per record of a direct-access unit
 // Cuts a direct-access file to its first `records` records.
 int iotruncate(int unit, long records);

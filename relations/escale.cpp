@@ -22,7 +22,7 @@ using zix::platform::wfmt;
 
 namespace zix {
 
-UnobsShell unobz(int centric, double no, double nu) {
+UnobsShell unobservedShell(int centric, double no, double nu) {
     UnobsShell u;
     const double nt = no + nu;
     if (!(no > 0.0) || !(nt > 0.0)) return u;
@@ -33,7 +33,7 @@ UnobsShell unobz(int centric, double no, double nu) {
     int ier = 0;
     if (centric) {
         double y = 0.0;
-        merfi(r, y, ier);
+        inverseErf(r, y, ier);
         u.zmax = 2.0 * y * y;
         a0 = -0.5;
         g = 3.0;
@@ -43,9 +43,9 @@ UnobsShell unobz(int centric, double no, double nu) {
         x = u.zmax;
     }
     double p1 = 0.0, p2 = 0.0, p3 = 0.0;
-    mdgam(a0 + 1.0, x, p1, ier);
-    mdgam(a0 + 2.0, x, p2, ier);
-    mdgam(a0 + 3.0, x, p3, ier);
+    regularizedGammaP(a0 + 1.0, x, p1, ier);
+    regularizedGammaP(a0 + 2.0, x, p2, ier);
+    regularizedGammaP(a0 + 3.0, x, p3, ier);
     if (!(p1 > 0.0) || !(p1 < 1.0)) return u;
     u.zmed = p2 / p1;
     const double rr = (1.0 - p2) / (1.0 - p1);
@@ -77,7 +77,7 @@ void unobsh(std::array<double, kMaxShells + 2>& no, std::array<double, kMaxShell
         const size_t ks = static_cast<size_t>(k);
         const double t = no[ks] + nu[ks];
         const double r = t > 0.0 ? nu[ks] / t : 0.0;
-        const UnobsShell u = unobz(spaceGroup().centric, no[ks], nu[ks]);
+        const UnobsShell u = unobservedShell(spaceGroup().centric, no[ks], nu[ks]);
         if (u.zmed > 0.0) {
             w[ks] *= u.wfac;
             c.zmed[ks] = u.zmed;

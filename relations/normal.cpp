@@ -50,7 +50,7 @@ void clearStatus() { stprog(" ", 1, 0, 0); }
 
 }  // namespace
 
-int nshells(int n) {
+int wilsonShellCount(int n) {
     const int v = static_cast<int>(8.0 * std::log10(0.05 * std::max(n, 100) + 0.5));
     return std::min(v, kMaxShells);
 }
@@ -166,7 +166,7 @@ void fragments(bool match, int& status) {
             }
         }
     }
-    sptabs(total, c.realcnt);
+    setScatteringPowerTables(total, c.realcnt);
     if (c.partfl > 0) {
         double s2 = 0.0, s3 = 0.0, left = 0.0;
         for (int k = 1; k <= celcon.nsp; ++k) {
@@ -398,7 +398,7 @@ void normal(int& status) {
             if (status < 0) break;
             nrmeps();
         }
-        c.nshell = nshells(c.nrefl);
+        c.nshell = wilsonShellCount(c.nrefl);
         if (c.nrefl < 1) {
             listing("(/,' *** error *** no reflections supplied')", {});
             status = -1;
@@ -419,7 +419,7 @@ void normal(int& status) {
         } else {
             // B given: the shells of the unobserved reflections are still
             // needed for their expected intensities; no fit is made.
-            wilacc(clatt, false, status);
+            wilsonShellSums(clatt, false, status);
             if (status < 0) break;
         }
         c.bover *= 2.0;

@@ -117,7 +117,7 @@ inline int workEpsilon(WorkRec& r, int e) {
 }
 
 // Number of Wilson shells for n reflections (5 .. 30).
-int nshells(int n);
+int wilsonShellCount(int n);
 
 // Work-file preparation (epsilon factors, multiplicities, expected intensities).
 void l7work(int& status);
@@ -125,12 +125,12 @@ void nrmeps();
 // Epsilon factor and multiplicity of a reflection from the operators of nrmcom.
 void epsmul(int h, int k, int l, int& eps, int& mult);
 // Scattering-power tables from the cell content (total and not localized).
-void sptabs(const std::array<double, 9>& total, const std::array<double, 9>& notloc);
+void setScatteringPowerTables(const std::array<double, 9>& total, const std::array<double, 9>& notloc);
 // sum f^2 at s^2 from a table by the parabola through three points.
-double sumf2(const std::array<double, kSpTable + 2>& t, double s2);
+double scatteringPowerAt(const std::array<double, kSpTable + 2>& t, double s2);
 
 // Wilson plot.
-void wilacc(double c, bool fit, int& status);  // shell sums; the fit when fit is true
+void wilsonShellSums(double c, bool fit, int& status);  // shell sums; the fit when fit is true
 void wilfit(double c, int& status);
 void wplot();
 void chplot(const std::vector<std::vector<double>>& xs, const std::vector<std::vector<double>>& ys,
@@ -152,7 +152,7 @@ void unobsh(std::array<double, kMaxShells + 2>& no, std::array<double, kMaxShell
 struct UnobsShell {
     double zmax = 0.0, zmed = 0.0, sigma = 0.0, wfac = 1.0;
 };
-UnobsShell unobz(int centric, double no, double nu);
+UnobsShell unobservedShell(int centric, double no, double nu);
 void escale(int wildone);
 
 // Pseudotranslation section; status -1 only for a "pseu" class that the

@@ -31,7 +31,7 @@ int lowBitsWithSign(int v) {
 
 }  // namespace
 
-void sptabs(const std::array<double, 9>& total, const std::array<double, 9>& notloc) {
+void setScatteringPowerTables(const std::array<double, 9>& total, const std::array<double, 9>& notloc) {
     NrmCom& c = nrmcom;
     const int nsp = std::min(celcon.nsp, CellContent::kMaxSpecies);
     for (int t = 1; t <= kSpTable; ++t) {
@@ -53,7 +53,7 @@ void sptabs(const std::array<double, 9>& total, const std::array<double, 9>& not
     }
 }
 
-double sumf2(const std::array<double, kSpTable + 2>& tab, double s2) {
+double scatteringPowerAt(const std::array<double, kSpTable + 2>& tab, double s2) {
     const double x = 100.0 * std::sqrt(std::max(s2, 0.0));
     const int t = std::clamp(static_cast<int>(x + 1.5), 2, kSpTable - 1);
     const double u = x - (t - 1);
@@ -227,7 +227,7 @@ void nrmeps() {
                 ip = fp * fp / clatt;
             }
             workWord(rec, e, 6).seti(10000 * m + 100 * eps + 2);
-            const double w11 = eps * sumf2(c.spnl, s2);
+            const double w11 = eps * scatteringPowerAt(c.spnl, s2);
             workWord(rec, e, 11).setr(w11);
             const int w7 = workWord(rec, e, 7).i();
             workWord(rec, e, 7).seti(lowBitsWithSign(w7) + 32768 * phase);

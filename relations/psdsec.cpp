@@ -153,7 +153,7 @@ bool fgrpacc(FGroups& g, double f, double m, double e2) {
     return true;
 }
 
-double grpsum(const FGroups& g, bool fitRule, double* weight) {
+double groupExcessSum(const FGroups& g, bool fitRule, double* weight) {
     double a = 0.0, b = 0.0;
     for (int j = 0; j < g.n; ++j) {
         const double sm = g.sm[static_cast<size_t>(j)], f = g.f[static_cast<size_t>(j)];
@@ -469,7 +469,7 @@ void psdsec(double& slope, double& intercept, double& rfac, int& pseufl, double&
         if (s.nout <= kTiny) s.flag = 1;
         else s.eout = s.sout / s.nout;
         double b = 0.0;
-        const double a = grpsum(s.g, false, &b);
+        const double a = groupExcessSum(s.g, false, &b);
         if (std::fabs(b) < kTiny || s.g.overflow) {
             s.flag = 2;
         } else {
@@ -679,7 +679,7 @@ void mfspfit(int ncond, const std::array<std::array<int, 4>, 3>& conds, double p
         const int g = condcnt(row, hv);
         fgrpacc(grp[static_cast<size_t>(k)], static_cast<double>(q) * g / gcount, m, workWord(rec, e, 8).r());
     });
-    for (int k = 1; k <= n; ++k) a[static_cast<size_t>(k)] = grpsum(grp[static_cast<size_t>(k)], true, nullptr);
+    for (int k = 1; k <= n; ++k) a[static_cast<size_t>(k)] = groupExcessSum(grp[static_cast<size_t>(k)], true, nullptr);
     for (int k = 1; k <= std::min(2, n); ++k) a[static_cast<size_t>(k)] = sm[static_cast<size_t>(k)] = ss[static_cast<size_t>(k)] = 0.0;
     double sw = 0, swx = 0, swx2 = 0, swy = 0, swxy = 0;
     for (int k = 2; k <= n; ++k) {

@@ -21,7 +21,7 @@ bool fgrpacc(FGroups& g, double f, double m, double e2);
 // Sum over the usable groups of (sum m)(<E^2> - f)/(1 - f); weight receives
 // the sum of m over the same groups. fitRule: groups with f above 1 count
 // (the resolution fit); otherwise only f below 1.
-double grpsum(const FGroups& g, bool fitRule, double* weight);
+double groupExcessSum(const FGroups& g, bool fitRule, double* weight);
 
 // The 36-character text of a class ("h+k = 2n", right-aligned).
 std::string classConditionText(int n, const std::array<std::array<int, 4>, 3>& conds);

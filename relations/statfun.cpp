@@ -84,7 +84,7 @@ bool upperClosedForm(double a, double x, double& q) {
 
 }  // namespace
 
-void merfi(double p, double& y, int& ier) {
+void inverseErf(double p, double& y, int& ier) {
     y = 0.0;
     ier = statOk;
     if (!(p > -1.0 && p < 1.0)) {
@@ -118,7 +118,7 @@ void merfi(double p, double& y, int& ier) {
     y = p < 0.0 ? -x : x;
 }
 
-void mdgam(double a, double x, double& prob, int& ier) {
+void regularizedGammaP(double a, double x, double& prob, int& ier) {
     prob = 0.0;
     ier = statOk;
     if (!(a > 0.0) || std::isinf(a) || !(x >= 0.0)) {

@@ -18,13 +18,13 @@ constexpr int statBadArgument = 1;
 constexpr int statNoConvergence = 2;
 
 // y with erf(y) = p, for -1 < p < 1 (relative accuracy about 1e-15).
-void merfi(double p, double& y, int& ier);
+void inverseErf(double p, double& y, int& ier);
 
 // P(a, x) = (1 / Gamma(a)) * integral from 0 to x of t^(a-1) e^(-t) dt,
 // for a > 0 (finite) and x >= 0 (x may be +infinity, giving 1).
-void mdgam(double a, double x, double& prob, int& ier);
+void regularizedGammaP(double a, double x, double& prob, int& ier);
 
-// A short text for a status word of merfi or mdgam.
+// A short text for a status word of inverseErf or regularizedGammaP.
 const char* statfunText(int ier);
 
 }  // namespace zix

@@ -26,7 +26,7 @@ void wilsonError(int& status) { reportError("Wilson-plot procedure in error. Che
 
 }  // namespace
 
-void wilacc(double c, bool fit, int& status) {
+void wilsonShellSums(double c, bool fit, int& status) {
     NrmCom& nc = nrmcom;
     status = 0;
     const int n = std::clamp(nc.nshell, 1, kMaxShells);
@@ -146,7 +146,7 @@ void wilacc(double c, bool fit, int& status) {
     if (nc.partfl > 0) nc.wwilson = nc.wdebye;
 }
 
-void wilfit(double c, int& status) { wilacc(c, true, status); }
+void wilfit(double c, int& status) { wilsonShellSums(c, true, status); }
 
 void cubic4(const double x[4], const double y[4], double coef[4]) {
     // Newton's divided differences, then expanded to ((a x + b) x + c) x + d.

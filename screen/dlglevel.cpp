@@ -27,7 +27,7 @@ int levelControl(int rel) {
 
 void addControl(int& n, int x1, int y1, int x2, int y2, int active, int pressed, int repeat, int tabstop,
                 std::string_view caption) {
-    if (n < 0 || !ctlset(n + 1, x1, y1, x2, y2, active, pressed, repeat, tabstop))
+    if (n < 0 || !registerControl(n + 1, x1, y1, x2, y2, active, pressed, repeat, tabstop))
         throw ScreenFailure("control " + std::to_string(n + 1) + " is beyond the control table");
     ++n;
     ctltab.caption[n] = std::string(caption);
@@ -69,16 +69,16 @@ bool runScreen(const std::function<void()>& screen) {
 
 void rubband(int x1, int y1, int x2, int y2, int mode) {
     if (mode == 1)
-        op2(25, x1, y1, x2, y2, 0, 0, 1);
+        xwinWithTwoPoints(25, x1, y1, x2, y2, 0, 0, 1);
     else
-        op2(25, x1, y1, 0, 0, 0, 0, 0);
+        xwinWithTwoPoints(25, x1, y1, 0, 0, 0, 0, 0);
 }
 
 void clrfoot() {
     int L = std::clamp(dlglev.level, 1, kMaxLevels);
     int b = dlglev.noborder[L] ? 0 : dlglev.border[L];
     int c = role(kNormal);
-    op2(17, dlglev.x1[L] + b + 3, dlglev.y2[L] - dlglev.foot - b + 3, dlglev.x2[L] - b - 3, dlglev.y2[L] - b - 3, c,
+    xwinWithTwoPoints(17, dlglev.x1[L] + b + 3, dlglev.y2[L] - dlglev.foot - b + 3, dlglev.x2[L] - b - 3, dlglev.y2[L] - b - 3, c,
         c);
 }
 

@@ -31,23 +31,23 @@ void hovmark(int n) {
     if (c < 1 || c > kMaxControls) return;
     int x1 = ctltab.x1[c], y1 = ctltab.y1[c], x2 = ctltab.x2[c], y2 = ctltab.y2[c];
     if (n < 0) {
-        op2(21, x1, y1, 0, 0, 0, 0, 0);
+        xwinWithTwoPoints(21, x1, y1, 0, 0, 0, 0, 0);
         return;
     }
-    op2(21, x1, y1, x2, y2, 0, 0, 1);
-    op2(22, x1 + 2, y1 + 2, x2 - 2, y2 - 2, 0, 0, 1);
-    op2(17, x1, y1, x1 + 1, y2, role(kShadow), -1);
-    op2(17, x1, y1, x2, y1 + 1, role(kShadow), -1);
-    op2(17, x1 + 2, y1 + 2, x2, y1 + 6, role(kButtonFace), role(kButtonFace));
-    op2(17, x2 - 1, y1 + 2, x2, y2, role(kButtonFace), -1);
-    op2(17, x1 + 2, y2 - 1, x2, y2, role(kButtonFace), -1);
-    op2(22, x1 + 4, y1 + 4, 0, 0, 0, 0, 0);
+    xwinWithTwoPoints(21, x1, y1, x2, y2, 0, 0, 1);
+    xwinWithTwoPoints(22, x1 + 2, y1 + 2, x2 - 2, y2 - 2, 0, 0, 1);
+    xwinWithTwoPoints(17, x1, y1, x1 + 1, y2, role(kShadow), -1);
+    xwinWithTwoPoints(17, x1, y1, x2, y1 + 1, role(kShadow), -1);
+    xwinWithTwoPoints(17, x1 + 2, y1 + 2, x2, y1 + 6, role(kButtonFace), role(kButtonFace));
+    xwinWithTwoPoints(17, x2 - 1, y1 + 2, x2, y2, role(kButtonFace), -1);
+    xwinWithTwoPoints(17, x1 + 2, y2 - 1, x2, y2, role(kButtonFace), -1);
+    xwinWithTwoPoints(22, x1 + 4, y1 + 4, 0, 0, 0, 0, 0);
     focmark(c);
 }
 
 }  // namespace
 
-void evreset() {
+void resetEventState() {
     evstate = EvState{};
     evstate.released = 1;
 }
@@ -87,7 +87,7 @@ void evwait(int& x, int& y, int& k) {
         x = evstate.x;
         y = evstate.y;
         evdrag.moved = 0;
-        long long now = hsmono();
+        long long now = monotonicHundredths();
 
         if (waittime.cell != 0 && kind == 0) {
             if (waittime.cell < 0) {

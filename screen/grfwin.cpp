@@ -171,7 +171,7 @@ void grfopen() {
     }
     if (first) palbld(palette.load);
     grfgeom.open = 1;
-    evreset();
+    resetEventState();
     xhstate.px = static_cast<int>(grfgeom.porgx / 2 + grfgeom.width / 2);
     xhstate.py = static_cast<int>(grfgeom.porgy / 2 + grfgeom.height / 2);
     int W = grfgeom.width, H = grfgeom.height, F = dlglev.foot;

@@ -14,7 +14,7 @@ namespace zix {
 namespace {
 
 
-void line(int x1, int y1, int x2, int y2, int c) { op2(2, x1, y1, x2, y2, c, 0); }
+void line(int x1, int y1, int x2, int y2, int c) { xwinWithTwoPoints(2, x1, y1, x2, y2, c, 0); }
 void drawText(int op, int x, int y, const std::string& t, int c1, int c2) {
     int xs[1] = {x}, ys[1] = {y};
     xwin(xs, ys, static_cast<int>(t.size()), op, t, static_cast<int>(t.size()), c1, c2);
@@ -100,7 +100,7 @@ void buttons(int x1, int x2, int y2, int b, int set, int def, int& n) {
         int bx = x1 + b + gap + i * (gap + 70);
         ++n;
         if (n > kMaxControls) return;
-        ctlset(n, bx, by, bx + 70, by + ctltab.lineh, 1, 1, 0, 1);
+        registerControl(n, bx, by, bx + 70, by + ctltab.lineh, 1, 1, 0, 1);
         std::string cap = kSets[set][i];
         ladjust(cap, static_cast<int>(cap.size()));
         ctltab.caption[n] = cap.substr(0, static_cast<size_t>(lentrim(cap, static_cast<int>(cap.size()))));
@@ -162,14 +162,14 @@ void bevedge(int x1, int y1, int x2, int y2, int d, int pressed) {
 }
 
 void bevel(int x1, int y1, int x2, int y2, int mode, int depth, int pressed) {
-    if (mode >= 1) op2(17, x1 - 1, y1 - 1, x2 + 1, y2 + 1, 0, -1);
+    if (mode >= 1) xwinWithTwoPoints(17, x1 - 1, y1 - 1, x2 + 1, y2 + 1, 0, -1);
     if (mode >= 2) {
         line(x1 - 2, y1 - 2, x2 + 2, y1 - 2, 0);
         line(x2 + 2, y1 - 2, x2 + 2, y2 + 2, 0);
         line(x2 + 2, y2 + 2, x1 - 2, y2 + 2, 0);
         line(x1 - 2, y2 + 2, x1 - 2, y1 - 2, 0);
     }
-    op2(17, x1, y1, x2, y2, role(kButtonShadow), role(kButtonFace));
+    xwinWithTwoPoints(17, x1, y1, x2, y2, role(kButtonShadow), role(kButtonFace));
     bevedge(x1, y1, x2, y2, depth - 1, pressed);
 }
 
@@ -191,20 +191,20 @@ void dlgframe(int x1, int y1, int x2, int y2, std::string_view title, int titlel
     int b = dlglev.border[L], T = dlglev.titleh[L];
     int sx1, sy1, sx2;
     if (dlglev.noborder[L]) {
-        op2(17, 0, 0, grfgeom.width, grfgeom.height, role(kBodyBack), role(kBodyBack));
+        xwinWithTwoPoints(17, 0, 0, grfgeom.width, grfgeom.height, role(kBodyBack), role(kBodyBack));
         sx1 = 0;
         sy1 = 0;
         sx2 = grfgeom.width;
         b = 0;
     } else {
-        op2(17, x1, y1, x2, y2, role(kHighLight), role(kNormal));
+        xwinWithTwoPoints(17, x1, y1, x2, y2, role(kHighLight), role(kNormal));
         line(x1 + 1, y2, x2, y2, role(kShadow));
         line(x2, y1 + 1, x2, y2, role(kShadow));
         sx1 = x1 + b - 1;
         sy1 = y1 + b - 1;
         sx2 = x2 - b + 1;
         int sy2 = y2 - b + 1;
-        op2(17, sx1, sy1, sx2, sy2, role(kShadow), role(kBodyBack));
+        xwinWithTwoPoints(17, sx1, sy1, sx2, sy2, role(kShadow), role(kBodyBack));
         line(sx1, sy2, sx2, sy2, role(kHighLight));
         line(sx2, sy1 + 1, sx2, sy2, role(kHighLight));
         for (int yy : {sy1 + T + 2, sy2 - T - 3}) {
@@ -229,15 +229,15 @@ void dlgframe(int x1, int y1, int x2, int y2, std::string_view title, int titlel
     int q = T / 5;
     if (h == 1) {
         ++n;
-        ctlset(n, sx1, sy1, sx1 + T, sy1 + T, 1, 1, 0, 0);
+        registerControl(n, sx1, sy1, sx1 + T, sy1 + T, 1, 1, 0, 0);
         sunkbox(sx1, sy1, sx1 + T, sy1 + T, 0);
         sunkbox(sx1 + q, sy1 + 2 * q, sx1 + T - q, sy1 + T - 2 * q, 0);
     }
     int barl = sx1 + h * (T + 1);
     int barr = sx2 - (t + u) * (T + 1);
     ++n;
-    ctlset(n, barl, sy1, barr, sy1 + T, 0, 0, 0, 0);
-    op2(17, barl, sy1, barr, sy1 + T, role(kTitleBack), role(kTitleBack));
+    registerControl(n, barl, sy1, barr, sy1 + T, 0, 0, 0, 0);
+    xwinWithTwoPoints(17, barl, sy1, barr, sy1 + T, role(kTitleBack), role(kTitleBack));
     std::string tt = trimmedHead(title, titlelen);
     if (!tt.empty()) {
         int w = textWidth(tt);
@@ -246,14 +246,14 @@ void dlgframe(int x1, int y1, int x2, int y2, std::string_view title, int titlel
     int bx = barr + 1;
     if (t == 1) {
         ++n;
-        ctlset(n, bx, sy1, bx + T, sy1 + T, 1, 1, 0, 0);
+        registerControl(n, bx, sy1, bx + T, sy1 + T, 1, 1, 0, 0);
         sunkbox(bx, sy1, bx + T, sy1 + T, 0);
         sunkbox(bx + 2 * q, sy1 + 2 * q, bx + T - 2 * q, sy1 + T - 2 * q, 0);
         bx += T + 1;
     }
     if (u == 1) {
         ++n;
-        ctlset(n, bx, sy1, bx + T, sy1 + T, 1, 1, 0, 0);
+        registerControl(n, bx, sy1, bx + T, sy1 + T, 1, 1, 0, 0);
         sunkbox(bx, sy1, bx + T, sy1 + T, 0);
         sunkbox(bx + q, sy1 + q, bx + T - q, sy1 + T - q, 0);
     }

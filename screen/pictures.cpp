@@ -15,7 +15,7 @@ namespace zix {
 XhState xhstate;
 
 void savbmp(std::string_view name, int namelen, int x1, int y1, int x2, int y2) {
-    if (!xwlive()) return;
+    if (!drawingReachesWindow()) return;
     std::string n = trimmedFileName(name.substr(0, std::min<size_t>(name.size(), static_cast<size_t>(std::max(namelen, 0)))));
     if (n.empty()) return;
     {
@@ -26,7 +26,7 @@ void savbmp(std::string_view name, int namelen, int x1, int y1, int x2, int y2) 
 }
 
 void lodbmp(std::string_view name, int namelen, int x, int y) {
-    if (!xwlive()) return;
+    if (!drawingReachesWindow()) return;
     std::string n = trimmedFileName(name.substr(0, std::min<size_t>(name.size(), static_cast<size_t>(std::max(namelen, 0)))));
     {
         std::lock_guard<std::mutex> g(xwstate.lock);
@@ -35,7 +35,7 @@ void lodbmp(std::string_view name, int namelen, int x, int y) {
     xwstate.display->changed();
 }
 
-long long hsmono() {
+long long monotonicHundredths() {
     if (xwstate.display) return xwstate.display->clockMs() / 10;
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count() / 10;

@@ -28,7 +28,7 @@ void xwsetdisplay(std::unique_ptr<platform::Display> display);
 platform::Display* xwdisplay();
 // Puts every cell of the window layer back to its start state and drops the
 // display (a new run in the same process, tests).
-void xwclear();
+void clearWindowLayer();
 
 // Installs the window layer's services in the run core and its input sink
 // in the display backends. The window calls it when it gets a display;
@@ -109,7 +109,7 @@ struct XhState {
 };
 extern XhState xhstate;
 
-void evreset();          // the event-wait state of a freshly opened window
+void resetEventState();          // the event-wait state of a freshly opened window
 void xhair(int& kind);
 void xhoff();
 
@@ -125,7 +125,7 @@ void msgboxat(int x1, int y1, int x2, int& lines, std::string_view title, int ti
 
 // --- Clock ------------------------------------------------------------------
 // The text routines and hsecs are in control/textsvc.h.
-long long hsmono();   // monotonic clock in hundredths of a second (for deadlines)
+long long monotonicHundredths();   // monotonic clock in hundredths of a second (for deadlines)
 
 // --- Pictures ---------------------------------------------------------------
 void savbmp(std::string_view name, int namelen, int x1, int y1, int x2, int y2);

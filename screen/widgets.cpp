@@ -35,23 +35,23 @@ void setclip(int x1, int y1, int x2, int y2) {
     grfgeom.clip[1] = y1;
     grfgeom.clip[2] = x2;
     grfgeom.clip[3] = y2;
-    op2(8, x1, y1, x2, y2, 0, 0);
+    xwinWithTwoPoints(8, x1, y1, x2, y2, 0, 0);
 }
 
 void fillrect(int x1, int y1, int x2, int y2, int c1, int c2) {
     if (x1 > x2) std::swap(x1, x2);
     if (y1 > y2) std::swap(y1, y2);
     if (x1 == x2 || y1 == y2) return;
-    op2(17, x1, y1, x2, y2, c1, c2);
+    xwinWithTwoPoints(17, x1, y1, x2, y2, c1, c2);
 }
 
 void sunkbox(int x1, int y1, int x2, int y2, int mode, int face) {
     int f = face == 0 ? role(kNormal) : role(kBodyBack);
     int light = role(kHighLight), dark = role(kShadow);
     if (mode > 0) std::swap(light, dark);
-    op2(17, x1, y1, x2, y2, light, f);
-    op2(2, x1 + 1, y2, x2, y2, dark, 0);
-    op2(2, x2, y1 + 1, x2, y2, dark, 0);
+    xwinWithTwoPoints(17, x1, y1, x2, y2, light, f);
+    xwinWithTwoPoints(2, x1 + 1, y2, x2, y2, dark, 0);
+    xwinWithTwoPoints(2, x2, y1 + 1, x2, y2, dark, 0);
 }
 
 void beep(int freq, int ms) {
@@ -111,13 +111,13 @@ void focmark(int n) {
         int old = base + d;
         if (d > 0 && old >= 1 && old <= kMaxControls) {
             int erase = L == 1 ? colrole.c[1][kNormal] : role(kBodyBack);
-            op2(17, ctltab.x1[old] - 2, ctltab.y1[old] - 2, ctltab.x2[old] + 2, ctltab.y2[old] + 2, erase, -1);
+            xwinWithTwoPoints(17, ctltab.x1[old] - 2, ctltab.y1[old] - 2, ctltab.x2[old] + 2, ctltab.y2[old] + 2, erase, -1);
         }
         int x1 = ctltab.x1[n], y1 = ctltab.y1[n], x2 = ctltab.x2[n], y2 = ctltab.y2[n];
-        op2(2, x1 - 1, y1 - 2, x2 + 1, y1 - 2, 0, 0);
-        op2(2, x2 + 2, y1 - 1, x2 + 2, y2 + 1, 0, 0);
-        op2(2, x1 - 1, y2 + 2, x2 + 1, y2 + 2, 0, 0);
-        op2(2, x1 - 2, y1 - 1, x1 - 2, y2 + 1, 0, 0);
+        xwinWithTwoPoints(2, x1 - 1, y1 - 2, x2 + 1, y1 - 2, 0, 0);
+        xwinWithTwoPoints(2, x2 + 2, y1 - 1, x2 + 2, y2 + 1, 0, 0);
+        xwinWithTwoPoints(2, x1 - 1, y2 + 2, x2 + 1, y2 + 2, 0, 0);
+        xwinWithTwoPoints(2, x1 - 2, y1 - 1, x1 - 2, y2 + 1, 0, 0);
     }
     ctltab.defctl[L] = n - base;
 }

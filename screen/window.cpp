@@ -36,7 +36,7 @@ void setStatusText(const std::string& text, int length) {
 
 }  // namespace screen
 
-bool ctlset(int n, int x1, int y1, int x2, int y2, int active, int pressed, int repeat,
+bool registerControl(int n, int x1, int y1, int x2, int y2, int active, int pressed, int repeat,
             int tabstop) {
     if (n < 1 || n > kMaxControls) return false;
     ctltab.x1[n] = x1;

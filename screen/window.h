@@ -128,7 +128,7 @@ extern CtlTab ctltab;
 
 // Registers control n (1..190) with its rectangle and flags. A number
 // outside the table is refused (returns false) instead of writing past it.
-bool ctlset(int n, int x1, int y1, int x2, int y2, int active, int pressed, int repeat,
+bool registerControl(int n, int x1, int y1, int x2, int y2, int active, int pressed, int repeat,
             int tabstop);
 
 // Event-wait time-out: 0 none; -t asks for t hundredths of a second.

@@ -49,8 +49,8 @@ Spill spill;
 Chr2Tab chr2tab;
 XwState xwstate;
 
-// The screen blocks start as xwclear leaves them: no window, no display.
-[[maybe_unused]] const bool kResetRegistered = registerBlockReset(BlockOwner::screen, xwclear);
+// The screen blocks start as clearWindowLayer leaves them: no window, no display.
+[[maybe_unused]] const bool kResetRegistered = registerBlockReset(BlockOwner::screen, clearWindowLayer);
 
 namespace {
 
@@ -220,7 +220,7 @@ void openWindow(int* x, int* y, const std::string& title) {
         listingLine(path);
         listingLine(" Check %PATH command  ");
         listingLine("Program ends in error.");
-        xwfatal("", "Program ends in error.");
+        windowFatal("", "Program ends in error.");
     }
     xwstate.faces.clear();
     for (int i = 1; i <= n; ++i) {
@@ -281,7 +281,7 @@ void imageOp(int op, int count, int px1, int py1, int px2, int py2) {
         long long w = std::llabs(static_cast<long long>(px2) - px1) + 1;
         long long h = std::llabs(static_cast<long long>(py2) - py1) + 1;
         slot.reset();
-        if (w * h > kMaxImagePixels) xwfatal("", "ERROR : insufficient memory to Get Image");
+        if (w * h > kMaxImagePixels) windowFatal("", "ERROR : insufficient memory to Get Image");
         slot = xwstate.canvas.getImage(px1, py1, px2, py2);
         return;
     }
@@ -292,7 +292,7 @@ void imageOp(int op, int count, int px1, int py1, int px2, int py2) {
 
 }  // namespace
 
-bool xwlive() { return xwstate.display != nullptr && xwstate.canvas.width() > 0; }
+bool drawingReachesWindow() { return xwstate.display != nullptr && xwstate.canvas.width() > 0; }
 
 void listingLine(const std::string& line) { wrline(runctl.lstunit, line); }
 
@@ -319,7 +319,7 @@ void xwsetdisplay(std::unique_ptr<Display> display) {
 
 Display* xwdisplay() { return xwstate.display.get(); }
 
-void xwclear() {
+void clearWindowLayer() {
     grfgeom = GrfGeom{};
     fontmet = FontMet{};
     colrole = ColRole{};
@@ -329,7 +329,7 @@ void xwclear() {
     ctltab = CtlTab{};
     waittime = WaitTime{};
     menuact = MenuAct{};
-    evreset();
+    resetEventState();
     evdrag = EvDrag{};
     xhstate = XhState{};
     spill = Spill{};
@@ -376,7 +376,7 @@ void xwin(int* x, int* y, int count, int& op, std::string_view text, int textlen
         }
     }
     int npts = std::clamp(count, 0, kMaxPoints);
-    bool live = xwlive();
+    bool live = drawingReachesWindow();
     Canvas& cv = xwstate.canvas;
 
     switch (op) {
@@ -458,7 +458,7 @@ void xwin(int* x, int* y, int count, int& op, std::string_view text, int textlen
 
     bool known = op == 2 || op == 6 || op == 8 || op == 9 || op == 90 || op == 10 || op == 11 ||
                  op == 13 || op == 14 || op == 15 || op == 17 || (op >= 19 && op <= 29);
-    if (!known) xwfatal(" Xwin ind=" + std::to_string(op), "xwin");
+    if (!known) windowFatal(" Xwin ind=" + std::to_string(op), "xwin");
     if (op == 2 || op == 10 || op == 11) {
         // spill: the figure reaches the plot origin or beyond it
         int ox = static_cast<int>(grfgeom.porgx), oy = static_cast<int>(grfgeom.porgy);
@@ -557,7 +557,7 @@ void xwin(int* x, int* y, int count, int& op, std::string_view text, int textlen
 
 void xwbond(const int* xs, const int* ys, const int* xm, const int* ym, const int* xe,
             const int* ye, const int* c1, const int* c2, int n) {
-    if (!xwlive()) return;
+    if (!drawingReachesWindow()) return;
     std::lock_guard<std::mutex> g(xwstate.lock);
     Canvas& cv = xwstate.canvas;
     int last = 0;

@@ -43,13 +43,13 @@ extern XwState xwstate;
 inline int role(int r) { return colrole.c[dlglev.curkind >= 1 && dlglev.curkind <= 4 ? dlglev.curkind : 1][r]; }
 
 // One xwin call with two points.
-inline void op2(int op, int x1, int y1, int x2, int y2, int c1, int c2, int count = 0) {
+inline void xwinWithTwoPoints(int op, int x1, int y1, int x2, int y2, int c1, int c2, int count = 0) {
     int x[2] = {x1, x2}, y[2] = {y1, y2};
     xwin(x, y, count, op, "", 0, c1, c2);
 }
 
 // True when drawing reaches a window (window mode and the window open).
-bool xwlive();
+bool drawingReachesWindow();
 
 // Frees the picture stack of scrsave.
 void scrclear();
@@ -64,6 +64,6 @@ void listingLine(const std::string& line);
 // Fatal stop of the window layer: `out` on the standard output (when not
 // empty), then the program stops with `stopText` through the run's stop
 // routine.
-[[noreturn]] void xwfatal(const std::string& out, const std::string& stopText);
+[[noreturn]] void windowFatal(const std::string& out, const std::string& stopText);
 
 }  // namespace zix

@@ -94,7 +94,7 @@ std::vector<std::string> cfgdefault(const std::string& home, const std::string& 
     return {home, work, "*.zix ", "      ", "  0  0*", "  0  0*"};
 }
 
-void cfginit() {
+void initConfigFile() {
     std::string cwd;
     int n = 0;
     curdir(cwd, n);

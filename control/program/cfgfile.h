@@ -21,7 +21,7 @@ std::string exedir();
 
 // Sets the home directory (when blank) and the path of Korvane.cfg, and
 // creates Korvane.cfg with the six default lines when it does not exist.
-void cfginit();
+void initConfigFile();
 
 // The six lines of a new Korvane.cfg for the given home and working directory.
 std::vector<std::string> cfgdefault(const std::string& home, const std::string& work);

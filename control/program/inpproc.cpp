@@ -62,7 +62,7 @@ bool samefile(const std::string& a, const std::string& b) {
 void cmdline(std::string& arg1, int len1, std::string& arg2, int len2) {
     std::error_code ec;
     cfgnam.startdir = std::filesystem::current_path(ec).string();
-    cfginit();
+    initConfigFile();
     prefixSupportFileNames();
     const auto& a = cfgnam.args;
     arg1.assign(static_cast<std::size_t>(len1), ' ');

@@ -31,7 +31,7 @@ TEST(SpgTables, RotationMatricesAreProperAndDistinctPerAxisSet) {
 TEST(SpgTables, SymbolTypesHaveUniqueCodesAndGroupSizedOperatorLists) {
     std::set<int> codes;
     for (int t = 1; t <= spg::kNumTypes; ++t) {
-        const auto& st = spg::symtype(t);
+        const auto& st = spg::symbolType(t);
         codes.insert(st.code);
         // Point-group orders 1, 2, 3, 4, 6, 8, 12, 24.
         EXPECT_TRUE(std::set<int>({1, 2, 3, 4, 6, 8, 12, 24}).count(st.nops)) << t;
@@ -41,18 +41,18 @@ TEST(SpgTables, SymbolTypesHaveUniqueCodesAndGroupSizedOperatorLists) {
         for (int g : st.gens) EXPECT_LE(g, nops) << t;
     }
     EXPECT_EQ(codes.size(), static_cast<size_t>(spg::kNumTypes));
-    EXPECT_EQ(spg::symtype(34).code, 128);
-    EXPECT_EQ(spg::symtype(44).nops, 24);
+    EXPECT_EQ(spg::symbolType(34).code, 128);
+    EXPECT_EQ(spg::symbolType(44).nops, 24);
 }
 
 TEST(SpgTables, VectorAndOriginTables) {
-    EXPECT_EQ(spg::vec24(0), (std::array<int, 3>{0, 0, 0}));
-    EXPECT_EQ(spg::vec24(13), (std::array<int, 3>{18, 6, 6}));
-    EXPECT_EQ(spg::vec24(34), (std::array<int, 3>{0, 18, 9}));
+    EXPECT_EQ(spg::translationVector(0), (std::array<int, 3>{0, 0, 0}));
+    EXPECT_EQ(spg::translationVector(13), (std::array<int, 3>{18, 6, 6}));
+    EXPECT_EQ(spg::translationVector(34), (std::array<int, 3>{0, 18, 9}));
     for (int c = 1; c <= spg::kNumVectors; ++c)
         for (int a = 0; a < 3; ++a) {
-            EXPECT_GE(spg::vec24(c)[a], 0);
-            EXPECT_LT(spg::vec24(c)[a], 24);
+            EXPECT_GE(spg::translationVector(c)[a], 0);
+            EXPECT_LT(spg::translationVector(c)[a], 24);
         }
     std::set<int> keys;
     for (int i = 0; i < spg::kNumOrigins; ++i) {

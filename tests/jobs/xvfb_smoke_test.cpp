@@ -231,7 +231,7 @@ Expected offscreenRun(const std::filesystem::path& dir) {
     Expected e;
     auto cwd = std::filesystem::current_path();
     std::filesystem::current_path(dir);
-    xwclear();
+    clearWindowLayer();
     auto d = std::make_unique<ScriptDisplay>(1280, 1024);
     ScriptDisplay* s = d.get();
     xwsetdisplay(std::move(d));
@@ -250,7 +250,7 @@ Expected offscreenRun(const std::filesystem::path& dir) {
     e.rc = runguarded(&mainprg);
     for (const auto& t : s->trace())
         if (t.rfind("title ", 0) == 0) e.title = t.substr(6);
-    xwclear();
+    clearWindowLayer();
     std::filesystem::current_path(cwd);
     return e;
 }

@@ -304,7 +304,7 @@ TEST_F(ListsTest, DirectoryIterationListsPresentTypesInOrder) {
     for (int t : {27, 1, 7, 3}) storelist(t, 10 + t);
     zix::deleteListFromDirectory(3);
     std::vector<int> seen;
-    zix::sfeach([&](const zix::SfEntry& e) {
+    zix::forEachStoredList([&](const zix::SfEntry& e) {
         seen.push_back(e.type);
         EXPECT_EQ(e.length, 10 + e.type);
         EXPECT_EQ(e.times, 1);

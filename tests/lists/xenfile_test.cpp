@@ -140,7 +140,7 @@ TEST(XenFile, SpeciesComeInOrderOfAtomicNumber) {
     EXPECT_FLOAT_EQ(w[13].r(), 6.0f);
     EXPECT_FLOAT_EQ(w[12].r(), 24.0f);
     XenSpecies back;
-    spcread(w, back);
+    speciesFromWords(w, back);
     EXPECT_EQ(back.symbol, "C ");
     EXPECT_EQ(back.name, "Carbon      ");
     EXPECT_FLOAT_EQ(static_cast<float>(back.a[3]), static_cast<float>(recs[1].a[3]));

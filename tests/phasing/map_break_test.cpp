@@ -16,7 +16,7 @@ protected:
     // A small P1 map in the work records and the Break button as control 1.
     void prepare() {
         openWindow();
-        ASSERT_TRUE(ctlset(1, 600, 400, 680, 430, 1, 0, 0, 0));
+        ASSERT_TRUE(registerControl(1, 600, 400, 680, 430, 1, 0, 0, 0));
         phasing::mapwork = phasing::MapWork{};
         phasing::mapwork.grid = {12, 12, 12, 2, 2, 2};
         phasing::mapwork.coefficients = {{1, 0, 1, 1.0f, 0.0f}, {0, 2, 1, 0.5f, 0.5f}, {2, 1, 0, 0.3f, -0.2f}};

@@ -61,7 +61,7 @@ TEST_F(RecyclingBreak, OnlyAClickInsideTheButtonBreaks) {
     xwevent.press.store(0);
 
     openWindow();
-    ASSERT_TRUE(ctlset(1, 600, 400, 680, 430, 1, 0, 0, 0));
+    ASSERT_TRUE(registerControl(1, 600, 400, 680, 430, 1, 0, 0, 0));
     EXPECT_EQ(phasing::brkpol(), 0);  // no click waiting
     struct Case {
         int x, y, expected;

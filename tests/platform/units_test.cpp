@@ -171,11 +171,11 @@ TEST_F(Units, UnformattedRecords) {
 TEST_F(Units, DirectAccessRecords) {
     int ios = 0;
     ASSERT_EQ(opndir(30, file("s.bin"), 80, 16, 0, ios), 0);
-    EXPECT_EQ(numrecs(30), 0);
+    EXPECT_EQ(recordCount(30), 0);
     unsigned char w[16], r[16];
     for (int i = 0; i < 16; ++i) w[i] = static_cast<unsigned char>(i + 1);
     ASSERT_EQ(writerec(30, 3, w), 0);  // beyond the end: extends the file
-    EXPECT_EQ(numrecs(30), 3);
+    EXPECT_EQ(recordCount(30), 3);
     ASSERT_EQ(readrec(30, 1, r), 0);  // the gap reads as zeros
     EXPECT_EQ(r[0], 0);
     ASSERT_EQ(readrec(30, 3, r), 0);
@@ -188,7 +188,7 @@ TEST_F(Units, DirectAccessRecords) {
     // OLD reopens the records; a partial last record does not count and cannot be read.
     spit(file("s.bin"), slurp(file("s.bin")) + "xyz");
     ASSERT_EQ(opndir(30, file("s.bin"), 80, 16, 2, ios), 0);
-    EXPECT_EQ(numrecs(30), 3);
+    EXPECT_EQ(recordCount(30), 3);
     EXPECT_EQ(readrec(30, 4, r), ioNoRecord);
     EXPECT_EQ(recordlength(30), 16);
 

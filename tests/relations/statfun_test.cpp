@@ -16,18 +16,18 @@ TEST(Merfi, ReferenceValues) {
     for (const ErfinvRef& ref : kErfinvRef) {
         double y = 99.0;
         int ier = -1;
-        merfi(ref.p, y, ier);
+        inverseErf(ref.p, y, ier);
         EXPECT_EQ(ier, statOk) << "p = " << ref.p;
         EXPECT_NEAR(y, ref.y, 2e-15 * std::fabs(ref.y)) << "p = " << ref.p;
     }
     double y = 99.0;
     int ier = -1;
-    merfi(0.0, y, ier);
+    inverseErf(0.0, y, ier);
     EXPECT_EQ(ier, statOk);
     EXPECT_EQ(y, 0.0);
     // Round trip through erf over the range the normalization uses.
     for (double p = 0.01; p < 1.0; p += 0.01) {
-        merfi(p, y, ier);
+        inverseErf(p, y, ier);
         EXPECT_NEAR(std::erf(y), p, 1e-15) << "p = " << p;
     }
 }
@@ -36,7 +36,7 @@ TEST(Mdgam, ReferenceValues) {
     for (const GammaRef& ref : kGammaRef) {
         double p = -1.0;
         int ier = -1;
-        mdgam(ref.a, ref.x, p, ier);
+        regularizedGammaP(ref.a, ref.x, p, ier);
         EXPECT_EQ(ier, statOk) << "a = " << ref.a << ", x = " << ref.x;
         EXPECT_NEAR(p, ref.p, 1e-12 * ref.p) << "a = " << ref.a << ", x = " << ref.x;
     }
@@ -48,8 +48,8 @@ TEST(Mdgam, ShellOfTenPercentUnobserved) {
     const double z = std::log(100.0 / 90.0);
     double p1 = 0.0, p2 = 0.0;
     int ier1 = -1, ier2 = -1;
-    mdgam(1.0, z, p1, ier1);
-    mdgam(2.0, z, p2, ier2);
+    regularizedGammaP(1.0, z, p1, ier1);
+    regularizedGammaP(2.0, z, p2, ier2);
     EXPECT_EQ(ier1, statOk);
     EXPECT_EQ(ier2, statOk);
     EXPECT_NEAR(p1, 0.1, 1e-15);
@@ -63,7 +63,7 @@ TEST(Statfun, ArgumentErrorsGiveStatusAndNoNaN) {
     for (double p : {1.0, -1.0, 1.5, -7.0, nan, inf}) {
         double y = 99.0;
         int ier = 0;
-        merfi(p, y, ier);
+        inverseErf(p, y, ier);
         EXPECT_EQ(ier, statBadArgument) << "p = " << p;
         EXPECT_EQ(y, 0.0) << "p = " << p;
     }
@@ -72,7 +72,7 @@ TEST(Statfun, ArgumentErrorsGiveStatusAndNoNaN) {
     for (const Bad& b : bad) {
         double p = 99.0;
         int ier = 0;
-        mdgam(b.a, b.x, p, ier);
+        regularizedGammaP(b.a, b.x, p, ier);
         EXPECT_EQ(ier, statBadArgument) << "a = " << b.a << ", x = " << b.x;
         EXPECT_EQ(p, 0.0) << "a = " << b.a << ", x = " << b.x;
     }
@@ -81,7 +81,7 @@ TEST(Statfun, ArgumentErrorsGiveStatusAndNoNaN) {
     for (const Edge& e : edges) {
         double p = 99.0;
         int ier = -1;
-        mdgam(e.a, e.x, p, ier);
+        regularizedGammaP(e.a, e.x, p, ier);
         EXPECT_EQ(ier, statOk);
         EXPECT_NEAR(p, e.p, 1e-12) << "a = " << e.a << ", x = " << e.x;
     }

@@ -41,10 +41,10 @@ protected:
         ScreenTest::SetUp();
         openWindow();
         // two buttons and an inert label on level 1
-        ctlset(1, 100, 100, 170, 120, 1, 1, 0, 1);
-        ctlset(2, 200, 100, 270, 120, 1, 1, 0, 1);
-        ctlset(3, 300, 100, 370, 120, 0, 0, 0, 0);
-        ctlset(4, 400, 100, 420, 120, 1, 1, 1, 0);  // arrow button with auto-repeat
+        registerControl(1, 100, 100, 170, 120, 1, 1, 0, 1);
+        registerControl(2, 200, 100, 270, 120, 1, 1, 0, 1);
+        registerControl(3, 300, 100, 370, 120, 0, 0, 0, 0);
+        registerControl(4, 400, 100, 420, 120, 1, 1, 1, 0);  // arrow button with auto-repeat
         ctltab.caption[2] = "Cancel";
         dlglev.last[1] = 4;
         ctltab.defctl[1] = 1;

@@ -52,7 +52,7 @@ protected:
         cfgnam.bstore = 2;
     }
     void TearDown() override {
-        xwclear();
+        clearWindowLayer();
         platform::ioclose(kUnitListing);
         std::error_code ec;
         std::filesystem::permissions(palfile_, std::filesystem::perms::owner_all, ec);

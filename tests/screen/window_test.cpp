@@ -25,7 +25,7 @@ TEST_F(Window, OpeningLaysOutWindowAndPlanBox) {
     // 460 pixels is 2 above the 458-pixel minimum for 20-pixel lines; 400 is below it.
     const Case cases[] = {{720, 460, 20, 26, 0, 344, 32}, {720, 400, 18, 24, -2, 286, 32}};
     for (const auto& k : cases) {
-        xwclear();
+        clearWindowLayer();
         ScriptDisplay& d = openWindow(k.w, k.h);
         EXPECT_EQ(grfgeom.open, 1);
         EXPECT_EQ(grfgeom.width, k.w);
@@ -54,7 +54,7 @@ TEST_F(Window, OpeningLaysOutWindowAndPlanBox) {
 TEST_F(Window, RunLineNamesTheStructureOfAPathWithDots) {
     const char* bins[] = {"t1.bin", "../runs/v1.2/t1.bin", "/data/x.y/t1.bin"};
     for (const char* b : bins) {
-        xwclear();
+        clearWindowLayer();
         openWindow(720, 460);
         fnames.bin = b;
         grftitle();

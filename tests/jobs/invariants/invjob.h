@@ -129,7 +129,7 @@ protected:
     // The items of a relationship list as integer words (w words each).
     std::vector<int> items(int t, int& n, int c[4]) {
         int w = 0, s = 0;
-        invdim(t, w, s);
+        relationshipItemSize(t, w, s);
         getinv(-1, t, n, c[0], c[1], c[2], c[3], {});
         std::vector<platform::Word> buf(static_cast<size_t>(std::max(n, 1) * s));
         getinv(0, t, n, c[0], c[1], c[2], c[3], buf);

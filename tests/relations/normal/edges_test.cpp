@@ -18,7 +18,7 @@ namespace {
 
 TEST(NormalShells, CountFollowsTheReflectionCount) {
     const int cases[][2] = {{1, 5}, {100, 5}, {1000, 13}, {10000, 21}, {10000000, 30}};
-    for (const auto& c : cases) EXPECT_EQ(nshells(c[0]), c[1]) << c[0];
+    for (const auto& c : cases) EXPECT_EQ(wilsonShellCount(c[0]), c[1]) << c[0];
 }
 
 // Conditional mean and spread of z = E^2 below zmax by direct integration
@@ -41,12 +41,12 @@ void tailMoments(bool centric, double zmax, double& mean, double& sd) {
 
 TEST(NormalUnobserved, ShellEstimatesFollowWilsonsDistributions) {
     // Acentric, 90 observed and 10 unobserved: zmax = ln(100/90).
-    UnobsShell a = unobz(0, 90, 10);
+    UnobsShell a = unobservedShell(0, 90, 10);
     const double x = std::log(100.0 / 90.0);
     EXPECT_NEAR(a.zmax, 0.10536, 1e-5);
     EXPECT_NEAR(a.zmed, (1 - std::exp(-x) * (1 + x)) / (1 - std::exp(-x)), 1e-12);
     // At most 5 % unobserved: no estimate.
-    UnobsShell q = unobz(0, 100, 4);
+    UnobsShell q = unobservedShell(0, 100, 4);
     EXPECT_EQ(q.zmax, 0.0);
     EXPECT_EQ(q.zmed, 0.0);
     EXPECT_EQ(q.sigma, 0.0);
@@ -56,7 +56,7 @@ TEST(NormalUnobserved, ShellEstimatesFollowWilsonsDistributions) {
     const double shares[][2] = {{90, 10}, {80, 20}, {50, 50}, {95, 5.5}};
     for (int centric = 0; centric <= 1; ++centric)
         for (const auto& s : shares) {
-            const UnobsShell u = unobz(centric, s[0], s[1]);
+            const UnobsShell u = unobservedShell(centric, s[0], s[1]);
             double mean = 0, sd = 0;
             tailMoments(centric != 0, u.zmax, mean, sd);
             EXPECT_NEAR(u.zmed, mean, 1e-6 * std::max(1.0, mean)) << centric << " " << s[1];
@@ -75,14 +75,14 @@ TEST(NormalUnobserved, CentricCutUsesHalfTheCutAsGammaArgument) {
     // below zmax is P(1/2, zmax/2), not P(1/2, zmax). With zmax itself the
     // expected intensity of the unobserved reflections comes out about
     // twice too large for a small share.
-    const UnobsShell u = unobz(1, 80, 20);
+    const UnobsShell u = unobservedShell(1, 80, 20);
     double p = 0;
     int ier = 0;
-    mdgam(0.5, u.zmax / 2, p, ier);
+    regularizedGammaP(0.5, u.zmax / 2, p, ier);
     EXPECT_NEAR(p, 0.2, 1e-12);
     double w1 = 0, w2 = 0;
-    mdgam(0.5, u.zmax, w1, ier);
-    mdgam(1.5, u.zmax, w2, ier);
+    regularizedGammaP(0.5, u.zmax, w1, ier);
+    regularizedGammaP(1.5, u.zmax, w2, ier);
     const double wrong = w2 / w1;
     double mean = 0, sd = 0;
     tailMoments(true, u.zmax, mean, sd);
@@ -118,7 +118,7 @@ TEST(NormalTables, EpsilonMultiplicityAndScatteringPower) {
     auto q = [](double s) { return 50.0 - 300.0 * s + 900.0 * s * s; };
     for (int i = 1; i <= kSpTable; ++i) t[static_cast<size_t>(i)] = q((i - 1) * 0.01);
     t[4] = 1e9;  // never read at 0.005
-    for (double s : {0.005, 0.0, 0.013}) EXPECT_NEAR(sumf2(t, s * s), q(s), 1e-9) << s;
+    for (double s : {0.005, 0.0, 0.013}) EXPECT_NEAR(scatteringPowerAt(t, s * s), q(s), 1e-9) << s;
 }
 
 TEST(NormalText, ClassTextsAndFoSigma) {

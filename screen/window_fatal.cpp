@@ -5,7 +5,7 @@
 
 namespace zix {
 
-void xwfatal(const std::string& out, const std::string& stopText) {
+void windowFatal(const std::string& out, const std::string& stopText) {
     if (!out.empty()) {
         std::printf("%s\n", out.c_str());
         std::fflush(stdout);
