@@ -133,30 +133,9 @@ TEST_F(ReflectionList, CompactFormIsReadAndWrittenInItsOwnForm) {
     // Header of 20 words: form mark 0.0, record length 6, the scales behind
     // word 12 (word 10), the three-word group behind word 16 (word 11).
     const int hl = 20, rl = 6;
-    const float scales[4] = {10.0f, 100.0f, 10.0f, 1.0f};
-    const int recs[][6] = {{1 * 128 + 65, 64 * 128 + 66, 123, 45, 0, 0},     // 1 0 2 used: Fo 12.3, sigma 0.45
-                           {2 * 128 + 62, 67 * 128 + 63, 20, 100, 0, 0}};  // -2 3 -1 flagged: Fo 2, sigma 1
-    std::vector<Word> w(static_cast<size_t>(hl + rl * 3));
-    const lists::WordView list(w);
-    list.set(lists::head::kMarker, 11111.0);
-    list.set(lists::head::kType, 6.0);
-    list.set(lists::head::kTimes, 1.0);
-    list.set(lists::head::kForm, 0.0);
-    list.set(l6::kWorkWords, 7.0);
-    list.set(l6::kRecordLength, rl);
-    list.set(l6::kCount, 2.0);
-    list.set(l6::kUsed, 1.0);
-    list.set(l6::kHeaderLengthWord, 12.0);
-    list.set(lists::RealWord{11}, 16.0);
-    for (int i = 0; i < 4; ++i) list.set(lists::RealWord{13 + i}, scales[i]);
-    for (int r = 0; r < 2; ++r)
-        for (int j = 0; j < rl; ++j) list.set(lists::IntWord{hl + 1 + r * rl + j}, recs[r][j]);
-    list.set(lists::IntWord{hl + 1 + 2 * rl}, 11111);
-    int times, first, last, hdrlen, length;
-    lstall(static_cast<int>(w.size()), 6, times, first, last, hdrlen, length);
-    dskwrt(first, w, static_cast<int>(w.size()));
-    dirput(6, times, first, last, hl, length);
-    dskfls();
+    const int first = storeCompactRefl6({{1 * 128 + 65, 64 * 128 + 66, 123, 45, 0, 0},    // 1 0 2 used: Fo 12.3, sigma 0.45
+                                         {2 * 128 + 62, 67 * 128 + 63, 20, 100, 0, 0}},  // -2 3 -1 flagged: Fo 2, sigma 1
+                                        {10.0f, 100.0f, 10.0f, 1.0f}, 1);
 
     std::vector<Rec> got = readList();
     ASSERT_EQ(got.size(), 2u);
@@ -180,7 +159,7 @@ TEST_F(ReflectionList, CompactFormIsReadAndWrittenInItsOwnForm) {
     lsqstore(rflcur.rec + 6).setr(271.0);
     putref(flag);
     endl6();
-    std::vector<Word> back(w.size());
+    std::vector<Word> back(static_cast<size_t>(hl + rl * 3));
     dskrd(first, back, static_cast<int>(back.size()));
     const lists::WordView b(back);
     EXPECT_EQ(b.get(lists::IntWord{hl + 1}), 1 * 128 + 65);

@@ -22,6 +22,38 @@
 
 namespace zix::test {
 
+// Stores a reflection list 6 in the compact form of another program: a
+// 20-word header (form mark 0.0, record length 6, the four scales behind
+// word 12 (word 10), the three-word group behind word 16 (word 11)), the
+// records of six integers and the end mark 11111. Gives the list's first
+// file address.
+inline int storeCompactRefl6(const std::vector<std::array<int, 6>>& recs, const std::array<float, 4>& scales, int used) {
+    namespace l6 = lists::l6;
+    const int hl = 20, rl = 6, n = static_cast<int>(recs.size());
+    std::vector<Word> w(static_cast<size_t>(hl + rl * (n + 1)));
+    const lists::WordView list(w);
+    list.set(lists::head::kMarker, 11111.0);
+    list.set(lists::head::kType, 6.0);
+    list.set(lists::head::kTimes, 1.0);
+    list.set(lists::head::kForm, 0.0);
+    list.set(l6::kWorkWords, 7.0);
+    list.set(l6::kRecordLength, rl);
+    list.set(l6::kCount, static_cast<double>(n));
+    list.set(l6::kUsed, static_cast<double>(used));
+    list.set(l6::kHeaderLengthWord, 12.0);
+    list.set(lists::RealWord{11}, 16.0);
+    for (int i = 0; i < 4; ++i) list.set(lists::RealWord{13 + i}, scales[static_cast<size_t>(i)]);
+    for (int r = 0; r < n; ++r)
+        for (int j = 0; j < rl; ++j) list.set(lists::IntWord{hl + 1 + r * rl + j}, recs[static_cast<size_t>(r)][static_cast<size_t>(j)]);
+    list.set(lists::IntWord{hl + 1 + n * rl}, 11111);
+    int times, first, last, hdrlen, length;
+    lstall(static_cast<int>(w.size()), 6, times, first, last, hdrlen, length);
+    dskwrt(first, w, static_cast<int>(w.size()));
+    dirput(6, times, first, last, hl, length);
+    dskfls();
+    return first;
+}
+
 // Stores a reflection list 6 as the refinement writes it: a 13-word header
 // (4 work words, record length 7, the record count, largest indices 5, 6,
 // 7), the 7-word records and a last record whose first word is endword.

@@ -230,6 +230,24 @@ TEST_F(LsqPass, AgreementOfThePassReadsListSix) {
     EXPECT_EQ(rows, 2u);
 }
 
+TEST_F(LsqPass, AgreementOfACompactListSix) {
+    // Lists 1 to 5 of the model (scale 2), then list 6 in the compact form
+    // of another program: header of 20 words, records of six integers, the
+    // four scales 10, 100, 10, 1. Record 1 (1 0 2) Fo 12.3, Fc 5.0: d = 2.3;
+    // record 2 flagged.
+    build(2.0, 2.0, 1.0);
+    test::storeCompactRefl6({{1 * 128 + 65, 64 * 128 + 66, 123, 45, 50, 0}, {2 * 128 + 62, 67 * 128 + 63, 20, 100, 90, 0}},
+                            {10.0f, 100.0f, 10.0f, 1.0f}, 1);
+    int status = 1;
+    agrana({"prin 0.1", "end"}, status);
+    EXPECT_EQ(status, 0);
+    const std::string text = listingText();
+    EXPECT_NE(text.find(testing::flat("  R(F)%.....  18.70")), std::string::npos);  // 2.3 / 12.3
+    // Fo/k = 6.15 against Fc 5: the one reflection listed, with its indices.
+    EXPECT_NE(text.find(testing::flat("    1.   0.   2.     6.150     5.000     1.150")), std::string::npos);
+    EXPECT_NE(text.find(testing::flat("1 reflections found")), std::string::npos);
+}
+
 TEST_F(LsqPass, ScalePassFindsTheScaleThenComputesStructureFactors) {
     build(1.0, 2.5, 1.0);
     lsqrun.scalePass = 0;
