@@ -30,7 +30,7 @@ namespace zix::test {
 inline int storeCompactRefl6(const std::vector<std::array<int, 6>>& recs, const std::array<float, 4>& scales, int used) {
     namespace l6 = lists::l6;
     const int hl = 20, rl = 6, n = static_cast<int>(recs.size());
-    std::vector<Word> w(static_cast<size_t>(hl + rl * (n + 1)));
+    std::vector<platform::Word> w(static_cast<size_t>(hl + rl * (n + 1)));
     const lists::WordView list(w);
     list.set(lists::head::kMarker, 11111.0);
     list.set(lists::head::kType, 6.0);
