@@ -15,16 +15,6 @@ namespace {
 
 
 void line(int x1, int y1, int x2, int y2, int c) { xwinWithTwoPoints(2, x1, y1, x2, y2, c, 0); }
-void drawText(int op, int x, int y, const std::string& t, int c1, int c2) {
-    int xs[1] = {x}, ys[1] = {y};
-    xwin(xs, ys, static_cast<int>(t.size()), op, t, static_cast<int>(t.size()), c1, c2);
-}
-int textWidth(const std::string& t) {
-    int x[1] = {0}, y[1] = {0};
-    int op = 30;
-    xwin(x, y, static_cast<int>(t.size()), op, t, static_cast<int>(t.size()), 0, 0);
-    return x[0];
-}
 void polygon(const int* xs, const int* ys, int n, int c1, int c2) {
     int x[kMaxPoints], y[kMaxPoints];
     n = std::min(n, kMaxPoints);

@@ -48,6 +48,19 @@ inline void xwinWithTwoPoints(int op, int x1, int y1, int x2, int y2, int c1, in
     xwin(x, y, count, op, "", 0, c1, c2);
 }
 
+// A text drawn by a text operation (op 90 and its kin) at (x, y).
+inline void drawText(int op, int x, int y, const std::string& t, int c1, int c2) {
+    int xs[1] = {x}, ys[1] = {y};
+    xwin(xs, ys, static_cast<int>(t.size()), op, t, static_cast<int>(t.size()), c1, c2);
+}
+// Pixel width of a text in the current font (op 30).
+inline int textWidth(const std::string& t) {
+    int x[1] = {0}, y[1] = {0};
+    int op = 30;
+    xwin(x, y, static_cast<int>(t.size()), op, t, static_cast<int>(t.size()), 0, 0);
+    return x[0];
+}
+
 // True when drawing reaches a window (window mode and the window open).
 bool drawingReachesWindow();
 
