@@ -10,6 +10,8 @@
 
 namespace zix::screen {
 
+using platform::trimmed;
+
 namespace {
 
 void triangle(int ax, int ay, int bx, int by, int cx, int cy, int c) {
