@@ -99,7 +99,7 @@ void scrollBar(int along, int across, int length, int size, int& n, double fract
 void drline(int x1, int y1, int x2, int y2, int colour) { xwinWithTwoPoints(2, x1, y1, x2, y2, colour, 0); }
 
 void arrowbtn(int x1, int y1, int x2, int y2, int direction, int n) {
-    if (!ctlset(n, x1, y1, x2, y2, 1, 1, 1, 0))
+    if (!registerControl(n, x1, y1, x2, y2, 1, 1, 1, 0))
         throw ScreenFailure("control " + std::to_string(n) + " is beyond the control table");
     bevel(x1, y1, x2, y2, 1, 2, 0);
     int half = ctltab.lineh / 2;
