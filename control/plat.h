@@ -22,27 +22,30 @@ std::string timeText(int hour, int minute, int second);
 std::string dateText(int day, int month, int year, int hour, int minute, int second);
 
 // Drawing-sequence markers: no visible effect.
-void drwbeg();
-void drwend();
-void setmrk(double v);
-void setmrk2(int a, int b);
-void mouschk();
+void drwbeg();                 // marks the start of a drawing sequence (no visible effect)
+void drwend();                 // marks the end of a drawing sequence (no visible effect)
+void setmrk(double v);         // stores a number in a marker cell nothing reads
+void setmrk2(int a, int b);    // stores the sum of two integers in a marker cell
+void mouschk();                // marks the mouse as present
 
 // Placeholders for facilities of other builds.
-void dumsib1();
-void dumsib2();
-void dumsum3(int a, int b, int c, int& result);
-void dumhov(int x, int y, int& kind);
-void dumref(int& a, int& b);
-void dumlnk1();
-void dumlnk2();
-void dumclr1(int& w);
-void dumclr2(int& w);
-void dumprt(int& a, int& b, int& c, int& d, int& e, int& f, int& g);
-void dumrdw();
+void dumsib1();                // atom table of other builds: nothing
+void dumsib2();                // atom table of other builds: nothing
+void dumsum3(int a, int b, int c, int& result);  // result := a + b + c
+void dumhov(int x, int y, int& kind);            // kind := 0 (no crosshair here)
+void dumref(int& a, int& b);   // both words := 0
+void dumlnk1();                // link to another program: nothing
+void dumlnk2();                // link to another program: nothing
+void dumclr1(int& w);          // word := 0
+void dumclr2(int& w);          // word := 0
+void dumprt(int& a, int& b, int& c, int& d, int& e, int& f, int& g);  // printer set-up: all := 0
+void dumrdw();                 // after a redraw: nothing
+// Size placeholder of other builds: result := the integer part of the sum of its arguments.
 void dumsize(int& result, int i1, int i2, int i3, int i4, double r1, double r2, double r3,
              double r4);
+// Curve plot of other builds: blanks the caption.
 void dumplot(std::string& caption);
+// Stores a word where nothing reads it.
 void dumset(int w);
 
 // Marker cells of the drawing sequence (nothing reads them).

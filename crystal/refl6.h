@@ -59,6 +59,7 @@ int nxtref(int& flag);
 void putref(int& flag);
 // End record, record count in the header, header written, cache flushed.
 void endl6();
+// Header of list 6 after a cutoff pass: cutoff, flagged count, index ranges.
 void updl6(double cutoff, int flagged, const int maxhkl[3], const int minhkl[3], int ia, int ib, const int rng[3]);
 // Header of a new list 6 for count records.
 void newl6(int count);

@@ -44,21 +44,33 @@ struct RstLin {
 };
 extern RstLin rstlin;
 
+// Initialises the library from the cell and symmetry (once).
 void spcini();
 int sitsym(int site[144], const double atom[11], double result[11], int codes[10], const std::string& name,
            int serial, int hdrflag, int mode);
+// Site-group search: the operators that map the atom onto itself.
 void sitops(const double atom[11], double result[11], int codes[10], int& count, int site[144]);
+// Image of a position under operator k, centre sign and lattice point.
 void symop(const double pos[3], int k, int sign, double image[3], int lp);
+// Shortest distance between two positions over neighbouring cells, and its shift.
 void mindst(const double pos[3], const double image[3], double& dist, double shift[3]);
+// Rotation type (1-64) and signed order of an integer matrix.
 void xdepac(const int mat[3][3], int& type, int& order);
+// Integer code of a matrix of -1, 0, 1 elements.
 int matcod(const int mat[3][3]);
+// Coordinate restriction codes (codes 1-3) of a site.
 void crdrst(const int site[144], int count, int codes[10]);
+// Displacement restriction codes (codes 4-9) of a site.
 void uijrst(const int site[144], int count, int codes[10]);
+// Restriction text of a site into the shared restriction line.
 void prtrst(const int codes[10], const std::string& name, int serial, int hdrflag);
 // Returns the 6-character symbol; key receives the site key (-1 when unknown).
 std::string sitnam(const int site[144], const int codes[10], int flag, int& key);
+// Sets the polar-axes code of the group.
 void polax();
+// Prints the floating-origin warning for polar axes.
 void fltorg();
+// Removes all blanks from a text in place; newlen is what is left.
 void noblnk(std::string& text, int length, int& newlen);
 
 }  // namespace zix

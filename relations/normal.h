@@ -121,6 +121,7 @@ int wilsonShellCount(int n);
 
 // Work-file preparation (epsilon factors, multiplicities, expected intensities).
 void l7work(int& status);
+// Work-file words from list 7, with the partial structure's contribution when there is one.
 void nrmeps();
 // Epsilon factor and multiplicity of a reflection from the operators of nrmcom.
 void epsmul(int h, int k, int l, int& eps, int& mult);
@@ -131,11 +132,15 @@ double scatteringPowerAt(const std::array<double, kSpTable + 2>& t, double s2);
 
 // Wilson plot.
 void wilsonShellSums(double c, bool fit, int& status);  // shell sums; the fit when fit is true
+// Overall scale and temperature factor by a least-squares Wilson plot.
 void wilfit(double c, int& status);
+// Character plot of the Wilson plot and its legend (the window plot first).
 void wplot();
 void chplot(const std::vector<std::vector<double>>& xs, const std::vector<std::vector<double>>& ys,
             const std::string& symbols, const std::vector<std::string>& legend, int unit);
+// Coefficients of the cubic through four points.
 void cubic4(const double x[4], const double y[4], double coef[4]);
+// Wilson plot in the graphics window.
 void wgraph(const std::vector<double>& x, const std::vector<double>& y, int n);
 
 // Structure-factor sums of fragment atoms first..last (peak-table entries)
@@ -153,6 +158,7 @@ struct UnobsShell {
     double zmax = 0.0, zmed = 0.0, sigma = 0.0, wfac = 1.0;
 };
 UnobsShell unobservedShell(int centric, double no, double nu);
+// Normalized intensities E^2 of the work file.
 void escale(int wildone);
 
 // Pseudotranslation section; status -1 only for a "pseu" class that the
@@ -162,6 +168,7 @@ void psdsec(double& slope, double& intercept, double& rfac, int& pseufl, double&
 
 // Final statistics and list 7.
 void nrmfin(int pseufl, int seed);
+// Listing of the largest and smallest E values.
 void elist(int nrefl, int nref, int nzro);
 // The fo/sig text of the E listing (width 7, or 6 in the partial-structure
 // listing): blanks without meaningful sigmas, "gen." for an unobserved
