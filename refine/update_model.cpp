@@ -39,6 +39,9 @@ std::string pad(std::string_view s, std::size_t n) {
     return out;
 }
 
+// A directive is known by the first four letters of its word.
+std::string directiveKey(std::string_view word) { return pad(word, 4); }
+
 bool isDelimiter(char c) { return c == ' ' || c == ','; }
 
 // A directive line: left-justified, tabs as blanks, lower case.
@@ -425,7 +428,7 @@ public:
             fields_ = Fields{normalised(raw), 0};
             auto key = fields_.next();
             if (!key) return fail(out, raw);
-            const std::string k = pad(key->substr(0, std::min<std::size_t>(key->size(), 4)), 4);
+            const std::string k = directiveKey(*key);
             Result r = directive(k, counter, out);
             if (r == Result::Error) return fail(out, raw);
             if (r == Result::Report) {
@@ -613,11 +616,12 @@ private:
             }
             return Result::Ok;
         }
-        if (k == "spec" || k == "seri" || k == "heig") {
+        const bool species = k == directiveKey("species");
+        if (species || k == "seri" || k == "heig") {
             select(1);
             double value = 0.0;
             std::string symbol;
-            if (k == "spec") {
+            if (species) {
                 auto f = fields_.next();
                 if (!f) return clearAnd(Result::Error);
                 symbol = f->substr(0, std::min<std::size_t>(f->size(), 2));
@@ -627,7 +631,7 @@ private:
             const std::vector<int> sel = selectedAtoms();
             for (int i : sel) {
                 lists::WordView v = atomView(atom(i));
-                if (k == "spec") {
+                if (species) {
                     v.set(at::kSymbol, pad(symbol, 2));
                     relabel(i, symbol, static_cast<int>(std::lround(v.get(at::kSerial))));
                 } else if (k == "seri") {

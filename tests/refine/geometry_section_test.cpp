@@ -1,6 +1,6 @@
 // The geometry section's directives on small models in a cubic cell of
 // 10 A: distance and angle listings within limits, the bond and angle
-// tables with their columns and pages, the CIF loops, atom specifications
+// tables with their columns and pages, the CIF loops, atom lists
 // with symmetry, planes and lines, least-squares planes of exactly planar
 // and exactly collinear atoms, and directive errors.
 #include <gtest/gtest.h>
@@ -174,7 +174,7 @@ TEST(GeometrySection, CifLoops) {
     EXPECT_FALSE(has(a.cif, "_geom_angle_publ_flag")) << "no angle: no loop";
 }
 
-TEST(GeometrySection, AtomSpecificationsWithSymmetry) {
+TEST(GeometrySection, AtomListsWithSymmetry) {
     AtomList m = cubic();
     addAtom(m, "c", 1, {1, 2, 3}, {0.001, 0.002, 0.003});
     addAtom(m, "n", 2, {1, 1, 1});
