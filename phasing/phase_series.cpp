@@ -22,6 +22,7 @@
 using zix::platform::fmtstr;
 using zix::platform::FVal;
 using zix::platform::Word;
+using zix::screen::trialln;
 
 namespace zix::phasing {
 

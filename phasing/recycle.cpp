@@ -31,6 +31,11 @@ using zix::platform::fmtstr;
 using zix::platform::FVal;
 using zix::platform::listline;
 using zix::platform::Word;
+using zix::screen::busycur;
+using zix::screen::button;
+using zix::screen::ctltab;
+using zix::screen::grfgeom;
+using zix::screen::xwevent;
 
 namespace zix::phasing {
 

@@ -21,6 +21,17 @@
 #include "screen/screen.h"
 #include "screen/window.h"
 
+using zix::screen::busycur;
+using zix::screen::button;
+using zix::screen::ctltab;
+using zix::screen::cycleln;
+using zix::screen::CycleWords;
+using zix::screen::dlglev;
+using zix::screen::fillrect;
+using zix::screen::grfgeom;
+using zix::screen::kMaxLevels;
+using zix::screen::registerControl;
+
 namespace zix::phasing {
 
 namespace {

@@ -16,6 +16,7 @@
 using zix::platform::fmtwrite;
 using zix::platform::FVal;
 using zix::platform::Word;
+using zix::screen::busycur;
 
 namespace zix::refine {
 

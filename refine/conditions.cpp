@@ -15,6 +15,7 @@
 #include "screen/screen.h"
 
 using zix::platform::wrline;
+using zix::screen::busycur;
 
 namespace zix::refine {
 namespace {

@@ -29,6 +29,7 @@
 
 using zix::platform::fmtstr;
 using zix::platform::Word;
+using zix::screen::grfgeom;
 
 namespace zix {
 

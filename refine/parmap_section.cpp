@@ -21,6 +21,7 @@ using zix::platform::fmtstr;
 using zix::platform::fmtwrite;
 using zix::platform::FVal;
 using zix::platform::Word;
+using zix::screen::busycur;
 
 namespace zix::refine {
 

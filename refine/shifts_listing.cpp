@@ -12,6 +12,7 @@
 using zix::platform::fmtstr;
 using zix::platform::fmtwrite;
 using zix::platform::FVal;
+using zix::screen::busycur;
 
 namespace zix::refine {
 namespace {

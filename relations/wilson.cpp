@@ -15,6 +15,7 @@ using zix::platform::fmtstr;
 using zix::platform::FVal;
 using zix::platform::wfmt;
 using zix::platform::wrline;
+using zix::screen::windowOpen;
 
 namespace zix {
 

@@ -14,7 +14,7 @@
 using zix::platform::fmtstr;
 using zix::platform::trimmedLength;
 
-namespace zix {
+namespace zix::screen {
 
 namespace {
 
@@ -178,4 +178,4 @@ void finwait(std::string& text, int len, int& n) {
     grfclose();
 }
 
-}  // namespace zix
+}  // namespace zix::screen

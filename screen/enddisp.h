@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace zix {
+namespace zix::screen {
 
 // Draws the job plan (window mode only): the squares, the caption and one
 // line per queued command, the running one highlighted.
@@ -31,4 +31,4 @@ void cycleln(int set, int cycle, int half, int mode, const CycleWords& words);
 // window mode, shows the final state and waits for one click or key.
 void finwait(std::string& text, int len, int& n);
 
-}  // namespace zix
+}  // namespace zix::screen

@@ -12,7 +12,7 @@
 #include "screen/screen.h"
 #include "screen/xwstate.h"
 
-namespace zix {
+namespace zix::screen {
 
 EvState evstate;
 EvDrag evdrag;
@@ -228,4 +228,4 @@ void evwait(int& x, int& y, int& k) {
     }
 }
 
-}  // namespace zix
+}  // namespace zix::screen

@@ -6,7 +6,7 @@
 #include "control/stop.h"
 #include "screen/screen.h"
 
-namespace zix {
+namespace zix::screen {
 
 namespace {
 
@@ -122,4 +122,4 @@ void getevt(int& kind, int& button, int& x, int& y, int& key, int first, int las
     if (kind == 0) kind = keptkind;
 }
 
-}  // namespace zix
+}  // namespace zix::screen

@@ -20,7 +20,7 @@ using zix::platform::rdline;
 using zix::platform::trimmedFileName;
 using zix::platform::trimmedLength;
 
-namespace zix {
+namespace zix::screen {
 
 namespace {
 
@@ -315,4 +315,4 @@ void gflush() {
     if (xwstate.display) xwstate.display->changed();
 }
 
-}  // namespace zix
+}  // namespace zix::screen

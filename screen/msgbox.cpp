@@ -9,7 +9,7 @@
 
 using zix::platform::trimmed;
 
-namespace zix {
+namespace zix::screen {
 
 namespace {
 
@@ -416,4 +416,4 @@ void msgboxat(int x1, int y1, int x2, int& lines, std::string_view title, int ti
     scrsave(x1, y1, 0, 0, 0);
 }
 
-}  // namespace zix
+}  // namespace zix::screen

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace zix {
+namespace zix::screen {
 
 struct Palette {
     int cur = 1;                 // palette in use, 1..4
@@ -55,4 +55,4 @@ bool palparse(const std::string& text);
 // Name of the palette file.
 std::string palname();
 
-}  // namespace zix
+}  // namespace zix::screen

@@ -17,7 +17,7 @@ using zix::platform::opnseq;
 using zix::platform::rdline;
 using zix::platform::trimmedFileName;
 
-namespace zix {
+namespace zix::screen {
 
 Palette palette;
 
@@ -297,4 +297,4 @@ void palsave(int& status) {
     }
 }
 
-}  // namespace zix
+}  // namespace zix::screen

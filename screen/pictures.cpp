@@ -10,7 +10,7 @@
 
 using zix::platform::trimmedFileName;
 
-namespace zix {
+namespace zix::screen {
 
 XhState xhstate;
 
@@ -82,4 +82,4 @@ void xhoff() {
     drawTwoPoints(20, dlglev.ix1[L] + b, xhstate.ly, 0, 0, 0);
 }
 
-}  // namespace zix
+}  // namespace zix::screen

@@ -15,11 +15,11 @@
 #include "screen/xwevent.h"
 #include "screen/xwin.h"
 
-namespace zix {
-
-namespace platform {
+namespace zix::platform {
 class Display;
-}  // namespace platform
+}  // namespace zix::platform
+
+namespace zix::screen {
 
 // The display the window goes to. Without one, grfopen asks for a real
 // window (SDL) and makes the run a batch run when there is none. Tests
@@ -131,4 +131,4 @@ long long monotonicHundredths();   // monotonic clock in hundredths of a second 
 void savbmp(std::string_view name, int namelen, int x1, int y1, int x2, int y2);
 void lodbmp(std::string_view name, int namelen, int x, int y);
 
-}  // namespace zix
+}  // namespace zix::screen

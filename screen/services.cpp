@@ -14,7 +14,7 @@
 using zix::platform::InputSink;
 using zix::platform::installInputSink;
 
-namespace zix {
+namespace zix::screen {
 
 namespace {
 
@@ -104,4 +104,4 @@ void connectScreen() {
     installInputSink(&kSink);
 }
 
-}  // namespace zix
+}  // namespace zix::screen

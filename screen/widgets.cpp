@@ -7,7 +7,7 @@
 #include "screen/screen.h"
 #include "screen/xwstate.h"
 
-namespace zix {
+namespace zix::screen {
 
 namespace {
 
@@ -68,7 +68,6 @@ void scrsave(int x1, int y1, int x2, int y2, int mode) {
         screen::popPicture(x1, y1);
 }
 
-namespace screen {
 
 bool pushPicture(int x1, int y1, int x2, int y2) {
     for (int s = 0; s < 4; ++s) {
@@ -100,7 +99,6 @@ bool popPicture(int x1, int y1) {
     return false;
 }
 
-}  // namespace screen
 
 void focmark(int n) {
     if (n < 1 || n > kMaxControls || ctltab.tabstop[n] != 1) return;
@@ -122,4 +120,4 @@ void focmark(int n) {
     ctltab.defctl[L] = n - base;
 }
 
-}  // namespace zix
+}  // namespace zix::screen

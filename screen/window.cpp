@@ -1,6 +1,6 @@
 #include "screen/window.h"
 
-namespace zix {
+namespace zix::screen {
 
 GrfGeom grfgeom;
 FontMet fontmet;
@@ -12,7 +12,6 @@ CtlTab ctltab;
 WaitTime waittime;
 MenuAct menuact;
 
-namespace screen {
 
 void setWindowWanted(bool wanted) { grfgeom.wmode = wanted ? 1 : 0; }
 
@@ -34,7 +33,6 @@ void setStatusText(const std::string& text, int length) {
     stattext.mark = 1;
 }
 
-}  // namespace screen
 
 bool registerControl(int n, int x1, int y1, int x2, int y2, int active, int pressed, int repeat,
             int tabstop) {
@@ -51,4 +49,4 @@ bool registerControl(int n, int x1, int y1, int x2, int y2, int active, int pres
     return true;
 }
 
-}  // namespace zix
+}  // namespace zix::screen

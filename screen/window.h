@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace zix {
+namespace zix::screen {
 
 // Window geometry and mode.
 struct GrfGeom {
@@ -148,7 +148,6 @@ struct MenuAct {
 extern MenuAct menuact;
 
 // The writes of other folders to the window blocks.
-namespace screen {
 // Whether the run wants a window (window mode 1) or is a batch run (0).
 void setWindowWanted(bool wanted);
 // The window size in pixels.
@@ -159,6 +158,5 @@ void keepStartSize();
 void offerAllMenuActions();
 // The text of the status line and its length, marked for showing.
 void setStatusText(const std::string& text, int length);
-}  // namespace screen
 
-}  // namespace zix
+}  // namespace zix::screen

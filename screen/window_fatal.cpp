@@ -3,7 +3,7 @@
 #include "screen/runlinks.h"
 #include "screen/xwstate.h"
 
-namespace zix {
+namespace zix::screen {
 
 void windowFatal(const std::string& out, const std::string& stopText) {
     if (!out.empty()) {
@@ -13,4 +13,4 @@ void windowFatal(const std::string& out, const std::string& stopText) {
     zixstop(exitFatal, stopText);
 }
 
-}  // namespace zix
+}  // namespace zix::screen

@@ -1,6 +1,6 @@
 #include "screen/xwevent.h"
 
-namespace zix {
+namespace zix::screen {
 
 XwEvent xwevent;
 
@@ -48,4 +48,4 @@ void xwReset() {
     xwevent.key.store(0);
 }
 
-}  // namespace zix
+}  // namespace zix::screen

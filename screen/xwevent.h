@@ -12,7 +12,7 @@
 
 #include "platform/display.h"  // the special key codes
 
-namespace zix {
+namespace zix::screen {
 
 struct XwEvent {
     std::atomic<int32_t> press{0};    // 1 after a left press; cleared by its reader ("Break" polling)
@@ -43,4 +43,4 @@ void xwReset();
 // the special keys. first/last/base: the control range for Tab.
 void getevt(int& kind, int& button, int& x, int& y, int& key, int first, int last, int base);
 
-}  // namespace zix
+}  // namespace zix::screen

@@ -42,7 +42,7 @@ using zix::platform::FontSystem;
 using zix::platform::trimmedFileName;
 using zix::platform::wrline;
 
-namespace zix {
+namespace zix::screen {
 
 XwPts xwpts;
 Spill spill;
@@ -577,4 +577,4 @@ void xwbond(const int* xs, const int* ys, const int* xm, const int* ym, const in
     changed();
 }
 
-}  // namespace zix
+}  // namespace zix::screen

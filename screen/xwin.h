@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace zix {
+namespace zix::screen {
 
 constexpr int kMaxPoints = 100;
 
@@ -41,4 +41,4 @@ void xwin(int* x, int* y, int count, int& op, std::string_view text, int textlen
 void xwbond(const int* xs, const int* ys, const int* xm, const int* ym, const int* xe,
             const int* ye, const int* c1, const int* c2, int n);
 
-}  // namespace zix
+}  // namespace zix::screen

@@ -12,7 +12,7 @@
 #include "screen/window.h"
 #include "screen/xwin.h"
 
-namespace zix {
+namespace zix::screen {
 
 struct XwState {
     std::unique_ptr<platform::Display> display;  // null until a window is asked for
@@ -79,4 +79,4 @@ void listingLine(const std::string& line);
 // routine.
 [[noreturn]] void windowFatal(const std::string& out, const std::string& stopText);
 
-}  // namespace zix
+}  // namespace zix::screen

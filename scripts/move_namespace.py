@@ -14,7 +14,7 @@ if '--tests' in rest:
 else:
     own = rest; tests = []
 ownset = set(own) | set(tests)
-headers = [f for f in own if f.endswith('.h')]
+headers = [f for f in sorted(ownset) if f.endswith('.h')]
 
 KINDS = {'function', 'prototype', 'class', 'struct', 'union', 'enum', 'typedef', 'variable', 'externvar', 'enumerator', 'alias'}
 
@@ -110,6 +110,25 @@ def allFiles():
     out = subprocess.run(['git', 'ls-files', '*.h', '*.cpp', '*.hpp', '*.cc'], capture_output=True, text=True).stdout.split()
     return out
 
+incl = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+
+def reachers(files):
+    """The files that include one of the folder's headers, directly or through other headers."""
+    direct = {}
+    for f in files:
+        try:
+            direct[f] = set(incl.findall(open(f).read()))
+        except OSError:
+            direct[f] = set()
+    reach = set(headers)
+    grew = True
+    while grew:
+        grew = False
+        for f, inc in direct.items():
+            if f not in reach and inc & reach:
+                reach.add(f); grew = True
+    return reach
+
 changed = []
 # 1. the folder's own files (and its tests): flat zix -> zix::ns
 for f in sorted(ownset):
@@ -136,8 +155,10 @@ for f in sorted(ownset):
         open(f, 'w').write(t); changed.append(f)
 
 # 2. everyone else
-for f in allFiles():
-    if f in ownset: continue
+files = allFiles()
+reach = reachers(files)
+for f in files:
+    if f in ownset or f not in reach: continue
     if f.startswith('build'): continue
     text = open(f).read()
     us = uses(text)

@@ -26,6 +26,7 @@ using zix::platform::opnseq;
 using zix::platform::trimmed;
 using zix::platform::trimmedFileName;
 using zix::platform::wfmt;
+using zix::screen::grfgeom;
 
 namespace zix {
 

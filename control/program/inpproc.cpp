@@ -28,6 +28,10 @@ using zix::platform::isopen;
 using zix::platform::opnseq;
 using zix::platform::trimmedFileName;
 using zix::platform::wfmt;
+using zix::screen::beep;
+using zix::screen::busycur;
+using zix::screen::grfgeom;
+using zix::screen::grfopen;
 
 namespace zix {
 

@@ -32,6 +32,7 @@ using zix::platform::trimmed;
 using zix::platform::trimmedLength;
 using zix::platform::wfmt;
 using zix::platform::Word;
+using zix::screen::grfgeom;
 
 namespace zix {
 

@@ -20,6 +20,12 @@
 using zix::platform::trimmedFileName;
 using zix::platform::wfmt;
 using zix::platform::windowFactoryInstalled;
+using zix::screen::busycur;
+using zix::screen::connectScreen;
+using zix::screen::finwait;
+using zix::screen::grfgeom;
+using zix::screen::grfopen;
+using zix::screen::grftitle;
 
 namespace zix {
 

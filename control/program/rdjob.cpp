@@ -33,6 +33,9 @@ using zix::platform::opnseq;
 using zix::platform::rdline;
 using zix::platform::trimmedFileName;
 using zix::platform::wfmt;
+using zix::screen::busycur;
+using zix::screen::grfgeom;
+using zix::screen::grfopen;
 
 namespace zix {
 

@@ -25,6 +25,7 @@
 using zix::platform::fmtstr;
 using zix::platform::trimmedLength;
 using zix::platform::wfmt;
+using zix::screen::jobplan;
 
 namespace zix {
 

@@ -26,6 +26,12 @@
 
 using zix::platform::FontSystem;
 using zix::platform::ScriptDisplay;
+using zix::screen::clearWindowLayer;
+using zix::screen::fileText;
+using zix::screen::planbox;
+using zix::screen::stattext;
+using zix::screen::xwsetdisplay;
+using zix::screen::xwstate;
 
 namespace zix {
 namespace {

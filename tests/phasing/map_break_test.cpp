@@ -8,6 +8,10 @@
 #include "screen/window.h"
 #include "screen/xwevent.h"
 
+using zix::screen::registerControl;
+using zix::screen::ScreenTest;
+using zix::screen::xwButtonDown;
+
 namespace zix {
 namespace {
 

@@ -11,6 +11,11 @@
 #include "tests/common/jobqueue.h"
 #include "tests/screen/screen_fixture.h"
 
+using zix::screen::registerControl;
+using zix::screen::ScreenTest;
+using zix::screen::xwButtonDown;
+using zix::screen::xwevent;
+
 namespace zix {
 namespace {
 

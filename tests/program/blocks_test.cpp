@@ -13,6 +13,9 @@
 #include "relations/normal.h"
 #include "screen/window.h"
 
+using zix::screen::grfgeom;
+using zix::screen::GrfGeom;
+
 namespace zix {
 namespace {
 

@@ -27,6 +27,7 @@ using zix::platform::iocloseall;
 using zix::platform::opnseq;
 using zix::platform::trimmedFileName;
 using zix::platform::Word;
+using zix::screen::grfgeom;
 
 namespace zix {
 namespace {

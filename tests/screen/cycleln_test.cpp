@@ -10,7 +10,7 @@
 
 using zix::platform::trimmedLength;
 
-namespace zix {
+namespace zix::screen {
 namespace {
 
 TEST(Cycleln, StatusTextAndResultLine) {
@@ -45,4 +45,4 @@ TEST(Cycleln, StatusTextAndResultLine) {
 }
 
 }  // namespace
-}  // namespace zix
+}  // namespace zix::screen

@@ -2,7 +2,7 @@
 
 #include "screen/window.h"
 
-namespace zix {
+namespace zix::screen {
 namespace {
 
 TEST(ScopedDialogLevel, OpensAKindTwoLevelAndClosesItOnce) {
@@ -31,4 +31,4 @@ TEST(ScopedDialogLevel, OpensAKindTwoLevelAndClosesItOnce) {
 }
 
 }  // namespace
-}  // namespace zix
+}  // namespace zix::screen

@@ -8,7 +8,7 @@ using zix::platform::kKeyPageUp;
 using zix::platform::ScriptDisplay;
 using zix::platform::ScriptExhausted;
 
-namespace zix {
+namespace zix::screen {
 namespace {
 
 TEST(InputCells, WindowProcedureKeepsTheLastEventOnly) {
@@ -166,4 +166,4 @@ TEST_F(Events, NoteClosesItselfAfterItsTimeOut) {
 }
 
 }  // namespace
-}  // namespace zix
+}  // namespace zix::screen

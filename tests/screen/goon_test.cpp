@@ -16,7 +16,7 @@
 using zix::platform::iocloseall;
 using zix::platform::ScriptDisplay;
 
-namespace zix {
+namespace zix::screen {
 namespace {
 
 class GoonTest : public ::testing::Test {
@@ -94,4 +94,4 @@ TEST_F(GoonTest, ElectronDataAreNotAsked) {
 }
 
 }  // namespace
-}  // namespace zix
+}  // namespace zix::screen

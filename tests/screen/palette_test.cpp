@@ -6,7 +6,7 @@
 
 #include "screen_fixture.h"
 
-namespace zix {
+namespace zix::screen {
 namespace {
 
 using PaletteFile = ScreenTest;
@@ -132,4 +132,4 @@ TEST_F(PaletteFile, ShippedFileIsTheBuiltInPalette) {
 }
 
 }  // namespace
-}  // namespace zix
+}  // namespace zix::screen

@@ -7,7 +7,7 @@
 #include "control/stop.h"
 #include "screen/xwevent.h"
 
-namespace zix {
+namespace zix::screen {
 namespace {
 
 TEST(Clock, TimeAndDateTexts) {
@@ -106,4 +106,4 @@ TEST(Placeholders, DoOnlyWhatTheyPromise) {
 }
 
 }  // namespace
-}  // namespace zix
+}  // namespace zix::screen

@@ -19,7 +19,7 @@
 #include "screen/screen.h"
 #include "screen/xwstate.h"
 
-namespace zix {
+namespace zix::screen {
 
 inline std::string fileText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -82,4 +82,4 @@ protected:
     platform::ScriptDisplay* script_ = nullptr;
 };
 
-}  // namespace zix
+}  // namespace zix::screen

@@ -5,7 +5,7 @@
 
 #include "screen_fixture.h"
 
-namespace zix {
+namespace zix::screen {
 namespace {
 
 TEST(TextRoutines, LentrimLadjustWrapbk) {
@@ -70,4 +70,4 @@ TEST(Clock, HsecsStaysWithinTheHour) {
 }
 
 }  // namespace
-}  // namespace zix
+}  // namespace zix::screen

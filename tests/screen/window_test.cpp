@@ -11,7 +11,7 @@
 using zix::platform::readBmp8;
 using zix::platform::ScriptDisplay;
 
-namespace zix {
+namespace zix::screen {
 namespace {
 
 using Window = ScreenTest;
@@ -404,4 +404,4 @@ TEST_F(Ops, PictureSavedAsBmpEqualsTheCanvas) {
 }
 
 }  // namespace
-}  // namespace zix
+}  // namespace zix::screen
