@@ -8,6 +8,7 @@
 #include "control/runctl.h"
 #include "platform/text.h"
 #include "platform/units.h"
+#include "screen/menutab.h"
 #include "screen/palette.h"
 #include "screen/runlinks.h"
 #include "screen/screen.h"
@@ -172,6 +173,7 @@ void grfopen() {
     if (first) palbld(palette.load);
     grfgeom.open = 1;
     resetEventState();
+    screen::setCurrentMenu(1);
     xhstate.px = static_cast<int>(grfgeom.porgx / 2 + grfgeom.width / 2);
     xhstate.py = static_cast<int>(grfgeom.porgy / 2 + grfgeom.height / 2);
     int W = grfgeom.width, H = grfgeom.height, F = dlglev.foot;
