@@ -2,37 +2,12 @@
 // how the scroll bars lay out their parts, and clicks by caption.
 #include <gtest/gtest.h>
 
-#include "screen/dialogkit.h"
-#include "screen/dlglevel.h"
-#include "screen/xwstate.h"
-#include "screen_fixture.h"
+#include "dialog_fixture.h"
 
 namespace zix::screen {
 namespace {
 
-class Widgets : public ScreenTest {
-protected:
-    void SetUp() override {
-        ScreenTest::SetUp();
-        openWindow();
-        level_ = std::make_unique<DialogLevel>(100, 40, 600, 400);
-        dlgframe(100, 40, 600, 400, "Widgets", 7, 0, n_);
-    }
-    void TearDown() override {
-        level_.reset();
-        ScreenTest::TearDown();
-    }
-    // The next event of the level that concerns it.
-    int wait() {
-        dlglev.last[dlglev.level] = n_;
-        int x = 0, y = 0, k = 0;
-        do evwait(x, y, k);
-        while (k == -1);
-        return k;
-    }
-    std::unique_ptr<DialogLevel> level_;
-    int n_ = 0;
-};
+using Widgets = DialogTest;
 
 TEST_F(Widgets, ArrowButtonUsesTheNumberItIsGivenAndRepeats) {
     const int before = n_;
@@ -50,11 +25,16 @@ TEST_F(Widgets, ArrowButtonUsesTheNumberItIsGivenAndRepeats) {
 }
 
 TEST_F(Widgets, ScrollBarsLayTheirFivePartsEndToEnd) {
+    // The thumb starts one pixel after p = trunc(fraction x travel + end of
+    // the first arrow + 2); both bars end their first arrow at 136 (x) or 96
+    // (y) and travel 141 pixels, so p = trunc(141 f + 138) or trunc(141 f + 98).
     struct Case {
         bool vertical;
         double fraction;
+        int p;
     };
-    for (const Case c : {Case{false, 0.0}, Case{false, 1.0}, Case{true, 0.0}, Case{true, 0.5}}) {
+    for (const Case c : {Case{false, 0.0, 138}, Case{false, 1.0, 279}, Case{false, 0.25, 173}, Case{false, 0.63, 226},
+                         Case{true, 0.0, 98}, Case{true, 0.5, 168}, Case{true, 0.3, 140}, Case{true, 0.63, 186}}) {
         int n = n_;
         const int length = 200, size = 16;
         if (c.vertical)
@@ -80,6 +60,11 @@ TEST_F(Widgets, ScrollBarsLayTheirFivePartsEndToEnd) {
         EXPECT_EQ(hi[n_ + 5] - lo[n_ + 1], length - 2 * ctltab.lineh + 2 * size + 1);
         if (c.fraction == 0.0) EXPECT_EQ(lo[n_ + 3], hi[n_ + 1] + 3);
         if (c.fraction == 1.0) EXPECT_EQ(hi[n_ + 3], lo[n_ + 5] - 1);
+        EXPECT_EQ(hi[n_ + 1], c.vertical ? 96 : 136);
+        EXPECT_EQ(lo[n_ + 3], c.p + 1) << c.fraction;
+        EXPECT_EQ(hi[n_ + 3], c.p + size + 1) << c.fraction;
+        EXPECT_EQ(hi[n_ + 2], c.p) << c.fraction;
+        EXPECT_EQ(lo[n_ + 4], c.p + size + 2) << c.fraction;
     }
 }
 
@@ -104,12 +89,56 @@ TEST_F(Widgets, SpinBoxOptionGroupAndCheckBoxAnswerClicks) {
 }
 
 TEST_F(Widgets, ClearedCheckMarkLeavesAnEmptyBox) {
+    // The reference is the bare sunken box, drawn without the check box's
+    // own erasure: an unchecked box and an erased cross must both equal it.
+    const int lh = ctltab.lineh;
+    const auto clean = xwstate.canvas.getImage(0, 0, grfgeom.width - 1, grfgeom.height - 1);
+    sunkbox(300, 200, 300 + lh - 1, 200 + lh - 1, 1, 1);
+    const auto bare = xwstate.canvas.pixels();
+    xwstate.canvas.putImage(clean, 0, 0);
     chkbox(300, 200, "", 0, 0, 0, n_);
-    const auto empty = xwstate.canvas.pixels();
-    chkmark(300, 200, ctltab.lineh, 1);
-    EXPECT_NE(xwstate.canvas.pixels(), empty);
-    chkmark(300, 200, ctltab.lineh, 0);
-    EXPECT_EQ(xwstate.canvas.pixels(), empty);
+    EXPECT_EQ(xwstate.canvas.pixels(), bare);
+    chkmark(300, 200, lh, 1);
+    // The cross: two diagonals of three parallel lines in "Shadow", inset 3
+    // pixels in the sunken box ('#'), on the box's face ('.'); 'H' and 'S'
+    // its light and dark edges.
+    std::vector<std::string> drawn;
+    for (int y = 200; y < 200 + lh; ++y) {
+        std::string r;
+        for (int x = 300; x < 300 + lh; ++x) {
+            const int c = xwstate.canvas.at(x, y);
+            r += c == colrole.c[2][kShadow] ? (x == 300 || y == 200 ? 'S' : '#')
+                 : c == colrole.c[2][kBodyBack] ? '.'
+                 : c == colrole.c[2][kHighLight] ? 'H'
+                                                 : '?';
+        }
+        drawn.push_back(r);
+    }
+    const std::vector<std::string> golden = {
+        "SSSSSSSSSSSSSSSSSSSS",
+        "S..................H",
+        "S..................H",
+        "S.###..........###.H",
+        "S..###........###..H",
+        "S...###......###...H",
+        "S....###....###....H",
+        "S.....###..###.....H",
+        "S......######......H",
+        "S.......####.......H",
+        "S.......####.......H",
+        "S......######......H",
+        "S.....###..###.....H",
+        "S....###....###....H",
+        "S...###......###...H",
+        "S..###........###..H",
+        "S.###..........###.H",
+        "S..................H",
+        "S..................H",
+        "SHHHHHHHHHHHHHHHHHHH",
+    };
+    EXPECT_EQ(drawn, golden);
+    chkmark(300, 200, lh, 0);
+    EXPECT_EQ(xwstate.canvas.pixels(), bare);
 }
 
 TEST_F(Widgets, ScrollBarPastTheControlTableFailsTheScreen) {

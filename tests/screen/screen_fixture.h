@@ -28,6 +28,14 @@ inline std::string fileText(const std::string& path) {
     return s.str();
 }
 
+// Gives every colour role of the main and the dialog window its own
+// palette index (the shipped palette shares some), so that a picture shows
+// which role each part was drawn in.
+inline void useDistinctRoleColours() {
+    for (int kind = 1; kind <= 2; ++kind)
+        for (int r = 1; r <= 11; ++r) colrole.c[kind][r] = 16 * kind + r;
+}
+
 class ScreenTest : public ::testing::Test {
 protected:
     void SetUp() override {
