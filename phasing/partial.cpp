@@ -53,13 +53,14 @@ double xOf(const PhaseSetup& s, int r) { return 2.0 * at(s.pe, r) * at(s.pep, r)
 // Triplets of r seen from r: the two other members (signed) and the shift.
 struct Pair {
     int a, b, shift;
+    double g;
 };
 std::vector<Pair> tripletsOf(const PhaseSetup& s, int r) {
     std::vector<Pair> out;
     for (int q = at(s.start, r - 1) + 1; q <= at(s.start, r); ++q) {
         const Unpacked u = depacc(s, r, at(s.contrib, q));
         if (u.nwords != 2 || u.pair || u.m[0] == 0 || u.m[1] == 0) continue;
-        out.push_back({u.m[0], u.m[1], u.shift});
+        out.push_back({u.m[0], u.m[1], u.shift, u.g});
     }
     return out;
 }
@@ -72,6 +73,57 @@ double pairTerm(const PhaseSetup& s, int r, const Pair& p, double damp, long& an
                      at(s.pep, b) * at(s.pep, a);
     angle = 15L * p.shift + 1440 + pb + pa;
     return f * partialRatio(damp * xOf(s, a)) * partialRatio(damp * xOf(s, b)) * at(s.pe, r) * s.partialS;
+}
+
+// The reference phases carried round the relationships of every
+// reflection: pass 0 with the partial-structure moduli and phases beside
+// them, pass 1 with the coefficients alone. Each reflection's estimate
+// replaces its reference phase for the reflections after it; the estimates
+// are then listed against the reference phases, most reliable first.
+void referencePass(const PhaseSetup& s, int pass, const std::vector<std::vector<Pair>>& pairs,
+                   const std::vector<int>& truth, std::vector<std::string>& lines) {
+    const int nr = s.nref;
+    std::vector<int> ref = truth;
+    std::vector<double> psi(static_cast<size_t>(nr) + 1, 0.0);
+    for (int r = 1; r <= nr; ++r) {
+        if (at(pairs, r).empty()) continue;  // psi 0, the reference phase kept
+        double ss = 0.0, sc = 0.0;
+        for (const Pair& p : at(pairs, r)) {
+            const int a = std::abs(p.a), b = std::abs(p.b);
+            const long sa = p.a < 0 ? -1 : 1, sb = p.b < 0 ? -1 : 1;
+            const long fa = sa * at(ref, a), fb = sb * at(ref, b);
+            const long base = 15L * p.shift + 1440;
+            const long k1 = fb + base + fa;
+            if (pass == 0) {
+                const long fpa = sa * at(s.pphi, a), fpb = sb * at(s.pphi, b);
+                const long k2 = base + fpa + fb, k3 = fa + fpb + base;
+                const double eab = at(s.pe, b) * at(s.pe, a), eb_pa = at(s.pe, b) * at(s.pep, a),
+                             pb_ea = at(s.pep, b) * at(s.pe, a);
+                ss += eab * sinDeg(k1) - eb_pa * sinDeg(k2) - pb_ea * sinDeg(k3);
+                sc += eab * cosDeg(k1) - eb_pa * cosDeg(k2) - pb_ea * cosDeg(k3);
+                const long k = fpb + base + fpa;
+                const double x = at(s.pep, b) * at(s.pep, a);
+                ss += sinDeg(k) * x;
+                sc += cosDeg(k) * x;
+            } else {
+                ss += sinDeg(k1) * p.g;
+                sc += cosDeg(k1) * p.g;
+            }
+        }
+        if (pass == 0) {
+            const long k = at(s.pphi, r) + 360L;
+            ss = (s.partialS * ss + 2.0 * at(s.pep, r) * sinDeg(k)) * at(s.pe, r);
+            sc = (s.partialS * sc + 2.0 * at(s.pep, r) * cosDeg(k)) * at(s.pe, r);
+        }
+        double q = ss * ss + sc * sc;
+        const double phi = restrict(angleOf(ss, sc), at(s.mark, r), &q);
+        at(psi, r) = std::sqrt(q);
+        at(ref, r) = static_cast<int>(phi + 0.5);
+    }
+    std::vector<int> order;
+    for (int r = 1; r <= nr; ++r) order.push_back(r);
+    sortdk(psi, order);
+    errtab(ref, truth, order, lines);
 }
 
 }  // namespace
@@ -169,16 +221,17 @@ PartialEstimate partph(const PhaseSetup& s, std::vector<std::string>& lines) {
             at(truth, r) = t == 0 ? 360 : t;
         }
     }
+    std::vector<std::vector<Pair>> pairs(size);
+    for (int r = 1; r <= nr; ++r) at(pairs, r) = tripletsOf(s, r);
     if (s.known) {
         sortdk(est.psi, est.order);
         errtab(s.pphi, truth, est.order, lines);
+        for (int pass = 0; pass < 2; ++pass) referencePass(s, pass, pairs, truth, lines);
     }
 
     // the estimate from the partial structure and the triplets
     double sumW = 0.0, sumPsi = 0.0;
-    std::vector<std::vector<Pair>> pairs(size);
     for (int r = 1; r <= nr; ++r) {
-        at(pairs, r) = tripletsOf(s, r);
         const double x = xOf(s, r);
         double p = x * cosDeg(at(s.pphi, r) + 360), q = x * sinDeg(at(s.pphi, r) + 360);
         double st = 0.0, su = 0.0;

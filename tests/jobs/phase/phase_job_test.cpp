@@ -261,16 +261,43 @@ TEST_F(PhaseJob, PartialStructurePhasesBetterThanWithout) {
     ASSERT_EQ(run(s, "minf 2.0\n", nullptr, "part p.frag\n"), 0);
     const size_t proc = listing_.find(" partial structure procedure");
     ASSERT_NE(proc, std::string::npos);
-    // the error table of the estimates: first of the partial phases alone,
-    // then of the estimates with the triplets
-    std::vector<double> means;
-    for (size_t at = listing_.find(" (err)    =", proc); at != std::string::npos && means.size() < 2;
-         at = listing_.find(" (err)    =", at + 1))
-        means.push_back(std::stod(listing_.substr(at + 12, 7)));
-    ASSERT_EQ(means.size(), 2u);
-    EXPECT_LT(means[1], 60.0);
-    EXPECT_LE(means[1], means[0]);
-    EXPECT_NE(listing_.find("Known phases used", proc), std::string::npos);
+    // the error tables against the reference phases, each over the
+    // reflections in the order of their reliability: the partial phases
+    // alone; the reference phases carried round the triplets with the
+    // partial structure, then with the triplets' coefficients alone (each
+    // reflection's estimate from the reference phases of its partners);
+    // the estimates from the partial structure and the triplets
+    // (the 50 most reliable come out better than the 50 least)
+    struct Table {
+        const char* what;
+        double maxAll;  // largest mean error over all reflections
+    };
+    const Table tables[] = {{"partial phases", 50.0},
+                            {"reference phases, with the partial structure", 15.0},
+                            {"reference phases, coefficients alone", 15.0},
+                            {"estimates", 60.0}};
+    const size_t known = listing_.find("Known phases used", proc);
+    ASSERT_NE(known, std::string::npos);
+    std::vector<std::array<double, 5>> means, counts;
+    for (size_t at = listing_.find(" (err)    =", proc); at < known;
+         at = listing_.find(" (err)    =", at + 1)) {
+        std::array<double, 5> m{}, c{};
+        std::istringstream line(listing_.substr(at + 12, 35));
+        for (double& v : m) line >> v;
+        std::istringstream n(listing_.substr(listing_.find(" no. refl.=", at) + 11, 35));
+        for (double& v : c) n >> v;
+        means.push_back(m);
+        counts.push_back(c);
+    }
+    ASSERT_EQ(means.size(), std::size(tables));
+    for (size_t k = 0; k < means.size(); ++k) {
+        SCOPED_TRACE(tables[k].what);
+        EXPECT_LT(means[k][0], tables[k].maxAll);
+        EXPECT_LT(means[k][1], means[k][4]);
+        // all, first 50, first 100, last 100, last 50 of every phased reflection
+        EXPECT_EQ(counts[k], (std::array<double, 5>{counts[0][0], 50, 100, 100, 50}));
+    }
+    EXPECT_LE(means[3][0], means[0][0]);
     std::vector<PhaseSet> partial;
     ASSERT_FALSE(list16(nullptr, &partial).empty());
     const double with = meanOfSets(partial);
