@@ -20,6 +20,7 @@
 #include "screen/enddisp.h"
 
 using zix::platform::fmtstr;
+using zix::platform::listline;
 using zix::platform::FVal;
 using zix::platform::Word;
 using zix::screen::trialln;
@@ -284,33 +285,81 @@ void writeSets(const SeriesOutcome& out, int layoutSets, bool mixed, const std::
     }
 }
 
-// Twenty whole numbers to a line behind a 41-column margin.
-void marginRows(const std::vector<int>& v) {
-    for (size_t k = 0; k < v.size(); k += 20) {
+// Rows of a listing, per items to a line, each item given by put.
+template <class T, class Put>
+void rowsOf(const std::vector<T>& items, size_t per, const char* format, Put put) {
+    for (size_t k = 0; k < items.size(); k += per) {
         std::vector<FVal> row;
-        for (size_t j = k; j < std::min(v.size(), k + 20); ++j) row.emplace_back(v[j]);
-        listing("(41X,20I4)", row);
+        for (size_t j = k; j < std::min(items.size(), k + per); ++j) put(items[j], row);
+        listing(format, row);
     }
 }
 
-// The print-all listing of one committed trial: its starting set and
-// phases, the weights the refinement started from, the phase-dependent
-// figures with their numerators and denominators, the running extremes of
-// the figures and the trial's line.
-void printTrialAll(const TrialRecord& t, const SeriesOutcome& so, bool withRef) {
+// Twenty whole numbers to a line behind a 41-column margin.
+void marginRows(const std::vector<int>& v) {
+    rowsOf(v, 20, "(41X,20I4)", [](int x, std::vector<FVal>& row) { row.emplace_back(x); });
+}
+
+// The traced trial's first active reflections as the refinement takes
+// them: reference phase, starting phase and the fixed flag.
+void printTraceStart(const TangentTrace& tr) {
+    rowsOf(tr.start, 6, "(6(I5,')',2I4,I2,4X))", [](const TangentTrace::Start& e, std::vector<FVal>& row) {
+        row.insert(row.end(), {e.h, e.ref, e.phi, e.fixed});
+    });
+}
+
+// What the refinement of a trial reports: for the traced trial every
+// accepted phase with the sums behind it and each cycle's error against
+// the reference phases, then its final phases and weights; for any random
+// trial a first cycle whose largest alpha fell below the lower limit.
+void printRefinement(const TrialRecord& t) {
+    auto lowStart = [&t] {
+        listing("(A)", {listline({"alphmax, soglow =", static_cast<float>(t.refined.lowLargest),
+                                  static_cast<float>(t.refined.lowLimit)})});
+    };
+    if (!t.trace) {
+        if (t.refined.lowStart) lowStart();
+        return;
+    }
+    for (const TangentTrace::Cycle& c : t.trace->cycles) {
+        for (const TangentTrace::Step& e : c.steps)
+            listing("(' code,jcris =',2I4,' fasi ',3I4,' ',4F9.2,F9.4,4F9.2)",
+                    {e.h, e.used, e.ref, e.phi, e.diff, e.tw, e.tu, e.a, e.sigma, e.w, e.test, e.wgt, e.rootThr,
+                     e.rootAlpha});
+        listing("(/,/,' ncycl=',I5,' nnn=',I5,' alpham=',F8.3,' error=',F8.3,' w-error=',F8.3,' det.phases=',I7,"
+                "' max alfa=',F10.3)",
+                {c.cycle, c.nnn, c.rootThr, c.error, c.werror, c.determined, c.rootLargest});
+        if (c.cycle == 1 && t.refined.lowStart) lowStart();
+    }
+    rowsOf(t.trace->end, 4, "(4(I4,')',2I5,F8.2,I2,4X))", [](const TangentTrace::End& e, std::vector<FVal>& row) {
+        row.insert(row.end(), {e.h, e.ref, e.phi, e.wgt, e.flag});
+    });
+}
+
+// The start of the print-all listing of one committed trial: its starting
+// set and the phases it was given.
+void printTrialStart(const TrialRecord& t, const SeriesOutcome& so) {
     std::vector<FVal> head{t.trial};
     for (size_t k = 0; k < so.startingList.size() && k < 260; ++k) head.emplace_back(so.startingList[k]);
     listing("(/,5X,'trial no.',I4,3X,'starting set phases',3X,20I4,/,12(41X,20I4,/))", head);
     std::vector<int> phases;
     for (int r : so.startingList) phases.push_back(t.startPhi[static_cast<size_t>(r)]);
-    marginRows(phases);  // as the starting set was made
-    marginRows(phases);  // and as the refinement takes it, with the weights
-    for (size_t k = 0; k < so.startingList.size(); k += 20) {
-        std::vector<FVal> row;
-        for (size_t j = k; j < std::min(so.startingList.size(), k + 20); ++j)
-            row.emplace_back(t.startWgt[static_cast<size_t>(so.startingList[j])]);
-        listing("(41X,20F4.2)", row);
-    }
+    marginRows(phases);
+}
+
+// The phases and weights the refinement of a trial started from (print-all).
+void printStartWeights(const TrialRecord& t, const SeriesOutcome& so) {
+    std::vector<int> phases;
+    for (int r : so.startingList) phases.push_back(t.startPhi[static_cast<size_t>(r)]);
+    marginRows(phases);
+    rowsOf(so.startingList, 20, "(41X,20F4.2)",
+           [&t](int r, std::vector<FVal>& row) { row.emplace_back(t.startWgt[static_cast<size_t>(r)]); });
+}
+
+// The end of the print-all listing of one committed trial: the
+// phase-dependent figures with their numerators and denominators, the
+// running extremes of the figures and the trial's line.
+void printTrialFigures(const TrialRecord& t, const SeriesOutcome& so, bool withRef) {
     const TrialMerit& f = t.fig;
     listing("(/,/,/,/,/,/,10X,'numerators and denominators of phase ','dependant foms',/,/,1X,'trial',9X,'ss1fom',12X,"
             "'ss2fom',12X,'nquest',12X,'ntrest',12X,'fentrs',12X,'fenqus',/,5X,6(7X,'num     den'),/)");
@@ -413,6 +462,7 @@ SetRanking runSeries(const PhasingWork& given, int& status) {
     opt.las = d.las != 0;
     opt.threads = numb ? 1 : defaultThreadCount();
     opt.psiZero = d.psiZero != 0;
+    opt.traceTrial = d.setTrial;
     opt.referencePasses = !work.partial;
     if (numb && opt.psiZero && work.problem.nweak > 0)
         psiall(work.problem, PsiConstants::of(spaceGroup().centric != 0, rflrun.snorm), work.restartPhi, opt.startWeak);
@@ -430,7 +480,12 @@ SetRanking runSeries(const PhasingWork& given, int& status) {
             headPrinted = true;
         }
         if (t.reference) return;
-        if (d.printAll != 0) printTrialAll(t, so, !work.refphi.empty());
+        const bool all = d.printAll != 0;
+        if (all) printTrialStart(t, so);
+        if (t.trace) printTraceStart(*t.trace);
+        if (all) printStartWeights(t, so);
+        printRefinement(t);
+        if (all) printTrialFigures(t, so, !work.refphi.empty());
         if (d.triaFlag != 0 && std::find(d.trials.begin(), d.trials.end(), t.trial) != d.trials.end())
             printTrialPhases(t, work);
         trialln(t.trial, so.ntrials, t.fig.cfom, so.max6[5]);

@@ -87,9 +87,11 @@ struct CycleSums {
 // One pass over the first nnn entries of the phasing order.
 CycleSums tangentPass(const PhaseProblem& p, const TangentSettings& st, TrialPhases& t,
                       std::vector<char>& acceptFlag, int nnn,
-                      double thr, bool finalCycle) {
+                      double thr, bool finalCycle, TangentTrace::Cycle* trace = nullptr) {
     const SineTable& tab = sineTable();
     CycleSums sums;
+    const std::vector<int>* ref = trace ? st.reference : nullptr;
+    double sumD = 0.0, sumRoot = 0.0, sumDRoot = 0.0;
     for (int n = 0; n < nnn; ++n) {
         int h = p.iorde[static_cast<size_t>(n)];
         if (h <= 0) continue;
@@ -156,7 +158,7 @@ CycleSums tangentPass(const PhaseProblem& p, const TangentSettings& st, TrialPha
         double au = std::sqrt(tu.norm2());
         a = std::fabs(a);
         double sigma = std::sqrt(var);
-        double w, value;
+        double w, value, test = 0.0;
         if (used <= 4 || au <= 2.0 * sigma + a) {
             double aw = std::sqrt(tw.norm2());
             w = std::max(0.2, std::pow(aw, -0.25));
@@ -165,6 +167,7 @@ CycleSums tangentPass(const PhaseProblem& p, const TangentSettings& st, TrialPha
             double x = (au - a) * (au - a) / var;
             if (st.random) {
                 double ts = std::sqrt(x);
+                test = ts;
                 w = ts > 1.0 ? std::max(0.001, std::exp((1.0 - ts) / 5.0)) : 1.0;
                 value = std::sqrt(tr.norm2()) * w;
             } else {
@@ -185,9 +188,49 @@ CycleSums tangentPass(const PhaseProblem& p, const TangentSettings& st, TrialPha
             t.phi[static_cast<size_t>(h)] = phiNew;
             ++sums.determined;
             sums.sumAlpha += alpha;
+            if (trace) {
+                TangentTrace::Step step;
+                step.h = h;
+                step.used = used;
+                step.phi = phiNew;
+                if (ref) {
+                    step.ref = (*ref)[static_cast<size_t>(h)];
+                    step.diff = phaseDifference(phiNew, step.ref);
+                    const double root = std::sqrt(alpha);
+                    sumD += step.diff;
+                    sumRoot += root;
+                    sumDRoot += step.diff * root;
+                }
+                step.tw = std::sqrt(tw.norm2());
+                step.tu = au;
+                step.a = a;
+                step.sigma = sigma;
+                step.w = w;
+                step.test = test;
+                step.wgt = t.wgt[static_cast<size_t>(h)];
+                step.rootThr = std::sqrt(thr);
+                step.rootAlpha = std::sqrt(alpha);
+                trace->steps.push_back(step);
+            }
         }
     }
+    if (trace) {
+        trace->nnn = nnn;
+        trace->rootThr = std::sqrt(thr);
+        trace->determined = sums.determined;
+        trace->error = sums.determined > 0 ? sumD / sums.determined : 0.0;
+        trace->werror = sumRoot > 1e-4 ? sumDRoot / sumRoot : 0.0;
+        trace->rootLargest = std::sqrt(sums.largest);
+    }
     return sums;
+}
+
+// A new cycle of the trace, or none when the trial is not traced.
+TangentTrace::Cycle* traceCycle(TrialPhases& t, int cycle) {
+    if (!t.trace) return nullptr;
+    t.trace->cycles.emplace_back();
+    t.trace->cycles.back().cycle = cycle;
+    return &t.trace->cycles.back();
 }
 
 }  // namespace
@@ -319,18 +362,30 @@ TangentResult tancyc(const PhaseProblem& p, const TangentSettings& st, TrialPhas
     auto refreshWeak = [&] {
         if (psiZero) psiall(p, st.psi, t.phi, t.weak);
     };
+    auto referenceOf = [&](int h) { return st.reference ? (*st.reference)[static_cast<size_t>(h)] : 0; };
+    if (t.trace) {
+        for (int n = 0; n < std::min(st.activeCount, p.nr); ++n) {
+            const int h = p.iorde[static_cast<size_t>(n)];
+            if (h > 0) t.trace->start.push_back({h, referenceOf(h), t.phi[static_cast<size_t>(h)], t.fixed[static_cast<size_t>(h)]});
+        }
+    }
     for (int cycle = 1;; ++cycle) {
         if (!st.random && cycle == 6)
             for (int h : st.freedAtCycleSix)
                 if (h > 0) t.fixed[static_cast<size_t>(h)] = 0;
         double previous = sumAlpha;
-        CycleSums sums = tangentPass(p, st, t, acceptFlag, nnn, thr, false);
+        CycleSums sums = tangentPass(p, st, t, acceptFlag, nnn, thr, false, traceCycle(t, cycle));
         if (nnn >= p.nr) refreshWeak();
         sumAlpha = sums.sumAlpha;
         result.cycles = cycle;
         if (st.random && cycle == 1) {
             thr = sums.largest;
-            if (sums.largest < soglow) soglow = 0.3 * sums.largest;
+            if (sums.largest < soglow) {
+                result.lowStart = true;
+                result.lowLargest = sums.largest;
+                result.lowLimit = soglow;
+                soglow = 0.3 * sums.largest;
+            }
         }
         // The threshold falls in both modes down to its floor; a random
         // trial whose lower limit lies below that floor goes on to the
@@ -360,8 +415,24 @@ TangentResult tancyc(const PhaseProblem& p, const TangentSettings& st, TrialPhas
         if (expanded && sumAlpha > 1e-4 && sumAlpha - previous > 0.02 * sumAlpha) continue;
         break;
     }
-    CycleSums last = tangentPass(p, st, t, acceptFlag, p.nr, thr, true);
+    // the flags of the traced listing: a reflection with a phase shows
+    // whether it was free (1) or fixed (2); the user's fixed ones show 0
+    std::vector<int> flag;
+    if (t.trace) {
+        flag.assign(size, 0);
+        for (size_t h = 1; h < size; ++h) {
+            flag[h] = t.fixed[h] ? 1 : 0;
+            if (std::fabs(t.wgt[h]) >= 0.1) flag[h] = t.fixed[h] ? 2 : 1;
+        }
+        for (int h = 1; h <= std::min(st.fixe, p.nr); ++h) flag[static_cast<size_t>(h)] = 0;
+    }
+    CycleSums last = tangentPass(p, st, t, acceptFlag, p.nr, thr, true, traceCycle(t, result.cycles + 1));
     ++result.cycles;
+    if (t.trace)
+        for (int h = 1; h <= p.nr; ++h) {
+            const size_t hs = static_cast<size_t>(h);
+            t.trace->end.push_back({h, referenceOf(h), t.phi[hs], flag[hs], t.wgt[hs]});
+        }
     result.determined = last.determined;
     result.sumAlpha = last.sumAlpha;
     return result;

@@ -91,6 +91,40 @@ void psiwek(const PhaseProblem& problem, const PsiConstants& k, const std::vecto
 // Phase estimates of every weak reflection (`psiall`).
 void psiall(const PhaseProblem& problem, const PsiConstants& k, const std::vector<int>& phi, WeakPhases& weak);
 
+// The detailed record of one trial's refinement: the phases it starts
+// from, every phase accepted in every cycle with the sums that decided it,
+// the error of each cycle against the reference phases, and the phases it
+// ends with.
+struct TangentTrace {
+    struct Start {             // one of the first active reflections on entry
+        int h = 0, ref = 0, phi = 0, fixed = 0;
+    };
+    struct Step {              // one accepted phase
+        int h = 0, used = 0;   // reflection, relations used
+        int ref = 0, phi = 0, diff = 0;  // reference phase, new phase, their folded difference
+        double tw = 0.0, tu = 0.0, a = 0.0, sigma = 0.0;  // |Tw|, |Tu|, expected modulus, its sigma
+        double w = 0.0;        // the factor of the reliability
+        double test = 0.0;     // random mode: t of the test on the unweighted modulus (0 when not made)
+        double wgt = 0.0;      // weight after acceptance
+        double rootThr = 0.0, rootAlpha = 0.0;
+    };
+    struct Cycle {
+        int cycle = 0, nnn = 0;
+        double rootThr = 0.0;  // sqrt of the threshold of the pass
+        double error = 0.0, werror = 0.0;  // mean and alpha-weighted error of the accepted phases
+        int determined = 0;
+        double rootLargest = 0.0;  // sqrt of the largest alpha of the pass
+        std::vector<Step> steps;
+    };
+    struct End {               // every reflection after the final cycle
+        int h = 0, ref = 0, phi = 0, flag = 0;  // flag: 0 free, 1 fixed; with a phase 1 free, 2 fixed
+        double wgt = 0.0;
+    };
+    std::vector<Start> start;
+    std::vector<Cycle> cycles;
+    std::vector<End> end;
+};
+
 // Settings of one trial's refinement.
 struct TangentSettings {
     bool random = false;        // random-start mode (damping weights) or magic-integer mode
@@ -101,6 +135,8 @@ struct TangentSettings {
     bool allActive = false;     // every reflection active from the first cycle (restart from a stored set)
     bool psiZero = false;       // psi-zero correction of the cycles over all reflections
     PsiConstants psi;
+    int fixe = 0;               // reflections 1..fixe held fixed by the user (shown in a trace)
+    const std::vector<int>* reference = nullptr;  // reference phases, for a trace
 };
 
 // Phases of one trial. On entry phi holds the starting phases (0 none,
@@ -112,6 +148,7 @@ struct TrialPhases {
     std::vector<double> alpha;
     std::vector<char> fixed;
     WeakPhases weak;            // weak-reflection estimates (psi-zero)
+    TangentTrace* trace = nullptr;  // filled when given
 };
 
 // What the refinement did.
@@ -119,6 +156,10 @@ struct TangentResult {
     int cycles = 0;         // cycles run
     int determined = 0;     // phases accepted in the final cycle
     double sumAlpha = 0.0;  // sum of alpha of the final cycle
+    // Random mode: the largest alpha of the first cycle fell below the lower
+    // limit, which then became 0.3 times that alpha.
+    bool lowStart = false;
+    double lowLargest = 0.0, lowLimit = 0.0;  // that alpha and the limit before
 };
 
 // Refines the phases of one trial by the weighted tangent formula.

@@ -355,6 +355,8 @@ SeriesOutcome tanmul(const PhaseProblem& p, const StartingSet& start, const Meri
     ts.psiZero = opt.psiZero && p.nweak > 0;
     ts.allActive = opt.merit.numb;
     ts.psi = PsiConstants::of(opt.merit.centric, opt.merit.snorm);
+    ts.fixe = opt.fixe;
+    if (withRef) ts.reference = &refphi;
     if (opt.random) {
         if (start.norig > 0)
             for (int r : origin) fixed[static_cast<size_t>(r)] = 1;
@@ -382,7 +384,11 @@ SeriesOutcome tanmul(const PhaseProblem& p, const StartingSet& start, const Meri
             if (start.norig > 0)
                 for (int r : origin) tp.phi[static_cast<size_t>(r)] = refphi[static_cast<size_t>(r)];
         }
-        tancyc(p, ts, tp);
+        if (t.trial == opt.traceTrial && !t.reference) {
+            t.trace.emplace();
+            tp.trace = &*t.trace;
+        }
+        t.refined = tancyc(p, ts, tp);
         t.fig = trialMerit(p, expected, tables, opt.merit, tp.phi, tp.wgt, refphi);
         t.phi = std::move(tp.phi);
         t.wgt = std::move(tp.wgt);

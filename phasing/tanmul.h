@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "phasing/figures.h"
@@ -43,6 +44,7 @@ struct SeriesOptions {
     bool referencePasses = true;  // refine and evaluate the reference phases (not with a partial structure)
     int threads = 1;              // trials refined at once; the outcome does not depend on it
     bool psiZero = true;          // psi-zero correction of the tangent sums (not with "nops")
+    int traceTrial = -1;          // the trial whose refinement is recorded in detail
     WeakPhases startWeak;         // weak-reflection estimates every trial starts from (restart)
     MeritSettings merit;
 };
@@ -59,6 +61,8 @@ struct TrialRecord {
     int slot = 0;                 // slot the set went to (0: not stored)
     bool equivalent = false;      // equivalent to a stored set
     bool reference = false;       // one of the two reference passes
+    TangentResult refined;        // what the refinement did
+    std::optional<TangentTrace> trace;  // the traced trial's record
 };
 
 // A stored set.

@@ -106,6 +106,70 @@ TEST(Tangent, RelationsWithWeakPhasesAreNotUsedAndRestrictionsHold) {
     EXPECT_EQ(t.phi[3], 180);
 }
 
+TEST(Tangent, TraceRecordsEveryAcceptedPhaseAndTheErrorOfEachCycle) {
+    Structure s = pointAtomStructure(10, 120);
+    TangentSettings st;
+    st.activeCount = 20;
+    st.fixe = 3;
+    st.reference = &s.truePhase;
+    TrialPhases plain = startFromTruePhases(s, 20, 100.0);
+    TrialPhases traced = plain;
+    TangentTrace trace;
+    traced.trace = &trace;
+    const TangentResult a = tancyc(s.problem, st, plain);
+    const TangentResult b = tancyc(s.problem, st, traced);
+    // the record changes nothing
+    EXPECT_EQ(traced.phi, plain.phi);
+    EXPECT_EQ(traced.wgt, plain.wgt);
+    EXPECT_EQ(b.cycles, a.cycles);
+
+    // the first active reflections as the refinement took them
+    ASSERT_EQ(trace.start.size(), 20u);
+    for (const TangentTrace::Start& e : trace.start) {
+        EXPECT_EQ(e.phi, s.truePhase[static_cast<size_t>(e.h)]);
+        EXPECT_EQ(e.ref, e.phi);
+        EXPECT_EQ(e.fixed, 1);
+    }
+    // every cycle, the final one included, with its accepted phases
+    ASSERT_EQ(static_cast<int>(trace.cycles.size()), b.cycles);
+    for (size_t c = 0; c < trace.cycles.size(); ++c) {
+        const TangentTrace::Cycle& cy = trace.cycles[c];
+        SCOPED_TRACE(cy.cycle);
+        EXPECT_EQ(cy.cycle, static_cast<int>(c) + 1);
+        ASSERT_EQ(static_cast<int>(cy.steps.size()), cy.determined);
+        double sum = 0.0, weighted = 0.0, roots = 0.0;
+        for (const TangentTrace::Step& e : cy.steps) {
+            EXPECT_EQ(e.diff, phaseDifference(e.phi, s.truePhase[static_cast<size_t>(e.h)]));
+            EXPECT_GE(e.rootAlpha, e.rootThr);
+            sum += e.diff;
+            weighted += e.diff * e.rootAlpha;
+            roots += e.rootAlpha;
+        }
+        if (cy.determined > 0) {
+            EXPECT_NEAR(cy.error, sum / cy.determined, 1e-9);
+            EXPECT_NEAR(cy.werror, weighted / roots, 1e-9);
+        }
+    }
+    const TangentTrace::Cycle& last = trace.cycles.back();
+    EXPECT_EQ(last.nnn, s.problem.nr);
+    EXPECT_EQ(last.determined, b.determined);
+    for (const TangentTrace::Step& e : last.steps) EXPECT_EQ(e.phi, traced.phi[static_cast<size_t>(e.h)]);
+    // the end: every reflection; the user's fixed ones flag 0, the other
+    // starting phases 2 (fixed), phases found 1 (free)
+    ASSERT_EQ(static_cast<int>(trace.end.size()), s.problem.nr);
+    int found = 0;
+    for (const TangentTrace::End& e : trace.end) {
+        EXPECT_EQ(e.phi, traced.phi[static_cast<size_t>(e.h)]);
+        EXPECT_EQ(e.wgt, traced.wgt[static_cast<size_t>(e.h)]);
+        if (e.h <= 20)
+            EXPECT_EQ(e.flag, e.h <= 3 ? 0 : 2) << e.h;
+        else
+            EXPECT_LE(e.flag, 1) << e.h;
+        found += e.h > 20 && e.flag == 1;
+    }
+    EXPECT_GT(found, 80);
+}
+
 // Mean error of the triplet phase sums against the true ones, for the
 // better enantiomorph: independent of the origin that a random start picks.
 double invariantError(const Structure& s, const TrialPhases& t) {

@@ -44,6 +44,12 @@ const Structure kStructures[] = {
     {"rand_p-1", "7.6416 9.9341 12.9908 83.000 109.000 129.000", "p -1", "c 32 o 8", true},
 };
 
+// Folded difference of two phases, 0..180.
+int fold(double d) {
+    int a = static_cast<int>(std::lround(std::fabs(std::fmod(d, 360.0))));
+    return a > 180 ? 360 - a : a;
+}
+
 // One stored set with the reflections it phases.
 struct PhaseSet {
     std::vector<std::array<int, 3>> hkl;
@@ -140,14 +146,58 @@ protected:
         return words;
     }
 
+    // The traced trial's record sits inside its print-all listing, between
+    // the weights it starts from and its figures: each cycle's accepted
+    // phases (as many as the cycle's count of determined phases, each with
+    // its folded difference to the reference phase), the cycles' errors,
+    // then every reflection's final phase.
+    void checkTrace(int trial) {
+        const std::string head = "     trial no." + std::string(trial < 10 ? "   " : "  ") + std::to_string(trial) + "   starting set phases";
+        const size_t from = listing_.find(head);
+        ASSERT_NE(from, std::string::npos);
+        const size_t to = listing_.find("numerators and denominators of phase dependant foms", from);
+        ASSERT_NE(to, std::string::npos);
+        EXPECT_EQ(listing_.find(" ncycl=", 0), listing_.find(" ncycl=", from)) << "another trial traced";
+        EXPECT_EQ(listing_.find(" ncycl=", to), std::string::npos) << "another trial traced";
+        std::stringstream in(listing_.substr(from, to - from));
+        static const std::regex step(R"( code,jcris = *(\d+) +\d+ fasi +(\d+) +(\d+) +(\d+) .*)");
+        static const std::regex cycle(R"( ncycl= +(\d+) nnn= +(\d+) alpham= +[0-9.]+ error= +([0-9.]+) w-error= +[0-9.]+ det\.phases= +(\d+) max alfa= +[0-9.]+)");
+        static const std::regex start(R"( *\d+\) +\d+ +\d+ [01]( .*)?)");
+        static const std::regex end(R"( *\d+\) +\d+ +\d+ +-?[0-9.]+ [012]( .*)?)");
+        std::string line;
+        int steps = 0, cycles = 0, starts = 0, ends = 0;
+        double sum = 0.0;
+        std::smatch m;
+        while (std::getline(in, line)) {
+            if (std::regex_match(line, m, step)) {
+                const int ref = std::stoi(m[2]), phi = std::stoi(m[3]), diff = std::stoi(m[4]);
+                EXPECT_EQ(diff, fold(phi - ref)) << line;
+                sum += diff;
+                ++steps;
+            } else if (std::regex_match(line, m, cycle)) {
+                ++cycles;
+                EXPECT_EQ(std::stoi(m[1]), cycles);
+                EXPECT_EQ(std::stoi(m[4]), steps) << line;
+                if (steps > 0) {
+                    EXPECT_NEAR(std::stod(m[3]), sum / steps, 0.0015) << line;
+                }
+                steps = 0;
+                sum = 0.0;
+            } else if (cycles == 0 && std::regex_match(line, start)) {
+                ++starts;
+            } else if (cycles > 0 && std::regex_match(line, end)) {
+                ++ends;
+            }
+        }
+        EXPECT_GT(starts, 0);
+        EXPECT_GT(cycles, 2);
+        EXPECT_EQ(steps, 0) << "accepted phases after the last cycle";
+        EXPECT_GT(ends, 0);
+    }
+
     fs::path dir_;
     std::string listing_;
 };
-
-int fold(double d) {
-    int a = static_cast<int>(std::lround(std::fabs(std::fmod(d, 360.0))));
-    return a > 180 ? 360 - a : a;
-}
 
 // Mean phase error of a set for the origin (and, acentric, the
 // enantiomorph) that fits it best: the sets may choose any permissible
@@ -198,8 +248,9 @@ TEST_F(PhaseJob, RandomStartsGiveTheSameSetsForAnyNumberOfThreads) {
     std::vector<int> firstList;
     for (const char* threads : {"1", "2", "8"}) {
         SCOPED_TRACE(threads);
-        // with the print-all listing of every trial and the phases of trial 3
-        ASSERT_EQ(run(s, "rand\nmaxt 24\nminf 2.0\ntest\nall\ntria 3\n", threads), 0);
+        // with the print-all listing of every trial, the phases of trial 3
+        // and the refinement of trial 5 traced
+        ASSERT_EQ(run(s, "rand\nmaxt 24\nminf 2.0\ntest\nall\ntria 3\nset 5\n", threads), 0);
         const std::vector<int> words = list16();
         ASSERT_FALSE(words.empty());
         EXPECT_NE(listing_.find("the total number of trials will be   24"), std::string::npos);
@@ -211,6 +262,7 @@ TEST_F(PhaseJob, RandomStartsGiveTheSameSetsForAnyNumberOfThreads) {
         const size_t listed = listing_.find(heading + "\n");
         EXPECT_NE(listed, std::string::npos);
         EXPECT_EQ(listing_.find(heading + "\n", listed + 1), std::string::npos);
+        ASSERT_NO_FATAL_FAILURE(checkTrace(5));
         if (first.empty()) {
             first = timeless();
             firstList = words;
