@@ -112,8 +112,12 @@ private:
         for (int i = from; i <= pick; ++i) {
             int& e = nant_[static_cast<size_t>(i)];
             e = -e;
+            // the mirror phase 360 - phi with the same reliability code
+            // (360000 - iz would turn a phase held as 360 into a negative
+            // code, read as a symbol)
             const size_t j = static_cast<size_t>(std::abs(e));
-            iz_[j] = 360000 - iz_[j];
+            const int mirror = 360 - phaseOfCode(iz_[j]);
+            iz_[j] = (mirror == 0 ? 360 : mirror) * 1000 + iz_[j] % 1000;
             phi[j] = phaseOfCode(iz_[j]);
             if (phi[j] == 0) phi[j] = 360;
         }

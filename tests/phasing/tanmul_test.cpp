@@ -104,6 +104,31 @@ TEST(Multisolution, EnantiomorphReflectionKeepsHalfItsPhases) {
     EXPECT_EQ(negative.size(), 2u);
 }
 
+TEST(Multisolution, ToggledReflectionTakesTheOtherHandOfItsPhase) {
+    // a toggled origin reflection (code 200) runs the magic line once with
+    // its phase and once with 360 - phase; a phase of 0, held as 360, is
+    // its own mirror image
+    struct Case {
+        int code;
+        int first, second;
+    };
+    const Case cases[] = {{45200, 45, 315}, {90200, 90, 270}, {360200, 360, 360}, {180200, 180, 180}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        Tiny t = tiny({0, 1, 1, 1, 1}, {1});
+        t.start.iz[2] = c.code;
+        t.start.alfest[2] = c.first;
+        t.start.wgt[2] = 1.0;
+        t.start.nant = {0, 2, 0, 0};
+        SeriesOutcome out;
+        const auto seen = startingPhases(t, magicOptions(0), {1, 2}, &out);
+        const std::vector<std::vector<int>> expect = {{45, c.first},  {135, c.first},  {225, c.first},  {315, c.first},
+                                                      {45, c.second}, {135, c.second}, {225, c.second}, {315, c.second}};
+        EXPECT_EQ(seen, expect);
+        EXPECT_EQ(out.ntrials, 8);
+    }
+}
+
 TEST(Multisolution, ThreeSymbolsRunEveryPointOfTheirLine) {
     Tiny t = tiny({0, 1, 1, 1, 1}, {1, 2, 3});
     SeriesOutcome out;
