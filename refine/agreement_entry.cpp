@@ -17,6 +17,8 @@
 #include "lists/liststore.h"
 #include "lists/workstore.h"
 #include "refine/agreement.h"
+#include "refine/conditions.h"
+#include "refine/parmap.h"
 #include "refine/report_entries.h"
 #include "refine/weights.h"
 
@@ -72,6 +74,21 @@ void agrana(const std::vector<std::string>& lines, int& status) {
         if (r == 1) break;
         if (r < 0) {
             directiveError(raw, status);
+            return;
+        }
+    }
+    // The parameter map of the model's conditions; a model whose cards
+    // do not make one is not analysed.
+    if (listPresent(5) && listPresent(12)) {
+        startWorkStore();
+        int st = 0;
+        if (lsql1() != 0 || lsql2() != 0 || lsql3() != 0 || lsql5() != 0 || lsql12() != 0 || parmap(st) != 0 ||
+            lsql22() != 0) {
+            listing("(a)", {"  errore in lista 12"});
+            const auto end = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+                return l.find_first_not_of(' ') != std::string::npos && l.substr(l.find_first_not_of(' '), 3) == "end";
+            });
+            directiveError(end == lines.end() ? std::string("end") : *end, status);
             return;
         }
     }

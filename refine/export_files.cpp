@@ -244,6 +244,54 @@ std::vector<std::string> wrmold(const ExportModel& m) {
     return out;
 }
 
+namespace {
+
+// The heading line of the interface files: the peaks, the set and the run's
+// header words.
+void interfaceHeading(std::vector<std::string>& out, const ExportModel& m) {
+    add(out, "(' ZIX97 Release 97.01',I5,'  peaks for set no. ',I5,5I5)",
+        {static_cast<int>(m.entries.size()), m.setNumber, FVal::ints(std::vector<int>(m.header.begin(), m.header.end()))});
+}
+
+// B of an entry: its own, or B(eq) = 4/3 sum G(ij) b(ij) of an anisotropic one.
+double entryB(const ExportModel& m, const ExportEntry& e) {
+    if (!e.anisotropic) return e.b;
+    const double d = kPi / 180.0;
+    const double a = m.cell[0], b = m.cell[1], c = m.cell[2];
+    const double g[6] = {a * a, a * b * std::cos(m.cell[5] * d), a * c * std::cos(m.cell[4] * d),
+                         b * b, b * c * std::cos(m.cell[3] * d), c * c};
+    double s = 0.0;
+    for (int k = 0; k < 6; ++k) s += g[k] * e.bij[static_cast<std::size_t>(k)];
+    return 4.0 / 3.0 * s;
+}
+
+}  // namespace
+
+std::vector<std::string> wrtexn(const ExportModel& m) {
+    std::vector<std::string> out;
+    interfaceHeading(out, m);
+    for (const ExportEntry& e : m.entries) {
+        if (e.species <= 0) continue;
+        add(out, "(A2,I5,3F10.5,I7)",
+            {symbolOf(m, e.species), e.number, e.x[0], e.x[1], e.x[2], static_cast<int>(std::lround(e.height))});
+    }
+    return out;
+}
+
+std::vector<std::string> wrmoln(const ExportModel& m, const std::vector<ExportSite>& sites) {
+    std::vector<std::string> out;
+    interfaceHeading(out, m);
+    for (std::size_t k = 0; k < m.entries.size(); ++k) {
+        const ExportEntry& e = m.entries[k];
+        if (e.species <= 0) continue;
+        const ExportSite site = k < sites.size() ? sites[k] : ExportSite{};
+        add(out, "(' ',A2,I3,5F8.5,I7,9I3)",
+            {symbolOf(m, e.species), e.number, site.invMultiplicity, uIso(entryB(m, e)), e.x[0], e.x[1], e.x[2],
+             static_cast<int>(std::lround(e.height)), FVal::ints(std::vector<int>(site.codes.begin(), site.codes.end()))});
+    }
+    return out;
+}
+
 std::vector<std::string> wrcart(const ExportModel& m) {
     std::vector<std::string> out;
     add(out, "(I5,/,20A4)", {static_cast<int>(m.entries.size()), FVal::texts(m.title)});

@@ -53,6 +53,15 @@ struct ExportModel {
     double lastR = 0.0;                 // fraction
     double threshold = 0.0;             // observed-amplitude threshold
     double scaleK = 1.0;                // scale word of the normalized reflections
+    std::array<int, 5> header{};        // header words 1 to 5 of the run
+};
+
+// The site of an entry as the MolEN file gives it: 1/m (m the operators
+// that leave the site invariant) and the nine restriction codes of x, y, z
+// and the six displacement parameters.
+struct ExportSite {
+    double invMultiplicity = 1.0;
+    std::array<int, 9> codes{1, 2, 3, 4, 5, 6, 7, 8, 9};
 };
 
 // The stored operators of a space group (the first half of a
@@ -67,6 +76,12 @@ std::vector<std::string> wrcrys(const ExportModel& m, bool comp);
 std::vector<std::string> wrschk(const ExportModel& m);
 // The MOLDRAW plot file.
 std::vector<std::string> wrmold(const ExportModel& m);
+// The TeXan atom file: the heading line, then the atoms (entries with a
+// species).
+std::vector<std::string> wrtexn(const ExportModel& m);
+// The MolEN atom file: the heading line, then the atoms with their sites
+// (sites[k] of entries[k]).
+std::vector<std::string> wrmoln(const ExportModel& m, const std::vector<ExportSite>& sites);
 // Cartesian coordinates in Angstrom.
 std::vector<std::string> wrcart(const ExportModel& m);
 

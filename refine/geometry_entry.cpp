@@ -14,6 +14,7 @@
 #include "refine/directive_text.h"
 #include "refine/entries.h"
 #include "refine/geometry_section.h"
+#include "refine/report_entries.h"
 
 namespace zix {
 
@@ -25,22 +26,19 @@ std::string geometryCifName(const std::string& structureFile) {
     return name + "_geom.cif";
 }
 
-}  // namespace refine
-
-void geometry(int& status) {
+void geometryDirectives(const std::vector<std::string>& lines, int& status) {
     status = 0;
-    const std::vector<std::string> lines = refine::directiveText();
     startWorkStore();
     if (lsql1() != 0 || lsql2() != 0 || lsql5() != 0) {
         status = -1;
         return;
     }
-    const refine::AtomList model = refine::readAtomList(false);
-    refine::GeometryRun run(model);
+    const AtomList model = readAtomList(false);
+    GeometryRun run(model);
     run.directives(lines);
     for (const std::string& r : run.listing) listing("(A)", {r});
     if (run.cifRequested) {
-        const std::string name = refine::geometryCifName(fnames.bin);
+        const std::string name = geometryCifName(fnames.bin);
         std::ofstream out(name, std::ios::trunc);
         for (const std::string& r : run.cif) out << r << '\n';
         if (!out) {
@@ -50,5 +48,9 @@ void geometry(int& status) {
         listing("(A,A)", {" CIF loops of the geometry written to the file ", name});
     }
 }
+
+}  // namespace refine
+
+void geometry(int& status) { refine::geometryDirectives(refine::directiveText(), status); }
 
 }  // namespace zix

@@ -16,7 +16,6 @@
 #include "lists/refl_lists.h"
 #include "lists/strfile.h"
 #include "screen/window.h"
-#include "control/notbuilt.h"
 #include "crystal/spacegroup.h"
 #include "lists/crystal_lists.h"
 #include "lists/layout/atoms.h"
@@ -169,6 +168,7 @@ ExportModel exportModel() {
     m.lastR = runctl.lastr;
     m.setNumber = pkrun.setch;
     m.reflectionFile = fnames.hkl;
+    for (std::size_t k = 0; k < m.header.size(); ++k) m.header[k] = runctl.hdrblk[k + 1];
     auto speciesOf = [&](const std::string& symbol) {
         for (std::size_t s = 0; s < m.species.size(); ++s)
             if (m.species[s].symbol == symbol) return static_cast<int>(s) + 1;
@@ -208,6 +208,22 @@ ExportModel exportModel() {
         m.entries.push_back(e);
     }
     return m;
+}
+
+// The sites of the entries from the special-positions library.
+std::vector<ExportSite> exportSites(const ExportModel& m) {
+    std::vector<ExportSite> out;
+    for (const ExportEntry& e : m.entries) {
+        int site[144] = {}, codes[10] = {};
+        double atom[11] = {e.x[0], e.x[1], e.x[2]}, result[11] = {};
+        ExportSite s;
+        if (sitsym(site, atom, result, codes, "", e.number, 0, 2) < 0) {
+            s.invMultiplicity = codes[9] > 0 ? 1.0 / codes[9] : 1.0;
+            for (int k = 0; k < 9; ++k) s.codes[static_cast<std::size_t>(k)] = codes[k];
+        }
+        out.push_back(s);
+    }
+    return out;
 }
 
 // Writes lines to a file of the menu; the open-error line when it fails.
@@ -255,10 +271,14 @@ void menu(int& status) {
     std::vector<std::string> atomLines;
     if (settings.selector == 1) atomLines = refine::wrcrys(model, settings.comp);
     else if (settings.selector == 0) atomLines = refine::wrshlx(model);
-    if (!atomLines.empty() && !refine::writeMenuFile(kUnitPeaks, settings.atomFile, atomLines)) return;
+    else if (settings.ifmode == 1) atomLines = refine::wrmoln(model, refine::exportSites(model));
+    else atomLines = refine::wrtexn(model);
+    if (!refine::writeMenuFile(kUnitPeaks, settings.atomFile, atomLines)) return;
     const double r = 100.0 * runctl.lastr;
     if (r > 0.0) listing("(/,/,3X,'Final R value using',I4,' atoms is ',F7.2,'%')", {pktab.npk, r});
-    if (settings.selector >= 0) {
+    if (settings.selector < 0) {
+        listing(settings.ifmode == 1 ? "('   MolEN         ',A)" : "('   TeXan         ',A)", {settings.atomFile});
+    } else {
         listing("(/,/,/,'   Atoms informations files produced:',/,/,'   Format        File Name ',/)");
         listing(settings.selector == 1 ? "('   CRYSTALS      ',A)" : "('   SHELX-93      ',A)", {settings.atomFile});
         std::vector<std::string> plotLines;
@@ -274,9 +294,6 @@ void menu(int& status) {
         }
         listing(caption, {settings.plotFile});
         refine::writeMenuFile(kUnitPlot, settings.plotFile, plotLines);
-    } else {
-        notbuilt(settings.ifmode == 1 ? "menu: MolEN file" : "menu: TeXan file", status);
-        return;
     }
     if (settings.calc) refine::hkcout();
 }

@@ -64,10 +64,16 @@ void put(std::string& buf, int col, const std::string& text) {
     for (std::size_t i = 0; i < text.size(); ++i) buf[static_cast<std::size_t>(col - 1) + i] = text[i];
 }
 
+// The first w characters of a row, or more when a value reaches past them
+// (a value whose decimals grew for its e.s.d. is written whole).
 std::string width(std::string buf, int w) {
-    buf.resize(static_cast<std::size_t>(std::max(w, 0)), ' ');
+    const std::size_t used = buf.find_last_not_of(' ') == std::string::npos ? 0 : buf.find_last_not_of(' ') + 1;
+    buf.resize(std::max(static_cast<std::size_t>(std::max(w, 0)), used), ' ');
     return buf;
 }
+
+// The line buffer of a row.
+constexpr std::size_t kLineBuffer = 130;
 
 class Tables {
 public:
@@ -97,7 +103,7 @@ public:
         }
         bool still = false;
         for (const Row& r : rows) {
-            std::string buf(static_cast<std::size_t>(w), ' ');
+            std::string buf(kLineBuffer, ' ');
             labput(r.a.label, 8, 1, buf);
             int c = s_.skip + 4;
             for (int k = 0; k < 3; ++k) {
@@ -137,7 +143,7 @@ public:
         }
         for (const Row& r : rows) {
             if (!r.a.anisotropic) continue;
-            std::string buf(static_cast<std::size_t>(w), ' ');
+            std::string buf(kLineBuffer, ' ');
             labput(r.a.label, 8, 1, buf);
             for (int k = 1; k <= 6; ++k)
                 valesd(r.a.b[static_cast<std::size_t>(k - 1)], r.a.sb[static_cast<std::size_t>(k - 1)], s_.bdec, 0,

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "control/dirline.h"
-#include "control/notbuilt.h"
 #include "control/runctl.h"
 #include "control/section.h"
 #include "crystal/spgfile.h"
@@ -30,6 +29,7 @@
 #include "refine/reports.h"
 #include "refine/report_files.h"
 #include "refine/update_model.h"
+#include "refine/weight_entry.h"
 
 using zix::platform::Word;
 
@@ -257,8 +257,10 @@ void runReport(const UpdateRun& run, const std::vector<std::string>& lines, int&
     } else if (run.report == "pub6") {
         std::string name;
         sftab(name, rest, true, status);
-    } else {
-        notbuilt(run.report.c_str(), status);
+    } else if (run.report == "geom") {
+        geometryDirectives(rest, status);
+    } else if (run.report == "weig") {
+        weightDirectives(rest, status);
     }
 }
 

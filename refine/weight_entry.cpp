@@ -37,7 +37,15 @@ using zix::platform::wfmt;
 
 namespace zix {
 
-void weight(int& status) {
+void weight(int& status) { refine::weightDirectives(refine::directiveText(), status); }
+
+}  // namespace zix
+
+namespace zix::refine {
+
+WeightControl wgtctl;
+
+void weightDirectives(const std::vector<std::string>& lines, int& status) {
     constexpr int kUnit = kUnitPeaks;  // the directive scratch file
     int ios = 0;
     if (opnseq(kUnit, "", 0, 0, 1, 1, ios) != 0) {
@@ -45,17 +53,11 @@ void weight(int& status) {
         status = -1;
         return;
     }
-    for (const std::string& line : refine::directiveText()) wfmt(kUnit, "(a80)", {line});
+    for (const std::string& line : lines) wfmt(kUnit, "(a80)", {line});
     iorewind(kUnit);
-    refine::wgtana(kUnit, 0, status);
+    wgtana(kUnit, 0, status);
     ioclose(kUnit);
 }
-
-}  // namespace zix
-
-namespace zix::refine {
-
-WeightControl wgtctl;
 
 namespace {
 

@@ -4,6 +4,9 @@
 // directives enter here.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "refine/wtanal.h"
 
 namespace zix::refine {
@@ -15,6 +18,9 @@ extern WeightControl wgtctl;
 // lines from the unit up to "end" (unit < 0: none, with the report) and runs
 // the analysis. status 0, or -1 after an error (reported).
 void wgtana(int unit, int mode, int& status);
+// The analysis with the directive lines (lower case, normalised, up to
+// "end") through the directive scratch file: wgtana in mode 0.
+void weightDirectives(const std::vector<std::string>& lines, int& status);
 // Fetches the lists, builds the parameter map and runs the analysis.
 void wgtrun(int unit, int& status);
 // The analysis of the fetched scheme on the used reflections (the

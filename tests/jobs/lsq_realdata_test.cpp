@@ -90,33 +90,12 @@ Outcome readOutcome(const std::string& bin, const testing::ShelxModel& m) {
     return o;
 }
 
-struct DataSet {
-    const char* folder;
-    const char* model;   // the published model (SHELX)
-    const char* hkl;
-    const char* cif;     // with the coordinates' e.s.d.s, or ""
-    const char* cell;
-    const char* spac;
-    const char* cont;
-    double p2;           // scheme 12: the published a^2 / 4 (the F^2 weight a P on F)
-    double r1;           // published R1
-    double r1Tolerance;  // 0: R1 only recorded
-};
-
 // Runs the data section on the set's intensities, stores the moved model
 // as list 5 and refines it; the listing of the refinement is returned in
 // listing, the outcome read from the structure file.
-Outcome refineShifted(const DataSet& set, const testing::ShelxModel& model, std::string& listing) {
-    const fs::path data = fs::path(ZIX_TESTDATA_DIR) / set.folder;
+Outcome refineShifted(const testing::RefinementSet& set, const testing::ShelxModel& model, std::string& listing) {
     testing::ScratchDir dir("zixlsqreal_");
-    dir.write("d.zix", std::string("%structure s\n%initialize\n%job ") + set.folder + "\n%data\ncell " + set.cell +
-                           "\nspac " + set.spac + "\ncont " + set.cont + "\nfosq\nrefl " + (data / set.hkl).string() +
-                           "\n%end\n");
-    EXPECT_EQ(testing::runProgram(dir.dir(), "d.zix", dir.file("d.txt"), testing::programPath(), 900), 0);
-    storeMovedModel(dir.file("s.bin"), model, 0.05, 1.0, -1.0);
-    dir.write("r.zix", std::string("%structure s\n%job ") + set.folder + "\n%lsq\nanis\nweig 12 2 0.0 " +
-                           std::to_string(set.p2) + "\ncycl 12\n%end\n");
-    EXPECT_EQ(testing::runProgram(dir.dir(), "r.zix", dir.file("r.txt"), testing::programPath(), 1800), 0);
+    testing::refineMovedModel(dir, set, model);
     listing = testing::slurp(dir.file("r.out"));
     return readOutcome(dir.file("s.bin"), model);
 }
@@ -127,9 +106,8 @@ Outcome refineShifted(const DataSet& set, const testing::ShelxModel& model, std:
 // term, twelve cycles. R1 is that of Fo > 4 sigma(Fo) (I > 2 sigma(I)).
 TEST(LeastSquaresRealData, ShiftedModelsRefineBack) {
     if (!fs::is_directory(ZIX_TESTDATA_DIR)) GTEST_SKIP() << "no measured data sets at " << ZIX_TESTDATA_DIR;
-    const std::vector<DataSet> sets = {
-        {"sucrose_p21", "sucrose.res", "sucrose.hkl", "sucrose.cif", "7.7160 8.6638 10.8118 90 102.982 90", "p 21",
-         "c 24 h 44 o 22", 0.0388 * 0.0388 / 4, 0.0226, 0.005},
+    const std::vector<testing::RefinementSet> sets = {
+        testing::kSucroseSet,
         {"ru_p21c", "05srv085.ins", "05srv085.hkl", "", "14.2642 12.1427 19.6653 90 99.335 90", "p 21/c",
          "c 152 h 172 n 4 p 8 ru 4 o 4", 0.0547 * 0.0547 / 4, 0.0486, 0.01},
         // A starting model without hydrogen atoms whose disordered N/C pair
@@ -139,7 +117,7 @@ TEST(LeastSquaresRealData, ShiftedModelsRefineBack) {
         {"thpp_p21n", "thpp.ins", "thpp.hkl", "", "6.9196 14.5749 9.7248 90 90.637 90", "p 21/n",
          "c 40 h 40 f 8 n 16", 0.1 * 0.1 / 4, 0.12, 0.0},
     };
-    for (const DataSet& set : sets) {
+    for (const testing::RefinementSet& set : sets) {
         SCOPED_TRACE(set.folder);
         const fs::path data = fs::path(ZIX_TESTDATA_DIR) / set.folder;
         testing::ShelxModel model;

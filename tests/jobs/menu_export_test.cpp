@@ -44,8 +44,9 @@ TEST(MenuExport, ListFiveAtomsAndTheRunsWavelength) {
                                                "cont c 60 h 60 n 4 o 8\nwave 1.54184\nfosq\nrefl example.hkl\n"
                                                "%normal\n%invariants\n%phase\n%fourier\n"
                                                "%update\nDELE C(4)\nadd c(66) 0.1 0.2 0.3\n"
-                                               "%update\ncif\n%update\npub6\n%agreement\nverb\n"
-                                               "%menu\ncalc\n%end\n";
+                                               "%update\ncif\n"
+                                               "%update\npub6\n%agreement\nverb\n"
+                                               "%menu\ncalc\n%menu\nmole ex.mol\n%menu\ntexa ex.tex\n%end\n";
     ASSERT_EQ(testing::runProgram(dir.dir() + "run.d", "ex.zix", dir.file("out.txt"), testing::programPath(), 300), 0)
         << testing::slurp(dir.file("run.d/ex.out"));
 
@@ -76,12 +77,57 @@ TEST(MenuExport, ListFiveAtomsAndTheRunsWavelength) {
     EXPECT_NE(out.find("sntl**3 range"), std::string::npos);
     EXPECT_NE(out.find("    hkl "), std::string::npos);
 
+    // The interface files under the names given: each names the atoms of
+    // list 5 with the table's numbers.
+    EXPECT_NE(out.find("   MolEN         "), std::string::npos);
+    EXPECT_NE(out.find("   TeXan         "), std::string::npos);
+    const std::vector<std::string> mol = lines(dir.file("run.d/ex.mol"));
+    const std::vector<std::string> tex = lines(dir.file("run.d/ex.tex"));
+    ASSERT_GT(mol.size(), 10u);
+    ASSERT_EQ(tex.size(), mol.size());
+    EXPECT_EQ(mol[0].substr(0, 21), " ZIX97 Release 97.01 ");
+    EXPECT_EQ(tex[0], mol[0]);
+    for (std::size_t k = 1; k < mol.size(); ++k) {
+        EXPECT_EQ(mol[k].substr(1, 2), tex[k].substr(0, 2));  // symbol
+        EXPECT_EQ(std::stoi(mol[k].substr(3, 3)), std::stoi(tex[k].substr(2, 5)));  // number
+        EXPECT_EQ(mol[k].substr(6, 8), " 1.00000");             // general positions
+        EXPECT_EQ(mol[k].substr(mol[k].size() - 27), "  1  2  3  4  5  6  7  8  9");
+    }
+
     const std::vector<std::string> hkc = lines(dir.file("run.d/ex.hkc"));
     ASSERT_GT(hkc.size(), 9u);
     EXPECT_EQ(hkc[0], "data_ex");
     EXPECT_EQ(hkc[1], "loop_");
     EXPECT_EQ(hkc.size(), 9u + 2200u);  // one row per independent reflection
     EXPECT_EQ(hkc[9].size(), 44u);
+}
+
+// The report directives of "update" that hand the lines after them to
+// another section: the geometry directives and the weighting analysis (of
+// the scheme 2 that a cycle of least squares stores).
+TEST(UpdateReports, GeometryAndWeightingTakeTheLinesThatFollow) {
+    testing::ScratchDir dir("zixupdrep_");
+    fs::copy_file(fs::path(ZIX_SOURCE_DIR) / "examples" / "example.hkl", dir.file("example.hkl"));
+    std::ofstream(dir.file("ex.zix")) << "%structure ex\n%initialize\n%job Example\n%data\n"
+                                         "cell 7.9754 10.7302 14.8455 90 101.547 90\nspac p 21/c\n"
+                                         "cont c 60 h 60 n 4 o 8\nfosq\nrefl example.hkl\n"
+                                         "%normal\n%invariants\n%phase\n%fourier\n"
+                                         "%lsq\nweig 2 3 1.0 0.02 0.01\ncycl 1\n"
+                                         "%update\ngeom\natom\ndist 1.3 1.5\n"
+                                         "%update\nweig\nverb\ncycl 2\n%end\n";
+    ASSERT_EQ(testing::runProgram(dir.dir(), "ex.zix", dir.file("out.txt"), testing::programPath(), 300), 0)
+        << testing::slurp(dir.file("ex.out"));
+    const std::string out = testing::slurp(dir.file("ex.out"));
+    struct Report {
+        const char* what;
+        const char* text;
+    };
+    for (const Report& r : {Report{"geom", "distances in the limits     1.300     1.500"},
+                            Report{"geom", "   O(2) - C(5)   1.3"}, Report{"weig", " Weighting scheme analysis "},
+                            Report{"weig", "$:cycl 2"}, Report{"weig", " Cycle  2"}, Report{"weig", " Final parameters"}}) {
+        EXPECT_NE(out.find(r.text), std::string::npos) << r.what << ": " << r.text;
+    }
+    EXPECT_EQ(out.find("not built"), std::string::npos);
 }
 
 }  // namespace

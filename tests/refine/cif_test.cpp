@@ -15,67 +15,24 @@
 #include "refine/cif_writer.h"
 #include "refine/pubtab.h"
 #include "refine/reports.h"
+#include "tests/refine/cif_tokens.h"
 #include "tests/refine/report_fixture.h"
 
 namespace zix::refine {
 namespace {
 
+using testing::cifTokens;
+using testing::CifToken;
 using testing::op;
 using testing::readLines;
 
 std::string source(const std::string& rel) { return std::string(ZIX_SOURCE_DIR) + "/" + rel; }
 
 
-// The tokens of a CIF: quoted values without their quotes, text fields as
-// one token; comments dropped. Tokens that were quoted are marked.
-struct Token {
-    std::string text;
-    bool quoted = false;
-};
-
-std::vector<Token> tokens(const std::vector<std::string>& lines, std::string& error) {
-    std::vector<Token> out;
-    for (std::size_t n = 0; n < lines.size(); ++n) {
-        const std::string& l = lines[n];
-        if (!l.empty() && l[0] == ';') {
-            std::string field = l.substr(1);
-            while (++n < lines.size() && (lines[n].empty() || lines[n][0] != ';')) field += "\n" + lines[n];
-            if (n >= lines.size()) error = "unterminated text field";
-            out.push_back({field, true});
-            continue;
-        }
-        std::size_t i = 0;
-        while (i < l.size()) {
-            if (l[i] == ' ' || l[i] == '\t') {
-                ++i;
-                continue;
-            }
-            if (l[i] == '#') break;
-            if (l[i] == '\'' || l[i] == '"') {
-                const char q = l[i];
-                std::size_t j = i + 1;
-                while (j < l.size() && !(l[j] == q && (j + 1 == l.size() || l[j + 1] == ' ' || l[j + 1] == '\t'))) ++j;
-                if (j >= l.size()) {
-                    error = "unterminated quote on line " + std::to_string(n + 1) + ": " + l;
-                    return out;
-                }
-                out.push_back({l.substr(i + 1, j - i - 1), true});
-                i = j + 1;
-                continue;
-            }
-            std::size_t j = i;
-            while (j < l.size() && l[j] != ' ' && l[j] != '\t') ++j;
-            out.push_back({l.substr(i, j - i), false});
-            i = j;
-        }
-    }
-    return out;
-}
-
 // Checks the structure of one data block; returns its data names.
 std::vector<std::string> checkCif(const std::vector<std::string>& lines) {
     std::string error;
-    const std::vector<Token> t = tokens(lines, error);
+    const std::vector<CifToken> t = cifTokens(lines, error);
     EXPECT_EQ(error, "");
     std::vector<std::string> names;
     std::size_t i = 0;
@@ -336,6 +293,20 @@ TEST(PublicationTables, ListingAndCifLayouts) {
               }())
                   .size(),
               14u);
+}
+
+TEST(PublicationTables, ValueWhoseDecimalsGrewIsWrittenWhole) {
+    // A U(eq) of 0.00731 with an e.s.d. of 0.00004 needs five decimals: it
+    // reaches past the 64 columns of the CIF row and is written whole, its
+    // parenthesis closed, before the type.
+    std::vector<PubAtom> atoms = twoAtoms(false);
+    atoms[0].b[0] = 0.00731 * 8 * 9.8696044010893586;
+    atoms[0].sb[0] = 0.00004 * 8 * 9.8696044010893586;
+    const PubOutput cif = pubTables(atoms, cubicCell(10.0), cifPubSettings());
+    std::string row;
+    for (const std::string& l : cif.table)
+        if (l.find("C(1)") != std::string::npos) row = l;
+    EXPECT_NE(row.find(" 0.00731(4)   uiso"), std::string::npos) << row;
 }
 
 TEST(PublicationTables, ListingRowsStandUnderTheirHeadings) {

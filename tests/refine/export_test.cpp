@@ -151,5 +151,33 @@ TEST(ExchangeFiles, OperatorsPeaksAndCartesianAxes) {
     EXPECT_NE(std::find(crys.begin(), crys.end(), "select type ne q  "), crys.end());
 }
 
+TEST(InterfaceFiles, TexanAndMolenLinesOfTheAtoms) {
+    ExportModel m = p63();
+    m.setNumber = 3;
+    m.header = {1, 2, 3, 4, 5};
+    m.entries[1].height = 12.6;
+    m.entries[2].height = 7.4;
+    // The heading of both files, then one line per atom (the peaks left
+    // out), numbered as in the table.
+    const std::string heading = " ZIX97 Release 97.01    5  peaks for set no.     3    1    2    3    4    5";
+    const std::vector<std::string> texan = wrtexn(m);
+    EXPECT_EQ(texan, (std::vector<std::string>{heading, "c     1   0.12340   0.23450   0.25000      0",
+                                               "o     2   0.50000   0.25000   0.10000     13",
+                                               "h     3   0.15000   0.30000   0.35000      7"}));
+
+    // MolEN: 1/m, U, x, y, z, height and the nine restriction codes. The
+    // oxygen on a special site (m = 3, x and y tied, z free); the
+    // anisotropic carbon with its U(eq).
+    ExportSite special;
+    special.invMultiplicity = 1.0 / 3.0;
+    special.codes = {1, 11, 3, 4, 4, 6, 0, 0, 14};
+    const std::vector<std::string> molen = wrmoln(m, {ExportSite{}, special, ExportSite{}, ExportSite{}, ExportSite{}});
+    // U(eq) of the carbon: (U11 4/3 + U22 4/3 + U33 - 2 U12 2/3) / 3 = 0.04111.
+    EXPECT_EQ(molen, (std::vector<std::string>{
+                         heading, " c   1 1.00000 0.04111 0.12340 0.23450 0.25000      0  1  2  3  4  5  6  7  8  9",
+                         " o   2 0.33333 0.03800 0.50000 0.25000 0.10000     13  1 11  3  4  4  6  0  0 14",
+                         " h   3 1.00000 0.05066 0.15000 0.30000 0.35000      7  1  2  3  4  5  6  7  8  9"}));
+}
+
 }  // namespace
 }  // namespace zix::refine

@@ -21,6 +21,7 @@
 #include "lists/strfile.h"
 #include "lists/workstore.h"
 #include "refine/agreement.h"
+#include "refine/conditions.h"
 #include "refine/lsqrun.h"
 #include "refine/lsqsf_input.h"
 #include "refine/lsqsfc.h"
@@ -246,6 +247,31 @@ TEST_F(LsqPass, AgreementOfACompactListSix) {
     // Fo/k = 6.15 against Fc 5: the one reflection listed, with its indices.
     EXPECT_NE(text.find(testing::flat("    1.   0.   2.     6.150     5.000     1.150")), std::string::npos);
     EXPECT_NE(text.find(testing::flat("1 reflections found")), std::string::npos);
+}
+
+TEST_F(LsqPass, AgreementNeedsTheParameterMapOfTheConditions) {
+    // The conditions of list 12 must make a parameter map: a card naming an
+    // atom the model lacks stops the analysis before any table.
+    struct Case {
+        const char* card;
+        int status;
+        bool tables;
+    };
+    for (const Case& c : {Case{"fix a x", 0, true}, Case{"fix zz(9) x", -1, false}}) {
+        SCOPED_TRACE(c.card);
+        build(2.0, 2.0, 1.1);
+        startWorkStore();
+        ASSERT_EQ(rdcrds({"full", c.card, "end"}), 0);
+        int status = 1;
+        agrana({"end"}, status);
+        EXPECT_EQ(status, c.status);
+        const std::string text = testing::readListing(listingPath());
+        EXPECT_EQ(text.find("  errore in lista 12") != std::string::npos, !c.tables) << text;
+        EXPECT_EQ(text.find(" Error in directive : end") != std::string::npos, !c.tables) << text;
+        EXPECT_EQ(text.find(" Agreement analysis") != std::string::npos, c.tables) << text;
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(LsqPass, ScalePassFindsTheScaleThenComputesStructureFactors) {
