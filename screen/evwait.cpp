@@ -45,7 +45,30 @@ void hovmark(int n) {
     focmark(c);
 }
 
+void (*helpViewer)() = nullptr;
+bool helpRunning = false;
+
+// The help viewer on the topic in use, with the model window's crosshair
+// switched off around it.
+void runHelpViewer() {
+    if (!helpViewer) return;
+    int keepSwitch = xhstate.sw;
+    xhstate.sw = 0;
+    helpRunning = true;
+    try {
+        helpViewer();
+    } catch (...) {
+        helpRunning = false;
+        xhstate.sw = keepSwitch;
+        throw;
+    }
+    helpRunning = false;
+    xhstate.sw = keepSwitch;
+}
+
 }  // namespace
+
+void installHelpViewer(void (*viewer)()) { helpViewer = viewer; }
 
 void resetEventState() {
     evstate = EvState{};
@@ -123,8 +146,13 @@ void evwait(int& x, int& y, int& k) {
         } else if (kind < 0 || kind == 2) {
             if (kind == -16) continue;  // hard copy: the wait goes on
             if (kind == -63) {
+                if (helpRunning) {
+                    beep(100, 100);  // no second viewer over the first
+                    continue;
+                }
                 if (menuact.help == 1) {
-                    k = -1;  // the help viewer would run here
+                    runHelpViewer();
+                    k = -1;
                 } else {
                     beep(100, 100);
                     k = -63;

@@ -63,6 +63,9 @@ void scrsave(int x1, int y1, int x2, int y2, int mode);
 // Waits for the next event of the current dialog level: returns in k the
 // control number relative to the level, 0, or a negative event code.
 void evwait(int& x, int& y, int& k);
+// The help viewer that "?" opens from any wait while the help word of
+// menuact is 1 (none until it is installed; the wait then reports -1).
+void installHelpViewer(void (*viewer)());
 
 // Frame of the current level with its title bar (style: hundreds, tens and
 // units digits ask for the three title-bar buttons; negative: bare frame).

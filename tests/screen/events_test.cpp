@@ -105,6 +105,94 @@ TEST_F(Events, TimeOutReportsTheDefaultControl) {
     EXPECT_EQ(waittime.cell, 0);
 }
 
+TEST_F(Events, TimeOutWaitsForAPressInProgress) {
+    ctltab.defctl[1] = 2;
+    waittime.cell = -300;
+    long long t0 = script_->clockMs();
+    script_->press(1, 130, 110).pause(4000).release(130, 110);
+    EXPECT_EQ(wait(), 1);  // the button held over the deadline, not the default
+    EXPECT_GE(script_->clockMs() - t0, 3000);
+    EXPECT_EQ(waittime.cell, 0);
+}
+
+TEST_F(Events, PressedLookShowsWhileHeldAndGoesWithTheRelease) {
+    button(1, 1, "Apply", 5);
+    auto face = [] {
+        std::vector<uint8_t> p;
+        for (int y = ctltab.y1[1]; y <= ctltab.y2[1]; ++y)
+            for (int x = ctltab.x1[1]; x <= ctltab.x2[1]; ++x) p.push_back(xwstate.canvas.at(x, y));
+        return p;
+    };
+    const auto up = face();
+    std::vector<uint8_t> held;
+    script_->press(1, 130, 110).call([&] { held = face(); }).release(600, 300);
+    EXPECT_EQ(wait(), 0);  // released outside: nothing chosen
+    ASSERT_FALSE(held.empty());
+    EXPECT_NE(held, up);
+    EXPECT_EQ(face(), up);
+    // The face shows two pixels right and down while held.
+    const int w = ctltab.x2[1] - ctltab.x1[1] + 1, h = ctltab.y2[1] - ctltab.y1[1] + 1;
+    int same = 0, inner = 0;
+    for (int y = 4; y < h - 2; ++y)
+        for (int x = 4; x < w - 2; ++x, ++inner)
+            same += held[static_cast<size_t>(y * w + x)] == up[static_cast<size_t>((y - 2) * w + x - 2)];
+    EXPECT_EQ(same, inner);
+}
+
+TEST_F(Events, AKeyReadByOneScreenNeverDrivesTheNext) {
+    struct Case {
+        const char* name;
+        std::function<void(ScriptDisplay&)> key;
+        int want;
+    };
+    const Case cases[] = {
+        {"special key", [](ScriptDisplay& s) { s.keyDown(kKeyHome); }, -1007},
+        {"character", [](ScriptDisplay& s) { s.key('a'); }, -97},
+        {"Esc", [](ScriptDisplay& s) { s.key(27); }, -27},
+        {"Enter", [](ScriptDisplay& s) { s.key(13); }, 1},
+        {"Ctrl-E after Esc reports 0, not the Esc", [](ScriptDisplay& s) { s.key(27).key(5); }, 0},
+    };
+    for (const auto& k : cases) {
+        ctltab.defctl[1] = 1;  // the click of the case before took the focus
+        k.key(*script_);
+        int got = wait();
+        if (std::string(k.name).find("Ctrl-E") != std::string::npos) {
+            EXPECT_EQ(got, -27);
+            got = wait();
+        }
+        EXPECT_EQ(got, k.want) << k.name;
+        EXPECT_EQ(xwevent.key.load(), 0) << k.name;
+        // The next screen sees only its own click.
+        script_->click(230, 110);
+        EXPECT_EQ(wait(), 2) << k.name;
+        EXPECT_TRUE(script_->scriptDone()) << k.name;
+    }
+}
+
+TEST_F(Events, HelpKeyOpensOneViewerAndBeepsWhereHelpIsOff) {
+    static int runs = 0, inner = 0;
+    runs = 0;
+    installHelpViewer([] {
+        ++runs;
+        int x = 0, y = 0, k = 0;
+        evwait(x, y, k);  // a second "?" inside the viewer only beeps
+        inner = k;
+    });
+    script_->key('?').key('?').key(27);
+    const auto beeps = [this] { return std::count(script_->trace().begin(), script_->trace().end(), "beep 100 100"); };
+    const auto b0 = beeps();
+    EXPECT_EQ(wait(), -1);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(inner, -27);
+    EXPECT_EQ(beeps() - b0, 1);
+    menuact.help = 0;
+    script_->key('?');
+    EXPECT_EQ(wait(), -63);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(beeps() - b0, 2);
+    installHelpViewer(nullptr);
+}
+
 TEST_F(Events, TabMovesTheFocusToTheNextTabStop) {
     script_->key(9);
     EXPECT_EQ(wait(), -9);
