@@ -27,15 +27,13 @@
 #include <string>
 #include <string_view>
 
-namespace zix {
+namespace zix::screen {
 
 // Saves (mode 1) the rectangle on the picture stack, or puts the last saved
 // picture back with its top left at (x1, y1) (any other mode).
 void scrsave(int x1, int y1, int x2, int y2, int mode);
 // Rectangle in the outline colour c1, inside filled in c2 unless negative.
 void fillrect(int x1, int y1, int x2, int y2, int c1, int c2);
-
-namespace screen {
 
 // Opens a plot panel over the rectangle; returns the inner plot rectangle
 // in x1, y1, x2, y2 (false when no panel could be shown).
@@ -52,5 +50,4 @@ void formdlg(int x1, int y1, int x2, std::string_view title, int titlelen, std::
 // Caption centred in a button from x1 to x2 whose top is y1.
 void btntext(int mode, int x1, int y1, int x2, std::string_view caption, int len);
 
-}  // namespace screen
-}  // namespace zix
+}  // namespace zix::screen

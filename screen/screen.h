@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "control/textsvc.h"
+#include "screen/calls.h"
 #include "screen/window.h"
 #include "screen/xwevent.h"
 #include "screen/xwin.h"
