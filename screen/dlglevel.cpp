@@ -3,7 +3,9 @@
 #include "screen/dlglevel.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "screen/screen.h"
 #include "screen/xwstate.h"
@@ -33,18 +35,48 @@ void addControl(int& n, int x1, int y1, int x2, int y2, int active, int pressed,
     ctltab.caption[n] = std::string(caption);
 }
 
-DialogLevel::DialogLevel(int x1, int y1, int x2, int y2) : x_(x1), y_(y1), keepAct_(menuact) {
+DialogLevel::DialogLevel(int x1, int y1, int x2, int y2, LevelPicture picture, int kind)
+    : x_(x1), y_(y1), keepAct_(menuact) {
     if (!roomForLevel()) throw ScreenFailure("no room for another dialog level");
     menuact.hint = 0;
     menuact.help = 0;
     level_ = ++dlglev.level;
-    dlglev.curkind = 2;
-    dlglev.kind[level_] = 2;
+    if (kind != kKeepKind) dlglev.curkind = kind;
+    dlglev.kind[level_] = dlglev.curkind;
     dlglev.noborder[level_] = 0;
     // A level starts with no controls of its own.
     dlglev.last[level_] = dlglev.last[level_ - 1];
     open_ = true;
-    saved_ = pushPicture(x1, y1, x2, y2);
+    if (picture == LevelPicture::firstFreeSlot)
+        saved_ = pushPicture(x1, y1, x2, y2);
+    else if (picture == LevelPicture::lastSlot)
+        saved_ = pushPictureInLastSlot(x1, y1, x2, y2);
+}
+
+namespace {
+// Levels whose openers left them open, last on top.
+std::vector<std::unique_ptr<DialogLevel>>& levelsLeftOpen() {
+    static std::vector<std::unique_ptr<DialogLevel>> open;
+    return open;
+}
+}  // namespace
+
+void DialogLevel::leaveOpen() {
+    if (!open_) return;
+    auto kept = std::unique_ptr<DialogLevel>(new DialogLevel(*this));
+    open_ = false;
+    levelsLeftOpen().push_back(std::move(kept));
+}
+
+void forgetOpenLevels() {
+    for (auto& l : levelsLeftOpen()) l->open_ = false;
+    levelsLeftOpen().clear();
+}
+
+void closeOpenLevel() {
+    auto& open = levelsLeftOpen();
+    if (open.empty()) return;
+    open.pop_back();  // its destructor closes it
 }
 
 void DialogLevel::close() {

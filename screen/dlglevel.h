@@ -41,29 +41,53 @@ void addControl(int& n, int x1, int y1, int x2, int y2, int active, int pressed,
 // Saves the rectangle on the picture stack; false (after the message and
 // the beep of a full stack) when nothing could be saved.
 bool pushPicture(int x1, int y1, int x2, int y2);
+// Saves the rectangle in the last slot of the picture stack, clear of the
+// crosshair's buffers (the slots before it are passed over and keep their
+// states); false (after the message and the beep) when that slot is in use.
+bool pushPictureInLastSlot(int x1, int y1, int x2, int y2);
 // Puts the last saved picture back with its top left at (x, y); false
 // when the stack holds none.
 bool popPicture(int x, int y);
 
+// Where a level keeps the picture beneath it.
+enum class LevelPicture {
+    firstFreeSlot,  // the first free slot of the picture stack
+    lastSlot,       // the last slot, clear of the crosshair's buffers
+    callerKeeps,    // not saved by the level: its opener keeps the picture
+};
+
+// Window kind of a level that keeps the current kind (a plot panel).
+constexpr int kKeepKind = 0;
+
 class DialogLevel {
 public:
-    // Opens a dialog level (kind 2) over the rectangle and saves the screen
-    // beneath it; fails the screen when five levels are open.
-    DialogLevel(int x1, int y1, int x2, int y2);
+    // Opens a dialog level of the kind (2, a dialog, unless told otherwise)
+    // over the rectangle and saves the screen beneath it; fails the screen
+    // when five levels are open.
+    DialogLevel(int x1, int y1, int x2, int y2, LevelPicture picture = LevelPicture::firstFreeSlot, int kind = 2);
     ~DialogLevel() { close(); }
     // Puts the picture, the level below and the hint words back (once).
     void close();
+    // Leaves the level open beyond this object's life; closeOpenLevel()
+    // closes it later.
+    void leaveOpen();
     int level() const { return level_; }
-    DialogLevel(const DialogLevel&) = delete;
     DialogLevel& operator=(const DialogLevel&) = delete;
 
 private:
+    friend void forgetOpenLevels();
+    friend void forgetPanels();
+    DialogLevel(const DialogLevel&) = default;  // only the hand-over of leaveOpen copies
     int level_ = 0;
     int x_ = 0, y_ = 0;
     bool saved_ = false;
     bool open_ = false;
     MenuAct keepAct_;
 };
+
+// Closes the last level that its opener left open (leaveOpen), putting the
+// picture, the level below and the hint words back; nothing when none is.
+void closeOpenLevel();
 
 // Runs a screen; when it fails, its levels are already closed and the
 // screen beneath restored: beeps and returns false.

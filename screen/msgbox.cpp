@@ -3,11 +3,17 @@
 #include <cmath>
 
 #include "platform/text.h"
+#include "screen/boxparts.h"
 #include "screen/dlglevel.h"
+#include "screen/panels.h"
 #include "screen/screen.h"
 #include "screen/xwstate.h"
 
 using zix::platform::trimmed;
+using zix::screen::addControl;
+using zix::screen::DialogLevel;
+using zix::screen::LevelPicture;
+using zix::screen::wrapMessage;
 
 namespace zix::screen {
 
@@ -22,11 +28,6 @@ void polygon(const int* xs, const int* ys, int n, int c1, int c2) {
     std::copy(ys, ys + n, y);
     int op = 14;
     xwin(x, y, n, op, "", 0, c1, c2);
-}
-void circle(int cx, int cy, int r, int c1, int c2) {
-    int x[1] = {cx - r}, y[1] = {cy - r};
-    int op = 11;
-    xwin(x, y, 2 * r, op, "", 0, c1, c2);
 }
 
 // The first len characters of a text without their trailing blanks.
@@ -47,55 +48,24 @@ int buttonCount(int set) {
     return n;
 }
 
-// Cuts text into lines whose pixel width fits `width` (and at most
-// `maxChars` characters), breaking at blanks.
-std::vector<std::string> wrapText(std::string rest, int width, int maxChars, int maxLines) {
-    std::vector<std::string> lines;
-    while (!rest.empty() && static_cast<int>(lines.size()) < maxLines) {
-        int n = std::min<int>(static_cast<int>(rest.size()), maxChars);
-        while (n > 1 && textWidth(rest.substr(0, static_cast<size_t>(n))) > width) --n;
-        if (n < static_cast<int>(rest.size())) {
-            int pos = n + 1;
-            std::string padded = rest + " ";
-            wrapbk(padded, static_cast<int>(padded.size()), pos);
-            if (pos >= 1) n = pos;
-        }
-        std::string l = rest.substr(0, static_cast<size_t>(n));
-        lines.push_back(l.substr(0, static_cast<size_t>(lentrim(l, static_cast<int>(l.size())))));
-        rest = rest.substr(static_cast<size_t>(n));
-        ladjust(rest, static_cast<int>(rest.size()));
-        rest.resize(static_cast<size_t>(lentrim(rest, static_cast<int>(rest.size()))));
-    }
-    return lines;
-}
-
-// Raises the dialog level for a box of kind 2.
-void raiseLevel() {
-    dlglev.level = std::min(dlglev.level + 1, kMaxLevels);
-    dlglev.curkind = 2;
-    dlglev.kind[dlglev.level] = 2;
-    dlglev.noborder[dlglev.level] = 0;
-}
-void lowerLevel() {
-    dlglev.level = std::max(dlglev.level - 1, 1);
-    dlglev.curkind = dlglev.kind[dlglev.level];
-}
-
-// Buttons of a box along its foot; returns the control number after them.
+// Buttons of a box along its foot, registered after control n (n is
+// advanced); `def` is the default button (1 the leftmost).
 void buttons(int x1, int x2, int y2, int b, int set, int def, int& n) {
     int nb = buttonCount(set);
     int gap = ((x2 - 2 * b - x1) - 70 * nb) / (nb + 1);
     int by = static_cast<int>(y2 - b - 1.5 * ctltab.lineh);
     for (int i = 0; i < nb; ++i) {
         int bx = x1 + b + gap + i * (gap + 70);
-        ++n;
-        if (n > kMaxControls) return;
-        registerControl(n, bx, by, bx + 70, by + ctltab.lineh, 1, 1, 0, 1);
-        std::string cap = kSets[set][i];
-        ladjust(cap, static_cast<int>(cap.size()));
-        ctltab.caption[n] = cap.substr(0, static_cast<size_t>(lentrim(cap, static_cast<int>(cap.size()))));
+        std::string caption = kSets[set][i];
+        ladjust(caption, static_cast<int>(caption.size()));
+        addControl(n, bx, by, bx + 70, by + ctltab.lineh, 1, 1, 0, 1, trimmed(caption));
         button(n, i + 1 == def ? 2 : 1, kSets[set][i], 6);
     }
+}
+
+// Height of a box with `lines` message lines and a row of buttons.
+int boxHeight(int b, int T, int lines) {
+    return static_cast<int>(2 * b + T + 2 * ctltab.lineh + (1.4 * fontmet.charh * lines + fontmet.charh + 10));
 }
 
 // Text lines, the buttons with the first as default, and the wait for a
@@ -122,13 +92,6 @@ int plainBody(int x1, int y1, int x2, int y2, const std::vector<std::string>& li
 }
 
 }  // namespace
-
-ScopedDialogLevel::ScopedDialogLevel() { raiseLevel(); }
-
-void ScopedDialogLevel::close() {
-    if (open_) lowerLevel();
-    open_ = false;
-}
 
 void bevedge(int x1, int y1, int x2, int y2, int d, int pressed) {
     int light = role(kButtonHighLight), dark = role(kButtonShadow);
@@ -258,162 +221,183 @@ void dlgframe(int x1, int y1, int x2, int y2, std::string_view title, int titlel
     dlglev.iy2[L] = y2 - b;
 }
 
+
+namespace screen {
+
+std::vector<std::string> wrapMessage(std::string_view text, int width, int maxChars, int maxLines) {
+    std::string rest(text);
+    ladjust(rest, static_cast<int>(rest.size()));
+    rest.resize(static_cast<size_t>(lentrim(rest, static_cast<int>(rest.size()))));
+    std::vector<std::string> lines;
+    while (!rest.empty() && static_cast<int>(lines.size()) < maxLines) {
+        int n = std::min<int>(static_cast<int>(rest.size()), std::max(maxChars, 1));
+        while (n > 0 && textWidth(rest.substr(0, static_cast<size_t>(n))) > width) --n;
+        if (n == 0) break;  // not even one character fits: nothing is written past the frame
+        if (n < static_cast<int>(rest.size())) {
+            std::string padded = rest + " ";
+            int pos = n + 1;  // the first character that does not fit
+            wrapbk(padded, static_cast<int>(padded.size()), pos);
+            // With no blank before it the word is longer than the line and
+            // is broken where the line is full.
+            if (pos >= 1) n = pos;
+        }
+        std::string line = rest.substr(0, static_cast<size_t>(n));
+        lines.push_back(line.substr(0, static_cast<size_t>(lentrim(line, static_cast<int>(line.size())))));
+        rest = rest.substr(static_cast<size_t>(n));
+        ladjust(rest, static_cast<int>(rest.size()));
+        rest.resize(static_cast<size_t>(lentrim(rest, static_cast<int>(rest.size()))));
+    }
+    return lines;
+}
+
+void drawMessageIcon(int set, int cx, int cy, int R) {
+    gcircle(cx, cy, R, 0, 1, 14);
+    if (set == 0) {
+        int gx[5] = {cx - 2 * R / 10, cx + 2 * R / 10, cx + R / 10, cx - R / 10, cx - 2 * R / 10};
+        int gy[5] = {cy - 2 * R / 3, cy - 2 * R / 3, cy + R / 3, cy + R / 3, cy - 2 * R / 3};
+        polygon(gx, gy, 5, 0, 0);
+        gcircle(cx, cy + 2 * R / 3, R / 5, 0, 1, 0);
+    } else if (set == 9) {
+        int gx[11] = {cx - 2 * R / 10, cx + R / 10, cx + R / 10, cx + 2 * R / 10, cx + 2 * R / 10, cx - 2 * R / 10,
+                      cx - 2 * R / 10, cx - R / 10, cx - R / 10, cx - 2 * R / 10, cx - 2 * R / 10};
+        int gy[11] = {cy - R / 3, cy - R / 3, cy + 2 * R / 4, cy + 2 * R / 4, cy + 2 * R / 3, cy + 2 * R / 3,
+                      cy + 2 * R / 4, cy + 2 * R / 4, cy - R / 6, cy - R / 6, cy - R / 3};
+        polygon(gx, gy, 11, 0, 0);
+        gcircle(cx, cy - 2 * R / 3, R / 5, 0, 1, 0);
+    } else {
+        int gx[15] = {cx - 6 * R / 10, cx - 6 * R / 10, cx - 4 * R / 10, cx + 4 * R / 10, cx + 6 * R / 10,
+                      cx + 6 * R / 10, cx + R / 10,     cx + R / 10,     cx - R / 10,     cx - R / 10,
+                      cx + 4 * R / 10, cx + 4 * R / 10, cx - 4 * R / 10, cx - 4 * R / 10, cx - 6 * R / 10};
+        int gy[15] = {cy - R / 4,     cy - 2 * R / 4, cy - 3 * R / 4, cy - 3 * R / 4, cy - 2 * R / 4,
+                      cy - R / 4,     cy + R / 6,     cy + R / 3,     cy + R / 3,     cy + R / 6,
+                      cy - R / 4,     cy - 2 * R / 4, cy - 2 * R / 4, cy - R / 4,     cy - R / 4};
+        polygon(gx, gy, 15, 0, 0);
+        gcircle(cx, cy + 2 * R / 3, R / 5, 0, 1, 0);
+    }
+}
+
+void gcircle(int x, int y, int r, int c1, int fill, int c2) {
+    int xs[1] = {x - r}, ys[1] = {y - r};
+    int op = fill != 0 ? 11 : 10;
+    xwin(xs, ys, 2 * r, op, "", 0, c1, c2);
+}
+
+}  // namespace screen
+
 void msgbox(std::string_view title, int titlelen, std::string_view text, int textlen, int style,
             int& answer) {
-    int set = ((style % 10) + 10) % 10;
-    int def = std::max(1, style / 10);
-    def = std::min(def, buttonCount(set));
-    if (!windowOpen() || !screen::roomForLevel()) {
-        answer = def;  // nobody to ask, or no level left to ask on: the default button
-        return;
-    }
-    MenuAct keepAct = menuact;
-    menuact.hint = 0;
-    menuact.help = 0;
-    ScopedDialogLevel level;
-    int L = dlglev.level;
-    int b = dlglev.border[L], T = dlglev.titleh[L];
-    std::string msg = trimmedHead(text, std::min(textlen, 400));
-    int cx = (dlglev.ix1[1] + dlglev.ix2[1]) / 2;
-    int half = (dlglev.ix2[1] - dlglev.ix1[1]) / 4;
-    bool wide = false;
-    int x1 = 0, x2 = 0;
-    std::vector<std::string> lines;
-    for (;;) {
-        x1 = cx - half;
-        x2 = cx + half;
-        if (x1 < dlglev.ix1[1]) {
-            wide = true;
-            x1 = dlglev.ix1[1] + ctltab.lineh;
-            x2 = dlglev.ix2[1] - ctltab.lineh;
+    const int set = ((style % 10) + 10) % 10;
+    const int def = std::min(std::max(1, style / 10), buttonCount(set));
+    answer = def;  // nobody to ask, no level left to ask on, or a screen that failed: the default button
+    if (!windowOpen() || !screen::roomForLevel()) return;
+    screen::runScreen([&] {
+        const int L = dlglev.level + 1;
+        const int b = dlglev.border[L], T = dlglev.titleh[L];
+        const std::string msg = trimmedHead(text, std::min(textlen, 400));
+        const int cx = (dlglev.ix1[1] + dlglev.ix2[1]) / 2;
+        int half = (dlglev.ix2[1] - dlglev.ix1[1]) / 4;
+        bool wide = false;
+        int x1 = 0, x2 = 0;
+        std::vector<std::string> lines;
+        for (;;) {
+            x1 = cx - half;
+            x2 = cx + half;
+            if (x1 < dlglev.ix1[1]) {
+                wide = true;
+                x1 = dlglev.ix1[1] + ctltab.lineh;
+                x2 = dlglev.ix2[1] - ctltab.lineh;
+            }
+            lines = wrapMessage(msg, (x2 - 2 * b) - (x1 + 2 * T + 4 * b), 79, wide ? 10 : 4);
+            if (lines.size() <= 3 || wide) break;
+            half = static_cast<int>(1.2 * half);
         }
-        int tl = x1 + 2 * T + 4 * b, tr = x2 - 2 * b;
-        lines = wrapText(msg, tr - tl, 79, wide ? 10 : 4);
-        if (lines.size() <= 3 || wide) break;
-        half = static_cast<int>(1.2 * half);
-    }
-    int nl = static_cast<int>(lines.size());
-    int h = static_cast<int>(2 * b + T + 2 * ctltab.lineh + (1.4 * fontmet.charh * nl + fontmet.charh + 10));
-    int y1 = (dlglev.iy1[1] + dlglev.iy2[1]) / 2 - h / 2;
-    int y2 = y1 + h;
-    int R = T;
-    int icx = x1 + 2 * b + T, icy = static_cast<int>(y1 + 2 * b + T + 1.5 * T);
-    y2 = std::max(y2, static_cast<int>(icy + 2 * T + 1.5 * ctltab.lineh));
-    scrsave(0, 0, grfgeom.width, grfgeom.height, 1);
-    int n = 0;
-    dlgframe(x1, y1, x2, y2, title, titlelen, 0, n);
-    circle(icx, icy, R, 0, 14);
-    if (set == 0) {
-        int gx[5] = {icx - 2 * R / 10, icx + 2 * R / 10, icx + R / 10, icx - R / 10, icx - 2 * R / 10};
-        int gy[5] = {icy - 2 * R / 3, icy - 2 * R / 3, icy + R / 3, icy + R / 3, icy - 2 * R / 3};
-        polygon(gx, gy, 5, 0, 0);
-        circle(icx, icy + 2 * R / 3, R / 5, 0, 0);
-    } else if (set == 9) {
-        int gx[11] = {icx - 2 * R / 10, icx + R / 10, icx + R / 10, icx + 2 * R / 10, icx + 2 * R / 10, icx - 2 * R / 10,
-                      icx - 2 * R / 10, icx - R / 10, icx - R / 10, icx - 2 * R / 10, icx - 2 * R / 10};
-        int gy[11] = {icy - R / 3, icy - R / 3, icy + 2 * R / 4, icy + 2 * R / 4, icy + 2 * R / 3, icy + 2 * R / 3,
-                      icy + 2 * R / 4, icy + 2 * R / 4, icy - R / 6, icy - R / 6, icy - R / 3};
-        polygon(gx, gy, 11, 0, 0);
-        circle(icx, icy - 2 * R / 3, R / 5, 0, 0);
-    } else {
-        int gx[15] = {icx - 6 * R / 10, icx - 6 * R / 10, icx - 4 * R / 10, icx + 4 * R / 10, icx + 6 * R / 10,
-                      icx + 6 * R / 10, icx + R / 10,     icx + R / 10,     icx - R / 10,     icx - R / 10,
-                      icx + 4 * R / 10, icx + 4 * R / 10, icx - 4 * R / 10, icx - 4 * R / 10, icx - 6 * R / 10};
-        int gy[15] = {icy - R / 4,     icy - 2 * R / 4, icy - 3 * R / 4, icy - 3 * R / 4, icy - 2 * R / 4,
-                      icy - R / 4,     icy + R / 6,     icy + R / 3,     icy + R / 3,     icy + R / 6,
-                      icy - R / 4,     icy - 2 * R / 4, icy - 2 * R / 4, icy - R / 4,     icy - R / 4};
-        polygon(gx, gy, 15, 0, 0);
-        circle(icx, icy + 2 * R / 3, R / 5, 0, 0);
-    }
-    int tl = x1 + 2 * T + 4 * b;
-    for (int i = 0; i < nl; ++i)
-        drawText(90, tl, static_cast<int>(y1 + T + 10 + 1.4 * fontmet.charh * i), lines[static_cast<size_t>(i)],
-               role(kBodyFore), 0);
-    buttons(x1, x2, y2, b, set, def, n);
-    dlglev.last[L] = n;
-    ctltab.defctl[L] = def + 1;
-    beep(100, 100);
-    int x = 0, y = 0, k = 0;
-    for (;;) {
-        evwait(x, y, k);
-        if (k == -1) continue;
-        if (k == -12) {
-            answer = -12;
-            break;
+        const int nl = static_cast<int>(lines.size());
+        const int h = boxHeight(b, T, nl);
+        const int y1 = (dlglev.iy1[1] + dlglev.iy2[1]) / 2 - h / 2;
+        const int icx = x1 + 2 * b + T, icy = static_cast<int>(y1 + 2 * b + T + 1.5 * T);
+        const int y2 = std::max(y1 + h, static_cast<int>(icy + 2 * T + 1.5 * ctltab.lineh));
+        DialogLevel level(0, 0, grfgeom.width, grfgeom.height, LevelPicture::lastSlot);
+        int n = 0;
+        dlgframe(x1, y1, x2, y2, title, titlelen, 0, n);
+        screen::drawMessageIcon(set, icx, icy, T);
+        const int tl = x1 + 2 * T + 4 * b;
+        for (int i = 0; i < nl; ++i)
+            drawText(90, tl, static_cast<int>(y1 + T + 10 + 1.4 * fontmet.charh * i), lines[static_cast<size_t>(i)],
+                     role(kBodyFore), 0);
+        buttons(x1, x2, y2, b, set, def, n);
+        dlglev.last[L] = n;
+        ctltab.defctl[L] = def + 1;
+        beep(100, 100);
+        int x = 0, y = 0, k = 0;
+        for (;;) {
+            evwait(x, y, k);
+            if (k == -1) continue;
+            if (k == -12) {
+                answer = -12;
+                return;
+            }
+            if (k <= 1) {
+                beep(100, 100);
+                continue;
+            }
+            answer = k - 1;
+            return;
         }
-        if (k <= 1) {
-            beep(100, 100);
-            continue;
-        }
-        answer = k - 1;
-        break;
-    }
-    level.close();
-    scrsave(0, 0, 0, 0, 0);
-    menuact = keepAct;
+    });
 }
 
 void msgboxnote(std::string_view title, int titlelen, std::string_view text, int textlen, int& style,
                 int& answer) {
-    if (style >= 10) style -= 10;
-    int set = ((style % 10) + 10) % 10;
-    if (!windowOpen() || !screen::roomForLevel()) {
-        answer = 1;
-        return;
-    }
-    MenuAct keepAct = menuact;
-    menuact.hint = 0;
-    menuact.help = 0;
-    ScopedDialogLevel level;
-    int L = dlglev.level;
-    int b = dlglev.border[L], T = dlglev.titleh[L];
-    int left = grfgeom.porgx > 50 ? dlglev.ix1[1] : 0;
-    int cx = (left + dlglev.ix2[1]) / 2;
-    int half = (dlglev.ix2[1] - left) / 4;
-    std::string msg = trimmedHead(text, std::min(textlen, 400));
-    auto lines = wrapText(msg, 2 * half - 2 * b - 8, 80, 10);
-    int nl = static_cast<int>(lines.size());
-    int h = static_cast<int>(2 * b + T + 2 * ctltab.lineh + (1.4 * fontmet.charh * nl + fontmet.charh + 10));
-    int x1 = cx - half, x2 = cx + half;
-    int y1 = (dlglev.iy1[1] + dlglev.iy2[1]) / 2 - h / 2, y2 = y1 + h;
-    scrsave(x1, y1, x2, y2, 1);
-    int n = 0;
-    dlgframe(x1, y1, x2, y2, title, titlelen, 0, n);
-    answer = plainBody(x1, y1, x2, y2, lines, set, n);
-    level.close();
-    scrsave(x1, y1, 0, 0, 0);
+    const bool atBottom = style >= 10;
+    if (atBottom) style -= 10;
+    const int set = ((style % 10) + 10) % 10;
+    answer = 1;
+    if (!windowOpen() || !screen::roomForLevel()) return;
+    const int keepHelp = menuact.help;
+    screen::runScreen([&] {
+        const int L = dlglev.level + 1;
+        const int b = dlglev.border[L], T = dlglev.titleh[L];
+        const int left = grfgeom.porgx > 50 ? dlglev.ix1[1] : 0;
+        const int cx = (left + dlglev.ix2[1]) / 2;
+        const int half = (dlglev.ix2[1] - left) / 4;
+        const int x1 = cx - half, x2 = cx + half;
+        const auto lines = wrapMessage(trimmedHead(text, std::min(textlen, 400)), (x2 - b - 4) - (x1 + b + 4), 80, 10);
+        const int h = boxHeight(b, T, static_cast<int>(lines.size()));
+        const int y1 = atBottom ? dlglev.iy2[1] - h : (dlglev.iy1[1] + dlglev.iy2[1]) / 2 - h / 2;
+        const int y2 = y1 + h;
+        DialogLevel level(x1, y1, x2, y2, LevelPicture::lastSlot);
+        int n = 0;
+        dlgframe(x1, y1, x2, y2, title, titlelen, 0, n);
+        answer = plainBody(x1, y1, x2, y2, lines, set, n);
+    });
     menuact.hint = 1;
-    menuact.help = keepAct.help;
+    menuact.help = keepHelp;
 }
 
 void msgboxat(int x1, int y1, int x2, int& lines, std::string_view title, int titlelen, std::string_view text,
               int textlen, int& style, int& answer) {
     style = ((style % 10) + 10) % 10;
-    if (!windowOpen()) {
-        answer = 1;
-        return;
-    }
+    answer = 1;
+    if (!windowOpen() || !screen::roomForLevel()) return;
     x1 = std::abs(x1);
-    raiseLevel();
-    int L = dlglev.level;
-    int b = dlglev.border[L], T = dlglev.titleh[L];
-    std::vector<std::string> ls;
-    if (lines >= 0) ls = wrapText(trimmedHead(text, textlen), x2 - x1 - 2 * b - 8, 400, 40);
-    int nl = lines < 0 ? -lines : static_cast<int>(ls.size());
-    int h = static_cast<int>(2 * b + T + 2 * ctltab.lineh + (1.4 * fontmet.charh * nl + fontmet.charh + 10));
-    int y2 = y1 + h;
-    scrsave(x1, y1, x2, y2, 1);
-    int n = 0;
-    dlgframe(x1, y1, x2, y2, title, titlelen, 0, n);
-    if (lines < 0) {
-        dlglev.last[L] = n;
+    const int blankLines = lines;
+    screen::runScreen([&] {
+        const int L = dlglev.level + 1;
+        const int b = dlglev.border[L], T = dlglev.titleh[L];
+        std::vector<std::string> ls;
+        if (blankLines >= 0) ls = wrapMessage(trimmedHead(text, textlen), (x2 - b - 4) - (x1 + b + 4), 400, 40);
+        const int nl = blankLines < 0 ? -blankLines : static_cast<int>(ls.size());
+        const int y2 = y1 + boxHeight(b, T, nl);
+        DialogLevel level(x1, y1, x2, y2);
+        int n = 0;
+        dlgframe(x1, y1, x2, y2, title, titlelen, 0, n);
         lines = y2;
-        return;  // the caller fills and closes the box
-    }
-    lines = y2;
-    answer = plainBody(x1, y1, x2, y2, ls, style, n);
-    lowerLevel();
-    scrsave(x1, y1, 0, 0, 0);
+        if (blankLines < 0) {
+            level.leaveOpen();  // the caller fills the box and closes it (closeOpenLevel)
+            return;
+        }
+        answer = plainBody(x1, y1, x2, y2, ls, style, n);
+    });
 }
 
 }  // namespace zix::screen

@@ -117,13 +117,16 @@ void resetEventState();          // the event-wait state of a freshly opened win
 void xhair(int& kind);
 void xhoff();
 
-// Message box centred in the window; answer = button number (1 leftmost).
-// Without a window it returns at once with answer 1.
+// Message box centred in the window; answer = button number (1 leftmost),
+// -12 for a redraw; without a window, or when the box cannot be shown, the
+// default button.
 void msgbox(std::string_view title, int titlelen, std::string_view text, int textlen, int style,
             int& answer);
-// Message without icon in the drawing area (closes after the time-out).
+// Message without icon in the drawing area; the first button is the default.
 void msgboxnote(std::string_view title, int titlelen, std::string_view text, int textlen, int& style,
                 int& answer);
+// Message box from (|x1|, y1) to x2; lines < 0 leaves a box of -lines blank
+// lines open for the caller (closeOpenLevel closes it); lines returns its bottom.
 void msgboxat(int x1, int y1, int x2, int& lines, std::string_view title, int titlelen,
               std::string_view text, int textlen, int& style, int& answer);
 

@@ -1,6 +1,7 @@
 // Small drawing helpers of the dialogs: colours, clip, boxes, the picture
 // stack and the focus mark.
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 
 #include "screen/dlglevel.h"
@@ -82,6 +83,14 @@ bool pushPicture(int x1, int y1, int x2, int y2) {
     std::printf("no more buffers to store image\n");
     beep(300, 300);
     return false;
+}
+
+bool pushPictureInLastSlot(int x1, int y1, int x2, int y2) {
+    ScrStack keep = scrstack;
+    for (int s = 0; s < 3; ++s) scrstack.state[s] = -std::abs(scrstack.state[s]);
+    bool saved = pushPicture(x1, y1, x2, y2);
+    for (int s = 0; s < 3; ++s) scrstack.state[s] = keep.state[s];
+    return saved;
 }
 
 bool popPicture(int x1, int y1) {

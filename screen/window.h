@@ -96,21 +96,6 @@ struct DlgLev {
 };
 extern DlgLev dlglev;
 
-// A dialog level of kind 2 (a message box) opened above the current one; it
-// closes at close() or at the end of the object's life, whichever comes
-// first, and the level below it is current again.
-class ScopedDialogLevel {
-public:
-    ScopedDialogLevel();
-    ~ScopedDialogLevel() { close(); }
-    void close();
-    ScopedDialogLevel(const ScopedDialogLevel&) = delete;
-    ScopedDialogLevel& operator=(const ScopedDialogLevel&) = delete;
-
-private:
-    bool open_ = true;
-};
-
 // Control table, one entry per control number 1..190 over all open levels.
 struct CtlTab {
     int x1[kMaxControls + 1] = {}, y1[kMaxControls + 1] = {};

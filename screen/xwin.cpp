@@ -336,6 +336,8 @@ void clearWindowLayer() {
     chr2tab = Chr2Tab{};
     palette = Palette{};
     scrclear();
+    screen::forgetOpenLevels();
+    screen::forgetPanels();
     xwReset();
     std::lock_guard<std::mutex> g(xwstate.lock);
     xwstate.display.reset();

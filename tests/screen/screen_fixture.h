@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "control/blocks.h"
 #include "control/runctl.h"
@@ -88,6 +89,22 @@ protected:
     std::string listing_;
     std::string palfile_;
     platform::ScriptDisplay* script_ = nullptr;
+};
+
+// An open window with lines all over it for dialogs to cover, and the
+// picture to compare with after they have gone.
+class CoveredScreen : public ScreenTest {
+protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        openWindow();
+        for (int i = 0; i < 30; ++i) {
+            int x[2] = {i * 20, 719 - i * 10}, y[2] = {0, 459};
+            int op = 2;
+            xwin(x, y, 0, op, "", 0, i % 16, 0);
+        }
+    }
+    static std::vector<uint8_t> picture() { return xwstate.canvas.pixels(); }
 };
 
 }  // namespace zix::screen

@@ -1,0 +1,68 @@
+// Plot and notice panels that computing sections show while they work, and
+// the drawing primitives in world units and pixels that go with them.
+//
+// A plot panel is a framed window into which a section draws a graph in its
+// own units: panopen, panscal, drawing (wline), panpop, and later, possibly
+// after more work, panwait, which waits on its " OK" button (or its
+// time-out) and removes it. A notice panel shows a "WARNING ..." text with
+// an exclamation icon while the computation goes on: warnpan, later
+// warnoff. Everything here does nothing outside window mode.
+//
+// Argument order: the owner's order is used throughout, rectangles as x1,
+// y1, x2, y2 and the world ranges as xmin, xmax, ymin, ymax. The callers'
+// descriptions give the panel rectangle as top, left, bottom, right and the
+// ranges as xmin, ymin, xmax, ymax; callers pass their values in the
+// order of these declarations.
+#pragma once
+
+#include <string_view>
+
+namespace zix::screen {
+
+// The panels' shared cells.
+struct PanelCells {
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // plot panel rectangle
+    int nx1 = 0, ny1 = 0, nx2 = 0, ny2 = 0;  // notice panel rectangle
+    // Wait value of the plot panel: negative no button and no wait, 0 a
+    // button without time-out, n > 0 a button and a time-out of the
+    // message time-out / n hundredths of a second.
+    int wait = 0;
+    int level = 0;   // dialog level of the plot panel
+    int kind = 1;    // window kind the plot panel is drawn in
+    int okx1 = 0, oky1 = 0, okx2 = 0, oky2 = 0;  // its " OK" button
+    // Plot origin and world-to-pixel mapping saved by panopen.
+    struct Mapping {
+        double porgx = 88.0, porgy = 0.0;
+        double scalex = 1.0, scaley = 1.0, offx = 0.0, offy = 0.0;
+    } saved;
+    int plotShown = 0;    // 1 from panopen to panwait: its picture is saved
+    int plotOpen = 0;     // 1 from panopen to panpop: its level is up
+    int noticeShown = 0;  // 1 from warnpan to warnoff
+};
+extern PanelCells panel;
+
+// Circle in the box (x - r, y - r) of size 2r: filled in c2 and outlined in
+// c1 when fill is not 0, else its outline in c1.
+void gcircle(int x, int y, int r, int c1, int fill, int c2);
+// Line between two world points of the current world-to-pixel mapping.
+void wline(double x1, double y1, double x2, double y2, int colour);
+
+// Opens a plot panel on a new level over the rectangle and returns in x1,
+// y1, x2, y2 the inner plot rectangle; false (nothing drawn, nothing left
+// open) outside window mode or when the screen cannot be shown.
+bool panopen(int& x1, int& y1, int& x2, int& y2, std::string_view title, int titlelen, int wait);
+// World-to-pixel mapping: the world ranges fill width by height pixels
+// from the plot origin.
+void panscal(double xmin, double xmax, double ymin, double ymax, double width, double height);
+// Lowers the plot panel's level and puts the plot origin and the mapping
+// back; the panel's picture stays on screen.
+void panpop();
+// Waits on the plot panel's button (or its time-out), then removes the
+// panel's picture.
+void panwait();
+// Shows a notice panel titled "WARNING ..." with the text.
+void warnpan(std::string_view text, int textlen);
+// Removes the notice panel's picture.
+void warnoff();
+
+}  // namespace zix::screen
