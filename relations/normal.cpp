@@ -23,6 +23,7 @@
 #include "platform/format.h"
 #include "platform/text.h"
 #include "platform/units.h"
+#include "screen/panels.h"
 #include "screen/screen.h"
 
 using zix::platform::fmtstr;
@@ -434,6 +435,11 @@ void normal(int& status) {
             }
             if (c.pseufl != 0)
                 putl19(std::span<const int>(c.pcond.data(), 12), Word::ofReal(c.w1), Word::ofReal(c.w2));
+            if (c.wildone) screen::panwait();
+            if (c.peffect != 0 && windowOpen()) {
+                const std::string notice = pseudoEffectsNotice(c.ppct);
+                screen::warnpan(notice, static_cast<int>(notice.size()));
+            }
             listing("(/,/,' ',78('+'))", {});
         }
         c.bover /= 2.0;
@@ -445,6 +451,10 @@ void normal(int& status) {
         c.pass2 = 1;
     }
     ioclose(kWorkUnit, true);
+    // A Wilson panel not yet waited on (the second pass of a partial
+    // structure, a section that stopped) is waited on and removed here.
+    screen::panwait();
+    screen::warnoff();
     clearStatus();
     if (status >= 0) {
         std::string res;
@@ -457,6 +467,13 @@ void normal(int& status) {
             setResultLine(res.substr(0, 45));
         status = 0;
     }
+}
+
+std::string pseudoEffectsNotice(double p) {
+    std::string pct = fmtstr("('(',I3,'%)')", {static_cast<int>(std::lround(100.0 * p))});
+    int len = 0;
+    noblnk(pct, static_cast<int>(pct.size()), len);
+    return "There are pseudotranslations effects " + pct.substr(0, static_cast<size_t>(len));
 }
 
 }  // namespace zix

@@ -142,6 +142,8 @@ void chplot(const std::vector<std::vector<double>>& xs, const std::vector<std::v
 void cubic4(const double x[4], const double y[4], double coef[4]);
 // Wilson plot in the graphics window.
 void wgraph(const std::vector<double>& x, const std::vector<double>& y, int n);
+// Text of the window notice of pseudotranslation effects of the fraction p.
+std::string pseudoEffectsNotice(double p);
 
 // Structure-factor sums of fragment atoms first..last (peak-table entries)
 // for one operator: transformed indices hp, phase shift t in cycles.

@@ -9,6 +9,9 @@
 #include "control/section.h"
 #include "platform/format.h"
 #include "relations/normal.h"
+#include "control/plat.h"
+#include "screen/panels.h"
+#include "screen/screen.h"
 #include "screen/window.h"
 
 using zix::platform::fmtstr;
@@ -265,11 +268,47 @@ void wplot() {
 }
 
 void wgraph(const std::vector<double>& x, const std::vector<double>& y, int n) {
-    // The plot panel belongs to the window layer; a batch run has only the
-    // character plot of the listing.
-    if (!windowOpen() || n < 2) return;
-    (void)x;
-    (void)y;
+    if (!windowOpen() || n < 2 || static_cast<int>(x.size()) < n || static_cast<int>(y.size()) < n) return;
+    // The logarithmic values run across the panel; s**2, scaled to the same
+    // range and reversed, runs down it from 0 at the top.
+    const double lo = *std::min_element(y.begin(), y.begin() + n);
+    const double hi = *std::max_element(y.begin(), y.begin() + n);
+    const double xmax = *std::max_element(x.begin(), x.begin() + n);
+    const double range = hi > lo ? hi - lo : 1.0;
+    const double factor = xmax > 0.0 ? range / xmax : 1.0;
+    std::vector<double> down(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) down[static_cast<size_t>(i)] = (xmax - x[static_cast<size_t>(i)]) * factor;
+    const double top = xmax > 0.0 ? xmax * factor : range;
+
+    const int halfw = std::min(200, grfgeom.width / 2 - 10), halfh = std::min(160, grfgeom.height / 2 - 10);
+    int x1 = grfgeom.width / 2 - halfw, y1 = grfgeom.height / 2 - halfh;
+    int x2 = grfgeom.width / 2 + halfw, y2 = grfgeom.height / 2 + halfh;
+    if (!screen::panopen(x1, y1, x2, y2, padded(" Wilson Plot ", 80), 80, 1)) return;
+    const double width = x2 - x1, height = y2 - y1;
+    screen::panscal(lo - 0.1 * range, hi + 0.1 * range, -0.1 * top, 1.1 * top, width, height);
+    const int curve = n - 2;  // the last two points are the fitted line
+    for (int i = 0; i + 1 < curve; ++i)
+        screen::wline(y[static_cast<size_t>(i)], down[static_cast<size_t>(i)], y[static_cast<size_t>(i + 1)],
+                      down[static_cast<size_t>(i + 1)], 12);
+    screen::wline(y[static_cast<size_t>(curve)], down[static_cast<size_t>(curve)], y[static_cast<size_t>(curve + 1)],
+                  down[static_cast<size_t>(curve + 1)], 14);
+    const std::string caption = nrmcom.bover > 0.0
+                                    ? fmtstr("('Thermal factor (B) =',F8.3)", {nrmcom.bover})
+                                    : fmtstr("('Thermal factor (B) =',F8.3,'.  Set to 0.001')", {nrmcom.bover});
+    const int len = static_cast<int>(caption.size());
+    int xs[1] = {0}, ys[1] = {0};
+    int op = 30;
+    grcmd(xs, ys, len, op, caption, len, 0, 0);
+    xs[0] = x1 + std::max(0, (x2 - x1 - xs[0]) / 2);
+    ys[0] = y1 + 5;
+    op = 90;
+    grcmd(xs, ys, len, op, caption, len, 15, 0);
+    screen::wline(lo, 0.0, hi, 0.0, 15);
+    screen::wline(hi, 0.0, hi, top, 15);
+    screen::wline(hi, top, lo, top, 15);
+    screen::wline(lo, top, lo, 0.0, 15);
+    gflush();
+    screen::panpop();
 }
 
 }  // namespace zix

@@ -16,12 +16,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <random>
 #include <thread>
 
 #include "control/program/mainprg.h"
 #include "control/stop.h"
 #include "platform/fonts.h"
+#include "screen/panels.h"
 #include "tests/screen/screen_fixture.h"
 
 using zix::platform::FontSystem;
@@ -216,6 +218,23 @@ std::string noWindow(const std::string& env, const std::string& title, int rc) {
            "; sockets: " + sh("ls -la /tmp/.X11-unix", 5, true) + "; listing:\n";
 }
 
+// Waits for the run's window titled `title`; when none appears by the
+// deadline the run is ended and `why` tells what the server held, followed
+// by the run's listing.
+std::string awaitWindow(Child& run, const std::string& env, const std::string& title, Clock::time_point end,
+                        const std::filesystem::path& listing, std::string& why) {
+    const std::string id = findWindow(env, title, end);
+    if (id.empty()) why = noWindow(env, title, run.wait(0)) + fileText(listing.string());
+    return id;
+}
+
+// A screenshot of the window as 8-bit rgb ("" when it could not be taken).
+std::string windowShot(const std::string& env, const std::string& id, const std::string& file) {
+    std::filesystem::remove(file);
+    sh(env + "import -silent -window " + id + " -depth 8 rgb:" + file, 30);
+    return fileText(file);
+}
+
 const char* kJob =
     "%structure t1\n"
     "%initialize\n"
@@ -261,6 +280,13 @@ Expected offscreenRun(const std::filesystem::path& dir) {
     return e;
 }
 
+// Pixel i of an 8-bit rgb screenshot as 0xRRGGBB.
+uint32_t shotPixel(const std::string& shot, size_t i) {
+    return (static_cast<uint32_t>(static_cast<unsigned char>(shot[3 * i])) << 16) |
+           (static_cast<uint32_t>(static_cast<unsigned char>(shot[3 * i + 1])) << 8) |
+           static_cast<unsigned char>(shot[3 * i + 2]);
+}
+
 // Pixels that differ outside the two lines that show the time of day.
 int differences(const Expected& e, const std::string& shot) {
     FontSystem f;
@@ -277,10 +303,7 @@ int differences(const Expected& e, const std::string& shot) {
             bool inEnd = y >= e.endLineY && y < e.endLineY + e.lineStep && x >= x0 - 1;
             if (inRun || inEnd) continue;
             size_t i = static_cast<size_t>(y) * e.w + x;
-            uint32_t got = (static_cast<uint32_t>(static_cast<unsigned char>(shot[3 * i])) << 16) |
-                           (static_cast<uint32_t>(static_cast<unsigned char>(shot[3 * i + 1])) << 8) |
-                           static_cast<unsigned char>(shot[3 * i + 2]);
-            if (got != e.rgb[i]) ++diff;
+            if (shotPixel(shot, i) != e.rgb[i]) ++diff;
         }
     return diff;
 }
@@ -307,19 +330,15 @@ TEST(XvfbSmoke, WindowJobShowsThePlanAndEndsOnAClick) {
     Child run{spawn({bin, "t1.zix"}, xDir.string(), x.display)};
     const std::string env = "env DISPLAY=" + x.display + " ";
     auto end = Clock::now() + std::chrono::seconds(90);
-    const std::string id = findWindow(env, e.title, end);
-    if (id.empty()) {
-        int rc = run.wait(0);
-        FAIL() << noWindow(env, e.title, rc) << fileText((xDir / "t1.out").string());
-    }
+    std::string why;
+    const std::string id = awaitWindow(run, env, e.title, end, xDir / "t1.out", why);
+    ASSERT_FALSE(id.empty()) << why;
 
     // The window shows the final picture once the job has run.
     std::string shotFile = (base / "shot.rgb").string();
     int diff = -1;
     while (Clock::now() < end) {
-        std::filesystem::remove(shotFile);
-        sh(env + "import -silent -window " + id + " -depth 8 rgb:" + shotFile, 30);
-        std::string shot = fileText(shotFile);
+        std::string shot = windowShot(env, id, shotFile);
         if (shot.size() == static_cast<size_t>(3 * e.w * e.h)) {
             diff = differences(e, shot);
             if (diff == 0) break;
@@ -353,11 +372,9 @@ TEST(XvfbSmoke, ReadmeExampleEndsOkInAWindow) {
     const std::string env = "env DISPLAY=" + x.display + " ";
     const std::string title = "  ZIX97: Example: C15H15NO2 in P21/c";
     auto end = Clock::now() + std::chrono::seconds(90);
-    const std::string id = findWindow(env, title, end);
-    if (id.empty()) {
-        int rc = run.wait(0);
-        FAIL() << noWindow(env, title, rc) << fileText((root / "examples" / "example.out").string());
-    }
+    std::string why;
+    const std::string id = awaitWindow(run, env, title, end, root / "examples" / "example.out", why);
+    ASSERT_FALSE(id.empty()) << why;
     // The job ends on "Click to finish !": click until the run has ended.
     int rc = -1;
     while (Clock::now() < end) {
@@ -371,6 +388,158 @@ TEST(XvfbSmoke, ReadmeExampleEndsOkInAWindow) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     expectExampleEndedOk(root, rc);
+    std::error_code ec;
+    std::filesystem::remove_all(base, ec);
+}
+
+// The shipped example with "%window": the normalization shows its Wilson
+// plot in a plot panel.
+std::string wilsonJob() {
+    std::string job = fileText(std::string(ZIX_SOURCE_DIR) + "/examples/example.zix");
+    job.insert(job.find("%data"), "%window\n");
+    return job;
+}
+
+// The Wilson panel as the off-screen display draws it, while its wait has
+// begun, before and after a press on its " OK" button: 0xRRGGBB inside the
+// panel's rectangle, row by row.
+struct PanelPictures {
+    std::vector<uint32_t> plain, pressed;
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // the panel
+    int okx = 0, oky = 0;                // the middle of " OK"
+    std::string title;
+    int rc = -1;
+};
+
+std::vector<uint32_t> panelPixels(const PanelPictures& p) {
+    std::vector<uint32_t> all, part;
+    std::lock_guard<std::mutex> g(xwstate.lock);
+    xwstate.canvas.toRgb(all);
+    const int w = xwstate.canvas.width();
+    for (int y = p.y1; y <= p.y2; ++y)
+        for (int x = p.x1; x <= p.x2; ++x) part.push_back(all[static_cast<size_t>(y * w + x)]);
+    return part;
+}
+
+PanelPictures offscreenWilsonPanel(const std::filesystem::path& dir) {
+    PanelPictures p;
+    auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    clearWindowLayer();
+    auto d = std::make_unique<ScriptDisplay>(1280, 1024);
+    ScriptDisplay* s = d.get();
+    xwsetdisplay(std::move(d));
+    s->waitUntil([] { return screen::panel.plotShown && !screen::panel.plotOpen && dlglev.level == screen::panel.level; })
+        .call([&p, s] {
+            p.x1 = screen::panel.x1, p.y1 = screen::panel.y1, p.x2 = screen::panel.x2, p.y2 = screen::panel.y2;
+            p.okx = (screen::panel.okx1 + screen::panel.okx2) / 2;
+            p.oky = (screen::panel.oky1 + screen::panel.oky2) / 2;
+            p.plain = panelPixels(p);
+            // what the real window gets: a move onto the button and a press held there
+            s->move(p.okx, p.oky)
+                .press(1, p.okx, p.oky)
+                .call([&p] { p.pressed = panelPixels(p); })
+                .release(p.okx, p.oky)
+                .waitUntil([] { return stattext.text.find("Click to finish !") != std::string::npos; })
+                .click(400, 300);
+        });
+    cfgnam.args = {"example.zix"};
+    p.rc = runguarded(&mainprg);
+    for (const auto& t : s->trace())
+        if (t.rfind("title ", 0) == 0) p.title = t.substr(6);
+    clearWindowLayer();
+    std::filesystem::current_path(cwd);
+    return p;
+}
+
+// Pixels of the panel's rectangle in a window screenshot (rgb, 8 bits)
+// that differ from the expected picture; -1 when the shot is incomplete.
+int panelDifferences(const PanelPictures& p, const std::vector<uint32_t>& want, const std::string& shot, int w, int h) {
+    if (shot.size() != static_cast<size_t>(3 * w * h)) return -1;
+    int diff = 0;
+    size_t k = 0;
+    for (int y = p.y1; y <= p.y2; ++y)
+        for (int x = p.x1; x <= p.x2; ++x, ++k) {
+            diff += shotPixel(shot, static_cast<size_t>(y) * w + x) != want[k];
+        }
+    return diff;
+}
+
+// A "%window" job with "%normal" on the example in a real window: the Wilson
+// plot panel appears and equals the off-screen picture of the same panel
+// (the screenshot's path is printed), a click on its " OK" closes it and the
+// run goes on to its end. The press is held while the screenshot is taken,
+// which keeps the panel's own time-out from closing it meanwhile.
+TEST(XvfbSmoke, WilsonPlotPanelOfTheNormalization) {
+    if (!have("Xvfb") || !have("xdotool") || !have("import")) GTEST_SKIP() << "Xvfb, xdotool or import missing";
+    auto base = std::filesystem::path("/tmp") / ("zxw" + std::to_string(::getpid()));
+    std::filesystem::remove_all(base);
+    auto home = base / "home", offDir = base / "off", xDir = base / "x";
+    for (const auto& d : {offDir, xDir}) {
+        std::filesystem::create_directories(d);
+        std::ofstream(d / "example.zix") << wilsonJob();
+        std::filesystem::copy_file(std::filesystem::path(ZIX_SOURCE_DIR) / "examples" / "example.hkl", d / "example.hkl");
+    }
+    std::string bin = makeHome(home);
+    runctl.home = padded(home.string() + "/", 80);
+
+    const PanelPictures e = offscreenWilsonPanel(offDir);
+    ASSERT_EQ(e.rc, 0) << fileText((offDir / "example.out").string());
+    ASSERT_FALSE(e.plain.empty()) << "no Wilson panel off-screen";
+    ASSERT_NE(e.plain, e.pressed);
+    EXPECT_EQ(e.title, "  ZIX97: Example: C15H15NO2 in P21/c");
+
+    Xvfb x;
+    if (x.display.empty()) GTEST_SKIP() << "Xvfb did not start";
+    Child run{spawn({bin, "example.zix"}, xDir.string(), x.display)};
+    const std::string env = "env DISPLAY=" + x.display + " ";
+    auto end = Clock::now() + std::chrono::seconds(120);
+    std::string why;
+    const std::string id = awaitWindow(run, env, e.title, end, xDir / "example.out", why);
+    ASSERT_FALSE(id.empty()) << why;
+    const int w = 720, h = 460;
+    const std::string shotFile = (base / "shot.rgb").string();
+    auto shoot = [&] { return windowShot(env, id, shotFile); };
+    // The panel appears once the plot is drawn.
+    bool seen = false;
+    while (!seen && Clock::now() < end) {
+        seen = panelDifferences(e, e.plain, shoot(), w, h) == 0;
+        if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(seen) << "the Wilson panel never showed as drawn off-screen";
+    const std::string at = std::to_string(e.okx) + " " + std::to_string(e.oky);
+    sh(env + "xdotool mousemove --window " + id + " " + at + " mousedown 1", 20);
+    int diff = -1;
+    std::string shot;
+    while (Clock::now() < end) {
+        shot = shoot();
+        diff = panelDifferences(e, e.pressed, shot, w, h);
+        if (diff == 0) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    const auto png = std::filesystem::path(ZIX_BIN_DIR).parent_path() / "xvfb-wilson-panel.png";
+    sh("convert -size " + std::to_string(w) + "x" + std::to_string(h) + " -depth 8 rgb:" + shotFile + " " + png.string(), 30);
+    std::cout << "screenshot of the Wilson panel: " << png.string() << std::endl;
+    RecordProperty("screenshot", png.string());
+    EXPECT_EQ(diff, 0) << "the held panel differs from the off-screen picture in " << diff << " pixels";
+    sh(env + "xdotool mouseup 1", 20);
+
+    // The run goes on and ends on "Click to finish !".
+    int rc = -1;
+    while (Clock::now() < end) {
+        int st = 0;
+        if (::waitpid(run.pid, &st, WNOHANG) == run.pid) {
+            run.pid = -1;
+            rc = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        sh(env + "xdotool mousemove --window " + id + " 400 300 click 1", 20);
+    }
+    const std::string lst = fileText((xDir / "example.out").string());
+    EXPECT_EQ(rc, 0) << lst;
+    EXPECT_NE(lst.find("ZIX97 ends ok"), std::string::npos) << lst;
+    EXPECT_NE(lst.find("mod(E**2-1)"), std::string::npos) << lst;
     std::error_code ec;
     std::filesystem::remove_all(base, ec);
 }

@@ -1,0 +1,114 @@
+// The normalization in window mode: the Wilson plot is drawn in a plot
+// panel that waits for " OK", the notice of pseudotranslation effects is
+// shown and removed by the end of the section, the screen beneath both is
+// put back, and the listing is the one of a batch run.
+#include <algorithm>
+#include <filesystem>
+
+#include "nrmfixture.h"
+#include "platform/display_offscreen.h"
+#include "screen/panels.h"
+#include "screen/screen.h"
+#include "screen/xwstate.h"
+
+namespace zix::test {
+namespace {
+
+class NormalInWindow : public NormalRun {
+protected:
+    void TearDown() override {
+        clearWindowLayer();
+        NormalRun::TearDown();
+        fs::remove_all(home_);
+    }
+    // The support files travel in 80-character fields: a short folder.
+    fs::path home_ = fs::path("/tmp") / ("zw" + std::to_string(::getpid()));
+    std::string listingAgain() {
+        platform::ioflush(runctl.lstunit);
+        return fileText((dir_ / "listing.out").string());
+    }
+    static std::string fileText(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    platform::ScriptDisplay& openWindow() {
+        auto d = std::make_unique<platform::ScriptDisplay>(1280, 1024);
+        platform::ScriptDisplay& s = *d;
+        xwsetdisplay(std::move(d));
+        fs::create_directories(home_);
+        runctl.home = padded(home_.string() + "/", 80);
+        runctl.platform = 1;
+        const auto pal = home_ / "Korvane.pal";
+        fs::copy_file(std::string(ZIX_SOURCE_DIR) + "/data/Korvane.pal", pal, fs::copy_options::overwrite_existing);
+        supfil.pal = padded(pal.string(), 80);
+        supfil.palwrt = 1;
+        cfgnam.bstore = 2;
+        grfgeom.wmode = 1;
+        grfopen();
+        return s;
+    }
+};
+
+TEST_F(NormalInWindow, WilsonPanelAndPseudotranslationNotice) {
+    const DataSet d = readData("pseudoc");
+    ASSERT_FALSE(d.refl.empty());
+    writeLists(d);
+    ASSERT_EQ(run(), 0);
+    const std::string batch = listingAgain();
+
+    // The same section again, on fresh lists, in a window.
+    platform::ioclose(runctl.lstunit);
+    int io = 0;
+    ASSERT_EQ(platform::opnseq(runctl.lstunit, (dir_ / "listing.out").string(), 80, 0, 3, 1, io), 0);
+    writeLists(d);
+    platform::ScriptDisplay& s = openWindow();
+    ASSERT_TRUE(windowOpen());
+    const auto before = xwstate.canvas.pixels();
+    int curve = 0, fitted = 0, frame = 0;
+    bool waited = false;
+    s.waitUntil([] {
+         return screen::panel.plotShown && !screen::panel.plotOpen && dlglev.level == screen::panel.level;
+     })
+        .call([&] {
+            waited = true;
+            for (int y = screen::panel.y1; y <= screen::panel.y2; ++y)
+                for (int x = screen::panel.x1; x <= screen::panel.x2; ++x) {
+                    const int c = xwstate.canvas.at(x, y);
+                    curve += c == 12;
+                    fitted += c == 14;
+                    frame += c == 15;
+                }
+        })
+        .clickControl("OK");
+    ASSERT_EQ(run(), 0);
+    EXPECT_TRUE(waited);
+    EXPECT_TRUE(s.scriptDone());
+    EXPECT_GT(curve, 50);
+    EXPECT_GT(fitted, 50);
+    EXPECT_GT(frame, 300);
+    EXPECT_FALSE(screen::panel.plotShown);
+    // The notice was shown (its place recorded) and is gone again.
+    EXPECT_GT(screen::panel.nx2, screen::panel.nx1);
+    EXPECT_FALSE(screen::panel.noticeShown);
+    EXPECT_EQ(dlglev.level, 1);
+    const auto after = xwstate.canvas.pixels();
+    const int w = xwstate.canvas.width();
+    int changed = 0;
+    for (const auto& r : {std::array<int, 4>{screen::panel.x1, screen::panel.y1, screen::panel.x2, screen::panel.y2},
+                          std::array<int, 4>{screen::panel.nx1, screen::panel.ny1, screen::panel.nx2, screen::panel.ny2}})
+        for (int y = r[1]; y <= r[3]; ++y)
+            for (int x = r[0]; x <= r[2]; ++x) changed += after[static_cast<size_t>(y * w + x)] != before[static_cast<size_t>(y * w + x)];
+    EXPECT_EQ(changed, 0);
+    EXPECT_EQ(listingAgain(), batch);
+}
+
+TEST(PseudoEffectsNotice, PercentageWithoutBlanks) {
+    EXPECT_EQ(pseudoEffectsNotice(0.567), "There are pseudotranslations effects (57%)");
+    EXPECT_EQ(pseudoEffectsNotice(0.05), "There are pseudotranslations effects (5%)");
+    EXPECT_EQ(pseudoEffectsNotice(1.0), "There are pseudotranslations effects (100%)");
+}
+
+}  // namespace
+}  // namespace zix::test
