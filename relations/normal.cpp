@@ -35,6 +35,7 @@ using zix::platform::Word;
 using zix::platform::wordFromBytes;
 using zix::platform::wordToBytes;
 using zix::platform::writerec;
+using zix::screen::windowOpen;
 
 namespace zix {
 

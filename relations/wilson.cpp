@@ -18,6 +18,8 @@ using zix::platform::fmtstr;
 using zix::platform::FVal;
 using zix::platform::wfmt;
 using zix::platform::wrline;
+using zix::screen::gflush;
+using zix::screen::grfgeom;
 using zix::screen::windowOpen;
 
 namespace zix {

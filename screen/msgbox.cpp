@@ -10,10 +10,6 @@
 #include "screen/xwstate.h"
 
 using zix::platform::trimmed;
-using zix::screen::addControl;
-using zix::screen::DialogLevel;
-using zix::screen::LevelPicture;
-using zix::screen::wrapMessage;
 
 namespace zix::screen {
 
@@ -222,8 +218,6 @@ void dlgframe(int x1, int y1, int x2, int y2, std::string_view title, int titlel
 }
 
 
-namespace screen {
-
 std::vector<std::string> wrapMessage(std::string_view text, int width, int maxChars, int maxLines) {
     std::string rest(text);
     ladjust(rest, static_cast<int>(rest.size()));
@@ -281,8 +275,6 @@ void gcircle(int x, int y, int r, int c1, int fill, int c2) {
     int op = fill != 0 ? 11 : 10;
     xwin(xs, ys, 2 * r, op, "", 0, c1, c2);
 }
-
-}  // namespace screen
 
 void msgbox(std::string_view title, int titlelen, std::string_view text, int textlen, int style,
             int& answer) {

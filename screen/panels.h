@@ -8,14 +8,14 @@
 // an exclamation icon while the computation goes on: warnpan, later
 // warnoff. Everything here does nothing outside window mode.
 //
-// Argument order: the owner's order is used throughout, rectangles as x1,
-// y1, x2, y2 and the world ranges as xmin, xmax, ymin, ymax. The callers'
-// descriptions give the panel rectangle as top, left, bottom, right and the
-// ranges as xmin, ymin, xmax, ymax; callers pass their values in the
-// order of these declarations.
+// Argument order: rectangles as x1, y1, x2, y2 and the world ranges as
+// xmin, xmax, ymin, ymax, as screen/calls.h settles it for every caller
+// (panopen and panscal are declared there).
 #pragma once
 
 #include <string_view>
+
+#include "screen/calls.h"
 
 namespace zix::screen {
 
@@ -47,13 +47,6 @@ void gcircle(int x, int y, int r, int c1, int fill, int c2);
 // Line between two world points of the current world-to-pixel mapping.
 void wline(double x1, double y1, double x2, double y2, int colour);
 
-// Opens a plot panel on a new level over the rectangle and returns in x1,
-// y1, x2, y2 the inner plot rectangle; false (nothing drawn, nothing left
-// open) outside window mode or when the screen cannot be shown.
-bool panopen(int& x1, int& y1, int& x2, int& y2, std::string_view title, int titlelen, int wait);
-// World-to-pixel mapping: the world ranges fill width by height pixels
-// from the plot origin.
-void panscal(double xmin, double xmax, double ymin, double ymax, double width, double height);
 // Lowers the plot panel's level and puts the plot origin and the mapping
 // back; the panel's picture stays on screen.
 void panpop();

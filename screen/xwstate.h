@@ -67,12 +67,10 @@ bool drawingReachesWindow();
 // Frees the picture stack of scrsave.
 void scrclear();
 
-namespace screen {
 // Drops the levels left open and the panels without drawing (a fresh window
 // layer).
 void forgetOpenLevels();
 void forgetPanels();
-}  // namespace screen
 
 // Folder of the support files (Korvane.*), ending in "/": the home
 // directory of the run, or the executable's folder while none is set.

@@ -29,6 +29,7 @@
 using zix::platform::FontSystem;
 using zix::platform::ScriptDisplay;
 using zix::screen::clearWindowLayer;
+using zix::screen::dlglev;
 using zix::screen::fileText;
 using zix::screen::planbox;
 using zix::screen::stattext;

@@ -14,6 +14,14 @@
 namespace zix::test {
 namespace {
 
+using screen::clearWindowLayer;
+using screen::dlglev;
+using screen::grfgeom;
+using screen::grfopen;
+using screen::windowOpen;
+using screen::xwsetdisplay;
+using screen::xwstate;
+
 class NormalInWindow : public NormalRun {
 protected:
     void TearDown() override {
