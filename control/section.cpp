@@ -60,19 +60,32 @@ CommandLines commandLines() {
     return c;
 }
 
-std::vector<DirectiveLine> directiveLines() {
+bool splitDirectiveLine(std::string_view text, DirectiveLine& d) {
     constexpr int kLen = JobQ::linelen;
-    const CommandLines lines = commandLines();
+    d = DirectiveLine{};
+    d.text = padded(text, kLen);
+    d.rest = d.text;
+    if (!directiveKeyword(d.rest, kLen, d.word, d.rem, d.nw)) return false;
+    dirnum(d.rest, kLen, d.reals, d.ints, d.count, d.numberStatus);
+    return true;
+}
+
+std::vector<DirectiveLine> directiveLinesOf(std::span<const std::string> texts) {
     std::vector<DirectiveLine> out;
-    for (int ln = 0; ln < lines.count; ++ln) {
-        DirectiveLine d;
-        d.text = lines.line(ln);
-        d.rest = d.text;
-        if (!directiveKeyword(d.rest, kLen, d.word, d.rem, d.nw)) continue;
-        dirnum(d.rest, kLen, d.reals, d.ints, d.count, d.numberStatus);
-        out.push_back(std::move(d));
-    }
+    for (const std::string& t : texts)
+        if (DirectiveLine d; splitDirectiveLine(t, d)) out.push_back(std::move(d));
     return out;
+}
+
+std::vector<DirectiveLine> directiveLinesOf(std::initializer_list<std::string> texts) {
+    return directiveLinesOf(std::span<const std::string>(texts.begin(), texts.size()));
+}
+
+std::vector<DirectiveLine> directiveLines() {
+    const CommandLines lines = commandLines();
+    std::vector<std::string> texts;
+    for (int ln = 0; ln < lines.count; ++ln) texts.push_back(lines.line(ln));
+    return directiveLinesOf(texts);
 }
 
 void reportError(std::string_view text) {

@@ -61,6 +61,11 @@ struct DirectiveLine {
 };
 // The running command's directive lines that are not blank, in order.
 std::vector<DirectiveLine> directiveLines();
+// The same split of given lines (each cut or blank-padded to 80 characters).
+std::vector<DirectiveLine> directiveLinesOf(std::span<const std::string> texts);
+std::vector<DirectiveLine> directiveLinesOf(std::initializer_list<std::string> texts);
+// One line split so; false for a blank line.
+bool splitDirectiveLine(std::string_view text, DirectiveLine& d);
 
 // Message box on the listing (and in the window), kind error; the run goes on.
 // The records of a text of several records are joined by blanks.

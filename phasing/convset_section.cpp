@@ -100,10 +100,8 @@ ConvsetResult convsetSection(int& status, PhaseRunWords& run) {
     L.has10 = readRelations(10, L.l10, c);
     L.has20 = readRelations(20, L.l20, c);
     // Directives.
-    const CommandLines cl = commandLines();
-    std::vector<std::string> lines;
-    for (int k = 0; k < cl.count; ++k) lines.push_back(cl.line(k));
-    cl.markRead();
+    const std::vector<DirectiveLine> lines = directiveLines();
+    commandLines().markRead();
     // the reflections to phase are those the triplets were formed among
     const int nr = std::min(L.has8 ? L.l8Strong : nref, kMaxPhased);
     PhadirResult dir = phadir(lines, nr, runctl.radiation == 2, in.partial, run.fixe);

@@ -30,8 +30,10 @@
 #include "phasing/recycle.h"
 #include "crystal/speclib.h"
 #include "platform/format.h"
+#include "platform/text.h"
 
 using zix::platform::fmtstr;
+using zix::platform::trimmed;
 
 namespace zix {
 
@@ -53,11 +55,6 @@ void finalList(const PeakCodes& codes) {
 }
 
 constexpr int kLen = 80;
-
-std::string trimmedWord(const std::string& w) {
-    const size_t e = w.find_last_not_of(' ');
-    return e == std::string::npos ? std::string() : w.substr(0, e + 1);
-}
 
 // Species 1..nsp of the cell content whose symbol is the element (the last
 // one that matches), 0 for none.
@@ -119,15 +116,12 @@ void fourdir(int& status) {
     pkdir.coor.clear();
     spcdat.init = -1;
     status = 0;
-    const CommandLines lines = commandLines();
-    lines.markRead();
-    for (int ln = 0; ln < lines.count; ++ln) {
-        const std::string copy = lines.line(ln);
-        std::string line = copy;
-        std::string word;
-        int rem = 0, nw = 0;
-        if (!directiveKeyword(line, kLen, word, rem, nw)) continue;
-        const std::string k4 = word.substr(0, 4), k3 = word.substr(0, 3), k2 = word.substr(0, 2);
+    commandLines().markRead();
+    for (const DirectiveLine& dl : directiveLines()) {
+        const std::string& copy = dl.text;
+        const std::string& line = dl.rest;
+        const std::string& word = dl.word;
+        const std::string k4 = dl.key(), k3 = word.substr(0, 3), k2 = word.substr(0, 2);
         auto error = [&] { directiveError(copy, status); };
         if (k4 == "verb") {
             d.verbose = true;
@@ -136,8 +130,8 @@ void fourdir(int& status) {
         } else if (k4 == "test") {
             d.test = true;
         } else if (k4 == "frag") {
-            const std::string name = trimmedWord(line);
-            const std::string path = trimmedWord(besideJob(name));
+            const std::string name = trimmed(line);
+            const std::string path = trimmed(besideJob(name));
             std::error_code ec;
             if (name.empty() || !std::filesystem::is_regular_file(path, ec)) {
                 reportError(fmtstr("(' Open error, code =',I5,' Fragment file name is ',A)", {2, name}), status);
@@ -146,14 +140,14 @@ void fourdir(int& status) {
                 fourwords.fragment = -41;
             }
         } else if (k4 == "radi" || k4 == "coor") {
-            std::string element;
+            std::string element, numbers = line;
             int r2 = 0, n2 = 0;
-            nxword(line, kLen, r2, element, 8, n2);
-            element = trimmedWord(element);
+            nxword(numbers, kLen, r2, element, 8, n2);
+            element = trimmed(element);
             DirReals rv{};
             DirInts iv{};
             int count = 0, st = 0;
-            dirnum(line, kLen, rv, iv, count, st);
+            dirnum(numbers, kLen, rv, iv, count, st);
             if (st == -1 || element.empty()) {
                 error();
             } else if (k4 == "radi") {
@@ -186,11 +180,10 @@ void fourdir(int& status) {
                 }
             }
         } else {
-            DirReals rv{};
-            DirInts iv{};
-            int count = 0, st = 0;
-            dirnum(line, kLen, rv, iv, count, st);
-            if (st == -1) {
+            const DirReals& rv = dl.reals;
+            const DirInts& iv = dl.ints;
+            const int count = dl.count;
+            if (!dl.numbersRead()) {
                 if (k4 == "verb" || k4 == "fomi" || k4 == "sigm" || k4 == "dmin" || k2 == "ls" || k4 == "peak" ||
                     k4 == "prin" || k4 == "dmax" || k4 == "proj" || k4 == "noin" || k4 == "psej" || k3 == "set" ||
                     k3 == "tan" || k3 == "kno" || k3 == "rec" || k4 == "leve" || k4 == "grid" || k4 == "limi" ||
@@ -366,11 +359,9 @@ void fragin(int& status) {
     std::vector<Atom> atoms;
     for (std::string text; std::getline(in, text) && atoms.size() < static_cast<size_t>(kMaxPeaks);) {
         if (padded(text, 4) == "    ") continue;
-        std::string line = padded(text, kLen);
-        std::string word;
-        int rem = 0, nw = 0;
-        if (!directiveKeyword(line, kLen, word, rem, nw)) continue;
-        word = trimmedWord(word);
+        DirectiveLine dl;
+        if (!splitDirectiveLine(text, dl)) continue;
+        const std::string word = trimmed(dl.word);
         int atomic = 6;
         if (word.size() <= 2) {
             const int s = contentSpecies(word);
@@ -382,11 +373,9 @@ void fragin(int& status) {
         for (int s = 1; s <= celcon.nsp; ++s)
             if (celcon.atnum[static_cast<size_t>(s)] == atomic) species = s;
         if (species == 0) continue;
-        DirReals rv{};
-        DirInts iv{};
-        int count = 0, st = 0;
-        dirnum(line, kLen, rv, iv, count, st);
-        if (st == -1 || count < 3) continue;
+        const DirReals& rv = dl.reals;
+        const int count = dl.count;
+        if (!dl.numbersRead() || count < 3) continue;
         Atom a;
         a.peak.x = static_cast<float>(rv[0]);
         a.peak.y = static_cast<float>(rv[1]);

@@ -33,8 +33,6 @@ namespace phasing {
 
 namespace {
 
-constexpr int kLen = 80;
-
 // The settings of the "patterson" directives in the map words.
 void pattersonDefaults() {
     FourierSettings& d = fourwords.dir;
@@ -83,15 +81,10 @@ void pattdir(int& status) {
     pattersonDefaults();
     FourierSettings& d = fourwords.dir;
     status = 0;
-    const CommandLines lines = commandLines();
-    lines.markRead();
-    for (int ln = 0; ln < lines.count; ++ln) {
-        const std::string copy = lines.line(ln);
-        std::string line = copy;
-        std::string word;
-        int rem = 0, nw = 0;
-        if (!directiveKeyword(line, kLen, word, rem, nw)) continue;
-        const std::string k4 = word.substr(0, 4), k3 = word.substr(0, 3);
+    commandLines().markRead();
+    for (const DirectiveLine& dl : directiveLines()) {
+        const std::string& copy = dl.text;
+        const std::string k4 = dl.key(), k3 = dl.word.substr(0, 3);
         if (k4 == "layy" || k4 == "layx" || k4 == "layz") {
             d.layout = k4 == "layy" ? 1 : (k4 == "layx" ? 2 : 3);
             continue;
@@ -117,13 +110,11 @@ void pattdir(int& status) {
             status = -1;
             return;
         }
-        DirReals rv{};
-        DirInts iv{};
-        int count = 0, st = 0;
-        dirnum(line, kLen, rv, iv, count, st);
+        const DirReals& rv = dl.reals;
+        const DirInts& iv = dl.ints;
         const int wanted = k4 == "limi" ? 3 : 1;
         // A grid of no positive fineness has no points to compute.
-        if (st == -1 || count != wanted || (k4 == "grid" && rv[0] <= 0.0)) {
+        if (!dl.numbersRead() || dl.count != wanted || (k4 == "grid" && rv[0] <= 0.0)) {
             listing("(22h error in directive : ,a80)", {copy});
             status = -1;
             return;

@@ -3,50 +3,30 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "control/dirline.h"
+#include "control/section.h"
 #include "platform/format.h"
+#include "platform/text.h"
 
 using zix::platform::fmtstr;
+using zix::platform::trimmed;
 
 namespace zix::phasing {
 
-namespace {
-
-// The keyword of the restricted ("special") symbols taken first: like every
-// keyword it is known by its first four letters.
-const std::string kSpecialKey = std::string("special").substr(0, 4);
-
-constexpr int kLen = 80;
-
-std::string trimmed(const std::string& s) {
-    size_t e = s.find_last_not_of(' ');
-    return e == std::string::npos ? std::string() : s.substr(0, e + 1);
-}
-
-}  // namespace
-
-PhadirResult phadir(const std::vector<std::string>& lines, int nr, bool electron, bool partial, int fixe) {
+PhadirResult phadir(const std::vector<DirectiveLine>& lines, int nr, bool electron, bool partial, int fixe) {
     PhadirResult out;
     PhaseDirectives& d = out.values;
     d.minf = electron ? 2.0 : 0.95;
     d.randomCount = nr / 2;
     d.fixe = fixe;
     auto inRange = [nr](int r) { return r >= 1 && r <= nr; };
-    for (const std::string& raw : lines) {
-        std::string line = raw;
-        line.resize(kLen, ' ');
-        const std::string copy = trimmed(line);
-        std::string word;
-        int rem = 0, nw = 0;
-        if (!directiveKeyword(line, kLen, word, rem, nw)) continue;
-        word = trimmed(word);
-        DirReals rv{};
-        DirInts iv{};
-        int count = 0, st = 0;
-        dirnum(line, kLen, rv, iv, count, st);
-        bool bad = st == -1;
-        const std::string key = word.substr(0, 4);
-        const std::string key3 = word.substr(0, 3);
+    for (const DirectiveLine& line : lines) {
+        const std::string copy = trimmed(line.text);
+        const DirReals& rv = line.reals;
+        const DirInts& iv = line.ints;
+        const int count = line.count;
+        bool bad = !line.numbersRead();
+        const std::string key = line.key();
+        const std::string key3 = line.word.substr(0, 3);
         if (!bad) {
             if (key == "fixe") {
                 bad = count != 1;
@@ -133,7 +113,7 @@ PhadirResult phadir(const std::vector<std::string>& lines, int nr, bool electron
             } else if (key == "enan") {
                 bad = count != 1 || (iv[0] != 0 && !inRange(std::abs(iv[0])));
                 if (!bad) d.enan = iv[0];
-            } else if (key == kSpecialKey) {
+            } else if (key == "spec") {  // restricted-phase symbols taken first
                 bad = count != 1 || iv[0] > 12;
                 if (!bad) d.specialSymbols = iv[0];
             } else if (key == "tria") {

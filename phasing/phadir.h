@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "control/section.h"
+
 namespace zix::phasing {
 
 // Capacities of the directive tables.
@@ -61,9 +63,10 @@ struct PhadirResult {
     std::string message;       // the error text for the message routine
 };
 
-// Reads the directive lines of one "phase" command. nr: reflections to
-// phase; electron: electron data (minf default 2.0); partial: a partial
-// structure is in use; fixe: the "fixe" value of earlier commands.
-PhadirResult phadir(const std::vector<std::string>& lines, int nr, bool electron, bool partial, int fixe);
+// Reads the directive lines of one "phase" command (as directiveLines()
+// splits them). nr: reflections to phase; electron: electron data (minf
+// default 2.0); partial: a partial structure is in use; fixe: the "fixe"
+// value of earlier commands.
+PhadirResult phadir(const std::vector<DirectiveLine>& lines, int nr, bool electron, bool partial, int fixe);
 
 }  // namespace zix::phasing

@@ -32,15 +32,8 @@ void noteStrategy(const phasing::PhaseDirectives& d, bool randomAsked) {
 
 // Whether the running command's directives ask for random starting sets.
 bool randomDirective() {
-    const CommandLines cl = commandLines();
-    for (int k = 0; k < cl.count; ++k) {
-        const std::string line = cl.line(k);
-        const size_t b = line.find_first_not_of(' ');
-        if (b == std::string::npos) continue;
-        std::string w = line.substr(b, 4);
-        for (char& c : w) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (w == "rand") return true;
-    }
+    for (const DirectiveLine& d : directiveLines())
+        if (d.key() == "rand") return true;
     return false;
 }
 

@@ -34,9 +34,11 @@
 #include "refine/species.h"
 #include "refine/weight_entry.h"
 #include "refine/weights.h"
+#include "platform/text.h"
 
 using zix::platform::fmtstr;
 using zix::platform::FVal;
+using zix::platform::trimmed;
 
 namespace zix::refine {
 namespace {
@@ -109,11 +111,6 @@ void cutoffPass(double n) {
 // Whether the loaded conditions ask for the diagonal matrix.
 bool cardsAskDiagonal() { return lsqstore.view(lstdsc.l12first).get(lists::l12::kMatrixKind) < 0.0f; }
 
-std::string trimmedLine(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
-
 // The layout of one refinement: the parameter map of the cards, its
 // listing at verbosity 3, the blocks; the fall-back to the diagonal matrix
 // when the blocks do not fit. 0, or -1 (reported).
@@ -143,17 +140,14 @@ int readDirectives(int& table, bool& iso) {
     const int last = lines.count;
     bool handedBack = false;
     for (int ln = 1; ln <= last; ++ln) {
-        DirectiveLine d;
-        d.text = lines.line(ln - 1);
-        std::string norm = d.text;
+        std::string norm = lines.line(ln - 1);
         int n = 0;
         lnorm(norm, kLineLength, n);
         if (n < 0) continue;
         if (!handedBack) listing("(2X,A)", {norm.substr(0, static_cast<size_t>(n))});
         handedBack = false;
-        d.rest = d.text;
-        directiveKeyword(d.rest, kLineLength, d.word, d.rem, d.nw);
-        dirnum(d.rest, kLineLength, d.reals, d.ints, d.count, d.numberStatus);
+        DirectiveLine d;
+        splitDirectiveLine(lines.line(ln - 1), d);
         const LsqDirective dir = readLsqDirective(d);
         int status = 0;
         if (dir.error) {
@@ -171,7 +165,7 @@ int readDirectives(int& table, bool& iso) {
             case LsqKey::Iso: {
                 bool changed = false;
                 if (!convertAtoms(d.rest, dir.key == LsqKey::Anis, changed)) {
-                    reportError(fmtstr("(' Wrong directive in LSQ modulus:   ',A)", {trimmedLine(d.text)}), status);
+                    reportError(fmtstr("(' Wrong directive in LSQ modulus:   ',A)", {trimmed(d.text)}), status);
                     return -1;
                 }
                 if (dir.key == LsqKey::Iso) {
@@ -234,7 +228,7 @@ int readDirectives(int& table, bool& iso) {
                 break;
             }
             case LsqKey::Unknown:
-                reportError(fmtstr("(' Wrong directive in LSQ modulus:   ',A)", {trimmedLine(d.text)}), status);
+                reportError(fmtstr("(' Wrong directive in LSQ modulus:   ',A)", {trimmed(d.text)}), status);
                 return -1;
         }
     }

@@ -3,12 +3,22 @@
 #include <string>
 #include <vector>
 
+#include "control/section.h"
 #include "phasing/phadir.h"
 
 using namespace zix::phasing;
 
+namespace {
+
+// The directive lines split as the section reads them, then phadir.
+PhadirResult readPhase(std::initializer_list<std::string> lines, int nr, bool electron, bool partial, int fixe) {
+    return phadir(zix::directiveLinesOf(lines), nr, electron, partial, fixe);
+}
+
+}  // namespace
+
 TEST(PhaseDirectives, DefaultsAndValues) {
-    PhadirResult r = phadir({}, 100, false, false, 0);
+    PhadirResult r = readPhase({}, 100, false, false, 0);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.values.symb, 5);
     EXPECT_EQ(r.values.onep, 3);
@@ -17,9 +27,9 @@ TEST(PhaseDirectives, DefaultsAndValues) {
     EXPECT_EQ(r.values.randomCount, 50);
     EXPECT_EQ(r.values.maxt, 100);
     EXPECT_EQ(r.values.testFlag, 1);
-    EXPECT_DOUBLE_EQ(phadir({}, 100, true, false, 0).values.minf, 2.0);
+    EXPECT_DOUBLE_EQ(readPhase({}, 100, true, false, 0).values.minf, 2.0);
 
-    r = phadir({"SYMB 12", "minf 0.8 300", "test", "orig 12 90", "phas 3 45 0.9",
+    r = readPhase({"SYMB 12", "minf 0.8 300", "test", "orig 12 90", "phas 3 45 0.9",
                 "Phas 4 90 1.0 5 180 0.5", "perm 7 8", "tria 1 2 3", "nore", "seed 99"},
                100, false, false, 0);
     ASSERT_EQ(r.status, 0) << r.message;
@@ -39,19 +49,19 @@ TEST(PhaseDirectives, DefaultsAndValues) {
 }
 
 TEST(PhaseDirectives, RandomModeAndKeptFixe) {
-    PhadirResult r = phadir({"rand", "phas 3 45 0.9"}, 101, false, false, 0);
+    PhadirResult r = readPhase({"rand", "phas 3 45 0.9"}, 101, false, false, 0);
     EXPECT_EQ(r.values.random, 1);
     EXPECT_EQ(r.values.randomCount, 50);
     EXPECT_EQ(r.values.onep, 0);
     EXPECT_EQ(r.values.nphas, 0);
-    EXPECT_EQ(phadir({"rand 97"}, 100, false, false, 0).values.randomCount, 96);
-    EXPECT_EQ(phadir({"rand 96"}, 100, false, false, 0).values.randomCount, 96);
-    EXPECT_EQ(phadir({"rand 20"}, 100, false, false, 0).values.randomCount, 20);
+    EXPECT_EQ(readPhase({"rand 97"}, 100, false, false, 0).values.randomCount, 96);
+    EXPECT_EQ(readPhase({"rand 96"}, 100, false, false, 0).values.randomCount, 96);
+    EXPECT_EQ(readPhase({"rand 20"}, 100, false, false, 0).values.randomCount, 20);
     // "fixe" stays in force for a later command that does not repeat it
-    int fixe = phadir({"fixe 5"}, 100, false, false, 0).values.fixe;
+    int fixe = readPhase({"fixe 5"}, 100, false, false, 0).values.fixe;
     EXPECT_EQ(fixe, 5);
-    EXPECT_EQ(phadir({"symb 3"}, 100, false, false, fixe).values.fixe, 5);
-    PhadirResult partial = phadir({"rand"}, 100, false, true, 0);
+    EXPECT_EQ(readPhase({"symb 3"}, 100, false, false, fixe).values.fixe, 5);
+    PhadirResult partial = readPhase({"rand"}, 100, false, true, 0);
     EXPECT_EQ(partial.status, -1);
     EXPECT_EQ(partial.message, " RANDOM & PARTIAL directives are not compatible.");
 }
@@ -77,13 +87,13 @@ TEST(PhaseDirectives, ErrorsEndTheReading) {
         "minf",
     };
     for (const char* line : bad) {
-        PhadirResult r = phadir({line, "symb 7"}, 100, false, false, 0);
+        PhadirResult r = readPhase({line, "symb 7"}, 100, false, false, 0);
         EXPECT_EQ(r.status, -1) << line;
         EXPECT_EQ(r.message, std::string(" Error in directive : ") + line) << line;
         EXPECT_EQ(r.values.symb == 7, false) << line;
     }
-    PhadirResult r = phadir({"frob 1"}, 100, false, false, 0);
+    PhadirResult r = readPhase({"frob 1"}, 100, false, false, 0);
     EXPECT_EQ(r.status, -1);
     EXPECT_EQ(r.message, " Wrong directive in PHASE modulus:   frob 1");
-    EXPECT_EQ(phadir({"symb 12", "perm 1 2 3 4 5 6 7 8 9 10 11 12", "enan -4"}, 100, false, false, 0).status, 0);
+    EXPECT_EQ(readPhase({"symb 12", "perm 1 2 3 4 5 6 7 8 9 10 11 12", "enan -4"}, 100, false, false, 0).status, 0);
 }

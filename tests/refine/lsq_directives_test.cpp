@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "control/dirline.h"
+#include "control/section.h"
 #include "refine/lsq_directives.h"
 #include "refine/shifts.h"
 
@@ -14,11 +14,7 @@ namespace {
 
 DirectiveLine split(const std::string& text) {
     DirectiveLine d;
-    d.text = text;
-    d.text.resize(80, ' ');
-    d.rest = d.text;
-    directiveKeyword(d.rest, 80, d.word, d.rem, d.nw);
-    dirnum(d.rest, 80, d.reals, d.ints, d.count, d.numberStatus);
+    splitDirectiveLine(text, d);
     return d;
 }
 
