@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -17,6 +18,8 @@ ScratchDir::ScratchDir(const std::string& prefix) {
 }
 
 ScratchDir::~ScratchDir() {
+    // ZIX_KEEP keeps the folder for a look after the run.
+    if (std::getenv("ZIX_KEEP")) return;
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
 }

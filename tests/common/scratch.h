@@ -9,7 +9,7 @@ namespace zix::testing {
 
 // A fresh folder under the temporary directory, named by the process and a
 // serial number so that concurrent test programs never share one; removed
-// with everything in it when the object goes.
+// with everything in it when the object goes (kept when ZIX_KEEP is set).
 class ScratchDir {
 public:
     explicit ScratchDir(const std::string& prefix = "zixctl_");

@@ -6,32 +6,20 @@
 #include <map>
 
 #include "phasing/map_coefficients.h"
+#include "tests/common/measured.h"
 #include "tests/phasing/mapjob.h"
 
 namespace zix::test {
 namespace {
 
-struct Set {
-    const char* name;
-    const char* file;
-    const char* cell;
-    const char* symbol;
-    const char* content;
-    // Share of the atoms that must lie within 0.15 angstrom of a peak. Near
-    // the ruthenium atom the series-termination ripples of an E-map move
-    // or swallow some carbon peaks: cctbx's own E-map of the model's 1500
-    // strongest E values with true phases leaves 10 of the 43 atoms beyond
-    // 0.15 angstrom of its 53 strongest peaks.
-    double share;
-};
+using testing::MeasuredSet;
 
-const Set kSets[] = {
-    {"sucrose", "sucrose_p21/sucrose.hkl", "7.716 8.664 10.812 90 102.98 90", "p 21", "c 24 h 44 o 22", 1.0},
-    {"thpp", "thpp_p21n/thpp.hkl", "6.9196 14.5749 9.7248 90 90.637 90", "p 21/n", "c 40 h 40 f 8 n 16", 1.0},
-    {"ru", "ru_p21c/05srv085.hkl", "14.264 12.143 19.665 90 99.335 90", "p 21/c", "c 156 h 188 n 4 o 4 p 8 ru 4", 0.75},
-};
-
-void PrintTo(const Set& s, std::ostream* os) { *os << s.name; }
+// Share of the atoms that must lie within 0.15 angstrom of a peak. Near the
+// ruthenium atom the series-termination ripples of an E-map move or swallow
+// some carbon peaks: cctbx's own E-map of the model's 1500 strongest E
+// values with true phases leaves 10 of the 43 atoms beyond 0.15 angstrom of
+// its 53 strongest peaks.
+double nearShare(const MeasuredSet& set) { return std::string(set.name) == "ru" ? 0.75 : 1.0; }
 
 struct Model {
     std::vector<Atom> atoms;
@@ -61,16 +49,16 @@ Model readModel(const std::string& name) {
     return m;
 }
 
-class RealEMap : public MapJob, public ::testing::WithParamInterface<Set> {};
+class RealEMap : public MapJob, public ::testing::WithParamInterface<MeasuredSet> {};
 
 TEST_P(RealEMap, TruePhasesPutAPeakOnEveryAtom) {
-    const Set& set = GetParam();
-    const fs::path data = fs::path(ZIX_TESTDATA_DIR) / set.file;
-    if (!fs::exists(data)) GTEST_SKIP() << "no measured data sets at " << ZIX_TESTDATA_DIR;
+    ZIX_SKIP_WITHOUT_MEASURED_DATA();
+    const MeasuredSet& set = GetParam();
+    const fs::path data = testing::measuredFile(set);
     const Model model = readModel(set.name);
     ASSERT_FALSE(model.atoms.empty());
     start();
-    const auto st = run({{cmdData,
+    const auto st = runCommands({{cmdData,
                           {std::string("cell ") + set.cell, std::string("spac ") + set.symbol,
                            std::string("cont ") + set.content, "fosq", "refl " + data.string()}},
                          {cmdNormal, {"nref 1500"}}});
@@ -84,7 +72,7 @@ TEST_P(RealEMap, TruePhasesPutAPeakOnEveryAtom) {
     std::map<std::array<int, 3>, std::complex<double>> table;
     for (const phasing::MapCoefficient& c : ex.coefficients) table[std::array<int, 3>{c.h, c.k, c.l}] = {c.re, c.im};
     int found = 0, asked = 0;
-    ASSERT_NO_FATAL_FAILURE(storePhaseSet([&](const L7Ref& r) {
+    ASSERT_NO_FATAL_FAILURE(storePhaseSet([&](const L7Entry& r) {
         ++asked;
         auto it = table.find({r.h, r.k, r.l});
         double sign = 1.0;
@@ -101,7 +89,7 @@ TEST_P(RealEMap, TruePhasesPutAPeakOnEveryAtom) {
     EXPECT_GT(found, asked * 9 / 10) << found << " of " << asked;
 
     const size_t strongest = model.atoms.size() + model.atoms.size() / 4;
-    const auto fr = run({{cmdFourier, {"peak " + std::to_string(strongest), "rec 0"}}});
+    const auto fr = runCommands({{cmdFourier, {"peak " + std::to_string(strongest), "rec 0"}}});
     ASSERT_EQ(fr, std::vector<int>{0}) << listing();
     const auto peaks = storedPeaks();
     ASSERT_EQ(peaks.size(), strongest);
@@ -118,14 +106,13 @@ TEST_P(RealEMap, TruePhasesPutAPeakOnEveryAtom) {
         else far += " " + model.atoms[a].label;
         worst = std::max(worst, best);
     }
-    EXPECT_GE(near, static_cast<int>(std::ceil(set.share * atoms))) << set.name << ": beyond 0.15 A:" << far;
+    EXPECT_GE(near, static_cast<int>(std::ceil(nearShare(set) * atoms))) << set.name << ": beyond 0.15 A:" << far;
     std::cout << "[ " << set.name << " ] " << asked << " phased reflections, " << near << " of " << atoms
               << " atoms within 0.15 A of the " << strongest << " strongest peaks, largest distance " << worst
               << " A\n";
 }
 
-INSTANTIATE_TEST_SUITE_P(Sets, RealEMap, ::testing::ValuesIn(kSets),
-                         [](const ::testing::TestParamInfo<Set>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sets, RealEMap, ::testing::ValuesIn(testing::kMeasuredSets), testing::measuredSetName);
 
 }  // namespace
 }  // namespace zix::test

@@ -85,13 +85,13 @@ protected:
     }
     void prepare() {
         start();
-        const auto st = run(dataAndNormal());
+        const auto st = runCommands(dataAndNormal());
         ASSERT_EQ(st, (std::vector<int>{0, 0})) << listing();
     }
 };
 
 // The true phase of a reflection of the model, in whole degrees.
-int truePhase(const L7Ref& r) {
+int truePhase(const L7Entry& r) {
     const double p = std::arg(structureFactor(r.h, r.k, r.l)) * 180 / M_PI;
     return static_cast<int>(std::lround(p));
 }
@@ -102,7 +102,7 @@ TEST_F(Maps, EMapOfTruePhasesHasAPeakOnEveryAtom) {
     // The atoms plus a quarter: every atom has a peak within 0.15 angstrom
     // among these strongest peaks.
     const size_t strongest = kAtoms.size() + kAtoms.size() / 4;
-    const auto st = run({{cmdFourier, {"peak " + std::to_string(strongest), "rec 0"}}});
+    const auto st = runCommands({{cmdFourier, {"peak " + std::to_string(strongest), "rec 0"}}});
     ASSERT_EQ(st, std::vector<int>{0}) << listing();
     const auto peaks = storedPeaks();
     ASSERT_EQ(peaks.size(), strongest);
@@ -123,7 +123,7 @@ TEST_F(Maps, EMapOfTruePhasesHasAPeakOnEveryAtom) {
 TEST_F(Maps, EMapOnlyPrintsTheOutputSection) {
     ASSERT_NO_FATAL_FAILURE(prepare());
     ASSERT_NO_FATAL_FAILURE(storePhaseSet(truePhase));
-    const auto st = run({{cmdFourier, {"rec 0", "set 1"}}});
+    const auto st = runCommands({{cmdFourier, {"rec 0", "set 1"}}});
     ASSERT_EQ(st, std::vector<int>{0}) << listing();
     const std::string lst = testing::flat(listing());
     EXPECT_NE(lst.find("Output section"), std::string::npos);
@@ -149,12 +149,12 @@ TEST_F(Maps, DirectivesAndTheirErrors) {
     };
     for (const Case& c : cases) {
         start();
-        EXPECT_EQ(run({{cmdFourier, c.lines}}), std::vector<int>{-1}) << c.lines[0];
+        EXPECT_EQ(runCommands({{cmdFourier, c.lines}}), std::vector<int>{-1}) << c.lines[0];
         EXPECT_NE(testing::flat(listing()).find(c.error), std::string::npos) << c.error;
     }
     // Accepted directives; the run then stops for want of reflections.
     start();
-    run({{cmdFourier, {"limi 2 0.5 1", "rec 4", "set 3", "coor c 0 0 2", "grid 0.25", "map", "layz"}}});
+    runCommands({{cmdFourier, {"limi 2 0.5 1", "rec 4", "set 3", "coor c 0 0 2", "grid 0.25", "map", "layz"}}});
     const auto& d = phasing::fourwords.dir;
     EXPECT_EQ(d.limits, (std::array<double, 3>{1.0, 0.5, 1.0}));
     EXPECT_EQ(d.recycle, -4);
@@ -207,7 +207,7 @@ TEST_F(Maps, FragmentOfKnownAtomsBecomesTheStoredPeakList) {
         }
         f << "xx 0.1 0.2 0.3\n";  // not in the content: skipped
     }
-    const auto st = run({{cmdFourier, {"frag " + path("frag.txt"), "rec 0"}}});
+    const auto st = runCommands({{cmdFourier, {"frag " + path("frag.txt"), "rec 0"}}});
     ASSERT_EQ(st, std::vector<int>{0}) << listing();
     int n = 0, p = 1, bonds = 0;
     ASSERT_EQ(getl15(n, p, bonds), 0);
@@ -231,7 +231,8 @@ TEST_F(Maps, FragmentOnDataNeverNormalizedPutsNormalFirst) {
     start();
     writeData(kAtoms);
     std::ofstream(path("frag.txt")) << "o 0.121 0.083 0.214\n";
-    const auto st = run({{cmdData, dataAndNormal()[0].lines}, {cmdFourier, {"frag " + path("frag.txt"), "rec 3"}}});
+    const auto st =
+        runCommands({{cmdData, dataAndNormal()[0].dirs}, {cmdFourier, {"frag " + path("frag.txt"), "rec 3"}}});
     ASSERT_EQ(st, (std::vector<int>{0, 0})) << listing();
     EXPECT_EQ(jobq.code[2], cmdNormal);
     EXPECT_EQ(jobq.code[3], cmdFourier);
@@ -285,7 +286,7 @@ TEST_F(Maps, OutputSectionSpeciesCodesAndSpecialPositions) {
 TEST_F(Maps, PrintedMapStopsAfterTheSectionAtItsLimit) {
     ASSERT_NO_FATAL_FAILURE(prepare());
     ASSERT_NO_FATAL_FAILURE(storePhaseSet(truePhase));
-    const auto st = run({{cmdFourier, {"rec 0", "map", "limi 1 0.2 0.5", "leve 300"}}});
+    const auto st = runCommands({{cmdFourier, {"rec 0", "map", "limi 1 0.2 0.5", "leve 300"}}});
     ASSERT_EQ(st, std::vector<int>{0}) << listing();
     const std::string lst = listing();
     // 36 sections along y: Ly = int(36 x 0.2) + 1 = 8, so sections 0 .. 8.
@@ -317,7 +318,7 @@ TEST_F(Maps, PattersonOfAHeavyAtomShowsItsHarkerPeaks) {
     start();
     std::vector<Atom> atoms = kAtoms;
     atoms.push_back(kBromine);
-    const auto st = run({dataAndNormal(atoms, "c 36 n 4 o 8 br 4")[0], dataAndNormal(atoms, "c 36 n 4 o 8 br 4")[1],
+    const auto st = runCommands({dataAndNormal(atoms, "c 36 n 4 o 8 br 4")[0], dataAndNormal(atoms, "c 36 n 4 o 8 br 4")[1],
                          {cmdPatterson, {"f**2", "peak 12"}}});
     ASSERT_EQ(st, (std::vector<int>{0, 0, 0})) << listing();
     const std::string lst = testing::flat(listing());

@@ -33,121 +33,38 @@
 #include "phasing/map_coefficients.h"
 #include "platform/units.h"
 #include "relations/normal.h"
+#include "tests/common/sectionjob.h"
 
 namespace zix::test {
 
 namespace fs = std::filesystem;
 
-struct Cmd {
-    int code;
-    std::vector<std::string> lines;
-};
+using testing::Cmd;
+using testing::L7Entry;
 
 struct Atom {
     std::string label;
     std::array<double, 3> x{};
 };
 
-// An entry of list 7 as the maps read it.
-struct L7Ref {
-    int h = 0, k = 0, l = 0;
-    double e = 0.0;
-};
-
-class MapJob : public ::testing::Test {
+class MapJob : public testing::SectionJob {
 protected:
-    void SetUp() override {
-        static int serial = 0;
-        dir_ = fs::temp_directory_path() / ("zmap" + std::to_string(::getpid()) + "_" + std::to_string(++serial));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        sfclose();
-        platform::iocloseall();
-        if (!std::getenv("ZIX_KEEP")) fs::remove_all(dir_);
-    }
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
-
-    // Starts a run on a new structure file with the listing in job.out.
-    void start() {
-        sfclose();
-        platform::iocloseall();
-        resetAllBlocks();
-        runctl.title = padded("map test", 80);
-        supfil.xen = std::string(ZIX_SOURCE_DIR) + "/data/Korvane.xen";
-        supfil.spg = std::string(ZIX_SOURCE_DIR) + "/data/Korvane.spg";
-        runctl.wdir = dir_.string() + "/";
-        setnames("t");
-        fs::remove(dir_ / "t.bin");
-        int ios = 0;
-        ASSERT_EQ(platform::opnseq(kUnitListing, path("job.out"), 80, 0, 3, 1, ios), 0);
-        std::string title = padded("map test", 80);
-        int initd = 0, st = 0;
-        sfopen(path("t.bin"), true, title, initd, st);
-        ASSERT_EQ(st, 0);
-        lstclr();
-        consts.pi = M_PI;
-        consts.twopi = 2 * M_PI;
-        consts.rad = M_PI / 180.0;
-        consts.deg = 180.0 / M_PI;
-        for (int d = 0; d < 450; ++d) sintab[static_cast<size_t>(d)] = static_cast<float>(std::sin(d * M_PI / 180.0));
-    }
-
-    // Runs the commands in order, as the dispatcher does; the statuses.
-    std::vector<int> run(const std::vector<Cmd>& cmds) {
-        jobq = JobQ{};
-        jobq.ncmd = static_cast<int>(cmds.size());
-        int line = 0;
-        for (size_t c = 0; c < cmds.size(); ++c) {
-            jobq.code[c + 1] = cmds[c].code;
-            jobq.ndir[c + 1] = static_cast<int>(cmds[c].lines.size());
-            for (const std::string& l : cmds[c].lines) jobq.dir[static_cast<size_t>(++line)] = padded(l, 80);
+    MapJob() : SectionJob("map test") {}
+    void runSection(int code, int& status) override {
+        switch (code) {
+            case cmdData: datsec(status); break;
+            case cmdNormal: normal(status); break;
+            case cmdFourier: fourier(status); break;
+            case cmdPatterson: patterson(status); break;
+            default: break;
         }
-        std::vector<int> out;
-        for (size_t c = 0; c < cmds.size(); ++c) {
-            jobq.curpos = static_cast<int>(c) + 1;
-            int status = 0;
-            sfbegin();
-            switch (cmds[c].code) {
-                case cmdData: datsec(status); break;
-                case cmdNormal: normal(status); break;
-                case cmdFourier: fourier(status); break;
-                case cmdPatterson: patterson(status); break;
-                default: break;
-            }
-            if (status < 0) sfrollback();
-            else sfcommit();
-            out.push_back(status);
-            if (status < 0) break;
-        }
-        platform::ioflush(kUnitListing);
-        return out;
-    }
-
-    std::string listing() const {
-        platform::ioflush(kUnitListing);
-        std::stringstream ss;
-        ss << std::ifstream(path("job.out")).rdbuf();
-        return ss.str();
-    }
-
-    // The reflections of list 7 in list order, and the number phased.
-    std::vector<L7Ref> list7(int& nrefOut) {
-        std::vector<L7Ref> out;
-        int count = 0, nref = 0, nzro = 0, p25 = 0, p26 = 0;
-        opnl7(count, nref, nzro, p25, p26);
-        std::array<platform::Word, 9> r{};
-        for (int i = 0; i < count && nxtl7(r) == 0; ++i) out.push_back({r[0].i(), r[1].i(), r[2].i(), r[3].r()});
-        nrefOut = nref;
-        return out;
     }
 
     // Stores one set of phases (degrees, 0 for unknown: weight 0) for the
     // phased reflections of list 7.
-    void storePhaseSet(const std::function<int(const L7Ref&)>& phaseOf) {
+    void storePhaseSet(const std::function<int(const L7Entry&)>& phaseOf) {
         int nref = 0;
-        const auto refs = list7(nref);
+        const auto refs = list7(&nref);
         ASSERT_EQ(newl16(1), 0);
         std::vector<platform::Word> a1(1), a2(1);
         int n = 0;
@@ -220,8 +137,6 @@ protected:
             }
         return best;
     }
-
-    fs::path dir_;
 };
 
 }  // namespace zix::test

@@ -4,25 +4,13 @@
 // tables show the trend theory predicts.
 #include <cstdio>
 
+#include "tests/common/measured.h"
 #include "tests/jobs/invariants/invjob.h"
 
 namespace zix::test {
 namespace {
 
-struct RealSet {
-    const char* name;
-    const char* file;
-    const char* cell;
-    const char* symbol;
-    const char* content;
-    bool centric;
-};
-
-const RealSet kReal[] = {
-    {"ru", "ru_p21c/05srv085.hkl", "14.264 12.143 19.665 90 99.335 90", "p 21/c", "c 156 h 188 n 4 o 4 p 8 ru 4", true},
-    {"sucrose", "sucrose_p21/sucrose.hkl", "7.716 8.664 10.812 90 102.98 90", "p 21", "c 24 h 44 o 22", false},
-    {"thpp", "thpp_p21n/thpp.hkl", "6.9196 14.5749 9.7248 90 90.637 90", "p 21/n", "c 40 h 40 f 8 n 16", true},
-};
+using testing::MeasuredSet;
 
 // The numbers of the row of a limit in the first table after a caption.
 std::vector<double> row(const std::string& lst, const std::string& caption, const char* limit, size_t from = 0) {
@@ -37,19 +25,18 @@ std::vector<double> row(const std::string& lst, const std::string& caption, cons
     return v;
 }
 
-class RealData : public InvJob, public ::testing::WithParamInterface<RealSet> {};
+class RealData : public InvJob, public ::testing::WithParamInterface<MeasuredSet> {};
 
 TEST_P(RealData, StatisticsAgainstThePublishedModelFollowTheory) {
-    const RealSet& s = GetParam();
-    const fs::path data(ZIX_TESTDATA_DIR);
-    if (!fs::is_directory(data)) GTEST_SKIP() << "no measured data sets at " << data;
+    ZIX_SKIP_WITHOUT_MEASURED_DATA();
+    const MeasuredSet& s = GetParam();
     const auto phases =
         readPhases(std::string(ZIX_SOURCE_DIR) + "/tests/jobs/invariants/data/real_" + s.name + ".phases");
     ASSERT_GT(phases.size(), 1000u);
     // The measured intensities with the model's phases beside them.
     const fs::path hkl = fs::temp_directory_path() / ("zixinvreal_" + std::to_string(::getpid()) + s.name + ".hkl");
     {
-        std::ifstream in(data / s.file);
+        std::ifstream in(testing::measuredFile(s));
         std::ofstream out(hkl);
         std::string line;
         while (std::getline(in, line)) {
@@ -107,8 +94,7 @@ TEST_P(RealData, StatisticsAgainstThePublishedModelFollowTheory) {
     (void)quartCaption;
 }
 
-INSTANTIATE_TEST_SUITE_P(Sets, RealData, ::testing::ValuesIn(kReal),
-                         [](const ::testing::TestParamInfo<RealSet>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sets, RealData, ::testing::ValuesIn(testing::kMeasuredSets), testing::measuredSetName);
 
 }  // namespace
 }  // namespace zix::test

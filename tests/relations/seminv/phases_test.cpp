@@ -9,6 +9,7 @@
 #include <map>
 
 #include "crystal/spacegroup.h"
+#include "tests/common/measured.h"
 #include "tests/relations/seminv/seminvjob.h"
 
 namespace zix::test {
@@ -144,19 +145,7 @@ TEST_F(Phases, KnownStructureTablesOfTheTwoPhaseSeminvariants) {
 }
 
 // A measured data set with the phases its published model gives.
-struct RealSet {
-    const char* name;
-    const char* file;
-    const char* cell;
-    const char* symbol;
-    const char* content;
-};
-
-const RealSet kReal[] = {
-    {"sucrose", "sucrose_p21/sucrose.hkl", "7.716 8.664 10.812 90 102.98 90", "p 21", "c 24 h 44 o 22"},
-    {"thpp", "thpp_p21n/thpp.hkl", "6.9196 14.5749 9.7248 90 90.637 90", "p 21/n", "c 40 h 40 f 8 n 16"},
-    {"ru", "ru_p21c/05srv085.hkl", "14.264 12.143 19.665 90 99.335 90", "p 21/c", "c 156 h 188 n 4 o 4 p 8 ru 4"},
-};
+using testing::MeasuredSet;
 
 using Key = std::tuple<int, int, int>;
 
@@ -183,7 +172,7 @@ double invd2(const double c[6], int h, int k, int l) {
 // The measured reflections to d = 0.8 A with the model's phase of each (its
 // equivalent in the phase table, moved by the symmetry's phase shift), in
 // the format (3i4,3f8.2) of F squared, sigma and phase.
-std::string withPhases(const RealSet& s, const std::string& path) {
+std::string withPhases(const MeasuredSet& s, const std::string& path) {
     const std::map<Key, int> ph = modelPhases(s.name);
     std::string sym = s.symbol;
     sym.resize(16, ' ');
@@ -229,10 +218,9 @@ std::string withPhases(const RealSet& s, const std::string& path) {
 }
 
 TEST_F(Phases, MeasuredDataSetsWithTheirModelsPhases) {
-    const fs::path data(ZIX_TESTDATA_DIR);
-    if (!fs::is_directory(data)) GTEST_SKIP() << "no measured data sets at " << data;
-    for (const RealSet& s : kReal) {
-        write(std::string(s.name) + ".hkl", withPhases(s, (data / s.file).string()));
+    ZIX_SKIP_WITHOUT_MEASURED_DATA();
+    for (const MeasuredSet& s : testing::kMeasuredSets) {
+        write(std::string(s.name) + ".hkl", withPhases(s, testing::measuredFile(s).string()));
         const Outcome o = run({{cmdData, dataLines(s.cell, s.symbol, s.content, path(std::string(s.name) + ".hkl"),
                                                    {"fosq", "know", "form (3i4,3f8.2)"})},
                                {cmdNormal, {}},
