@@ -31,12 +31,12 @@
 #include "tests/common/listing.h"
 #include "tests/crystal/siteref.h"
 #include "tests/lists/sffixture.h"
+#include "tests/refine/model_lists.h"
 #include "tests/refine/shelx_model.h"
 
 namespace zix::refine {
 namespace {
 
-namespace l3 = lists::l3;
 namespace l5 = lists::l5;
 namespace l6 = lists::l6;
 
@@ -44,32 +44,6 @@ struct Atom {
     const char* symbol;
     double x, y, z, b, occupancy;
 };
-
-// List 3 with the file's curves and Mo dispersion corrections.
-void storeContent(const std::vector<std::string>& symbols) {
-    lstctl.strnxt = 1;
-    lsthdr(3);
-    const lists::WordView list = store.view(1);
-    const int n = l3::kHeaderLength + l3::sp::kLength * static_cast<int>(symbols.size());
-    list.clear(6, n);
-    list.set(l3::kSpeciesCount, static_cast<double>(symbols.size()));
-    list.set(l3::kRecordOffset, l3::kHeaderLength);
-    list.set(l3::kRecordLength, l3::sp::kLength);
-    list.set(l3::kWavelength, 0.71073);
-    for (size_t k = 0; k < symbols.size(); ++k) {
-        const lists::WordView r = list.at(l3::recordWord(static_cast<int>(k) + 1));
-        r.set(l3::sp::kSymbol, symbols[k]);
-        const LsqSpecies sp = testing::xenSpecies(testing::upperCase(symbols[k]));
-        for (int m = 1; m <= 4; ++m) {
-            r.set(l3::sp::a(m), sp.curve.a[static_cast<size_t>(m - 1)]);
-            r.set(l3::sp::b(m), sp.curve.b[static_cast<size_t>(m - 1)]);
-        }
-        r.set(l3::sp::kConstant, sp.curve.c);
-        r.set(l3::sp::kWave1, sp.fp);
-        r.set(l3::sp::kWave2, sp.fpp);
-    }
-    lststo(3, n);
-}
 
 // List 5 through its writer: the header of newl5, the atom records, lsqsto.
 void storeAtoms(const std::vector<Atom>& atoms, double scale) {
@@ -107,7 +81,7 @@ protected:
         ASSERT_TRUE(testing::openListing(listingPath()));
         putl1(cell);
         putl2();
-        storeContent({"c", "o", "cl"});
+        fixture::storeContent({"c", "o", "cl"}, fixture::Scattering::fromFile);
         storeAtoms(kModel, storedScale);
         ASSERT_EQ(defl4(6, 0), 0);
         // the model's own |Fc|

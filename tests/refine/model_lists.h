@@ -10,6 +10,7 @@
 #include "lists/layout/list_header.h"
 #include "lists/liststore.h"
 #include "lists/strfile.h"
+#include "tests/refine/shelx_model.h"
 
 namespace zix::refine::fixture {
 
@@ -20,8 +21,13 @@ struct ModelAtom {
     double b = 3.0;  // B (isotropic)
 };
 
-// List 3 with the species symbols only.
-inline void storeContent(const std::vector<std::string>& symbols) {
+// What list 3 holds beside the species symbols: nothing, or each
+// species' curve with the Mo line's f' and f'' from the program's
+// scattering-factor file and the Mo wavelength.
+enum class Scattering { none, fromFile };
+
+// List 3 of the species.
+inline void storeContent(const std::vector<std::string>& symbols, Scattering scattering = Scattering::none) {
     namespace l3 = lists::l3;
     lstctl.strnxt = 1;
     lsthdr(3);
@@ -31,8 +37,20 @@ inline void storeContent(const std::vector<std::string>& symbols) {
     list.set(l3::kSpeciesCount, static_cast<double>(symbols.size()));
     list.set(l3::kRecordOffset, l3::kHeaderLength);
     list.set(l3::kRecordLength, l3::sp::kLength);
-    for (std::size_t k = 0; k < symbols.size(); ++k)
-        list.at(l3::recordWord(l3::kHeaderLength, l3::sp::kLength, static_cast<int>(k) + 1)).set(l3::sp::kSymbol, symbols[k]);
+    if (scattering == Scattering::fromFile) list.set(l3::kWavelength, 0.71073);
+    for (std::size_t k = 0; k < symbols.size(); ++k) {
+        const lists::WordView r = list.at(l3::recordWord(static_cast<int>(k) + 1));
+        r.set(l3::sp::kSymbol, symbols[k]);
+        if (scattering == Scattering::none) continue;
+        const LsqSpecies sp = testing::xenSpecies(testing::upperCase(symbols[k]));
+        for (int m = 1; m <= 4; ++m) {
+            r.set(l3::sp::a(m), sp.curve.a[static_cast<size_t>(m - 1)]);
+            r.set(l3::sp::b(m), sp.curve.b[static_cast<size_t>(m - 1)]);
+        }
+        r.set(l3::sp::kConstant, sp.curve.c);
+        r.set(l3::sp::kWave1, sp.fp);
+        r.set(l3::sp::kWave2, sp.fpp);
+    }
     lststo(3, n);
 }
 
