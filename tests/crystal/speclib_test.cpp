@@ -226,36 +226,6 @@ TEST(Speclib, Noblnk) {
 
 // ---- against the reference positions ----
 
-struct RefSite {
-    std::string sym;
-    double cell[6];
-    std::string letter;
-    double pos[3];
-    int order, ncoord, nadp;
-};
-
-std::vector<RefSite> loadSites() {
-    std::vector<RefSite> out;
-    std::ifstream in(std::string(ZIX_SOURCE_DIR) + "/tests/crystal/data/sites.txt");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        auto f = testref::split(line, '|');
-        RefSite s;
-        s.sym = f[0];
-        auto c = testref::split(f[1], ',');
-        for (int i = 0; i < 6; ++i) s.cell[i] = std::stod(c[i]);
-        s.letter = f[2];
-        auto p = testref::split(f[3], ',');
-        for (int i = 0; i < 3; ++i) s.pos[i] = std::stod(p[i]);
-        s.order = std::stoi(f[4]);
-        s.ncoord = std::stoi(f[5]);
-        s.nadp = std::stoi(f[6]);
-        out.push_back(s);
-    }
-    return out;
-}
-
 // Parameter number and coefficient of a restriction code.
 void param(int c, int& id, double& coef) {
     if (c > 20) { id = c - 20; coef = 2.0; }
@@ -265,38 +235,25 @@ void param(int c, int& id, double& coef) {
 }
 
 TEST(Speclib, AgreesWithReferencePositions) {
-    const auto sites = loadSites();
+    const auto sites = testref::loadSiteTable(std::string(ZIX_SOURCE_DIR) + "/tests/crystal/data/sites.txt");
     ASSERT_GT(sites.size(), 200u);
-    std::map<std::string, testref::RefEntry> refs;
-    for (const auto& e : testref::loadReference()) refs[e.sym] = e;
     std::set<int> families;
-    std::string current;
-    testref::V3 shift{};
     std::vector<std::string> wrong;
-    for (const RefSite& rs : sites) {
-        if (rs.sym != current) {
-            current = rs.sym;
-            ASSERT_TRUE(refs.count(rs.sym)) << rs.sym;
-            SpgResult r = testref::decodeSymbol(rs.sym);
-            ASSERT_EQ(r.status, 0) << rs.sym;
-            ASSERT_TRUE(testref::findShift(refs[rs.sym], r, shift)) << rs.sym;
-            setup(rs.sym.c_str(), rs.cell[0], rs.cell[1], rs.cell[2], rs.cell[3], rs.cell[4], rs.cell[5]);
-            families.insert(spaceGroup().family);
-        }
+    testref::forEachReferenceSite(sites, [&](const testref::RefSite& rs, const std::array<double, 3>& x) {
+        families.insert(spaceGroup().family);
+        const int nadp = std::stoi(rs.more.at(0));
         const std::string what = rs.sym + " " + rs.letter;
-        double x[3];
-        for (int i = 0; i < 3; ++i) x[i] = rs.pos[i] - shift[i] / 24.0;
         Site s = run(x[0], x[1], x[2], 2);
         if (s.codes[9] != rs.order) {
             wrong.push_back(what + ": order " + std::to_string(s.codes[9]) + " not " + std::to_string(rs.order));
-            continue;
+            return;
         }
         for (int i = 0; i < 3; ++i) {
             double d = s.result[i] - x[i];
             d -= std::round(d);
             if (std::fabs(d) > 1e-5) wrong.push_back(what + ": moved off its site");
         }
-        if (rs.order == 1) continue;
+        if (rs.order == 1) return;
         // Free parameters: as many as the reference, and every one of them
         // a direction (or displacement tensor) that the site group keeps.
         std::set<int> cp, up;
@@ -305,7 +262,7 @@ TEST(Speclib, AgreesWithReferencePositions) {
         for (int i = 3; i < 9; ++i)
             if (s.codes[i] != 0) { int id; double cf; param(s.codes[i], id, cf); up.insert(id); }
         if (static_cast<int>(cp.size()) != rs.ncoord) wrong.push_back(what + ": free coordinates");
-        if (static_cast<int>(up.size()) != rs.nadp) wrong.push_back(what + ": displacement parameters");
+        if (static_cast<int>(up.size()) != nadp) wrong.push_back(what + ": displacement parameters");
         const int count = s.codes[9] - 1;
         for (int p : cp) {
             double v[3] = {};
@@ -344,7 +301,8 @@ TEST(Speclib, AgreesWithReferencePositions) {
                     }
             }
         }
-    }
+    });
+    if (HasFatalFailure()) return;
     EXPECT_EQ(families.size(), 6u);
     std::string all;
     for (const auto& w : wrong) all += "  " + w + "\n";

@@ -111,46 +111,28 @@ TEST(SiteCards, RefinedCoordinatesAgainstTheSite) {
 
 // ---- agreement with the site symmetry of the reference ----
 
-struct RefSite {
-    std::string sym, letter;
-    double cell[6];
-    double pos[3];
-    int order, ncoord, nadp;
-    std::vector<double> rot;  // 3x3 by rows
-    std::vector<double> adp;  // nadp vectors of six coefficients
+// A position of the constraints table: beside the site, the free
+// coordinate shifts (3x3 by rows) and the free displacements (nadp vectors
+// of six coefficients).
+struct RefSite : testref::RefSite {
+    std::vector<double> rot;
+    int nadp = 0;
+    std::vector<double> adp;
 };
-
-std::vector<double> numbers(const std::string& s) {
-    std::vector<double> v;
-    for (const std::string& t : testref::split(s, ',')) v.push_back(std::stod(t));
-    return v;
-}
 
 std::vector<RefSite> loadSites() {
     std::vector<RefSite> out;
-    std::ifstream in(std::string(ZIX_SOURCE_DIR) + "/tests/refine/data/site_constraints.txt");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        auto f = testref::split(line, '|');
+    for (const testref::RefSite& t :
+         testref::loadSiteTable(std::string(ZIX_SOURCE_DIR) + "/tests/refine/data/site_constraints.txt")) {
         RefSite s;
-        s.sym = f[0];
-        auto c = numbers(f[1]);
-        for (int i = 0; i < 6; ++i) s.cell[i] = c[i];
-        s.letter = f[2];
-        auto p = numbers(f[3]);
-        for (int i = 0; i < 3; ++i) s.pos[i] = p[i];
-        s.order = std::stoi(f[4]);
-        s.ncoord = std::stoi(f[5]);
-        s.rot = numbers(f[6]);
-        s.nadp = std::stoi(f[7]);
-        if (s.nadp > 0) s.adp = numbers(f[8]);
+        static_cast<testref::RefSite&>(s) = t;
+        s.rot = testref::reals(t.more.at(0));
+        s.nadp = std::stoi(t.more.at(1));
+        if (s.nadp > 0) s.adp = testref::reals(t.more.at(2));
         out.push_back(s);
     }
     return out;
 }
-
-void setupGroup(const RefSite& s) { ASSERT_EQ(testref::loadSiteGroup(s.sym, s.cell), 0) << s.sym; }
 
 // The constraints a list of cards puts on the slots of one atom: fixed
 // slots, and groups of tied slots whose shifts go with their weights.
@@ -204,27 +186,14 @@ int freeGroups(Constraints& c, int first, int last) {
 TEST(SiteCards, AgreeWithTheSiteSymmetryOfEveryFamily) {
     const auto sites = loadSites();
     ASSERT_GT(sites.size(), 200u);
-    std::map<std::string, testref::RefEntry> refs;
-    for (const auto& e : testref::loadReference()) refs[e.sym] = e;
     std::set<int> families;
-    std::string current;
-    testref::V3 shift{};
     std::vector<std::string> wrong;
     int withFactors = 0;
-    for (const RefSite& rs : sites) {
-        if (rs.sym != current) {
-            current = rs.sym;
-            ASSERT_TRUE(refs.count(rs.sym)) << rs.sym;
-            SpgResult r = testref::decodeSymbol(rs.sym);
-            ASSERT_EQ(r.status, 0) << rs.sym;
-            ASSERT_TRUE(testref::findShift(refs[rs.sym], r, shift)) << rs.sym;
-            setupGroup(rs);
-            families.insert(spaceGroup().family);
-        }
+    testref::forEachReferenceSite(sites, [&](const RefSite& rs, const std::array<double, 3>& x) {
+        families.insert(spaceGroup().family);
         const std::string what = rs.sym + " " + rs.letter;
         int site[144] = {};
-        double atom[11] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1.0};
-        for (int i = 0; i < 3; ++i) atom[i] = rs.pos[i] - shift[i] / 24.0;
+        double atom[11] = {x[0], x[1], x[2], 0, 0, 0, 0, 0, 0, 0, 1.0};
         double result[11] = {};
         int codes[10] = {};
         sitsym(site, atom, result, codes, "C1", 1, 0, 2);
@@ -236,7 +205,7 @@ TEST(SiteCards, AgreeWithTheSiteSymmetryOfEveryFamily) {
         CardList list = readCardImages(images, 100);
         if (!list.errors.empty()) {
             wrong.push_back(what + ": " + list.errors[0]);
-            continue;
+            return;
         }
         for (const CardRecord& r : list.cards) withFactors += r.code() == kFact;
         Constraints c = fromCards(list);
@@ -253,7 +222,8 @@ TEST(SiteCards, AgreeWithTheSiteSymmetryOfEveryFamily) {
                 wrong.push_back(what + ": a free displacement breaks the cards " + d);
             }
         if (freeGroups(c, 4, 9) != rs.nadp) wrong.push_back(what + ": free displacement parameters");
-    }
+    });
+    if (HasFatalFailure()) return;
     EXPECT_EQ(families.size(), 6u);  // every family of the space-group value
     EXPECT_GT(withFactors, 0);
     EXPECT_TRUE(wrong.empty()) << wrong.size() << " wrong, first: " << (wrong.empty() ? "" : wrong[0]);
@@ -279,10 +249,10 @@ std::vector<PolarRef> loadOrigins() {
         auto f = testref::split(line, '|');
         PolarRef p;
         p.sym = f[0];
-        auto c = numbers(f[1]);
+        auto c = testref::reals(f[1]);
         for (int i = 0; i < 6; ++i) p.cell[i] = c[i];
         const int n = std::stoi(f[2]);
-        auto v = n > 0 ? numbers(f[3]) : std::vector<double>{};
+        auto v = n > 0 ? testref::reals(f[3]) : std::vector<double>{};
         for (int k = 0; k < n; ++k)
             p.free.push_back({static_cast<int>(v[3 * k]), static_cast<int>(v[3 * k + 1]), static_cast<int>(v[3 * k + 2])});
         out.push_back(p);
@@ -384,8 +354,6 @@ TEST(SiteCards, PolarAxesOfTheLibraryAreTheFloatingOrigins) {
 
 TEST(SiteCards, DefaultConditionsOfWholeStructuresAgreeWithTheSiteSymmetry) {
     const auto sites = loadSites();
-    std::map<std::string, testref::RefEntry> refs;
-    for (const auto& e : testref::loadReference()) refs[e.sym] = e;
     std::map<std::string, PolarRef> origins;
     for (const PolarRef& p : loadOrigins()) origins[p.sym] = p;
     // The groups in table order, each with its positions.
@@ -398,11 +366,9 @@ TEST(SiteCards, DefaultConditionsOfWholeStructuresAgreeWithTheSiteSymmetry) {
     int anchoredOnASite = 0;
     for (const auto& g : groups) {
         const RefSite& first = g.front();
-        ASSERT_TRUE(refs.count(first.sym) && origins.count(first.sym)) << first.sym;
-        SpgResult r = testref::decodeSymbol(first.sym);
+        ASSERT_TRUE(origins.count(first.sym)) << first.sym;
         testref::V3 shift{};
-        ASSERT_TRUE(testref::findShift(refs[first.sym], r, shift)) << first.sym;
-        setupGroup(first);
+        ASSERT_NO_FATAL_FAILURE(testref::setUpReferenceGroup(first, shift));
         // The positions in reverse order, so that the origin lies on the
         // most special one in some groups and on a line or plane in others.
         std::vector<ConditionAtom> atoms;
@@ -411,7 +377,8 @@ TEST(SiteCards, DefaultConditionsOfWholeStructuresAgreeWithTheSiteSymmetry) {
             ConditionAtom a;
             a.label = "a" + std::to_string(atoms.size() + 1);
             a.species = "c";
-            for (int i = 0; i < 3; ++i) a.params[static_cast<std::size_t>(i)] = it->pos[i] - shift[i] / 24.0;
+            const std::array<double, 3> x = testref::ourPoint(*it, shift);
+            for (int i = 0; i < 3; ++i) a.params[static_cast<std::size_t>(i)] = x[static_cast<std::size_t>(i)];
             a.params[3] = a.params[6] = a.params[8] = 0.01;
             a.params[9] = 1.0;
             atoms.push_back(a);
