@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/datasets.h"
 #include "bench/tempdir.h"
 #include "lists/liststore.h"
 #include "lists/strfile.h"
@@ -24,22 +25,7 @@ using zix::relations::InvInput;
 using zix::relations::InvSettings;
 using zix::relations::InvWork;
 
-struct Set {
-    const char* name;
-    const char* file;  // "@" + project path, else relative to the test-data folder
-    const char* cell;
-    const char* symbol;
-    const char* content;
-    bool fsq;
-};
-
-const Set kSets[] = {
-    {"example", "@examples/example.hkl", "7.9754 10.7302 14.8455 90 101.547 90", "p 21/c", "c 60 h 60 n 4 o 8", false},
-    {"sucrose", "sucrose_p21/sucrose.hkl", "7.716 8.664 10.812 90 102.98 90", "p 21", "c 24 h 44 o 22", true},
-    {"thpp", "thpp_p21n/thpp.hkl", "6.9196 14.5749 9.7248 90 90.637 90", "p 21/n", "c 40 h 40 f 8 n 16", true},
-    {"ru", "ru_p21c/05srv085.hkl", "14.264 12.143 19.665 90 99.335 90", "p 21/c", "c 156 h 188 n 4 o 4 p 8 ru 4",
-     true},
-};
+using zixbench::kDataSets;
 
 zixbench::TempDir& scratch() {
     static zixbench::TempDir d("invar");
@@ -51,25 +37,15 @@ zixbench::TempDir& scratch() {
 const InvInput* inputOf(int set) {
     static std::map<int, std::unique_ptr<InvInput>> cache;
     if (cache.count(set)) return cache[set].get();
-    const Set& s = kSets[set];
-    std::string src;
-    if (s.file[0] == '@') {
-        src = std::string(ZIX_SOURCE_DIR) + "/" + (s.file + 1);
-    } else {
-        const char* env = std::getenv("ZIX_TESTDATA");
-        src = (fs::path(env && *env ? env : ZIX_TESTDATA_DIR) / s.file).string();
-    }
-    if (!fs::is_regular_file(src)) return cache[set].get();
+    const zixbench::DataSet& s = kDataSets[set];
+    const std::string src = zixbench::reflectionFile(s);
+    if (src.empty()) return cache[set].get();
     const fs::path dir = scratch().path() / s.name;
     fs::create_directories(dir);
-    {
-        std::ofstream job(dir / "t.zix");
-        job << "%structure t\n%initialize\n%job " << s.name << "\n%data\ncell " << s.cell << "\nspac " << s.symbol
-            << "\ncont " << s.content << "\n" << (s.fsq ? "fosq\n" : "") << "refl " << src << "\n%normal\n%end\n";
-    }
-    const std::string cmd = "cd '" + dir.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY '" +
-                            std::string(ZIX_BIN_DIR) + "/zix97' t.zix > out.txt 2>&1";
-    if (std::system(cmd.c_str()) != 0) return nullptr;
+    // The example's reflections are read as its shipped job reads them.
+    const bool fsq = std::string(s.name) != "example";
+    std::ofstream(dir / "t.zix") << zixbench::dataJob(s, src, fsq, "%normal\n");
+    if (zixbench::runProgram(dir, "t.zix") != 0) return nullptr;
     std::string title(80, ' ');
     int init = 0, st = 0;
     zix::sfopen((dir / "t.bin").string(), false, title, init, st);
@@ -97,7 +73,7 @@ InvWork setUp(const InvInput& in, int nrtr) {
 #define NEED_INPUT(state)                                               \
     const InvInput* in = inputOf(static_cast<int>(state.range(0)));     \
     if (!in) return state.SkipWithError("data set absent (set ZIX_TESTDATA)"); \
-    state.SetLabel(kSets[state.range(0)].name + std::string(state.range(1) ? " nrtr " + std::to_string(state.range(1)) : ""))
+    state.SetLabel(kDataSets[state.range(0)].name + std::string(state.range(1) ? " nrtr " + std::to_string(state.range(1)) : ""))
 
 void BM_SuperIndexTable(benchmark::State& state) {
     NEED_INPUT(state);

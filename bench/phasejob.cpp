@@ -16,28 +16,14 @@
 #include <string>
 #include <thread>
 
+#include "datasets.h"
 #include "tempdir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Set {
-    const char* name;
-    const char* file;  // "@" + project path, else relative to the test-data folder
-    const char* cell;
-    const char* symbol;
-    const char* content;
-    bool fsq;
-};
-
-const Set kSets[] = {
-    {"example", "@examples/example.hkl", "7.9754 10.7302 14.8455 90 101.547 90", "p 21/c", "c 60 h 60 n 4 o 8", true},
-    {"sucrose", "sucrose_p21/sucrose.hkl", "7.716 8.664 10.812 90 102.98 90", "p 21", "c 24 h 44 o 22", true},
-    {"thpp", "thpp_p21n/thpp.hkl", "6.9196 14.5749 9.7248 90 90.637 90", "p 21/n", "c 40 h 40 f 8 n 16", true},
-    {"ru", "ru_p21c/05srv085.hkl", "14.264 12.143 19.665 90 99.335 90", "p 21/c", "c 156 h 188 n 4 o 4 p 8 ru 4",
-     true},
-};
+using zixbench::kDataSets;
 
 constexpr int kTrials = 49;
 
@@ -46,40 +32,26 @@ zixbench::TempDir& scratch() {
     return d;
 }
 
-int runIn(const fs::path& dir, const std::string& job, const std::string& threads) {
-    const std::string cmd = "cd '" + dir.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY ZIX97_THREADS=" + threads +
-                            " '" + std::string(ZIX_BIN_DIR) + "/zix97' " + job + " > out.txt 2>&1";
-    return std::system(cmd.c_str());
-}
-
 // The folder of a data set with its structure file made; empty when the
 // data set is absent or the program failed.
 fs::path prepared(int set) {
-    const Set& s = kSets[set];
-    std::string src;
-    if (s.file[0] == '@') {
-        src = std::string(ZIX_SOURCE_DIR) + "/" + (s.file + 1);
-    } else {
-        const char* env = std::getenv("ZIX_TESTDATA");
-        src = (fs::path(env && *env ? env : ZIX_TESTDATA_DIR) / s.file).string();
-    }
-    if (!fs::is_regular_file(src)) return {};
+    const zixbench::DataSet& s = kDataSets[set];
+    const std::string src = zixbench::reflectionFile(s);
+    if (src.empty()) return {};
     const fs::path dir = scratch().path() / s.name;
     if (fs::exists(dir / "t.bin")) return dir;
     fs::create_directories(dir);
-    std::ofstream(dir / "t.zix") << "%structure t\n%initialize\n%job " << s.name << "\n%data\ncell " << s.cell
-                                 << "\nspac " << s.symbol << "\ncont " << s.content << "\n" << (s.fsq ? "fosq\n" : "")
-                                 << "refl " << src << "\n%normal\n%invariants\n%seminvariants\n%end\n";
+    std::ofstream(dir / "t.zix") << zixbench::dataJob(s, src, true, "%normal\n%invariants\n%seminvariants\n");
     for (int n : {1, kTrials})
         std::ofstream(dir / ("p" + std::to_string(n) + ".zix"))
             << "%structure t\n%job phase\n%phase\nrand\nmaxt " << n << "\nminf 2.0\ntest\n%end\n";
-    if (runIn(dir, "t.zix", "1") != 0) return {};
+    if (zixbench::runProgram(dir, "t.zix", "1") != 0) return {};
     return dir;
 }
 
 double seconds(const fs::path& dir, const std::string& job, const std::string& threads) {
     const auto t0 = std::chrono::steady_clock::now();
-    runIn(dir, job, threads);
+    zixbench::runProgram(dir, job, threads);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
@@ -89,7 +61,7 @@ void BM_PhaseTrials(benchmark::State& state) {
     if (dir.empty()) return state.SkipWithError("data set absent (set ZIX_TESTDATA)");
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const std::string threads = std::to_string(state.range(1) == 0 ? cores : static_cast<unsigned>(state.range(1)));
-    state.SetLabel(std::string(kSets[state.range(0)].name) + ", " + threads + " thread(s)");
+    state.SetLabel(std::string(kDataSets[state.range(0)].name) + ", " + threads + " thread(s)");
     for (auto _ : state) {
         const double many = seconds(dir, "p" + std::to_string(kTrials) + ".zix", threads);
         const double one = seconds(dir, "p1.zix", threads);
