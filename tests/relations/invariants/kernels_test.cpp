@@ -196,6 +196,27 @@ TEST(InvariantsQuartets, PrintLevelThreeListsTheMarks) {
     EXPECT_EQ(special, 1);  // 0 2 0
 }
 
+TEST(InvariantsQuartets, EachSpecialMarkHasItsLineAtPrintLevelThree) {
+    struct Case {
+        const char* what;
+        int before;        // the entry of 0 2 0 before the mark
+        const char* line;  // the line printed for it
+    };
+    const Case cases[] = {
+        {"not in the list", 0, "rifl. assente speciale     0   2   0"},
+        {"weak", -2 * kR28, "rifl. spec. debolissimo     0   2   0"},
+        {"strong, |E| 1.00", 100 * kR17, "rifl. spec. debole     0   2   0"},
+    };
+    for (const Case& c : cases) {
+        InvWork w = walked(0, {{1, 1, 1}}, {{0, 0, 0}});
+        w.set.print = 3;
+        w.isr[static_cast<size_t>(w.slotOf(0, 2, 0))] = c.before;
+        spcmrk(w, 0, 2, 0);
+        ASSERT_EQ(w.lines.size(), 1u) << c.what;
+        EXPECT_EQ(w.lines[0], std::string(20, ' ') + c.line) << c.what;
+    }
+}
+
 TEST(InvariantsTriplets, DiminishingIncrementSortLargestFirst) {
     InvWork w;
     std::mt19937 rng(5);
