@@ -10,5 +10,7 @@ namespace zix::platform {
 int trimmedLength(std::string_view s);
 // The text without its trailing blanks (and NULs).
 std::string trimmed(std::string_view s);
+// The text without its leading blanks and its trailing blanks (and NULs).
+std::string stripped(std::string_view s);
 
 }  // namespace zix::platform

@@ -10,19 +10,16 @@
 #include "lists/strfile.h"
 #include "lists/symmetry.h"
 #include "lists/workstore.h"
+#include "platform/text.h"
 
 using zix::platform::Word;
+using zix::platform::trimmed;
 
 namespace zix::refine {
 namespace {
 
 namespace l5 = lists::l5;
 namespace at = lists::l5::atom;
-
-std::string trimmed(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
 
 // Column-stored 3 x 3 matrix at work-store index p, row after row.
 Mat3 matrixAt(int p) {

@@ -8,8 +8,11 @@
 #include <numeric>
 
 #include "platform/format.h"
+#include "platform/text.h"
 
 using zix::platform::fmtstr;
+using zix::platform::stripped;
+using zix::platform::trimmed;
 
 namespace zix::refine {
 
@@ -22,21 +25,11 @@ std::string padTo(std::string s, std::size_t n) {
     return s;
 }
 
-std::string rtrim(std::string s) {
-    s.erase(s.find_last_not_of(' ') + 1);
-    return s;
-}
-
-std::string trim(const std::string& s) {
-    const auto b = s.find_first_not_of(' ');
-    return b == std::string::npos ? std::string() : rtrim(s.substr(b));
-}
-
 // cifstr: tabs as blanks; a blank text stays blank, any other loses its
 // blanks and is enclosed in single quotes.
 std::string cifstr(std::string s) {
     std::replace(s.begin(), s.end(), '\t', ' ');
-    if (trim(s).empty()) return s;
+    if (stripped(s).empty()) return s;
     std::string out;
     for (char c : s)
         if (c != ' ') out += c;
@@ -45,7 +38,7 @@ std::string cifstr(std::string s) {
 
 // A text in single quotes (or as cifValue quotes it when it holds one).
 std::string quoted(const std::string& text) {
-    const std::string t = trim(text);
+    const std::string t = stripped(text);
     return t.find('\'') == std::string::npos ? "'" + t + "'" : cifValue(t);
 }
 
@@ -89,7 +82,7 @@ public:
     explicit Groups(const CifInput& in) : in_(in) {}
 
     void text(const char* name, const std::string& value) {
-        out_.push_back(rtrim(padTo(name, kKey) + "     " + value));
+        out_.push_back(trimmed(padTo(name, kKey) + "     " + value));
     }
     void real(const char* name, const char* fmt, double v) { out_.push_back(padTo(name, kKey) + fmtstr(fmt, {v})); }
     void integer(const char* name, const char* fmt, long long v) { out_.push_back(padTo(name, kKey) + fmtstr(fmt, {v})); }
@@ -101,7 +94,7 @@ public:
     }
     void loop(std::initializer_list<const char*> names) {
         out_.push_back("loop_");
-        for (const char* n : names) out_.push_back(rtrim(padTo(n, kKey)));
+        for (const char* n : names) out_.push_back(trimmed(padTo(n, kKey)));
     }
 
     int zpos() const {
@@ -255,7 +248,7 @@ private:
 }  // namespace
 
 std::string cifValue(std::string_view text) {
-    std::string t = trim(std::string(text));
+    std::string t = stripped(std::string(text));
     if (t.empty()) return "?";
     const bool blank = t.find_first_of(" \t") != std::string::npos;
     const char c0 = t[0];
@@ -310,7 +303,7 @@ std::vector<std::string> cifLines(const CifInput& in, const std::vector<std::str
                 head = true;
                 break;
             }
-        if (!head) g.lines().push_back(rtrim(padTo(raw.substr(0, std::min<std::size_t>(raw.size(), 80)), kKey)));
+        if (!head) g.lines().push_back(trimmed(padTo(raw.substr(0, std::min<std::size_t>(raw.size(), 80)), kKey)));
     }
     return g.lines();
 }

@@ -13,8 +13,10 @@
 #include "lists/workstore.h"
 #include "refine/defcon.h"
 #include "screen/screen.h"
+#include "platform/text.h"
 
 using zix::platform::wrline;
+using zix::platform::trimmed;
 using zix::screen::busycur;
 
 namespace zix::refine {
@@ -24,11 +26,6 @@ namespace l12 = lists::l12;
 
 std::string lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string trimmedRight(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
 }
 
@@ -54,7 +51,7 @@ CardBlock readCardBlock(const std::vector<std::string>& lines, int first, int ca
         std::string text = line;
         int n = 0;
         lnorm(text, JobQ::linelen, n);
-        if (k > first) b.echo.push_back(trimmedRight(text));
+        if (k > first) b.echo.push_back(trimmed(text));
         std::string word;
         int rem = 0, nw = 0;
         text = lower(text);

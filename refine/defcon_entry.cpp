@@ -12,16 +12,14 @@
 #include "refine/conditions.h"
 #include "refine/defcon.h"
 #include "refine/parmap.h"
+#include "platform/text.h"
+
+using zix::platform::trimmed;
 
 namespace zix::refine {
 namespace {
 
 namespace l5 = lists::l5;
-
-std::string trimmed(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
 
 // The species symbols of the loaded list 3 (lower case).
 std::vector<std::string> loadedSpecies() {

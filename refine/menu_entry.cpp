@@ -25,9 +25,11 @@
 #include "refine/export_files.h"
 #include "refine/report_files.h"
 #include "refine/reports.h"
+#include "platform/text.h"
 
 using zix::platform::fmtstr;
 using zix::platform::Word;
+using zix::platform::stripped;
 using zix::screen::grfgeom;
 
 namespace zix {
@@ -89,20 +91,13 @@ struct MenuSettings {
     std::string atomFile, plotFile;
 };
 
-std::string trimmedName(const std::string& s) {
-    std::string t = s;
-    t.erase(t.find_last_not_of(' ') + 1);
-    t.erase(0, t.find_first_not_of(' ') == std::string::npos ? t.size() : t.find_first_not_of(' '));
-    return t;
-}
-
 // The directives of "%menu". status -1 after a wrong directive; false when
 // the section is to end.
 bool menudr(MenuSettings& m, int& status) {
     setRadiation(0);
     for (const DirectiveLine& d : directiveLines()) {
         const std::string key = d.key();
-        const std::string name = trimmedName(d.rest);
+        const std::string name = stripped(d.rest);
         if (key == "neut") {
             setRadiation(1);
         } else if (key == "crys") {
@@ -258,8 +253,8 @@ void menu(int& status) {
     lists::setPeakCount(n);
     finmod();
     refine::MenuSettings settings;
-    settings.atomFile = refine::trimmedName(fnames.ins);
-    settings.plotFile = refine::trimmedName(fnames.plt);
+    settings.atomFile = stripped(fnames.ins);
+    settings.plotFile = stripped(fnames.plt);
     if (!refine::menudr(settings, status) || status < 0) return;
     if (listPresent(7)) {
         int count = 0, nref = 0, nzro = 0, p25 = 0, p26 = 0;

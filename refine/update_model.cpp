@@ -8,8 +8,10 @@
 #include <map>
 
 #include "refine/atomsel.h"
+#include "platform/text.h"
 
 using zix::platform::Word;
+using zix::platform::stripped;
 
 namespace zix::refine {
 
@@ -24,13 +26,6 @@ std::string lower(std::string_view s) {
     std::string out(s);
     for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
-}
-
-std::string trimmed(std::string_view s) {
-    const auto b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) return "";
-    const auto e = s.find_last_not_of(' ');
-    return std::string(s.substr(b, e - b + 1));
 }
 
 std::string pad(std::string_view s, std::size_t n) {
@@ -92,7 +87,7 @@ int readIntField(Fields& f) {
     return std::atoi(field->c_str());
 }
 
-std::string symbolOf(const AtomRecord& r) { return trimmed(atomView(r).get(at::kSymbol).substr(0, 2)); }
+std::string symbolOf(const AtomRecord& r) { return stripped(atomView(r).get(at::kSymbol).substr(0, 2)); }
 
 void setSelected(AtomRecord& r, bool on) {
     if (on) atomView(r).set(at::kSelected, 1.0);
@@ -106,7 +101,7 @@ void clearSelection(UpdateModel& m) {
 std::vector<SelectableAtom> selectable(const UpdateModel& m) {
     std::vector<SelectableAtom> out;
     out.reserve(m.atoms.size());
-    for (const AtomRecord& r : m.atoms) out.push_back({trimmed(atomLabel(r)), lower(symbolOf(r))});
+    for (const AtomRecord& r : m.atoms) out.push_back({stripped(atomLabel(r)), lower(symbolOf(r))});
     return out;
 }
 
@@ -122,7 +117,7 @@ std::string builtLabel(const std::string& symbol, int serial) {
     int pos = 1;
     crystal::apname(pos, pad(symbol, 2), buffer);
     crystal::apnum(pos, serial, buffer);
-    return trimmed(buffer.substr(0, std::min<std::size_t>(buffer.size(), static_cast<std::size_t>(pos - 1))));
+    return stripped(buffer.substr(0, std::min<std::size_t>(buffer.size(), static_cast<std::size_t>(pos - 1))));
 }
 
 // The card's atom-list column ranges (1-based, inclusive): the first list
@@ -172,7 +167,7 @@ bool dropCardsOfAtom(std::vector<CardRecord>& cards, std::string_view label) {
             if (lists.empty()) continue;
             const std::string t = c.text().substr(lists[0].first - 1, lists[0].second - lists[0].first + 1);
             for (const TextField& f : textFields(t))
-                if (sameLabel(t.substr(f.begin, f.end - f.begin), trimmed(label))) {
+                if (sameLabel(t.substr(f.begin, f.end - f.begin), stripped(label))) {
                     cards.erase(cards.begin() + static_cast<long>(k));
                     again = any = true;
                     break;
@@ -185,7 +180,7 @@ bool dropCardsOfAtom(std::vector<CardRecord>& cards, std::string_view label) {
 int speciesIndex(const std::vector<std::string>& species, const std::string& symbol) {
     const int n = std::min<int>(static_cast<int>(species.size()), kMaxSpecies);
     for (int s = 0; s < n; ++s)
-        if (trimmed(species[static_cast<std::size_t>(s)]) == symbol) return s + 1;
+        if (stripped(species[static_cast<std::size_t>(s)]) == symbol) return s + 1;
     return 0;
 }
 
@@ -223,7 +218,7 @@ int labelSerial(std::string_view label) {
     } else {
         rest = l.substr(2);
     }
-    rest = trimmed(rest);
+    rest = stripped(rest);
     std::string digits;
     for (char c : rest.substr(0, std::min<std::size_t>(rest.size(), 4))) {
         if (!std::isdigit(static_cast<unsigned char>(c))) break;
@@ -233,8 +228,8 @@ int labelSerial(std::string_view label) {
 }
 
 bool relabelCards(std::vector<CardRecord>& cards, std::string_view oldLabel, std::string_view newLabel) {
-    const std::string oldName = trimmed(oldLabel);
-    std::string newName = trimmed(newLabel);
+    const std::string oldName = stripped(oldLabel);
+    std::string newName = stripped(newLabel);
     if (const auto blank = newName.find(' '); blank != std::string::npos) newName.resize(blank);
     if (oldName.empty() || sameLabel(oldName, newName)) return false;
     bool any = false;
@@ -354,7 +349,7 @@ void atmedt(UpdateModel& model, std::vector<CardRecord>& cards, ModelStore& stor
             const float oldSerial = v.get(at::kSerial);
             if (species >= 1 && species <= kMaxSpecies && !speciesSymbol(species).empty())
                 v.set(at::kSymbol, pad(speciesSymbol(species), 2));
-            if (!trimmed(label).empty()) {
+            if (!stripped(label).empty()) {
                 setAtomLabel(r, label);
                 v.set(at::kSerial, labelSerial(lower(label)));
             }
@@ -432,7 +427,7 @@ public:
             Result r = directive(k, counter, out);
             if (r == Result::Error) return fail(out, raw);
             if (r == Result::Report) {
-                out.report = trimmed(k);
+                out.report = stripped(k);
                 out.reportLine = raw;
                 out.nextLine = static_cast<int>(i) + 1;
                 return out;
@@ -482,7 +477,7 @@ private:
 
     std::vector<std::string> speciesSymbols() const {
         std::vector<std::string> out;
-        for (const std::string& s : context_.species) out.push_back(trimmed(s));
+        for (const std::string& s : context_.species) out.push_back(stripped(s));
         return out;
     }
 
@@ -650,7 +645,7 @@ private:
             for (int i : selectedAtoms()) {
                 const std::string label = atomLabel(atom(i));
                 const std::string edited = k == "pare" ? parenthesised(label) : unparenthesised(label);
-                if (edited != trimmed(label)) {
+                if (edited != stripped(label)) {
                     setAtomLabel(atom(i), edited);
                     if (relabelCards(cards_, label, edited)) store_.storeCards(cards_);
                 }
@@ -680,20 +675,20 @@ private:
 
     // c12 -> c(12), c1 -> c(1), c123 -> c(12); c1a and ca unchanged.
     static std::string parenthesised(const std::string& label) {
-        const std::string t = trimmed(label);
+        const std::string t = stripped(label);
         const std::size_t len = t.size();
         std::size_t p = 0;
         while (p < len && !std::isdigit(static_cast<unsigned char>(t[p]))) ++p;
         if (p >= len) return t;
-        if (p + 1 == len) return trimmed(pad(t.substr(0, p) + "(" + t[p] + ")", 8));
+        if (p + 1 == len) return stripped(pad(t.substr(0, p) + "(" + t[p] + ")", 8));
         if (std::isdigit(static_cast<unsigned char>(t[p + 1])))
-            return trimmed(pad(t.substr(0, p) + "(" + t.substr(p, 2) + ")", 8));
+            return stripped(pad(t.substr(0, p) + "(" + t.substr(p, 2) + ")", 8));
         return t;
     }
 
     // c(12) -> c12.
     static std::string unparenthesised(const std::string& label) {
-        const std::string t = trimmed(label);
+        const std::string t = stripped(label);
         const auto open = t.find('(');
         if (open == std::string::npos) return t;
         const auto close = t.find(')', open + 1);
