@@ -1,7 +1,9 @@
 // Every section banner of a whole run shows the whole job title and its
 // closing rule: the program runs a job through data, normalization (with its
 // pseudotranslation statistics), seminvariants, the link section and the
-// history, with a title that fills the 80 columns up to its last words.
+// history, and the default job that solves the shipped example (invariants,
+// phase, Fourier and its final interpretation), with a title that fills the
+// 80 columns up to its last words.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -10,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -29,6 +32,8 @@ struct Banner {
     int rule;             // width of the closing rule after the title, 0 for none
 };
 
+// The banners of the data, normalization, seminvariants, link and history
+// sections.
 const Banner kBanners[] = {
     {" ZIX97 : Data routine", 2, 78},
     {" ZIX97 : Normalization routine", 2, 78},
@@ -38,41 +43,51 @@ const Banner kBanners[] = {
     {" ZIX97 : History of the structure", 2, 120},
 };
 
-class SectionBanners : public ::testing::Test {
+// The banners of the sections that solve the structure: invariants, phase,
+// Fourier with its final interpretation.
+const Banner kSolvingBanners[] = {
+    {" ZIX97 : Invariants routine", 2, 78},
+    {" ZIX97 : Phase routine", 2, 78},
+    {" Fourier / Least-Squares Routine", 2, 78},
+    {"                   ***   Final interpretation  ***", 4, 0},
+};
+
+// The data section's crystal lines for the shipped example (its reflections
+// are in b.hkl).
+const std::string kExampleData = "%data\ncell 7.9754 10.7302 14.8455 90 101.547 90\nspac p 21/c\ncont c 60 h 60 n 4 o 8\n";
+
+// A run of the program on a job (after "%structure b", "%initialize" and
+// the "%job" line of the title) on the shipped example, its listing kept.
+class BannerRun : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    static void run(const std::string& commands) {
         dir_ = new testing::ScratchDir;
         fs::copy_file(std::string(ZIX_SOURCE_DIR) + "/examples/example.hkl", dir_->file("b.hkl"));
-        dir_->write("b.zix", "%structure b\n%initialize\n%job " + kTitle +
-                                 "\n%data\ncell 7.9754 10.7302 14.8455 90 101.547 90\nspac p 21/c\n"
-                                 "cont c 60 h 60 n 4 o 8\nrefl b.hkl\n%normal\n%seminvariants\n%zubo\n"
-                                 "%history\n%end\n");
+        dir_->write("b.zix", "%structure b\n%initialize\n%job " + kTitle + "\n" + commands);
         status_ = testing::runProgram(dir_->dir(), "b.zix", dir_->file("run.txt"));
         listing_ = new std::vector<std::string>(testing::lines(testing::slurp(dir_->file("b.out"))));
     }
     static void TearDownTestSuite() {
         delete listing_;
         delete dir_;
+        listing_ = nullptr;
+        dir_ = nullptr;
     }
     static testing::ScratchDir* dir_;
     static std::vector<std::string>* listing_;
     static int status_;
 };
 
-testing::ScratchDir* SectionBanners::dir_ = nullptr;
-std::vector<std::string>* SectionBanners::listing_ = nullptr;
-int SectionBanners::status_ = 0;
+testing::ScratchDir* BannerRun::dir_ = nullptr;
+std::vector<std::string>* BannerRun::listing_ = nullptr;
+int BannerRun::status_ = 0;
 
-TEST_F(SectionBanners, TheRunEndsOk) {
-    ASSERT_TRUE(WIFEXITED(status_));
-    EXPECT_EQ(WEXITSTATUS(status_), 0);
-}
-
-TEST_F(SectionBanners, EveryBannerShowsTheWholeTitleAndItsClosingRule) {
-    const std::vector<std::string>& lst = *listing_;
-    // Centred in 80 columns, after the blank of the listing's first column.
+// Each banner stands once on the listing with the whole title, centred in
+// 80 columns after the blank of the listing's first column, and its
+// closing rule.
+void expectBanners(const std::vector<std::string>& lst, std::span<const Banner> banners) {
     const std::string centred = std::string((80 - kTitle.size()) / 2, ' ') + kTitle;
-    for (const Banner& b : kBanners) {
+    for (const Banner& b : banners) {
         SCOPED_TRACE(b.heading);
         std::size_t at = 0;
         while (at < lst.size() && lst[at].rfind(b.heading, 0) != 0) ++at;
@@ -86,6 +101,30 @@ TEST_F(SectionBanners, EveryBannerShowsTheWholeTitleAndItsClosingRule) {
         while (again < lst.size() && lst[again].rfind(b.heading, 0) != 0) ++again;
         EXPECT_EQ(again, lst.size());
     }
+}
+
+class SectionBanners : public BannerRun {
+protected:
+    static void SetUpTestSuite() { run(kExampleData + "refl b.hkl\n%normal\n%seminvariants\n%zubo\n%history\n%end\n"); }
+};
+
+TEST_F(SectionBanners, TheRunEndsOk) {
+    ASSERT_TRUE(WIFEXITED(status_));
+    EXPECT_EQ(WEXITSTATUS(status_), 0);
+}
+
+TEST_F(SectionBanners, EveryBannerShowsTheWholeTitleAndItsClosingRule) { expectBanners(*listing_, kBanners); }
+
+// The default job: data, then the structure solved.
+class SolvingBanners : public BannerRun {
+protected:
+    static void SetUpTestSuite() { run(kExampleData + "fosq\nrefl b.hkl\n%continue\n"); }
+};
+
+TEST_F(SolvingBanners, EveryBannerShowsTheWholeTitleAndItsClosingRule) {
+    ASSERT_TRUE(WIFEXITED(status_));
+    ASSERT_EQ(WEXITSTATUS(status_), 0);
+    expectBanners(*listing_, kSolvingBanners);
 }
 
 TEST_F(SectionBanners, TheListingHeadShowsTheWholeTitle) {
