@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -221,6 +222,32 @@ TEST(Tangent, RandomStartsEndAndOneFindsTheStructure) {
     std::printf("invariant error of the random trials: best %.1f worst %.1f\n", best, worst);
     EXPECT_LT(best, 40.0);
     EXPECT_GT(worst, best + 10.0);
+}
+
+// With coefficients so small that no alpha reaches the thresholds, the
+// threshold still falls in both modes and every trial ends: run in a child
+// that an alarm ends if the refinement does not.
+TEST(Tangent, EveryTrialEndsInBothModesEvenWithoutAcceptedPhases) {
+    Structure s = pointAtomStructure(10, 120);
+    for (Relation& rel : s.problem.relations) rel.g = 0.02;
+    buildContributors(s.problem);
+    for (const bool random : {false, true}) {
+        SCOPED_TRACE(random ? "random" : "magic integers");
+        TrialPhases t = startFromTruePhases(s, 30, random ? 0.25 : 100.0);
+        if (random) std::fill(t.fixed.begin(), t.fixed.end(), 0);
+        TangentSettings st;
+        st.random = random;
+        st.activeCount = 30;
+        EXPECT_EXIT(
+            {
+                alarm(20);
+                const TangentResult r = tancyc(s.problem, st, t);
+                // random mode: the first cycle's largest alpha lies below
+                // the lower limit, which is lowered
+                std::exit(r.cycles > 1 && r.lowStart == random ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
 }
 
 namespace {
