@@ -153,7 +153,9 @@ ShiftResult formShifts(ShiftInput& in, std::vector<ShiftAtom>& atoms, float& sca
     const ParameterMap& map = *in.map;
     const int p = static_cast<int>(in.params.size());
     res.alarm = in.firstCycle ? 9999.0f : in.alarm;
-    res.status = in.cyclesLeft;
+    // A scale pass spends a cycle too, so the cycles left may have run
+    // below 0: that is no failure, the closing structure-factor pass follows.
+    res.status = std::max(in.cyclesLeft, 0);
 
     // The shift that the overall B would get alone: its right-hand side over
     // its diagonal element, taken before any inversion.

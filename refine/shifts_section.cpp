@@ -126,7 +126,7 @@ int lsqshf(int table, float& alarm, const std::vector<std::vector<double>>& norm
     setWorkStoreNext(lstdsc.l5first);
     lsqsto(5, lstdsc.l5len);
     setWorkStoreNext(save);
-    return lsqrun.cyclesLeft;
+    return r.status;
 }
 
 }  // namespace zix::refine

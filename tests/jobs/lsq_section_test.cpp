@@ -147,6 +147,12 @@ TEST(LeastSquaresSection, EndsOfARefinement) {
         {"scale not known", {"cycl 2"}, -1.0, 0, 3, 3,
          {"Scale refinement requested", "new scale factor g =", "Structure factor least squares calculation 2 ends"},
          {"diverges"}},
+        // One cycle after the scale pass: the cycles run out during the
+        // refinement pass, and the closing structure-factor pass still
+        // writes Fc into list 6 (the agreement analysis finds them).
+        {"scale not known, one cycle", {"cycl 1", "%agreement"}, -1.0, 0, 3, 3,
+         {"Structure factor least squares calculation 2 ends", "Agreement analysis"},
+         {"diverges", "R(F)%..... 100.00"}},
         // Shifts three times too large: the second pass is worse by far
         // and ends the refinement before its closing line.
         {"divergence", {"damp 3.0"}, 1.0, 0, 1, 4, {"error: minimiz. function diverges #"}, {}},

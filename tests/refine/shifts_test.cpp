@@ -340,13 +340,16 @@ TEST(FormShifts, BequivAlarm) {
         float alarm;
         int count;
         size_t labels;
+        int status;  // the cycles left as the step reports them
     };
     // Forty atoms of B = 1 and `hot` atoms of B = 60.
     const std::vector<Case> cases = {
-        {"first cycle of many: threshold set, no alarm yet", 6, true, 5, 99999.0f, 0, 0},
-        {"first cycle, last cycle: six atoms, five named", 6, true, 1, 99999.0f, 6, 5},
-        {"later cycle keeps the threshold", 2, false, 0, 50.0f, 2, 2},
-        {"a threshold nobody reaches", 2, false, 0, 9999.0f, 0, 0},
+        {"first cycle of many: threshold set, no alarm yet", 6, true, 5, 99999.0f, 0, 0, 5},
+        {"first cycle, last cycle: six atoms, five named", 6, true, 1, 99999.0f, 6, 5, 1},
+        {"later cycle keeps the threshold", 2, false, 0, 50.0f, 2, 2, 0},
+        {"a threshold nobody reaches", 2, false, 0, 9999.0f, 0, 0, 0},
+        // A scale pass spent a cycle as well: the step still went through.
+        {"cycles overspent by a scale pass", 2, false, -1, 50.0f, 2, 2, 0},
     };
     for (const Case& c : cases) {
         Fixture f;
@@ -370,6 +373,7 @@ TEST(FormShifts, BequivAlarm) {
         }
         EXPECT_EQ(r.alarmCount, c.count) << c.what;
         EXPECT_EQ(r.alarmLabels.size(), c.labels) << c.what;
+        EXPECT_EQ(r.status, c.status) << c.what;
     }
 }
 
