@@ -1,13 +1,14 @@
 // The screen routines that other layers call keep the one argument order of
 // screen/calls.h: each name is one function of exactly this type (a second
 // declaration in another order would make the name ambiguous here and the
-// test would not compile).
+// test would not compile); the owners' headers are included beside it.
 #include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
 
 #include "screen/calls.h"
+#include "screen/menus.h"
 #include "screen/screen.h"
 
 namespace zix::screen {

@@ -2,6 +2,7 @@
 // off-screen window.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <tuple>
 #include <string>
 #include <vector>
@@ -263,6 +264,67 @@ TEST_F(DrawingWrappers, NumberFieldClearsItsBoxAndWritesTheFormattedValue) {
         numfield(n, c.format, static_cast<int>(std::string(c.format).size()), c.count, c.real, c.integer, c.kind);
         EXPECT_EQ(xwstate.canvas.pixels(), expected) << c.format << " " << c.shown;
     }
+}
+
+
+TEST_F(DrawingWrappers, FilledRectanglePutsItsCornersInOrder) {
+    const auto clean = snapshot();
+    fillrect(300, 100, 340, 130, 5, 6);
+    const auto ordered = xwstate.canvas.pixels();
+    for (const auto& [x1, y1, x2, y2] : {std::tuple{340, 100, 300, 130}, std::tuple{300, 130, 340, 100},
+                                         std::tuple{340, 130, 300, 100}}) {
+        restore(clean);
+        fillrect(x1, y1, x2, y2, 5, 6);
+        EXPECT_EQ(xwstate.canvas.pixels(), ordered) << x1 << "," << y1 << " " << x2 << "," << y2;
+    }
+    // No width or no height: nothing at all. A negative fill: the outline only.
+    restore(clean);
+    fillrect(300, 100, 300, 130, 5, 6);
+    fillrect(300, 100, 340, 100, 5, 6);
+    EXPECT_EQ(xwstate.canvas.pixels(), clean.pix);
+    fillrect(300, 100, 340, 130, 5, -1);
+    EXPECT_EQ(xwstate.canvas.at(300, 115), 5);
+    EXPECT_EQ(xwstate.canvas.at(320, 115), clean.pix[static_cast<size_t>(115 * clean.w + 320)]);
+}
+
+TEST_F(DrawingWrappers, DefaultButtonBevel) {
+    // A default button (mode 2) of 12 by 8 pixels: two black frames outside
+    // it ('K'), its face ('f'), the light band of the bevel top and left
+    // ('L') and the dark band bottom and right ('d'), which ends the top
+    // edge and starts the left one.
+    fillrect(296, 96, 319, 115, 9, 9);
+    bevel(300, 100, 311, 107, 2, 2, 0);
+    std::vector<std::string> drawn;
+    const std::map<int, char> legend = {{9, ' '},
+                                        {0, 'K'},
+                                        {colrole.c[2][kButtonFace], 'f'},
+                                        {colrole.c[2][kButtonShadow], 'd'},
+                                        {colrole.c[2][kButtonHighLight], 'L'}};
+    for (int y = 97; y <= 110; ++y) {
+        std::string r;
+        for (int x = 297; x <= 314; ++x) {
+            auto it = legend.find(xwstate.canvas.at(x, y));
+            r += it == legend.end() ? '?' : it->second;
+        }
+        drawn.push_back(r);
+    }
+    const std::vector<std::string> golden = {
+        "                  ",
+        " KKKKKKKKKKKKKKKK ",
+        " KKKKKKKKKKKKKKKK ",
+        " KKLLLLLLLLLLLdKK ",
+        " KKLLLLLLLLLLddKK ",
+        " KKLLffffffffddKK ",
+        " KKLLffffffffddKK ",
+        " KKLLffffffffddKK ",
+        " KKLLffffffffddKK ",
+        " KKLdddddddddddKK ",
+        " KKddddddddddddKK ",
+        " KKKKKKKKKKKKKKKK ",
+        " KKKKKKKKKKKKKKKK ",
+        "                  ",
+    };
+    EXPECT_EQ(drawn, golden);
 }
 
 }  // namespace
