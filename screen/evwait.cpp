@@ -45,7 +45,9 @@ void hovmark(int n) {
     focmark(c);
 }
 
+ModelDrag modelDrag;
 void (*helpViewer)() = nullptr;
+void (*hardCopy)() = nullptr;
 bool helpRunning = false;
 
 // The help viewer on the topic in use, with the model window's crosshair
@@ -69,6 +71,10 @@ void runHelpViewer() {
 }  // namespace
 
 void installHelpViewer(void (*viewer)()) { helpViewer = viewer; }
+
+void installHardCopy(void (*copy)()) { hardCopy = copy; }
+
+void installModelDrag(const ModelDrag& hooks) { modelDrag = hooks; }
 
 void resetEventState() {
     evstate = EvState{};
@@ -144,7 +150,10 @@ void evwait(int& x, int& y, int& k) {
                 continue;
             }
         } else if (kind < 0 || kind == 2) {
-            if (kind == -16) continue;  // hard copy: the wait goes on
+            if (kind == -16) {  // the hard copy, and the wait goes on
+                if (hardCopy) hardCopy();
+                continue;
+            }
             if (kind == -63) {
                 if (helpRunning) {
                     beep(100, 100);  // no second viewer over the first
@@ -176,6 +185,7 @@ void evwait(int& x, int& y, int& k) {
                 if (evdrag.enabled && insideDrawing(x, y)) {
                     evdrag.px = x;
                     evdrag.py = y;
+                    if (modelDrag.begin) evdrag.savedstyle = modelDrag.begin();
                     evdrag.drag = 1;
                     evdrag.moved = 1;
                 }
@@ -193,9 +203,13 @@ void evwait(int& x, int& y, int& k) {
             }
         } else if (kind == 3) {  // button up while a press is held
             evstate.downmark = 0;
-            if (insideDrawing(x, y) && xhstate.sw && xhstate.mode != 0) {
-                int hk = 1;
-                xhair(hk);
+            if (insideDrawing(x, y)) {
+                if (xhstate.sw && xhstate.mode != 0) {
+                    int hk = 1;
+                    xhair(hk);
+                }
+                // A drag that ends over the drawing area gives the model its style back.
+                if (evdrag.savedstyle != 0 && modelDrag.restore) modelDrag.restore(evdrag.savedstyle);
             }
             evdrag.drag = 0;
             keep = 0;
@@ -241,7 +255,10 @@ void evwait(int& x, int& y, int& k) {
         if (evstate.looked > 0) hovmark(-evstate.looked);
         evstate.looked = evstate.pressed = evstate.lasthit = 0;
         if (evdrag.drag) {
-            if (x == evdrag.lx && y == evdrag.ly) continue;
+            if (x == evdrag.lx && y == evdrag.ly) {
+                if (kind == 0) idle("evwait", -1);  // a held drag that stands still
+                continue;
+            }
             evdrag.moved = 1;
             evdrag.lx = x;
             evdrag.ly = y;

@@ -67,6 +67,8 @@ void evwait(int& x, int& y, int& k);
 // The help viewer that "?" opens from any wait while the help word of
 // menuact is 1 (none until it is installed; the wait then reports -1).
 void installHelpViewer(void (*viewer)());
+// The hard copy of the window that Ctrl-P runs from any wait.
+void installHardCopy(void (*copy)());
 
 // Frame of the current level with its title bar (style: hundreds, tens and
 // units digits ask for the three title-bar buttons; negative: bare frame).
@@ -103,6 +105,18 @@ struct EvDrag {
     int savedstyle = 0;
 };
 extern EvDrag evdrag;
+
+// What the event wait asks of the model window around a mouse drag over
+// its drawing area (installed by the model window; without it a drag only
+// reports its points).
+struct ModelDrag {
+    // Turns the model to sticks for the drag (hiding its symmetry copies
+    // while it is shown) and returns the plot style it had.
+    int (*begin)() = nullptr;
+    // Puts a plot style back when the drag ends over the drawing area.
+    void (*restore)(int style) = nullptr;
+};
+void installModelDrag(const ModelDrag& hooks);
 
 // Crosshair cells of the model window.
 struct XhState {

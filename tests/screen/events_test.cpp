@@ -169,7 +169,7 @@ TEST_F(Events, AKeyReadByOneScreenNeverDrivesTheNext) {
     }
 }
 
-TEST_F(Events, HelpKeyOpensOneViewerAndBeepsWhereHelpIsOff) {
+TEST_F(Events, HelpKeyOpensOneViewerAndCtrlPTheHardCopy) {
     static int runs = 0, inner = 0;
     runs = 0;
     installHelpViewer([] {
@@ -191,6 +191,53 @@ TEST_F(Events, HelpKeyOpensOneViewerAndBeepsWhereHelpIsOff) {
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(beeps() - b0, 2);
     installHelpViewer(nullptr);
+    // Ctrl-P makes the hard copy and the wait goes on.
+    static int copies = 0;
+    installHardCopy([] { ++copies; });
+    script_->key(16).key('x');
+    EXPECT_EQ(wait(), -120);
+    EXPECT_EQ(copies, 1);
+    installHardCopy(nullptr);
+}
+
+TEST_F(Events, DragOverTheDrawingAreaReportsEachNewPointInSticks) {
+    static int style = 0, begun = 0;
+    style = 5;
+    begun = 0;
+    installModelDrag({[] {
+                          ++begun;
+                          const int s = style;
+                          style = 1;
+                          return s;
+                      },
+                      [](int s) { style = s; }});
+    evdrag.enabled = 1;
+    int x = 0, y = 0, k = 0;
+    script_->press(1, 300, 200).move(300, 200).move(320, 210).release(320, 210);
+    evwait(x, y, k);
+    EXPECT_EQ(k, 0);
+    EXPECT_EQ(evdrag.moved, 1);
+    EXPECT_EQ(style, 1);  // sticks while dragging
+    EXPECT_EQ(evdrag.savedstyle, 5);
+    evwait(x, y, k);  // the move to the same point reported nothing
+    EXPECT_EQ(k, 0);
+    EXPECT_EQ(x, 320);
+    EXPECT_EQ(evdrag.px, 300);
+    evwait(x, y, k);  // released over the drawing area: the style comes back
+    EXPECT_EQ(k, 0);
+    EXPECT_EQ(style, 5);
+    EXPECT_EQ(evdrag.drag, 0);
+    // Released outside the drawing area (over the side panel) the model
+    // stays in sticks; a press with dragging off starts nothing.
+    script_->press(1, 300, 200).release(40, 200);
+    evwait(x, y, k);
+    evwait(x, y, k);
+    EXPECT_EQ(style, 1);
+    evdrag.enabled = 0;
+    script_->click(300, 200);
+    evwait(x, y, k);
+    EXPECT_EQ(begun, 2);
+    installModelDrag({});
 }
 
 TEST_F(Events, TabMovesTheFocusToTheNextTabStop) {
