@@ -35,6 +35,7 @@
 #include "lists/symmetry.h"
 #include "lists/workstore.h"
 #include "lists/xenfile.h"
+#include "tests/crystal/crystal_lists_fixture.h"
 #include "tests/lists/sffixture.h"
 
 using zix::platform::Word;
@@ -93,27 +94,10 @@ protected:
     ConstWordView view(const Checked& c) { return ConstWordView(std::span<const Word>(c.words)); }
 };
 
+// The crystal lists of the example's cell in C 2/c with 16 C and 8 O.
 void storeCrystal() {
     const double cell[6] = {7.9754, 10.7302, 14.8455, 90, 101.547, 90};
-    putl1(cell);
-    char symbol[16];
-    std::memset(symbol, ' ', 16);
-    std::memcpy(symbol, "c 2/c", 5);
-    int status = 0;
-    const int shift[3] = {0, 0, 0};
-    spglat(symbol, 0, shift, status);
-    ASSERT_EQ(status, 0);
-    putl2();
-    celcon = CellContent{};
-    celcon.nsp = 2;
-    celcon.sym[1] = "C ";
-    celcon.ncell[1] = 16;
-    celcon.sym[2] = "O ";
-    celcon.ncell[2] = 8;
-    supfil.xen = std::string(ZIX_SOURCE_DIR) + "/data/Korvane.xen";
-    runctl.radiation = 0;
-    putl3(0.71069, status);
-    ASSERT_EQ(status, 0);
+    testref::storeCarbonOxygenCrystal(cell, "c 2/c", 16, 8);
 }
 
 TEST_F(LayoutRoundTrip, CrystalLists) {

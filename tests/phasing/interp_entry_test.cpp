@@ -12,6 +12,7 @@
 #include "lists/peak_list.h"
 #include "lists/xenfile.h"
 #include "phasing/interp.h"
+#include "tests/crystal/crystal_lists_fixture.h"
 #include "tests/lists/sffixture.h"
 
 namespace zix::test {
@@ -21,25 +22,7 @@ class InterpretationEntry : public StructureFile {
 protected:
     void storeCrystal() {
         const double cell[6] = {10.0, 11.0, 12.0, 90, 90, 90};
-        putl1(cell);
-        char symbol[16];
-        std::memset(symbol, ' ', 16);
-        std::memcpy(symbol, "p 1", 3);
-        int status = 0;
-        const int shift[3] = {0, 0, 0};
-        spglat(symbol, 0, shift, status);
-        ASSERT_EQ(status, 0);
-        putl2();
-        celcon = CellContent{};
-        celcon.nsp = 2;
-        celcon.sym[1] = "C ";
-        celcon.ncell[1] = 5;
-        celcon.sym[2] = "O ";
-        celcon.ncell[2] = 1;
-        supfil.xen = std::string(ZIX_SOURCE_DIR) + "/data/Korvane.xen";
-        runctl.radiation = 0;
-        putl3(0.71069, status);
-        ASSERT_EQ(status, 0);
+        testref::storeCarbonOxygenCrystal(cell, "p 1", 5, 1);
     }
     // A chain C-C-C-C-C-O lying across the cell edge at x = 1.
     void fillPeaks() {
