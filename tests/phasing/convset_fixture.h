@@ -18,6 +18,7 @@
 #include "phasing/convset.h"
 #include "phasing/magic.h"
 #include "tests/phasing/group_of.h"
+#include "tests/phasing/point_atoms.h"
 
 namespace zix::testing {
 
@@ -36,37 +37,9 @@ struct Generated {
 // Equal point atoms in P-1 (centric) or P1 at positions from the program's
 // generator; the nstrong strongest reflections are those to phase.
 inline Generated generatedStructure(bool centric, int atoms, int nstrong, std::int32_t seed = 4711) {
-    auto next = [&seed] {
-        double r = 0;
-        phasing::randu(seed, seed, r);
-        return r;
-    };
-    std::vector<std::array<double, 3>> xyz(static_cast<size_t>(atoms));
-    for (auto& x : xyz) x = {next(), next(), next()};
-    struct Refl {
-        std::array<int, 3> h;
-        double e;
-        int phase;
-    };
-    std::vector<Refl> all;
     const int m = 5;
     const int nat = centric ? 2 * atoms : atoms;
-    for (int h = 0; h <= m; ++h)
-        for (int k = -m; k <= m; ++k)
-            for (int l = -m; l <= m; ++l) {
-                if (h == 0 && (k < 0 || (k == 0 && l <= 0))) continue;
-                std::complex<double> f = 0;
-                for (const auto& x : xyz) {
-                    const double a = 2 * M_PI * (h * x[0] + k * x[1] + l * x[2]);
-                    f += std::polar(1.0, a);
-                    if (centric) f += std::polar(1.0, -a);
-                }
-                f /= std::sqrt(static_cast<double>(nat));
-                int ph = static_cast<int>(std::lround(std::arg(f) * 180 / M_PI));
-                ph = ((ph % 360) + 360) % 360;
-                all.push_back({{h, k, l}, std::abs(f), ph == 0 ? 360 : ph});
-            }
-    std::stable_sort(all.begin(), all.end(), [](const Refl& a, const Refl& b) { return a.e > b.e; });
+    const std::vector<PointReflection> all = pointAtomReflections(atoms, seed, centric, m);
     Generated g;
     ConvsetInput& in = g.in;
     in.group = PhaseGroup::of(groupOf(centric ? "p -1" : "p 1"));
@@ -75,9 +48,9 @@ inline Generated generatedStructure(bool centric, int atoms, int nstrong, std::i
     in.known = true;
     g.hkl.push_back({0, 0, 0});
     g.phase.push_back(0);
-    std::map<std::array<int, 3>, int> index;
+    ReflectionNumbers index;
     for (size_t i = 0; i < all.size(); ++i) {
-        const Refl& r = all[i];
+        const PointReflection& r = all[i];
         NormalizedReflection x;
         x.h = r.h[0];
         x.k = r.h[1];
@@ -88,15 +61,10 @@ inline Generated generatedStructure(bool centric, int atoms, int nstrong, std::i
         if (static_cast<int>(i) < nstrong) {
             g.hkl.push_back(r.h);
             g.phase.push_back(r.phase);
-            index[r.h] = static_cast<int>(i) + 1;
+            index.add(r.h, static_cast<int>(i) + 1);
         }
     }
-    auto find = [&index](std::array<int, 3> h) {
-        auto it = index.find(h);
-        if (it != index.end()) return it->second;
-        it = index.find({-h[0], -h[1], -h[2]});
-        return it != index.end() ? -it->second : 0;
-    };
+    auto find = [&index](const std::array<int, 3>& h) { return index.find(h); };
     phasing::StoredRelations& L = in.lists;
     int smallest = 1 << 20;
     for (int i = 1; i <= nstrong; ++i)
