@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "control/blocks.h"
 #include "control/runctl.h"
 #include "lists/liststore.h"
 #include "lists/refl_lists.h"
@@ -34,6 +35,17 @@ struct L7Entry {
     int phase() const { return (std::abs(w5) % 32768) / 32; }
     int code() const { return (std::abs(w5) % 32768) % 32; }
 };
+
+// Opens the structure file at bin, every block reset first, for reading
+// the lists a run left.
+inline void openStructure(const std::string& bin) {
+    resetAllBlocks();
+    std::string title;
+    int initialised = 0, status = 0;
+    sfopen(bin, false, title, initialised, status);
+    EXPECT_EQ(status, 0);
+    lstclr();
+}
 
 class SectionJob : public ::testing::Test {
 protected:

@@ -18,20 +18,11 @@
 #include "lists/strfile.h"
 #include "tests/common/jobrun.h"
 #include "tests/common/scratch.h"
+#include "tests/common/sectionjob.h"
 #include "tests/refine/model_lists.h"
 #include "tests/refine/shelx_model.h"
 
 namespace zix::testing {
-
-// Opens the structure file at bin for reading its lists in this process.
-inline void openStructure(const std::string& bin) {
-    resetAllBlocks();
-    std::string title;
-    int init = 0, st = 0;
-    sfopen(bin, false, title, init, st);
-    EXPECT_EQ(st, 0);
-    lstclr();
-}
 
 namespace lsqmodel {
 namespace l5 = lists::l5;

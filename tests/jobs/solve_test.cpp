@@ -25,6 +25,7 @@
 #include "lists/symmetry.h"
 #include "tests/common/jobrun.h"
 #include "tests/common/scratch.h"
+#include "tests/common/sectionjob.h"
 
 namespace zix {
 namespace {
@@ -109,12 +110,7 @@ struct Kept {
 // The atoms a run kept in list 15, with the content and the group.
 Kept keptAtoms(const std::string& bin) {
     Kept k;
-    resetAllBlocks();
-    std::string title;
-    int init = 0, st = 0;
-    sfopen(bin, false, title, init, st);
-    EXPECT_EQ(st, 0);
-    lstclr();
+    testing::openStructure(bin);
     getl1();
     getl2();
     EXPECT_EQ(getl3(), 0);
