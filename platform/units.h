@@ -141,4 +141,13 @@ bool fileexists(std::string_view name);
 // The file name as the program keeps it: trailing blanks and NULs removed.
 std::string trimmedFileName(std::string_view name);
 
+// Reads every line of a text file, whatever its length ("\r" before the
+// "\n" dropped); false when the file cannot be opened.
+bool readTextLines(const std::string& path, std::vector<std::string>& lines);
+// Replaces a text file by the lines: they are written to a new file in the
+// same directory (with the old file's permissions) that is then renamed
+// over it, so that a failure leaves the old file whole. 0, or the errno of
+// the failure.
+int replaceTextFile(const std::string& path, const std::vector<std::string>& lines);
+
 }  // namespace zix::platform

@@ -32,9 +32,7 @@ void call(int* x, int* y, int count, int op, std::string_view text, int c1, int 
 
 // Reads the two font lines (lines 5 and 6) of the configuration file.
 void readFontLines() {
-    // The start-up has chosen where Korvane.cfg is kept (cfgnam.cfgfile).
-    std::string path = cfgnam.cfgfile;
-    if (path.empty()) path = supportDir() + "Korvane.cfg";
+    std::string path = configFilePath();
     setConfigPath(path);
     int ios = 0;
     if (opnseq(kUnitAux, path, 80, 0, 2, 1, ios) != 0) return;
@@ -70,6 +68,11 @@ void readFontLines() {
 }
 
 }  // namespace
+
+std::string configFilePath() {
+    // The start-up has chosen where Korvane.cfg is kept (cfgnam.cfgfile).
+    return cfgnam.cfgfile.empty() ? supportDir() + "Korvane.cfg" : cfgnam.cfgfile;
+}
 
 int rgbpak(int r, int g, int b) { return b * 65536 + g * 256 + r; }
 

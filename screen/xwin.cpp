@@ -31,6 +31,7 @@
 #include "control/blocks.h"
 #include "control/runctl.h"
 #include "platform/units.h"
+#include "screen/fontdlg.h"
 #include "screen/palette.h"
 #include "screen/screen.h"
 #include "screen/xwstate.h"
@@ -251,8 +252,8 @@ void openWindow(int* x, int* y, const std::string& title) {
     xwstate.faceDef = k;
     xwstate.defh = xwstate.mainh;
     xwstate.defw = xwstate.mainw;
-    xwstate.fonts.select("t'" + xwstate.mainface + "'h" + std::to_string(xwstate.mainh) + "w" +
-                         std::to_string(xwstate.mainw) + "be");
+    xwstate.fonts.select(screen::fontRequest(xwstate.mainface, static_cast<int>(xwstate.mainface.size()),
+                                             xwstate.mainh, xwstate.mainw));
     readMetrics();
     {
         std::lock_guard<std::mutex> g(xwstate.lock);

@@ -76,6 +76,9 @@ void forgetPanels();
 // directory of the run, or the executable's folder while none is set.
 std::string supportDir();
 
+// Path of Korvane.cfg, which holds the window's two font lines.
+std::string configFilePath();
+
 // Writes one line on the listing.
 void listingLine(const std::string& line);
 

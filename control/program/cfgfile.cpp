@@ -1,6 +1,5 @@
 #include "control/program/cfgfile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +22,8 @@ using zix::platform::fileexists;
 using zix::platform::fmtstr;
 using zix::platform::ioclose;
 using zix::platform::opnseq;
+using zix::platform::readTextLines;
+using zix::platform::replaceTextFile;
 using zix::platform::trimmed;
 using zix::platform::trimmedFileName;
 using zix::platform::wfmt;
@@ -41,38 +42,6 @@ bool writable(const std::string& dir) { return !dir.empty() && ::access(dir.c_st
 
 void reportOpenError(int ios, const std::string& name) {
     wfmt(runctl.lstunit, "(' *** error ***  open error, code =',I5,' file is ',A)", {ios, name});
-}
-
-// Writes lines to path through a new file in the same directory that is
-// renamed over it. 0, or the errno of the failure (path untouched then).
-int replaceFile(const std::string& path, const std::vector<std::string>& lines) {
-    std::string tmpl = path + ".XXXXXX";
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    const int fd = ::mkstemp(buf.data());
-    if (fd < 0) return errno;
-    const std::string tmp(buf.data());
-    struct stat st{};
-    if (::stat(path.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
-    else ::fchmod(fd, 0644);
-    std::string text;
-    for (const auto& l : lines) text += l + "\n";
-    std::size_t done = 0;
-    int err = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            err = errno;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (err == 0 && ::fsync(fd) != 0) err = errno;
-    if (::close(fd) != 0 && err == 0) err = errno;
-    if (err == 0 && std::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
-    if (err != 0) ::unlink(tmp.c_str());
-    return err;
 }
 
 }  // namespace
@@ -119,19 +88,12 @@ void initConfigFile() {
 
 void cfgupd(const std::string& inp, int inplen, const std::string& lst, int lstlen) {
     const std::string path = cfgnam.cfgfile;
-    std::ifstream in(path);
-    if (!in) {
+    std::vector<std::string> old;
+    // Every line is kept, however many there are and however long.
+    if (!readTextLines(path, old)) {
         reportOpenError(errno != 0 ? errno : ENOENT, path);
         return;
     }
-    std::vector<std::string> old;
-    std::string line;
-    // Every line is kept, however many there are and however long.
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        old.push_back(line);
-    }
-    in.close();
     while (old.size() < 4) old.emplace_back();
 
     std::string cwd;
@@ -143,7 +105,7 @@ void cfgupd(const std::string& inp, int inplen, const std::string& lst, int lstl
     out.push_back(trimmed(inp.substr(0, std::min<std::size_t>(inp.size(), static_cast<std::size_t>(std::max(inplen, 0))))));
     out.push_back(trimmed(lst.substr(0, std::min<std::size_t>(lst.size(), static_cast<std::size_t>(std::max(lstlen, 0))))));
     for (std::size_t i = 4; i < old.size(); ++i) out.push_back(trimmed(old[i]));
-    const int err = replaceFile(path, out);
+    const int err = replaceTextFile(path, out);
     if (err != 0) wfmt(runctl.lstunit, "(' *** error ***  open error, code =',I5,', unit # ',I5)", {err, kUnitPeaks});
 }
 
