@@ -8,6 +8,7 @@
 #include "control/runctl.h"
 #include "platform/text.h"
 #include "platform/units.h"
+#include "screen/menutab.h"
 
 namespace zix::screen {
 
@@ -65,6 +66,7 @@ void putOut(HelpLayout& layout, std::string text, int x) {
             link.line = index;
             link.item = layout.linkItem;
             link.menu = layout.linkMenu;
+            link.text = text.substr(open + 1, close - open - 1);
             layout.links.push_back(link);
         }
         text[open] = ' ';
@@ -110,7 +112,24 @@ void hold(HelpLayout& layout, const std::string& text) {
     flow(layout, false);
 }
 
+// The item of the main menu whose caption titles the help on a menu as a
+// whole ("  Help").
+constexpr int kHelpButtonItem = 14;
+
+int itemCount(int menu) { return menu >= 1 && menu <= kMenuCount ? menuItemCount(menu) : 0; }
+
 }  // namespace
+
+int helpMenuOf(int menu) { return menu == 13 ? 93 : menu; }
+
+int helpItemOf(int item, int menu) { return item >= 1 && item <= itemCount(menu) ? item : 0; }
+
+std::string helpCaption(int item, int menu) {
+    const int global = item >= 1 && item <= itemCount(menu) ? menuItem(menu, item) : kHelpButtonItem;
+    std::string caption = menutab.caption[global];
+    caption.resize(kMenuCaptionLength, ' ');
+    return caption;
+}
 
 bool parseHelpHeader(std::string_view line, HelpHeader& header) {
     if (line.empty() || line[0] != '/') return false;

@@ -53,6 +53,7 @@ struct HelpLink {
     int x1 = 0, x2 = 0;
     int line = 0;  // index into the topic's lines
     int item = 0, menu = 0;
+    std::string text;  // the text between the brackets
 };
 
 constexpr int kMaxHelpLinks = 59;      // links recorded per topic
@@ -86,6 +87,21 @@ void hlpfind(int unit, int item, int menu, int& found, int& linkItem, int& linkM
 // layout (the second line of the file first). 1 when the topic was found,
 // 0 when the file has none, -1 when the file cannot be opened.
 int readHelpTopic(const std::string& path, int item, int menu, HelpLayout& layout);
+
+// The help file numbers a topic by the position of its button in its
+// menu of the menu table (1 = the menu's first item) and the menu number;
+// item 0 is the topic of the menu as a whole.
+
+// The menu of the help file that serves a menu number (the refinement
+// menu's topics stand under menu 93).
+int helpMenuOf(int menu);
+// The item of the help file for a position in a menu: the position when
+// the menu has that item, else 0.
+int helpItemOf(int item, int menu);
+// The caption (20 characters) a help window is titled with: the caption of
+// the item in its menu, or that of the main menu's "Help" button for the
+// menu as a whole.
+std::string helpCaption(int item, int menu);
 
 // Gives every line its row; returns the number of rows.
 int helpRows(std::vector<HelpLine>& lines);

@@ -9,6 +9,7 @@
 #include "control/seams.h"
 #include "platform/display.h"
 #include "screen/enddisp.h"
+#include "screen/helpvw.h"
 #include "screen/screen.h"
 
 using zix::platform::InputSink;
@@ -102,6 +103,7 @@ const InputSink kSink{xwKeyDown, xwChar, xwButtonDown, xwButtonUp, xwMouseMove, 
 void connectScreen() {
     installScreenServices(&kServices);
     installInputSink(&kSink);
+    installHelpViewer(helpvw);
 }
 
 }  // namespace zix::screen

@@ -11,6 +11,7 @@
 #include "control/runctl.h"
 #include "platform/units.h"
 #include "screen/helptext.h"
+#include "screen/menutab.h"
 
 namespace zix::screen {
 namespace {
@@ -212,6 +213,82 @@ TEST_F(HelpFile, FindCountsTheTextLinesItPasses) {
     hlpfind(kUnitHelp, 2, 5, found, li, lm, count);
     EXPECT_EQ(found, 1);
     EXPECT_EQ(count, 3);
+}
+
+}  // namespace
+}  // namespace zix::screen
+
+namespace zix::screen {
+namespace {
+
+// The main menu shows its first 18 items: the model window's "%menu"
+// section cuts its last one before the session starts.
+constexpr int kMainMenuShown = 18;
+// Menus without buttons that screens set while their dialogs are open, so
+// that help finds the dialog's topic.
+constexpr int kHelpContexts[] = {60, 61, 90, 92, 94, 95};
+
+// Every (item, menu) pair that a help request can ask for: each item of a
+// menu with buttons, each menu as a whole (item 0), and the dialogs'
+// contexts.
+std::vector<std::pair<int, int>> reachableTopics() {
+    std::vector<std::pair<int, int>> pairs;
+    for (int m = 1; m <= kMenuCount; ++m) {
+        int count = menuItemCount(m);
+        if (count == 0) continue;
+        if (m == 1) count = std::min(count, kMainMenuShown);
+        for (int i = 0; i <= count; ++i) pairs.emplace_back(i, m);
+    }
+    for (int m : kHelpContexts) pairs.emplace_back(0, m);
+    return pairs;
+}
+
+TEST(ShippedHelpFile, EveryButtonAndDialogContextHasItsTopic) {
+    resetMenuTable();
+    const std::string path = std::string(ZIX_SOURCE_DIR) + "/data/Korvane.hlp";
+    std::vector<HelpLink> links;
+    const auto pairs = reachableTopics();
+    ASSERT_GT(pairs.size(), 200u);
+    for (const auto& [item, menu] : pairs) {
+        auto l = layout(680);
+        ASSERT_EQ(readHelpTopic(path, helpItemOf(item, menu), helpMenuOf(menu), l), 1)
+            << "no topic for item " << item << " of menu " << menu;
+        const bool text = std::any_of(l.lines.begin(), l.lines.end(), [](const HelpLine& h) { return !h.text.empty(); });
+        EXPECT_TRUE(text) << "empty topic for item " << item << " of menu " << menu;
+        links.insert(links.end(), l.links.begin(), l.links.end());
+    }
+    // The main menu's topic links to the topic of each of its buttons.
+    EXPECT_GE(links.size(), static_cast<size_t>(kMainMenuShown - 1));
+    for (const auto& link : links) {
+        auto l = layout(680);
+        EXPECT_EQ(readHelpTopic(path, helpItemOf(link.item, link.menu), helpMenuOf(link.menu), l), 1)
+            << "link to item " << link.item << " of menu " << link.menu;
+    }
+}
+
+TEST(ShippedHelpFile, ItemsNumberedByTheirPlaceInTheirMenu) {
+    resetMenuTable();
+    struct Case {
+        int item, menu;
+        int helpItem, helpMenu;
+        const char* caption;
+    };
+    const Case cases[] = {
+        {7, 1, 7, 1, " Select"},
+        {2, 5, 2, 5, "To hide"},          // not the main menu's second item
+        {1, 13, 1, 93, "L.S.Q."},         // the refinement menu's topics
+        {3, 3, 3, 3, "          Scale"},  // menu 3 lies far into the table
+        {0, 5, 0, 5, "  Help"},           // the menu as a whole
+        {9, 5, 0, 5, "  Help"},           // menu 5 has no ninth button
+        {4, 90, 0, 90, "  Help"},         // a context without buttons
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(helpItemOf(c.item, c.menu), c.helpItem) << c.item << "/" << c.menu;
+        EXPECT_EQ(helpMenuOf(c.menu), c.helpMenu) << c.item << "/" << c.menu;
+        std::string want = c.caption;
+        want.resize(kMenuCaptionLength, ' ');
+        EXPECT_EQ(helpCaption(c.item, c.menu), want) << c.item << "/" << c.menu;
+    }
 }
 
 }  // namespace
