@@ -9,12 +9,13 @@
 
 namespace zix::screen {
 
-// Left click in the middle of relative control `rel` of the current level.
-inline platform::ScriptDisplay& clickRelative(platform::ScriptDisplay& script, int rel) {
-    auto centre = [rel](int& x, int& y) {
+// Left click in the middle of relative control `rel` of the current level
+// (or `fromLeft` pixels right of its left edge).
+inline platform::ScriptDisplay& clickRelative(platform::ScriptDisplay& script, int rel, int fromLeft = -1) {
+    auto centre = [rel, fromLeft](int& x, int& y) {
         const int L = dlglev.level;
         const int n = (L > 1 ? dlglev.last[L - 1] : 0) + rel;
-        x = (ctltab.x1[n] + ctltab.x2[n]) / 2;
+        x = fromLeft < 0 ? (ctltab.x1[n] + ctltab.x2[n]) / 2 : ctltab.x1[n] + fromLeft;
         y = (ctltab.y1[n] + ctltab.y2[n]) / 2;
     };
     script.call([centre] {
