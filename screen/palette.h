@@ -56,3 +56,14 @@ bool palparse(const std::string& text);
 std::string palname();
 
 }  // namespace zix::screen
+
+namespace zix::screen {
+
+// The "Define Palette ..." dialog: edits the 16 base colours of the current
+// palette and switches among the four. result: -13 after OK (the file
+// written), -27 after Cancel (everything reloaded from the file), -12 after
+// the redraw key; unchanged when the dialog ends otherwise. A dialog that
+// fails on the way leaves the palette, the file and the screen as they were.
+void paldlg(int& result);
+
+}  // namespace zix::screen

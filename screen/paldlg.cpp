@@ -1,0 +1,223 @@
+// The palette dialog "Define Palette ...".
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "screen/dialogkit.h"
+#include "screen/dlglevel.h"
+#include "screen/dlgparts.h"
+#include "screen/palette.h"
+#include "screen/pickers.h"
+#include "screen/screen.h"
+#include "screen/xwstate.h"
+
+namespace zix::screen {
+
+namespace {
+
+constexpr int kLeft = 160, kTop = 60;  // top left corner of the dialog
+constexpr int kFirstSwatch = 11;        // controls 11..26: colours 0..15
+constexpr int kFirstPalette = 27;       // controls 27..30: palettes 1..4
+constexpr int kOk = 31, kCancel = 32, kSave = 33, kDefault = 34;
+
+// The picture under the dialog, put back when the dialog ends unless the
+// read-only warning of the save has put it back already.
+struct SavedScreen {
+    bool held = false;
+    SavedScreen() { held = pushPicture(0, 0, grfgeom.width, grfgeom.height); }
+    ~SavedScreen() {
+        if (held) popPicture(0, 0);
+    }
+};
+
+class PaletteDialog {
+public:
+    explicit PaletteDialog(int level) : L_(level) {
+        for (int i = 0; i < 256; ++i) work_[static_cast<size_t>(i)] = palette.disp[palette.cur][i + 1];
+    }
+
+    // Draws the dialog in the colours of the current palette and registers its controls.
+    void draw() {
+        const int h = ctltab.lineh, b = dlglev.border[L_], t = dlglev.titleh[L_];
+        const int c = static_cast<int>(fontmet.charw);
+        const int label = textWidth("Green") + 2 * c + b;
+        const int x2 = kLeft + label + 19 * h, y2 = kTop + static_cast<int>(11.5 * h) + 2 * b + t;
+        int n = 0;
+        dlgframe(kLeft, kTop, x2, y2, " Define Palette ...", 19, 0, n);
+        const int sx = kLeft + label, top = dlglev.iy1[L_] + h / 2;
+        const char* const names[3] = {"Red", "Green", "Blue"};
+        for (int i = 0; i < 3; ++i) {
+            spinbox(sx, top + 3 * i * h, n);
+            drawText(90, kLeft + b + c, top + 3 * i * h + h / 2 + 3, names[i], role(kBodyFore), 0);
+        }
+        const double S = (x2 - b - h / 2) - (sx + 5 * h);
+        const double w = S / 10.1;
+        for (int k = 0; k < 16; ++k) {
+            const int x = static_cast<int>(sx + 5 * h + (k % 8) * 1.3 * w);
+            const int y = static_cast<int>(top + (k / 8) * 2.3 * h);
+            const int xe = static_cast<int>(x + w);
+            addControl(n, x, y, xe, y + 2 * h, 1, 0, 0, 1);
+            fillrect(x, y, xe, y + 2 * h, role(kShadow), k);
+            fillrect(x + 1, y + 1, xe - 1, y + h, k + 16, k + 16);
+        }
+        const int gx1 = static_cast<int>(sx + 5 * h), gy1 = static_cast<int>(top + 4.6 * h);
+        const int gx2 = x2 - b - h / 2, gy2 = gy1 + 3 * h;
+        sunkbox(gx1, gy1, gx2, gy2, 1, 1);
+        for (int p = 1; p <= 4; ++p) {
+            char cap[16];
+            std::snprintf(cap, sizeof cap, "Palette%2d", p);
+            const int x = (p <= 2 ? gx1 : (gx1 + gx2) / 2) + h;
+            const int y = gy1 + h / 2 + ((p - 1) % 2) * (3 * h / 2);
+            optbtn(x, y, cap, 9, 9, h, p == palette.cur ? 1 : 0, 1, n);
+        }
+        const bool noDefault = ctltab.defctl[L_] == 0;
+        buttonRow({"   OK", " Cancel", "  Save", "Default"}, noDefault ? 1 : 0, n);
+        dlglev.last[L_] = n;
+        if (selected() > 0) focmark(levelBase(L_) + selected());
+        showValues();
+    }
+
+    // The swatch holding the focus (its relative control), 0 when none does.
+    int selected() const {
+        const int d = ctltab.defctl[L_];
+        return d >= kFirstSwatch && d < kFirstSwatch + 16 ? d : 0;
+    }
+
+    // The value boxes show the selected colour's components, blank without one.
+    void showValues() {
+        const int s = selected();
+        int rgb[3] = {0, 0, 0};
+        if (s > 0) rgbunp(work_[static_cast<size_t>(s - kFirstSwatch)], rgb[0], rgb[1], rgb[2]);
+        for (int i = 0; i < 3; ++i)
+            numfield(levelBase(L_) + 4 + 3 * i, "(I3)", 4, s > 0 ? 3 : 0, 0.0, rgb[i], 0);
+    }
+
+    // Spin arrow of relative control k: one step of the component.
+    void spin(int k) {
+        const int s = selected();
+        if (s == 0) return;
+        const int comp = (k - 2) / 3, up = (k - 2) % 3 == 0;
+        int rgb[3];
+        int& word = work_[static_cast<size_t>(s - kFirstSwatch)];
+        rgbunp(word, rgb[0], rgb[1], rgb[2]);
+        rgb[comp] = std::clamp(rgb[comp] + (up ? 1 : -1), 0, 63);
+        word = rgbpak(rgb[0], rgb[1], rgb[2]);
+        palbld(work_.data());
+        showValues();
+    }
+
+    void switchTo(int p) {
+        optmark(levelBase(L_) + kFirstPalette + palette.cur - 1, role(kBodyBack));
+        optmark(levelBase(L_) + kFirstPalette + p - 1, role(kBodyFore));
+        palette.cur = p;
+        loadWork(palette.disp[p]);
+        for (int r = 1; r <= 11; ++r) {
+            colrole.c[1][r] = palette.roles[p][r];
+            colrole.c[2][r] = palette.roles[p + 4][r];
+        }
+        draw();
+    }
+
+    void takeDefaults() {
+        const int p = palette.cur;
+        std::copy(palette.defc[p] + 1, palette.defc[p] + 257, palette.disp[p] + 1);
+        loadWork(palette.disp[p]);
+        if (selected() > 0) focmark(levelBase(L_) + selected());
+        showValues();
+    }
+
+    // The working copy becomes the current palette's displayed colours.
+    void keep() {
+        std::copy(work_.begin(), work_.end(), palette.disp[palette.cur] + 1);
+        if (selected() > 0) focmark(levelBase(L_) + selected());
+    }
+
+private:
+    void loadWork(const int* disp) {
+        for (int i = 0; i < 256; ++i) work_[static_cast<size_t>(i)] = i < 16 ? disp[i + 1] : 0;
+        palbld(work_.data());
+    }
+
+    int L_;
+    std::array<int, 256> work_{};
+};
+
+}  // namespace
+
+void paldlg(int& result) {
+    if (!windowOpen() || !roomForLevel()) return;
+    const Palette before = palette;
+    ColRole keepRoles = colrole;
+    bool clean = false;  // ended by one of its own ways, not by a failure
+    const bool shown = runScreen([&] {
+        DialogLevel level(0, 0, grfgeom.width, grfgeom.height, LevelPicture::callerKeeps);
+        SavedScreen screenBeneath;
+        const int L = level.level();
+        ctltab.defctl[L] = 0;
+        PaletteDialog dlg(L);
+        dlg.draw();
+        int px = 0, py = 0, k = 0;
+        for (;;) {
+            evwait(px, py, k);
+            if (k < -99) break;
+            if (k == -1) continue;
+            if (k == -12) {
+                result = -12;
+                break;
+            }
+            if (k >= 2 && k <= 10) {
+                if (k % 3 != 1) dlg.spin(k);
+                continue;
+            }
+            if (k >= kFirstSwatch && k < kFirstSwatch + 16) {
+                focmark(levelBase(L) + k);
+                dlg.showValues();
+                continue;
+            }
+            if (k >= kFirstPalette && k < kFirstPalette + 4) {
+                dlg.switchTo(k - kFirstPalette + 1);
+                continue;
+            }
+            if (k == kDefault) {
+                dlg.takeDefaults();
+                continue;
+            }
+            if (k == kSave) {
+                dlg.keep();
+                continue;
+            }
+            if (k == kCancel) {
+                result = -27;
+                int status = 0;
+                palread(status);
+                clean = status >= 0;
+                ctltab.defctl[L] = 0;
+                return;
+            }
+            if (k == kOk) {
+                result = -13;
+                dlg.keep();
+                int status = 0;
+                palsave(status);
+                if (status < 0) return;
+                palroles();
+                ctltab.defctl[L] = 0;
+                // The read-only warning has put the screen back already.
+                if (status == 1) screenBeneath.held = false;
+                clean = true;
+                return;
+            }
+            beep(100, 100);
+        }
+        clean = true;
+    });
+    if (shown && clean) return;
+    // A failed screen, a file that could not be read back or written: the
+    // palette in memory and on the display is the one the dialog found.
+    palette = before;
+    colrole = keepRoles;
+    if (windowOpen()) palbld(palette.load);
+}
+
+}  // namespace zix::screen
