@@ -27,9 +27,10 @@ std::vector<std::string> words2(const std::string& s, int n) {
     return w;
 }
 
-void reportError(const std::string& text) {
+// The shift step's error message, the busy cursor off first.
+void shiftError(const std::string& text) {
     busycur(0);
-    msgout(-1, text, static_cast<int>(text.size()), 1);
+    zix::reportError(text);
 }
 
 void alarmMessage(const ShiftResult& r) {
@@ -76,12 +77,12 @@ void listShifts(const ShiftResult& r, const std::vector<ShiftAtom>& atoms, int v
         }
     }
     if (r.singular) {
-        reportError(sngmsg(r.singularRow, parlab(r.singularParam, atoms)));
+        shiftError(sngmsg(r.singularRow, parlab(r.singularParam, atoms)));
         alarmMessage(r);
         return;
     }
     if (r.tooFew) {
-        reportError(fmtstr("(' too few reflections:',I7,' used for',I6,' parameters')", {used, refined}));
+        shiftError(fmtstr("(' too few reflections:',I7,' used for',I6,' parameters')", {used, refined}));
         alarmMessage(r);
         return;
     }
