@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "control/runctl.h"
@@ -13,12 +14,15 @@
 #include "lists/refl_lists.h"
 #include "lists/symmetry.h"
 #include "phasing/convset.h"
+#include "screen/panels.h"
 
 using zix::platform::Word;
 
 namespace zix::phasing {
 
 namespace {
+
+constexpr std::string_view kOriginNotice = "The origin can not be fixed correctly";
 
 // The items of relationship list t as raw words, `words` per item; the
 // header values in c. False when the list is absent or cannot be read.
@@ -118,12 +122,14 @@ ConvsetResult convsetSection(int& status, PhaseRunWords& run) {
 
     in.firstListing = run.firstListing;
 
-    ConvsetResult res = convset(in);
+    // The origin warning stays on screen as a notice while the convergence
+    // map runs.
+    ConvsetResult res = convsetEstimate(in);
+    if (res.setup.originNotice) screen::warnpan(kOriginNotice, static_cast<int>(kOriginNotice.size()));
+    if (res.status >= 0 && !res.setup.partial) divmap(res);
+    if (res.setup.originNotice) screen::warnoff();
     run.firstListing = res.setup.firstListing;
     for (const std::string& l : res.lines) listing("(A)", {l});
-    // in window mode the origin warning is shown as a notice as well
-    if (res.setup.originNotice && screenServices().windowLive())
-        screenServices().messageBox("WARNING ...", "The origin can not be fixed correctly", 9);
     if (res.status < 0) {
         if (res.fatal) fatal(res.message);
         if (!res.message.empty()) reportError(res.message, status);

@@ -24,6 +24,7 @@
 #include "platform/text.h"
 #include "relations/entries.h"
 #include "relations/invariants/section.h"
+#include "screen/panels.h"
 
 using zix::platform::fmtstr;
 using zix::platform::trimmed;
@@ -263,6 +264,7 @@ void run(int& status) {
         flush(w);
         throw;
     }
+    if (w.warnFlag == 1) screen::warnoff();
 }
 
 void section(InvWork& w, int& status) {
@@ -302,7 +304,8 @@ void section(InvWork& w, int& status) {
     std::string err;
     const int pst = w.npseudo > 0 ? p10ps(w, err) : p10(w, err);
     flush(w);
-    if (!w.notice.empty()) msgout(kMsgScreenOnly, w.notice, static_cast<int>(w.notice.size()), 9);
+    // few triplets per reflection: a notice on screen for the rest of the section
+    if (!w.notice.empty()) screen::warnpan(w.notice, static_cast<int>(w.notice.size()));
     if (pst < 0) {
         reportError(err, status);
         return;

@@ -29,6 +29,9 @@ void mouseEvent(int& kind, int& button, int& x, int& y) {
     if (xwevent.event.load() != 1) return;
     xwevent.event.store(0);
     button = xwevent.button.load();
+    // A left press taken by a screen's wait is that screen's: it must not
+    // be left for the Break polling of a later computation.
+    if (button == 1) xwevent.press.store(0);
     kind = (button == 1 || button == 2) ? 1 : 3;
     x = xwevent.mousex.load();
     y = xwevent.mousey.load();

@@ -35,6 +35,13 @@ TEST(InputCells, WindowProcedureKeepsTheLastEventOnly) {
     EXPECT_EQ(xwevent.button.load(), 0);
 }
 
+// A scripted input and the wait's result it should give.
+struct ScriptCase {
+    const char* name;
+    std::function<void(ScriptDisplay&)> script;
+    int want;
+};
+
 class Events : public ScreenTest {
 protected:
     void SetUp() override {
@@ -57,12 +64,7 @@ protected:
 };
 
 TEST_F(Events, ClicksReportTheReleasedControl) {
-    struct Case {
-        const char* name;
-        std::function<void(ScriptDisplay&)> script;
-        int want;
-    };
-    const Case cases[] = {
+    const ScriptCase cases[] = {
         {"click on a button", [](ScriptDisplay& s) { s.click(130, 110); }, 1},
         {"click by caption", [](ScriptDisplay& s) { s.clickControl("Cancel"); }, 2},
         {"press on a button, release outside", [](ScriptDisplay& s) { s.press(1, 130, 110).release(600, 300); }, 0},
@@ -80,6 +82,27 @@ TEST_F(Events, ClicksReportTheReleasedControl) {
         EXPECT_EQ(evstate.looked, 0) << k.name;  // no pressed look left behind
         EXPECT_TRUE(script_->scriptDone()) << k.name;
     }
+}
+
+// The Break polling of a long computation reads the press flag; a click a
+// dialog's wait has taken must not reach it, a press during the computation
+// must.
+TEST_F(Events, AClickTheWaitTakesIsNotLeftForTheBreakPolling) {
+    const ScriptCase cases[] = {
+        {"click on a button", [](ScriptDisplay& s) { s.click(130, 110); }, 1},
+        {"click on nothing", [](ScriptDisplay& s) { s.click(600, 300); }, 0},
+        {"press on a button, release outside", [](ScriptDisplay& s) { s.press(1, 130, 110).release(600, 300); }, 0},
+        {"held arrow button", [](ScriptDisplay& s) { s.press(1, 410, 110); }, 4},
+    };
+    for (const auto& k : cases) {
+        k.script(*script_);
+        EXPECT_EQ(wait(), k.want) << k.name;
+        EXPECT_EQ(xwevent.press.load(), 0) << k.name;
+        xwButtonUp(0, 0);
+        xwevent.event.store(0);
+    }
+    xwButtonDown(1, 130, 110);  // no wait running: the press stays for its reader
+    EXPECT_EQ(xwevent.press.load(), 1);
 }
 
 TEST_F(Events, HeldArrowButtonRepeats) {

@@ -10,16 +10,14 @@
 #include "screen/panels.h"
 #include "screen/screen.h"
 #include "screen/xwstate.h"
+#include "tests/common/scripted_window.h"
 
 namespace zix::test {
 namespace {
 
 using screen::clearWindowLayer;
 using screen::dlglev;
-using screen::grfgeom;
-using screen::grfopen;
 using screen::windowOpen;
-using screen::xwsetdisplay;
 using screen::xwstate;
 
 class NormalInWindow : public NormalRun {
@@ -42,20 +40,7 @@ protected:
         return s.str();
     }
     platform::ScriptDisplay& openWindow() {
-        auto d = std::make_unique<platform::ScriptDisplay>(1280, 1024);
-        platform::ScriptDisplay& s = *d;
-        xwsetdisplay(std::move(d));
-        fs::create_directories(home_);
-        runctl.home = padded(home_.string() + "/", 80);
-        runctl.platform = 1;
-        const auto pal = home_ / "Korvane.pal";
-        fs::copy_file(std::string(ZIX_SOURCE_DIR) + "/data/Korvane.pal", pal, fs::copy_options::overwrite_existing);
-        supfil.pal = padded(pal.string(), 80);
-        supfil.palwrt = 1;
-        cfgnam.bstore = 2;
-        grfgeom.wmode = 1;
-        grfopen();
-        return s;
+        return testing::openScriptedWindow(std::make_unique<platform::ScriptDisplay>(1280, 1024), home_);
     }
 };
 
