@@ -84,5 +84,6 @@ void setLastResidual(double r) { runctl.lastr = r; }
 void setReflectionUnit(int unit) { runctl.reflunit = unit; }
 void setConfigPath(std::string_view path) { runctl.cfgpath = namefield(path); }
 void markPaletteReadOnly() { supfil.palwrt = 0; }
+void setTextEntry(int on) { runctl.dlgmode = on; }
 
 }  // namespace zix

@@ -151,6 +151,8 @@ void setReflectionUnit(int unit);
 void setConfigPath(std::string_view path);
 // The palette file cannot be written.
 void markPaletteReadOnly();
+// Text entry of the dialogs: 1 while a text editor takes Enter as a key.
+void setTextEntry(int on);
 
 // Keyword of a command code, 14 characters ("" outside 1..35).
 const std::string& keyword(int code);

@@ -59,4 +59,16 @@ void runMixQueue() {
     if (auto queue = g_mixQueue.load()) queue();
 }
 
+namespace {
+std::atomic<RefinementLinesCheck> g_refinementCheck{nullptr};
+}  // namespace
+
+void installRefinementLinesCheck(RefinementLinesCheck check) { g_refinementCheck.store(check); }
+
+int checkRefinementLines(const std::vector<std::string>& lines, std::string& why) {
+    why.clear();
+    auto check = g_refinementCheck.load();
+    return check ? check(lines, why) : 0;
+}
+
 }  // namespace zix

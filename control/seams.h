@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zix {
 
@@ -45,5 +46,13 @@ void closeStructure();
 // (phasing/ installs it); the Fourier re-run calls it.
 void installMixQueue(void (*queue)());
 void runMixQueue();
+
+// The check of edited refinement directive lines before they go into the
+// job (refine/ installs it): the number (from 1) of the first line the
+// refinement would stop on, with the reason in why; 0 when every line is
+// good, and always 0 until it is installed.
+using RefinementLinesCheck = int (*)(const std::vector<std::string>& lines, std::string& why);
+void installRefinementLinesCheck(RefinementLinesCheck check);
+int checkRefinementLines(const std::vector<std::string>& lines, std::string& why);
 
 }  // namespace zix

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <iterator>
 
+#include "control/seams.h"
+#include "refine/cards.h"
+
 namespace zix::refine {
 namespace {
 
@@ -81,6 +84,49 @@ LsqDirective readLsqDirective(const DirectiveLine& line) {
     }
     return d;
 }
+
+int checkLsqLines(const std::vector<std::string>& lines, std::string& why) {
+    // Cards run from their keyword line to "end" or to the first line that
+    // is no card, which is read as a directive again.
+    constexpr int kAnyCapacity = 100000;
+    CardList cards;
+    const auto readOne = [&](const std::string& line) {
+        const size_t errors = cards.errors.size();
+        const CardRead r = readCard(cards, static_cast<int>(cards.cards.size()) + 1, line, kAnyCapacity);
+        if (r == CardRead::Rejected)
+            why = cards.errors.size() > errors ? cards.errors.back() : "condition card left out";
+        return r;
+    };
+    bool inCards = false;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const int number = static_cast<int>(i) + 1;
+        DirectiveLine d;
+        if (!splitDirectiveLine(lines[i], d)) continue;
+        if (inCards) {
+            const CardRead r = readOne(lines[i]);
+            if (r == CardRead::Rejected) return number;
+            if (r == CardRead::End) inCards = false;
+            if (r != CardRead::NotCard) continue;
+            inCards = false;
+        }
+        const LsqDirective dir = readLsqDirective(d);
+        if (dir.key == LsqKey::Unknown) {
+            why = "unknown directive";
+            return number;
+        }
+        if (dir.error) {
+            why = "wrong arguments";
+            return number;
+        }
+        if (dir.key == LsqKey::Cards && d.key() != "defa") {
+            inCards = true;
+            if (readOne(lines[i]) == CardRead::Rejected) return number;
+        }
+    }
+    return 0;
+}
+
+void installLsqLinesCheck() { installRefinementLinesCheck(&checkLsqLines); }
 
 std::array<double, 6> anisotropicFromB(double b, const std::array<double, 6>& c) {
     std::array<double, 6> out{};

@@ -32,6 +32,15 @@ LsqKey lsqKeyword(const std::string& word);
 // Reads a line split by the directive reader (keyword, rest and numbers).
 LsqDirective readLsqDirective(const DirectiveLine& line);
 
+// The check of lines meant as the directives of an "lsq" section: the
+// number (from 1) of the first line the section would stop on (an unknown
+// keyword, wrong arguments, a condition card left out), with the reason in
+// why; 0 when every line is good. Blank lines are passed over.
+int checkLsqLines(const std::vector<std::string>& lines, std::string& why);
+
+// Puts checkLsqLines in the run core's seam for edited refinement input.
+void installLsqLinesCheck();
+
 // "anis": b(ij) = B c(ij) for the six s-squared coefficients c of the cell
 // ("iso" takes B(equiv), refine/shifts.h).
 std::array<double, 6> anisotropicFromB(double b, const std::array<double, 6>& c);

@@ -14,6 +14,7 @@
 #include "platform/display.h"
 #include "platform/format.h"
 #include "platform/units.h"
+#include "refine/lsq_directives.h"
 #include "screen/enddisp.h"
 #include "screen/screen.h"
 
@@ -46,6 +47,7 @@ bool displayWanted() {
 void connectLayers() {
     connectScreen();
     installMixQueue(&mixque);
+    refine::installLsqLinesCheck();
 }
 
 }  // namespace

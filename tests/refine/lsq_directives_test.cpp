@@ -109,5 +109,28 @@ TEST(LsqDirectives, DisplacementConversions) {
     EXPECT_NEAR(bequiv(bij, g), 3.5, 1e-9);
 }
 
+TEST(LsqDirectives, EditedLinesAreCheckedBeforeTheyRun) {
+    struct Case {
+        std::vector<std::string> lines;
+        int bad;  // the first line the section would stop on, 0 none
+    };
+    const std::vector<Case> cases = {
+        {{}, 0},
+        {{"cycl 3", "", "damp 0.5", "weig 2", "end"}, 0},
+        {{"cycl 3", "cycles"}, 2},               // no number
+        {{"hello"}, 1},                          // no such directive
+        {{"anom sideways"}, 1},                  // wrong word
+        {{"full", "fix c1 x", "end", "cycl 2"}, 0},
+        {{"full", "fix c1 x", "cycl 2", "wrong"}, 4},  // a line that is no card ends the cards
+        {{"full", "ride"}, 2},                  // a card the reader leaves out
+        {{"defa", "cycl 2"}, 0},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        EXPECT_EQ(checkLsqLines(c.lines, why), c.bad) << ::testing::PrintToString(c.lines);
+        EXPECT_EQ(why.empty(), c.bad == 0) << why;
+    }
+}
+
 }  // namespace
 }  // namespace zix::refine
