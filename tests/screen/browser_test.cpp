@@ -153,6 +153,24 @@ TEST_F(Browser, EditKeysChangeSplitJoinAndDeleteLines) {
     }
 }
 
+TEST_F(Browser, ClickInTheTextPicksTheLineAndTheCursorColumn) {
+    writeInput({"alpha", "beta", "gamma"});
+    window();
+    // The text area of the browser's level starts inside its border and title bar.
+    const int b = dlglev.border[2], T = dlglev.titleh[2];
+    const int left = 10 + b + 6, top = 10 + b + T + 8;
+    const int lineh = static_cast<int>(1.4 * fontmet.charh) + 1;
+    const int x = left + textWidth("be") + 1;
+    window().click(x, top + lineh + lineh / 2);
+    keys({'X'});
+    // Below the last line a click changes nothing.
+    window().click(left + 2, top + 4 * lineh + lineh / 2);
+    keys({'Y'});
+    window().clickControl("Accept");
+    EXPECT_EQ(run(kBrowseInputFile, 1), 1);
+    EXPECT_EQ(inputLines(), (std::vector<std::string>{"alpha", "beXYta", "gamma"}));
+}
+
 TEST_F(Browser, InputFileEndsAtCtrlZAndCancelLeavesItAlone) {
     writeInput({"\tfirst", "  second", std::string(1, '\x1a') + "rest", "after"});
     keys({'X'});
