@@ -12,6 +12,8 @@
 #include "platform/units.h"
 #include "tempdir.h"
 
+using zix::control::kUnitListing;
+using zix::control::runctl;
 using zix::platform::ioclose;
 using zix::platform::opnseq;
 using zix::platform::Word;

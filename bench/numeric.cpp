@@ -8,6 +8,9 @@
 
 #include "platform/word.h"
 
+using zix::control::besinv;
+using zix::control::besrat;
+using zix::control::shsort;
 using zix::platform::Word;
 
 namespace {

@@ -28,7 +28,7 @@ using zix::platform::putrec;
 using zix::platform::wfmt;
 using zix::platform::Word;
 
-namespace zix {
+namespace zix::control {
 
 RerunWords rerunwords;
 JobSave jobsave;
@@ -311,4 +311,4 @@ void setStoredSets(int nsets) { rerunwords.nsets = nsets; }
 
 void setMixedSetNumber(int numb) { rerunwords.numb = numb; }
 
-}  // namespace zix
+}  // namespace zix::control

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-namespace zix {
+namespace zix::control {
 
 // Words the phase and Fourier sections leave for the automatic re-runs.
 // The phase section sets symb and trials from the directives of each
@@ -99,4 +99,4 @@ void setStoredSets(int nsets);
 // Number of the stored set a mixed-set phasing takes next.
 void setMixedSetNumber(int numb);
 
-}  // namespace zix
+}  // namespace zix::control

@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-namespace zix {
+namespace zix::control {
 
 namespace {
 
@@ -31,4 +31,4 @@ void resetAllBlocks() {
         resetBlocks(static_cast<BlockOwner>(o));
 }
 
-}  // namespace zix
+}  // namespace zix::control

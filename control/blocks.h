@@ -8,7 +8,7 @@
 // folder naming a higher one. ARCHITECTURE.md lists the blocks and owners.
 #pragma once
 
-namespace zix {
+namespace zix::control {
 
 // The folders that own blocks, from low to high.
 enum class BlockOwner { control, screen, lists, crystal, relations, phasing, refine, model, session, program };
@@ -26,4 +26,4 @@ void resetBlocks(BlockOwner owner);
 // first (what tests call before they set up a run of their own).
 void resetAllBlocks();
 
-}  // namespace zix
+}  // namespace zix::control

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace zix {
+namespace zix::control {
 
 namespace {
 
@@ -150,4 +150,4 @@ void upcase(std::string& text, int len) {
         if (text[i] >= 'a' && text[i] <= 'z') text[i] = static_cast<char>(text[i] - 'a' + 'A');
 }
 
-}  // namespace zix
+}  // namespace zix::control

@@ -9,7 +9,7 @@
 #include <array>
 #include <string>
 
-namespace zix {
+namespace zix::control {
 
 // Tabs become blanks and the text is moved to column 1, the rest blanked.
 // n := the significant length (position of the last non-blank), -1 for a
@@ -41,4 +41,4 @@ void dirnum(const std::string& text, int len, DirReals& reals, DirInts& ints, in
 void locase(std::string& text, int len);
 void upcase(std::string& text, int len);
 
-}  // namespace zix
+}  // namespace zix::control

@@ -14,7 +14,7 @@
 using zix::platform::trimmedLength;
 using zix::platform::wfmt;
 
-namespace zix {
+namespace zix::control {
 
 namespace {
 
@@ -111,4 +111,4 @@ void stprog(std::string_view text, int len, int done, int total) {
     if (screen.windowLive()) screen.progress(text, len, done, total);
 }
 
-}  // namespace zix
+}  // namespace zix::control

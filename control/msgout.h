@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace zix {
+namespace zix::control {
 
 // Message statuses with a meaning of their own.
 constexpr int kMsgFatal = 1111;       // the run ends after the message
@@ -22,4 +22,4 @@ std::string messageHeading();
 // Status text and progress bar at the foot of the window; window mode only.
 void stprog(std::string_view text, int len, int done, int total);
 
-}  // namespace zix
+}  // namespace zix::control

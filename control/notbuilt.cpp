@@ -4,7 +4,7 @@
 
 #include "control/section.h"
 
-namespace zix {
+namespace zix::control {
 
 void notbuilt(const char* command, int& status) {
     status = -1;
@@ -13,4 +13,4 @@ void notbuilt(const char* command, int& status) {
     reportError(text);
 }
 
-}  // namespace zix
+}  // namespace zix::control

@@ -6,7 +6,7 @@
 
 using zix::platform::Word;
 
-namespace zix {
+namespace zix::control {
 
 namespace {
 
@@ -185,4 +185,4 @@ void shsort(Word* base, int count, int length, int key) {
 void sortri(float a[], int b[], int n) { sortriImpl(a, b, n); }
 void sortri(double a[], int b[], int n) { sortriImpl(a, b, n); }
 
-}  // namespace zix
+}  // namespace zix::control

@@ -14,7 +14,7 @@
 
 #include "platform/word.h"
 
-namespace zix {
+namespace zix::control {
 
 // Packed relationship word w = (A + 2048) * 131072 + (B + 2048) * 32 + (C + 1).
 // A is not masked: a word carrying the group flag 2^30 yields A + 8192.
@@ -61,4 +61,4 @@ void shsort(platform::Word* base, int count, int length, int key);
 void sortri(float a[], int b[], int n);
 void sortri(double a[], int b[], int n);
 
-}  // namespace zix
+}  // namespace zix::control

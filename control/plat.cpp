@@ -10,7 +10,7 @@
 
 using zix::platform::fmtstr;
 
-namespace zix {
+namespace zix::control {
 
 PlatMarks platmarks;
 
@@ -90,4 +90,4 @@ void dumsize(int& result, int i1, int i2, int i3, int i4, double r1, double r2, 
 void dumplot(std::string& caption) { caption.assign(caption.size(), ' '); }
 void dumset(int w) { platmarks.dumword = w; }
 
-}  // namespace zix
+}  // namespace zix::control

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace zix {
+namespace zix::control {
 
 // Passes its arguments unchanged to the drawing routine xwin.
 void grcmd(int* x, int* y, int count, int& op, std::string_view text, int textlen, int colour1,
@@ -57,4 +57,4 @@ struct PlatMarks {
 };
 extern PlatMarks platmarks;
 
-}  // namespace zix
+}  // namespace zix::control

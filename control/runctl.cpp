@@ -2,7 +2,7 @@
 
 #include "control/blocks.h"
 
-namespace zix {
+namespace zix::control {
 
 RunCtl runctl;
 JobQ jobq;
@@ -86,4 +86,4 @@ void setConfigPath(std::string_view path) { runctl.cfgpath = namefield(path); }
 void markPaletteReadOnly() { supfil.palwrt = 0; }
 void setTextEntry(int on) { runctl.dlgmode = on; }
 
-}  // namespace zix
+}  // namespace zix::control

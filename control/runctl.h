@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace zix {
+namespace zix::control {
 
 // Unit numbers by role.
 constexpr int kUnitInput = 5;       // instruction file
@@ -157,4 +157,4 @@ void setTextEntry(int on);
 // Keyword of a command code, 14 characters ("" outside 1..35).
 const std::string& keyword(int code);
 
-}  // namespace zix
+}  // namespace zix::control

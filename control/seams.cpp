@@ -6,7 +6,7 @@
 #include "control/plat.h"
 #include "control/runctl.h"
 
-namespace zix {
+namespace zix::control {
 
 namespace {
 
@@ -71,4 +71,4 @@ int checkRefinementLines(const std::vector<std::string>& lines, std::string& why
     return check ? check(lines, why) : 0;
 }
 
-}  // namespace zix
+}  // namespace zix::control

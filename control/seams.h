@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace zix {
+namespace zix::control {
 
 // What the run core needs from the window layer (screen/ installs it).
 struct ScreenServices {
@@ -55,4 +55,4 @@ using RefinementLinesCheck = int (*)(const std::vector<std::string>& lines, std:
 void installRefinementLinesCheck(RefinementLinesCheck check);
 int checkRefinementLines(const std::vector<std::string>& lines, std::string& why);
 
-}  // namespace zix
+}  // namespace zix::control

@@ -13,7 +13,7 @@ using zix::platform::FVal;
 using zix::platform::trimmed;
 using zix::platform::wfmt;
 
-namespace zix {
+namespace zix::control {
 
 namespace {
 
@@ -114,4 +114,4 @@ void fatal(std::string_view text) {
 
 void programmingError(std::string_view routine) { fatal("Programming error in subroutine " + std::string(routine)); }
 
-}  // namespace zix
+}  // namespace zix::control

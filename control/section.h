@@ -13,7 +13,7 @@
 #include "control/dirline.h"
 #include "platform/format.h"
 
-namespace zix {
+namespace zix::control {
 
 // Writes one formatted output (one or more records) on the listing.
 void listing(std::string_view fmt, std::initializer_list<platform::FVal> items = {});
@@ -82,4 +82,4 @@ void reportWarning(std::string_view text);
 // The fatal message "Programming error in subroutine " with the routine's name.
 [[noreturn]] void programmingError(std::string_view routine);
 
-}  // namespace zix
+}  // namespace zix::control

@@ -17,7 +17,7 @@ using zix::platform::wordFromBytes;
 using zix::platform::wordToBytes;
 using zix::platform::writerec;
 
-namespace zix {
+namespace zix::control {
 
 void sethdr(int n, int value, int& status) {
     if (n < 1 || n > 99) return;
@@ -61,4 +61,4 @@ void sethdr(int n, int value, int& status) {
     ioclose(kUnitNme);
 }
 
-}  // namespace zix
+}  // namespace zix::control

@@ -21,7 +21,7 @@ using zix::platform::ioflushall;
 using zix::platform::isopen;
 using zix::platform::wrline;
 
-namespace zix {
+namespace zix::control {
 
 namespace {
 
@@ -140,4 +140,4 @@ int runguarded(void (*fn)()) {
     return status;
 }
 
-}  // namespace zix
+}  // namespace zix::control

@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-namespace zix {
+namespace zix::control {
 
 enum ExitStatus : int {
     exitOk = 0,
@@ -63,4 +63,4 @@ void checkinterrupt();
 bool interruptrequested();
 void clearinterrupt();
 
-}  // namespace zix
+}  // namespace zix::control

@@ -10,7 +10,7 @@
 
 using zix::platform::wrline;
 
-namespace zix {
+namespace zix::control {
 
 namespace {
 
@@ -117,4 +117,4 @@ void ctrtext(int status, int width, std::string& out, int outlen, std::string_vi
     }
 }
 
-}  // namespace zix
+}  // namespace zix::control

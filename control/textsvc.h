@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace zix {
+namespace zix::control {
 
 // Centres text(1:lentrim) in out(1:width) (out is blank-padded to outlen) and,
 // unless status is 2222, writes "  *" + out(1:width) + "*" on the listing.
@@ -19,4 +19,4 @@ double rdreal(std::string& text, int len);       // simple signed decimal reader
 
 int hsecs();  // time of day within the hour, hundredths (0..359999)
 
-}  // namespace zix
+}  // namespace zix::control

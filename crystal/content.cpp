@@ -23,6 +23,18 @@
 #include "platform/format.h"
 #include "platform/units.h"
 
+using zix::control::besideJob;
+using zix::control::DirInts;
+using zix::control::dirnum;
+using zix::control::DirReals;
+using zix::control::jobq;
+using zix::control::kUnitAux;
+using zix::control::lnorm;
+using zix::control::locase;
+using zix::control::nxword;
+using zix::control::padded;
+using zix::control::reportError;
+using zix::control::sortri;
 using zix::platform::fmtstr;
 using zix::platform::ioclose;
 using zix::platform::opnseq;

@@ -26,6 +26,16 @@
 #include "platform/text.h"
 #include "platform/units.h"
 
+using zix::control::CommandLines;
+using zix::control::commandLines;
+using zix::control::DirInts;
+using zix::control::dirnum;
+using zix::control::DirReals;
+using zix::control::listing;
+using zix::control::lnorm;
+using zix::control::locase;
+using zix::control::nxword;
+using zix::control::sectionBanner;
 using zix::platform::ioclose;
 using zix::platform::opndir;
 using zix::platform::trimmed;

@@ -13,6 +13,7 @@
 #include "lists/strfile.h"
 #include "platform/format.h"
 
+using zix::control::runctl;
 using zix::platform::wfmt;
 using zix::platform::Word;
 

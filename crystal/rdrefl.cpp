@@ -26,6 +26,15 @@
 #include "platform/format.h"
 #include "platform/units.h"
 
+using zix::control::besideJob;
+using zix::control::BlockOwner;
+using zix::control::kUnitInput;
+using zix::control::listing;
+using zix::control::registerBlockReset;
+using zix::control::reportError;
+using zix::control::runctl;
+using zix::control::shsort;
+using zix::control::stprog;
 using zix::platform::fmtread;
 using zix::platform::fmtstr;
 using zix::platform::FRef;

@@ -21,6 +21,8 @@
 #include "lists/workstore.h"
 #include "platform/format.h"
 
+using zix::control::BlockOwner;
+using zix::control::registerBlockReset;
 using zix::platform::Word;
 
 namespace zix {

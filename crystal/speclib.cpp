@@ -16,6 +16,9 @@
 #include "platform/format.h"
 #include "platform/units.h"
 
+using zix::control::BlockOwner;
+using zix::control::registerBlockReset;
+using zix::control::runctl;
 using zix::platform::fmtstr;
 using zix::platform::wfmt;
 using zix::platform::wrline;

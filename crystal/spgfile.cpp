@@ -22,6 +22,9 @@
 #include "platform/text.h"
 #include "platform/units.h"
 
+using zix::control::reportError;
+using zix::control::runctl;
+using zix::control::supfil;
 using zix::platform::fmtstr;
 using zix::platform::FVal;
 using zix::platform::iobackspace;

@@ -18,6 +18,7 @@
 #include "platform/format.h"
 #include "platform/units.h"
 
+using zix::control::runctl;
 using zix::platform::fmtwrite;
 using zix::platform::FVal;
 using zix::platform::wrline;

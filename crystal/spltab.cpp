@@ -13,6 +13,9 @@
 #include <tuple>
 #include <vector>
 
+using zix::control::exitStopCode;
+using zix::control::zixstop;
+
 namespace zix::spl {
 
 namespace {

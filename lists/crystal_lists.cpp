@@ -19,6 +19,12 @@
 #include "lists/symmetry.h"
 #include "lists/workstore.h"
 
+using zix::control::BlockOwner;
+using zix::control::fatal;
+using zix::control::registerBlockReset;
+using zix::control::reportError;
+using zix::control::runctl;
+using zix::control::stopcode;
 using zix::platform::Word;
 
 namespace zix {

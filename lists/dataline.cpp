@@ -14,6 +14,9 @@
 #include "platform/format.h"
 #include "platform/units.h"
 
+using zix::control::BlockOwner;
+using zix::control::msgout;
+using zix::control::registerBlockReset;
 using zix::platform::fmtstr;
 using zix::platform::FRef;
 using zix::platform::rfmt;

@@ -13,6 +13,11 @@
 #include "lists/listlayout.h"
 #include "platform/format.h"
 
+using zix::control::BlockOwner;
+using zix::control::fatal;
+using zix::control::programmingError;
+using zix::control::registerBlockReset;
+using zix::control::runctl;
 using zix::platform::fmtstr;
 using zix::platform::wfmt;
 using zix::platform::Word;

@@ -15,6 +15,12 @@
 #include "lists/strfile.h"
 #include "platform/format.h"
 
+using zix::control::BlockOwner;
+using zix::control::padded;
+using zix::control::registerBlockReset;
+using zix::control::reportError;
+using zix::control::runctl;
+using zix::control::setLastResidual;
 using zix::platform::fmtstr;
 using zix::platform::Word;
 

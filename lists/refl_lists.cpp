@@ -20,6 +20,12 @@
 #include "lists/symmetry.h"
 #include "lists/tlmsg.h"
 
+using zix::control::BlockOwner;
+using zix::control::fatal;
+using zix::control::registerBlockReset;
+using zix::control::reportError;
+using zix::control::runctl;
+using zix::control::setRadiation;
 using zix::platform::Word;
 
 namespace zix {

@@ -14,6 +14,13 @@
 #include "platform/format.h"
 #include "platform/units.h"
 
+using zix::control::BlockOwner;
+using zix::control::fatal;
+using zix::control::installStructureClose;
+using zix::control::msgout;
+using zix::control::programmingError;
+using zix::control::registerBlockReset;
+using zix::control::reportError;
 using zix::platform::fmtstr;
 using zix::platform::ioclose;
 using zix::platform::ioNoRecord;

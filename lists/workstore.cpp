@@ -25,6 +25,9 @@
 #include "lists/refl_lists.h"
 #include "lists/strfile.h"
 
+using zix::control::BlockOwner;
+using zix::control::registerBlockReset;
+using zix::control::reportError;
 using zix::platform::Word;
 
 namespace zix {

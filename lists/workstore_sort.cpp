@@ -12,7 +12,7 @@ void shsort(int first, int count, int length, int key) {
     if (count <= 0) return;
     const long last = static_cast<long>(first) + static_cast<long>(count) * std::max(length, 1) - 1;
     if (first < 1 || last > kWorkWords) throw std::out_of_range("shsort: records outside the work store");
-    shsort(&lsqstore(first), count, length, key);
+    control::shsort(&lsqstore(first), count, length, key);
 }
 
 }  // namespace zix

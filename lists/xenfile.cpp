@@ -15,6 +15,9 @@
 #include "platform/format.h"
 #include "platform/units.h"
 
+using zix::control::padded;
+using zix::control::reportError;
+using zix::control::runctl;
 using zix::platform::fmtstr;
 using zix::platform::FRef;
 using zix::platform::ioclose;

@@ -11,6 +11,9 @@
 #include "lists/workstore.h"
 #include "lists/xenfile.h"
 
+using zix::control::runctl;
+using zix::control::supfil;
+
 namespace zix {
 
 namespace l3 = lists::l3;

@@ -13,6 +13,9 @@
 #include "relations/emit.h"
 #include "relations/seminv.h"
 
+using zix::control::besrat;
+using zix::control::programmingError;
+using zix::control::unpk3;
 using zix::platform::fmtstr;
 using zix::platform::FVal;
 

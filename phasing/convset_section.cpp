@@ -16,6 +16,14 @@
 #include "phasing/convset.h"
 #include "screen/panels.h"
 
+using zix::control::commandLines;
+using zix::control::DirectiveLine;
+using zix::control::directiveLines;
+using zix::control::fatal;
+using zix::control::listing;
+using zix::control::reportError;
+using zix::control::runctl;
+using zix::control::sethdr;
 using zix::platform::Word;
 
 namespace zix::phasing {

@@ -11,6 +11,9 @@
 #include "phasing/convset_work.h"
 #include "relations/emit.h"
 
+using zix::control::besrat;
+using zix::control::sortri;
+using zix::control::unphkl;
 using zix::platform::fmtstr;
 using zix::platform::FVal;
 

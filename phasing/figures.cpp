@@ -11,6 +11,8 @@
 #include "phasing/magic.h"
 #include "phasing/merit.h"
 
+using zix::control::besrat;
+
 namespace zix::phasing {
 
 namespace {

@@ -32,6 +32,30 @@
 #include "platform/format.h"
 #include "platform/text.h"
 
+using zix::control::besideJob;
+using zix::control::BlockOwner;
+using zix::control::CommandLines;
+using zix::control::commandLines;
+using zix::control::directiveError;
+using zix::control::DirectiveLine;
+using zix::control::directiveLines;
+using zix::control::DirInts;
+using zix::control::dirnum;
+using zix::control::DirReals;
+using zix::control::jobadd;
+using zix::control::jobq;
+using zix::control::jobrst;
+using zix::control::jobsav;
+using zix::control::listing;
+using zix::control::locase;
+using zix::control::msgout;
+using zix::control::nxword;
+using zix::control::padded;
+using zix::control::registerBlockReset;
+using zix::control::reportError;
+using zix::control::sectionBanner;
+using zix::control::splitDirectiveLine;
+using zix::control::stprog;
 using zix::platform::fmtstr;
 using zix::platform::trimmed;
 

@@ -7,6 +7,8 @@
 
 #include "control/section.h"
 
+using zix::control::listing;
+
 namespace zix::phasing {
 
 StateSplit stsplit(int code) { return {code / 100, code % 100}; }

@@ -14,6 +14,11 @@
 #include "phasing/interp_main.h"
 #include "platform/format.h"
 
+using zix::control::BlockOwner;
+using zix::control::listing;
+using zix::control::registerBlockReset;
+using zix::control::reportError;
+using zix::control::runctl;
 using zix::platform::FVal;
 using zix::platform::listline;
 

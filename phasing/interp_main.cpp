@@ -7,6 +7,7 @@
 #include "phasing/interp_groups.h"
 #include "phasing/interp_report.h"
 
+using zix::control::listing;
 using zix::platform::fmtwrite;
 using zix::platform::FVal;
 

@@ -6,6 +6,7 @@
 #include "control/numeric.h"
 #include "phasing/interp_report.h"
 
+using zix::control::shsort;
 using zix::platform::FVal;
 using zix::platform::Word;
 

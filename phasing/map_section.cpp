@@ -17,6 +17,11 @@
 #include "platform/format.h"
 #include "platform/units.h"
 
+using zix::control::fnames;
+using zix::control::kUnitAux;
+using zix::control::listing;
+using zix::control::reportError;
+using zix::control::titleWords;
 using zix::platform::fmtstr;
 using zix::platform::FVal;
 using zix::platform::ioclose;

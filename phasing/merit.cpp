@@ -6,6 +6,8 @@
 
 #include "control/numeric.h"
 
+using zix::control::besrat;
+
 namespace zix::phasing {
 
 namespace {

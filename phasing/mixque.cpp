@@ -10,6 +10,14 @@
 #include "control/runctl.h"
 #include "platform/format.h"
 
+using zix::control::JobQ;
+using zix::control::jobq;
+using zix::control::keytab;
+using zix::control::kNumKeys;
+using zix::control::padded;
+using zix::control::queueBehindRunning;
+using zix::control::rerunwords;
+using zix::control::setMixedSetNumber;
 using zix::platform::fmtstr;
 
 namespace zix {

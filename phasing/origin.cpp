@@ -11,6 +11,8 @@
 #include "phasing/convset.h"
 #include "phasing/convset_work.h"
 
+using zix::control::unphkl;
+
 namespace zix::phasing {
 
 using detail::at;

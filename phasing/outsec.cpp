@@ -18,6 +18,9 @@
 #include "phasing/recycle.h"
 #include "platform/format.h"
 
+using zix::control::listing;
+using zix::control::listingWithTitle;
+using zix::control::setLastResidual;
 using zix::platform::fmtstr;
 
 namespace zix::phasing {

@@ -10,6 +10,9 @@
 #include "phasing/convset_work.h"
 #include "relations/emit.h"
 
+using zix::control::besinv;
+using zix::control::besrat;
+using zix::control::unpk3;
 using zix::platform::FVal;
 
 namespace zix::phasing {

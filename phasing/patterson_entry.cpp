@@ -25,6 +25,13 @@
 #include "phasing/recycle.h"
 #include "platform/format.h"
 
+using zix::control::commandLines;
+using zix::control::DirectiveLine;
+using zix::control::directiveLines;
+using zix::control::DirInts;
+using zix::control::DirReals;
+using zix::control::listing;
+using zix::control::sectionBanner;
 using zix::platform::Word;
 
 namespace zix {

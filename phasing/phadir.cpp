@@ -7,6 +7,9 @@
 #include "platform/format.h"
 #include "platform/text.h"
 
+using zix::control::DirectiveLine;
+using zix::control::DirInts;
+using zix::control::DirReals;
 using zix::platform::fmtstr;
 using zix::platform::trimmed;
 

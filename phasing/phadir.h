@@ -67,6 +67,6 @@ struct PhadirResult {
 // splits them). nr: reflections to phase; electron: electron data (minf
 // default 2.0); partial: a partial structure is in use; fixe: the "fixe"
 // value of earlier commands.
-PhadirResult phadir(const std::vector<DirectiveLine>& lines, int nr, bool electron, bool partial, int fixe);
+PhadirResult phadir(const std::vector<control::DirectiveLine>& lines, int nr, bool electron, bool partial, int fixe);
 
 }  // namespace zix::phasing

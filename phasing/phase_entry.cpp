@@ -15,6 +15,16 @@
 #include "phasing/mixque.h"
 #include "phasing/phase_series.h"
 
+using zix::control::DirectiveLine;
+using zix::control::directiveLines;
+using zix::control::rerunwords;
+using zix::control::sectionBanner;
+using zix::control::sethdr;
+using zix::control::setLastResidual;
+using zix::control::setMixedSetNumber;
+using zix::control::setPhasingStrategy;
+using zix::control::stprog;
+
 namespace zix {
 
 namespace {

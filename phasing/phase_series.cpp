@@ -19,9 +19,18 @@
 #include "platform/format.h"
 #include "screen/enddisp.h"
 
+using zix::control::besrat;
+using zix::control::listing;
+using zix::control::markSolutionFound;
+using zix::control::rephase;
+using zix::control::reportError;
+using zix::control::runctl;
+using zix::control::setStoredSets;
+using zix::control::shsort;
+using zix::control::stprog;
 using zix::platform::fmtstr;
-using zix::platform::listline;
 using zix::platform::FVal;
+using zix::platform::listline;
 using zix::platform::Word;
 using zix::screen::trialln;
 

@@ -12,6 +12,9 @@
 #include "platform/format.h"
 #include "relations/emit.h"
 
+using zix::control::besrat;
+using zix::control::BlockOwner;
+using zix::control::registerBlockReset;
 using zix::platform::listline;
 
 namespace zix::phasing {

@@ -27,6 +27,23 @@
 #include "screen/window.h"
 #include "screen/xwevent.h"
 
+using zix::control::BlockOwner;
+using zix::control::jobadd;
+using zix::control::JobQ;
+using zix::control::jobq;
+using zix::control::jobrst;
+using zix::control::jobsav;
+using zix::control::listing;
+using zix::control::listingWithTitle;
+using zix::control::padded;
+using zix::control::refour;
+using zix::control::registerBlockReset;
+using zix::control::rephase;
+using zix::control::reportError;
+using zix::control::rerunwords;
+using zix::control::runctl;
+using zix::control::setLastResidual;
+using zix::control::stprog;
 using zix::platform::fmtstr;
 using zix::platform::FVal;
 using zix::platform::listline;

@@ -21,6 +21,8 @@
 #include "screen/screen.h"
 #include "screen/window.h"
 
+using zix::control::listing;
+using zix::control::runctl;
 using zix::screen::busycur;
 using zix::screen::button;
 using zix::screen::ctltab;

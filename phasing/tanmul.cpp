@@ -7,6 +7,9 @@
 
 #include "control/numeric.h"
 
+using zix::control::besinv;
+using zix::control::besrat;
+
 namespace zix::phasing {
 
 namespace {

@@ -13,6 +13,9 @@
 #include "platform/format.h"
 #include "relations/emit.h"
 
+using zix::control::besinv;
+using zix::control::besrat;
+using zix::control::listing;
 using zix::platform::FVal;
 using zix::platform::listline;
 

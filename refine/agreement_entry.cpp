@@ -22,6 +22,13 @@
 #include "refine/report_entries.h"
 #include "refine/weights.h"
 
+using zix::control::CommandLines;
+using zix::control::commandLines;
+using zix::control::directiveError;
+using zix::control::listing;
+using zix::control::lnorm;
+using zix::control::locase;
+
 namespace zix {
 
 namespace refine {

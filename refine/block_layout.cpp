@@ -13,6 +13,11 @@
 #include "refine/shifts.h"
 #include "screen/screen.h"
 
+using zix::control::BlockOwner;
+using zix::control::listing;
+using zix::control::registerBlockReset;
+using zix::control::reportError;
+using zix::control::reportWarning;
 using zix::platform::fmtwrite;
 using zix::platform::FVal;
 using zix::platform::Word;

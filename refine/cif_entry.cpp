@@ -28,6 +28,12 @@
 #include "refine/report_entries.h"
 #include "refine/report_files.h"
 
+using zix::control::directiveError;
+using zix::control::fnames;
+using zix::control::kUnitCif;
+using zix::control::listing;
+using zix::control::reportError;
+using zix::control::supfil;
 using zix::platform::fmtstr;
 using zix::platform::ioclose;
 using zix::platform::opnseq;

@@ -15,8 +15,16 @@
 #include "screen/screen.h"
 #include "platform/text.h"
 
-using zix::platform::wrline;
+using zix::control::CommandLines;
+using zix::control::commandLines;
+using zix::control::JobQ;
+using zix::control::listing;
+using zix::control::lnorm;
+using zix::control::nxword;
+using zix::control::reportError;
+using zix::control::runctl;
 using zix::platform::trimmed;
+using zix::platform::wrline;
 using zix::screen::busycur;
 
 namespace zix::refine {

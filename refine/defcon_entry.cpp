@@ -14,6 +14,7 @@
 #include "refine/parmap.h"
 #include "platform/text.h"
 
+using zix::control::runctl;
 using zix::platform::trimmed;
 
 namespace zix::refine {

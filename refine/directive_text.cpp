@@ -4,6 +4,11 @@
 #include "control/dirline.h"
 #include "control/section.h"
 
+using zix::control::CommandLines;
+using zix::control::commandLines;
+using zix::control::lnorm;
+using zix::control::locase;
+
 namespace zix::refine {
 
 std::vector<std::string> directiveText() {

@@ -16,6 +16,9 @@
 #include "refine/geometry_section.h"
 #include "refine/report_entries.h"
 
+using zix::control::fnames;
+using zix::control::listing;
+
 namespace zix {
 
 namespace refine {

@@ -16,6 +16,11 @@
 #include "refine/report_files.h"
 #include "refine/reports.h"
 
+using zix::control::fnames;
+using zix::control::kUnitPeaks;
+using zix::control::listing;
+using zix::control::namefield;
+using zix::control::runctl;
 using zix::platform::fmtstr;
 using zix::platform::Word;
 

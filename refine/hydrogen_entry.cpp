@@ -14,6 +14,9 @@
 #include "refine/entries.h"
 #include "refine/hydrogen.h"
 
+using zix::control::listing;
+using zix::control::reportError;
+using zix::control::reportWarning;
 using zix::platform::Word;
 
 namespace zix {

@@ -6,6 +6,10 @@
 #include "control/seams.h"
 #include "refine/cards.h"
 
+using zix::control::DirectiveLine;
+using zix::control::installRefinementLinesCheck;
+using zix::control::splitDirectiveLine;
+
 namespace zix::refine {
 namespace {
 

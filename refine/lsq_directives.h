@@ -30,7 +30,7 @@ struct LsqDirective {
 LsqKey lsqKeyword(const std::string& word);
 
 // Reads a line split by the directive reader (keyword, rest and numbers).
-LsqDirective readLsqDirective(const DirectiveLine& line);
+LsqDirective readLsqDirective(const control::DirectiveLine& line);
 
 // The check of lines meant as the directives of an "lsq" section: the
 // number (from 1) of the first line the section would stop on (an unknown

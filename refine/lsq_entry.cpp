@@ -12,6 +12,10 @@
 #include "refine/parmap.h"
 #include "refine/shifts_section.h"
 
+using zix::control::listing;
+using zix::control::sectionBanner;
+using zix::control::stprog;
+
 namespace zix {
 
 void lsq(int& status) {

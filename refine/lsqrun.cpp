@@ -2,6 +2,9 @@
 
 #include "control/blocks.h"
 
+using zix::control::BlockOwner;
+using zix::control::registerBlockReset;
+
 namespace zix::refine {
 
 LsqRun lsqrun;

@@ -36,6 +36,14 @@
 #include "refine/weights.h"
 #include "platform/text.h"
 
+using zix::control::CommandLines;
+using zix::control::commandLines;
+using zix::control::directiveError;
+using zix::control::DirectiveLine;
+using zix::control::listing;
+using zix::control::lnorm;
+using zix::control::reportError;
+using zix::control::splitDirectiveLine;
 using zix::platform::fmtstr;
 using zix::platform::FVal;
 using zix::platform::trimmed;

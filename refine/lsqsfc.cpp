@@ -18,6 +18,9 @@
 #include "refine/lsqsf_input.h"
 #include "refine/lsqsf_table.h"
 
+using zix::control::listing;
+using zix::control::setLastResidual;
+using zix::control::stprog;
 using zix::platform::fmtstr;
 
 namespace zix::refine {

@@ -27,9 +27,26 @@
 #include "refine/reports.h"
 #include "platform/text.h"
 
+using zix::control::besideJob;
+using zix::control::DirectiveLine;
+using zix::control::directiveLines;
+using zix::control::fnames;
+using zix::control::jobq;
+using zix::control::kUnitInput;
+using zix::control::kUnitPeaks;
+using zix::control::kUnitPlot;
+using zix::control::kUnitRefl;
+using zix::control::listing;
+using zix::control::namefield;
+using zix::control::runctl;
+using zix::control::sectionBanner;
+using zix::control::setLastResidual;
+using zix::control::setRadiation;
+using zix::control::setReflectionUnit;
+using zix::control::titleWords;
 using zix::platform::fmtstr;
-using zix::platform::Word;
 using zix::platform::stripped;
+using zix::platform::Word;
 using zix::screen::grfgeom;
 
 namespace zix {

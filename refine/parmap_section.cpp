@@ -17,6 +17,8 @@
 #include "refine/parmap.h"
 #include "screen/screen.h"
 
+using zix::control::listing;
+using zix::control::reportError;
 using zix::platform::fmtstr;
 using zix::platform::fmtwrite;
 using zix::platform::FVal;

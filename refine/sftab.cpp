@@ -18,6 +18,11 @@
 #include "refine/report_files.h"
 #include "refine/reports.h"
 
+using zix::control::directiveError;
+using zix::control::fnames;
+using zix::control::kUnitCif;
+using zix::control::listing;
+using zix::control::runctl;
 using zix::platform::fmtstr;
 using zix::platform::Word;
 

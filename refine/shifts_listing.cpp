@@ -9,6 +9,9 @@
 #include "platform/format.h"
 #include "screen/screen.h"
 
+using zix::control::listing;
+using zix::control::msgout;
+using zix::control::padded;
 using zix::platform::fmtstr;
 using zix::platform::fmtwrite;
 using zix::platform::FVal;
@@ -30,7 +33,7 @@ std::vector<std::string> words2(const std::string& s, int n) {
 // The shift step's error message, the busy cursor off first.
 void shiftError(const std::string& text) {
     busycur(0);
-    zix::reportError(text);
+    zix::control::reportError(text);
 }
 
 void alarmMessage(const ShiftResult& r) {

@@ -9,6 +9,10 @@
 #include "lists/layout/content.h"
 #include "lists/workstore.h"
 
+using zix::control::exitStopCode;
+using zix::control::listing;
+using zix::control::zixstop;
+
 namespace zix::refine {
 
 namespace l3 = lists::l3;

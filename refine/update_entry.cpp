@@ -31,6 +31,16 @@
 #include "refine/update_model.h"
 #include "refine/weight_entry.h"
 
+using zix::control::CommandLines;
+using zix::control::commandLines;
+using zix::control::directiveError;
+using zix::control::fatal;
+using zix::control::fnames;
+using zix::control::kUnitPeaks;
+using zix::control::listing;
+using zix::control::lnorm;
+using zix::control::locase;
+using zix::control::padded;
 using zix::platform::Word;
 
 namespace zix {

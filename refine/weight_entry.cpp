@@ -28,6 +28,14 @@
 #include "refine/parmap.h"
 #include "refine/weights.h"
 
+using zix::control::BlockOwner;
+using zix::control::kUnitListing;
+using zix::control::kUnitPeaks;
+using zix::control::listing;
+using zix::control::lnorm;
+using zix::control::locase;
+using zix::control::registerBlockReset;
+using zix::control::reportError;
 using zix::platform::fmtstr;
 using zix::platform::ioclose;
 using zix::platform::iorewind;

@@ -12,6 +12,11 @@
 #include "lists/strfile.h"
 #include "lists/workstore.h"
 
+using zix::control::BlockOwner;
+using zix::control::listing;
+using zix::control::registerBlockReset;
+using zix::control::stopcode;
+
 namespace zix::refine {
 
 LsqWeighting lsqwgt;

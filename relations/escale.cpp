@@ -18,6 +18,7 @@
 #include "relations/normal.h"
 #include "relations/statfun.h"
 
+using zix::control::runctl;
 using zix::platform::wfmt;
 
 namespace zix {

@@ -26,6 +26,19 @@
 #include "relations/invariants/section.h"
 #include "screen/panels.h"
 
+using zix::control::BlockOwner;
+using zix::control::DirectiveLine;
+using zix::control::directiveLines;
+using zix::control::DirInts;
+using zix::control::DirReals;
+using zix::control::listing;
+using zix::control::registerBlockReset;
+using zix::control::reportError;
+using zix::control::reportWarning;
+using zix::control::runctl;
+using zix::control::sectionBanner;
+using zix::control::stopcode;
+using zix::control::stprog;
 using zix::platform::fmtstr;
 using zix::platform::trimmed;
 using zix::platform::Word;

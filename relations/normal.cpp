@@ -26,6 +26,25 @@
 #include "screen/panels.h"
 #include "screen/screen.h"
 
+using zix::control::BlockOwner;
+using zix::control::directiveError;
+using zix::control::DirectiveLine;
+using zix::control::directiveLines;
+using zix::control::DirInts;
+using zix::control::DirReals;
+using zix::control::JobQ;
+using zix::control::jobq;
+using zix::control::listing;
+using zix::control::locase;
+using zix::control::padded;
+using zix::control::registerBlockReset;
+using zix::control::reportError;
+using zix::control::reportWarning;
+using zix::control::runctl;
+using zix::control::sectionBanner;
+using zix::control::setResultLine;
+using zix::control::stprog;
+using zix::control::upcase;
 using zix::platform::fmtstr;
 using zix::platform::ioclose;
 using zix::platform::opndir;

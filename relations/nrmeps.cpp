@@ -14,6 +14,8 @@
 #include "platform/format.h"
 #include "relations/normal.h"
 
+using zix::control::runctl;
+using zix::control::sintab;
 using zix::platform::wfmt;
 using zix::platform::Word;
 

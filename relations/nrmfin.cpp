@@ -20,6 +20,10 @@
 #include "platform/format.h"
 #include "relations/normal.h"
 
+using zix::control::listing;
+using zix::control::runctl;
+using zix::control::shsort;
+using zix::control::stprog;
 using zix::platform::fmtstr;
 using zix::platform::FVal;
 using zix::platform::wfmt;

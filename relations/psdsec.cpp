@@ -21,6 +21,11 @@
 #include "relations/normal.h"
 #include "relations/psdsec.h"
 
+using zix::control::directiveError;
+using zix::control::listing;
+using zix::control::listingWithTitle;
+using zix::control::runctl;
+using zix::control::stprog;
 using zix::platform::FVal;
 using zix::platform::wfmt;
 

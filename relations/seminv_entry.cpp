@@ -23,6 +23,20 @@
 #include "relations/entries.h"
 #include "relations/seminv.h"
 
+using zix::control::commandLines;
+using zix::control::DirectiveLine;
+using zix::control::directiveLines;
+using zix::control::DirInts;
+using zix::control::DirReals;
+using zix::control::JobQ;
+using zix::control::jobq;
+using zix::control::listing;
+using zix::control::padded;
+using zix::control::reportError;
+using zix::control::sectionBanner;
+using zix::control::sethdr;
+using zix::control::setResultLine;
+using zix::control::stprog;
 using zix::platform::fmtstr;
 using zix::platform::FVal;
 using zix::platform::Word;

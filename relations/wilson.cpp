@@ -14,6 +14,11 @@
 #include "screen/screen.h"
 #include "screen/window.h"
 
+using zix::control::grcmd;
+using zix::control::listing;
+using zix::control::padded;
+using zix::control::reportError;
+using zix::control::runctl;
 using zix::platform::fmtstr;
 using zix::platform::FVal;
 using zix::platform::wfmt;

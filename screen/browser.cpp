@@ -24,6 +24,16 @@
 #include "screen/textfield.h"
 #include "screen/xwstate.h"
 
+using zix::control::BlockOwner;
+using zix::control::checkRefinementLines;
+using zix::control::fnames;
+using zix::control::lentrim;
+using zix::control::lnorm;
+using zix::control::msgout;
+using zix::control::queueBehindRunning;
+using zix::control::registerBlockReset;
+using zix::control::runctl;
+using zix::control::setTextEntry;
 using zix::platform::fmtstr;
 using zix::platform::trimmed;
 

@@ -8,6 +8,8 @@
 #include "screen/screen.h"
 #include "screen/xwstate.h"
 
+using zix::control::lentrim;
+
 namespace zix::screen {
 
 using platform::trimmed;

@@ -11,6 +11,17 @@
 #include "platform/text.h"
 #include "screen/screen.h"
 
+using zix::control::cmdMenu;
+using zix::control::drwbeg;
+using zix::control::drwend;
+using zix::control::grcmd;
+using zix::control::JobQ;
+using zix::control::jobq;
+using zix::control::keyword;
+using zix::control::padded;
+using zix::control::runctl;
+using zix::control::stampEndText;
+using zix::control::stprog;
 using zix::platform::fmtstr;
 using zix::platform::trimmedLength;
 

@@ -6,6 +6,12 @@
 #include "control/stop.h"
 #include "screen/screen.h"
 
+using zix::control::checkinterrupt;
+using zix::control::drwbeg;
+using zix::control::exitInterrupt;
+using zix::control::runctl;
+using zix::control::zixstop;
+
 namespace zix::screen {
 
 namespace {

@@ -14,6 +14,18 @@
 #include "screen/screen.h"
 #include "screen/xwstate.h"
 
+using zix::control::cfgnam;
+using zix::control::fnames;
+using zix::control::jobq;
+using zix::control::keyword;
+using zix::control::kUnitAux;
+using zix::control::lentrim;
+using zix::control::lnorm;
+using zix::control::padded;
+using zix::control::runctl;
+using zix::control::setConfigPath;
+using zix::control::setPlanCaption;
+using zix::control::timestr;
 using zix::platform::ioclose;
 using zix::platform::makeWindowDisplay;
 using zix::platform::opnseq;

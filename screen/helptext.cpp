@@ -10,6 +10,9 @@
 #include "platform/units.h"
 #include "screen/menutab.h"
 
+using zix::control::kUnitHelp;
+using zix::control::padded;
+
 namespace zix::screen {
 
 namespace {

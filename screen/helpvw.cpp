@@ -17,6 +17,10 @@
 #include "screen/screen.h"
 #include "screen/xwstate.h"
 
+using zix::control::BlockOwner;
+using zix::control::registerBlockReset;
+using zix::control::supfil;
+
 namespace zix::screen {
 
 HelpCells helpcells;

@@ -8,6 +8,9 @@
 #include "control/blocks.h"
 #include "screen/dlglevel.h"
 
+using zix::control::BlockOwner;
+using zix::control::registerBlockReset;
+
 namespace zix::screen {
 
 namespace {

@@ -9,6 +9,9 @@
 #include "screen/screen.h"
 #include "screen/xwstate.h"
 
+using zix::control::ladjust;
+using zix::control::lentrim;
+using zix::control::wrapbk;
 using zix::platform::trimmed;
 
 namespace zix::screen {

@@ -12,6 +12,9 @@
 #include "screen/screen.h"
 #include "screen/xwstate.h"
 
+using zix::control::kUnitAux;
+using zix::control::markPaletteReadOnly;
+using zix::control::supfil;
 using zix::platform::ioclose;
 using zix::platform::opnseq;
 using zix::platform::rdline;

@@ -12,6 +12,12 @@
 #include "screen/helpvw.h"
 #include "screen/screen.h"
 
+using zix::control::drwbeg;
+using zix::control::drwend;
+using zix::control::installScreenServices;
+using zix::control::lentrim;
+using zix::control::padded;
+using zix::control::ScreenServices;
 using zix::platform::InputSink;
 using zix::platform::installInputSink;
 

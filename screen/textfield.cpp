@@ -11,6 +11,8 @@
 #include "screen/screen.h"
 #include "screen/xwstate.h"
 
+using zix::control::lentrim;
+
 namespace zix::screen {
 
 LineField linefield;

@@ -3,6 +3,9 @@
 #include "screen/runlinks.h"
 #include "screen/xwstate.h"
 
+using zix::control::exitFatal;
+using zix::control::zixstop;
+
 namespace zix::screen {
 
 void windowFatal(const std::string& out, const std::string& stopText) {

@@ -36,6 +36,10 @@
 #include "screen/screen.h"
 #include "screen/xwstate.h"
 
+using zix::control::BlockOwner;
+using zix::control::lentrim;
+using zix::control::registerBlockReset;
+using zix::control::runctl;
 using zix::platform::Canvas;
 using zix::platform::Display;
 using zix::platform::FontMetrics;

@@ -18,8 +18,8 @@ headers = [f for f in sorted(ownset) if f.endswith('.h')]
 
 KINDS = {'function', 'prototype', 'class', 'struct', 'union', 'enum', 'typedef', 'variable', 'externvar', 'enumerator', 'alias'}
 
-def tags(files):
-    out = subprocess.run(['ctags', '--output-format=json', '--c++-kinds=+px', '--fields=+sKSZ', '--language-force=c++', '-f', '-'] + files,
+def tags(files, kinds='+px'):
+    out = subprocess.run(['ctags', '--output-format=json', '--c++-kinds=' + kinds, '--fields=+sKSZ', '--language-force=c++', '-f', '-'] + files,
                          capture_output=True, text=True).stdout
     return [json.loads(l) for l in out.splitlines() if l.startswith('{')]
 
@@ -117,7 +117,10 @@ def reachers(files):
     direct = {}
     for f in files:
         try:
-            direct[f] = set(incl.findall(open(f).read()))
+            # "x.h" beside the file, or from the root
+            direct[f] = set(os.path.normpath(os.path.join(os.path.dirname(f), h))
+                            if os.path.exists(os.path.join(os.path.dirname(f), h)) else h
+                            for h in incl.findall(open(f).read()))
         except OSError:
             direct[f] = set()
     reach = set(headers)
@@ -127,7 +130,19 @@ def reachers(files):
         for f, inc in direct.items():
             if f not in reach and inc & reach:
                 reach.add(f); grew = True
-    return reach
+    return reach, direct
+
+def seenHeaders(f, direct):
+    """The folder's headers that file f includes, directly or through other headers."""
+    seen = set(); todo = [f]
+    while todo:
+        g = todo.pop()
+        for h in direct.get(g, ()):
+            if h not in seen:
+                seen.add(h); todo.append(h)
+    return seen & set(headers)
+
+headerNames = {h: flatNames([h]) - {'zix'} for h in headers}
 
 changed = []
 # 1. the folder's own files (and its tests): flat zix -> zix::ns
@@ -156,19 +171,33 @@ for f in sorted(ownset):
 
 # 2. everyone else
 files = allFiles()
-reach = reachers(files)
+reach, direct = reachers(files)
+# names the folder shares with other folders' headers: a caller in the flat
+# namespace would find the other one first; these need a look by hand
+others = [f for f in files if f.endswith('.h') and f not in ownset]
+clash = names & flatNames(others)
+if clash:
+    print('names also declared elsewhere: ' + ' '.join(sorted(clash)), file=sys.stderr)
 for f in files:
-    if f in ownset or f not in reach: continue
+    if f in ownset: continue
     if f.startswith('build'): continue
     text = open(f).read()
-    us = uses(text)
+    # a forward declaration (`struct SpaceGroup;`) stands for the header
+    fwd = set(m.group(2) for m in re.finditer(r'^(class|struct) ([A-Za-z_]\w*);$', text, flags=re.M)) & names
+    if f not in reach and not fwd: continue
+    # only the names the file can see through its includes: a parameter
+    # `listing` of a file that never includes the section toolkit stays as it is
+    visible = set().union(fwd, *[headerNames[h] for h in seenHeaders(f, direct)])
+    us = [u for u in uses(text) if u[1] in visible]
     if not us: continue
     edits = []
     usedNames = []
     isHeader = f.endswith('.h') or f.endswith('.hpp')
     inZix = re.search(r'^\s*namespace zix\b', text, flags=re.M) is not None
     hq = ns + '::' if inZix else 'zix::' + ns + '::'
-    own = flatNames([f]) if isHeader else set(t['name'] for t in tags([f]))
+    # a header leaves alone every name it declares itself at any scope (members,
+    # parameters, locals): a member `listing()` must not become `ns::listing()`
+    own = set(t['name'] for t in tags([f], '+pxlz')) if isHeader else set(t['name'] for t in tags([f]))
     for b, w, q in us:
         if q == 'zix':
             edits.append((b, b, ns + '::'))
@@ -179,15 +208,16 @@ for f in files:
             if w in own: continue
             if w not in usedNames: usedNames.append(w)
     for m in re.finditer(r'^(class|struct) ([A-Za-z_]\w*);$', text, flags=re.M):
-        if m.group(2) in names and not text[:m.start()].rstrip().endswith('namespace %s {' % ns):
-            edits = [x for x in edits if x[0] != m.start(2)]
+        if m.group(2) not in names: continue
+        edits = [x for x in edits if x[0] != m.start(2)]
+        if not text[:m.start()].rstrip().endswith('namespace %s {' % ns):
             edits.append((m.start(), m.end(), 'namespace %s {\n%s\n}' % (ns, m.group(0))))
     for b, e, ins in sorted(edits, reverse=True):
         text = text[:b] + ins + text[e:]
     if usedNames and not isHeader:
         lines = text.split('\n')
         last = max((i for i, L in enumerate(lines) if L.startswith('#include')), default=-1)
-        block = ['using zix::%s::%s;' % (ns, w) for w in sorted(usedNames, key=str.lower)]
+        block = ['using zix::%s::%s;' % (ns, w) for w in sorted(usedNames, key=lambda s: (s.lower(), s))]
         # merge with an existing using block of the same kind right after the includes
         ins = last + 1
         if ins < len(lines) and lines[ins] == '':
@@ -197,8 +227,9 @@ for f in files:
         while j < len(lines) and lines[j].startswith('using zix::'):
             existing.append(lines[j]); j += 1
         if existing:
-            allu = sorted(set(existing + block), key=lambda s: s.lower())
-            lines[ins:j] = allu
+            # a second run leaves a block that has every name as it stands
+            if not set(block) <= set(existing):
+                lines[ins:j] = sorted(set(existing + block), key=lambda s: (s.lower(), s))
         else:
             if last < 0:
                 lines[0:0] = block + ['']

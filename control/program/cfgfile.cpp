@@ -18,6 +18,13 @@
 #include "platform/units.h"
 #include "screen/window.h"
 
+using zix::control::cfgnam;
+using zix::control::kUnitAux;
+using zix::control::kUnitPeaks;
+using zix::control::namefield;
+using zix::control::reportError;
+using zix::control::runctl;
+using zix::control::supfil;
 using zix::platform::fileexists;
 using zix::platform::fmtstr;
 using zix::platform::ioclose;

@@ -23,6 +23,15 @@
 #include "screen/screen.h"
 #include "screen/window.h"
 
+using zix::control::cfgnam;
+using zix::control::drwend;
+using zix::control::fnames;
+using zix::control::kUnitInput;
+using zix::control::kUnitListing;
+using zix::control::locase;
+using zix::control::namefield;
+using zix::control::padded;
+using zix::control::runctl;
 using zix::platform::ioattachstd;
 using zix::platform::isopen;
 using zix::platform::opnseq;

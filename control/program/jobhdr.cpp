@@ -24,6 +24,26 @@
 #include "platform/units.h"
 #include "screen/window.h"
 
+using zix::control::cmdEnd;
+using zix::control::datestr;
+using zix::control::fnames;
+using zix::control::jobq;
+using zix::control::kCmdMark;
+using zix::control::keyword;
+using zix::control::kUnitAux;
+using zix::control::kUnitDirScratch;
+using zix::control::kUnitInput;
+using zix::control::kUnitListing;
+using zix::control::kUnitPeaks;
+using zix::control::kUnitPlot;
+using zix::control::kUnitScratch1;
+using zix::control::kUnitScratch2;
+using zix::control::kUnitStruct;
+using zix::control::listingWithTitle;
+using zix::control::padded;
+using zix::control::reportError;
+using zix::control::runctl;
+using zix::control::supfil;
 using zix::platform::fmtstr;
 using zix::platform::ioclose;
 using zix::platform::opnseq;

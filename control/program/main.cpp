@@ -10,13 +10,13 @@
 
 namespace {
 
-int computation(void*) { return zix::runguarded(&zix::mainprg); }
+int computation(void*) { return zix::control::runguarded(&zix::mainprg); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) zix::cfgnam.args.emplace_back(argv[i]);
-    zix::installinterrupt();
+    for (int i = 1; i < argc; ++i) zix::control::cfgnam.args.emplace_back(argv[i]);
+    zix::control::installinterrupt();
     zix::platform::useSdlDisplay();
     return zix::platform::runInterface(&computation, nullptr);
 }

@@ -18,6 +18,18 @@
 #include "screen/enddisp.h"
 #include "screen/screen.h"
 
+using zix::control::cfgnam;
+using zix::control::drwend;
+using zix::control::exitError;
+using zix::control::exitOk;
+using zix::control::fnames;
+using zix::control::installMixQueue;
+using zix::control::namefield;
+using zix::control::padded;
+using zix::control::runctl;
+using zix::control::setnames;
+using zix::control::supfil;
+using zix::control::zixstop;
 using zix::platform::trimmedFileName;
 using zix::platform::wfmt;
 using zix::platform::windowFactoryInstalled;

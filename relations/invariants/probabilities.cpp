@@ -10,6 +10,7 @@
 #include "relations/emit.h"
 #include "relations/invariants/invar.h"
 
+using zix::control::besrt1;
 using zix::platform::fmtstr;
 
 namespace zix::relations {

@@ -11,6 +11,7 @@
 #include "relations/invariants/invar.h"
 #include "relations/invariants/weakest.h"
 
+using zix::control::besrt1;
 using zix::platform::FVal;
 
 namespace zix::relations {

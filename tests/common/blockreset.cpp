@@ -3,6 +3,7 @@
 #include "control/blocks.h"
 #include "platform/units.h"
 
+using zix::control::resetAllBlocks;
 using zix::platform::iocloseall;
 
 namespace zix::testing {

@@ -35,18 +35,18 @@ inline std::ostream& operator<<(std::ostream& os, const Cmd& c) {
 // Puts a job into jobq with the command at `running` running and its
 // directive lines (and those of the commands before it) consumed.
 inline void setjob(const Job& job, int running) {
-    jobq = JobQ{};
-    for (auto& d : jobq.dir) d = std::string(80, ' ');
+    control::jobq = control::JobQ{};
+    for (auto& d : control::jobq.dir) d = std::string(80, ' ');
     int line = 0;
     for (std::size_t i = 0; i < job.size(); ++i) {
         const auto pos = i + 1;
-        jobq.code[pos] = job[i].code;
-        jobq.ndir[pos] = static_cast<int>(job[i].dirs.size());
-        for (const auto& d : job[i].dirs) jobq.dir[static_cast<std::size_t>(++line)] = padded(d, 80);
-        if (static_cast<int>(pos) == running) jobq.dirptr = line;
+        control::jobq.code[pos] = job[i].code;
+        control::jobq.ndir[pos] = static_cast<int>(job[i].dirs.size());
+        for (const auto& d : job[i].dirs) control::jobq.dir[static_cast<std::size_t>(++line)] = control::padded(d, 80);
+        if (static_cast<int>(pos) == running) control::jobq.dirptr = line;
     }
-    jobq.ncmd = static_cast<int>(job.size());
-    jobq.curpos = running;
+    control::jobq.ncmd = static_cast<int>(job.size());
+    control::jobq.curpos = running;
 }
 
 // The job as jobq holds it: commands 1..ncmd with their lines, trailing
@@ -54,10 +54,10 @@ inline void setjob(const Job& job, int running) {
 inline Job getjob() {
     Job job;
     int line = 0;
-    for (int i = 1; i <= jobq.ncmd; ++i) {
-        Cmd c{jobq.code[static_cast<std::size_t>(i)], {}};
-        for (int k = 0; k < jobq.ndir[static_cast<std::size_t>(i)]; ++k) {
-            std::string d = jobq.dir[static_cast<std::size_t>(++line)];
+    for (int i = 1; i <= control::jobq.ncmd; ++i) {
+        Cmd c{control::jobq.code[static_cast<std::size_t>(i)], {}};
+        for (int k = 0; k < control::jobq.ndir[static_cast<std::size_t>(i)]; ++k) {
+            std::string d = control::jobq.dir[static_cast<std::size_t>(++line)];
             d.erase(d.find_last_not_of(' ') + 1);
             c.dirs.push_back(d);
         }
@@ -73,10 +73,10 @@ protected:
     explicit QueueFixture(const std::string& tag) : tag_(tag) {}
     void SetUp() override {
         platform::iocloseall();
-        resetAllBlocks();
+        control::resetAllBlocks();
         path_ = std::filesystem::temp_directory_path() / ("zix" + tag_ + "_" + std::to_string(::getpid()) + ".out");
         int ios = 0;
-        ASSERT_EQ(platform::opnseq(kUnitListing, path_.string(), 80, 0, 3, 1, ios), 0);
+        ASSERT_EQ(platform::opnseq(control::kUnitListing, path_.string(), 80, 0, 3, 1, ios), 0);
     }
     void TearDown() override {
         platform::iocloseall();

@@ -6,6 +6,8 @@
 #include "platform/units.h"
 #include "tests/common/scratch.h"
 
+using zix::control::kUnitListing;
+using zix::control::runctl;
 using zix::platform::ioflush;
 using zix::platform::opnseq;
 

@@ -21,13 +21,13 @@ D& openScriptedWindow(std::unique_ptr<D> display, const std::filesystem::path& h
     D& s = *display;
     screen::xwsetdisplay(std::move(display));
     fs::create_directories(home);
-    runctl.home = padded(home.string() + "/", 80);
-    runctl.platform = 1;
+    control::runctl.home = control::padded(home.string() + "/", 80);
+    control::runctl.platform = 1;
     const auto pal = home / "Korvane.pal";
     fs::copy_file(std::string(ZIX_SOURCE_DIR) + "/data/Korvane.pal", pal, fs::copy_options::overwrite_existing);
-    supfil.pal = padded(pal.string(), 80);
-    supfil.palwrt = 1;
-    cfgnam.bstore = 2;
+    control::supfil.pal = control::padded(pal.string(), 80);
+    control::supfil.palwrt = 1;
+    control::cfgnam.bstore = 2;
     screen::grfgeom.wmode = 1;
     screen::grfopen();
     return s;

@@ -39,7 +39,7 @@ struct L7Entry {
 // Opens the structure file at bin, every block reset first, for reading
 // the lists a run left.
 inline void openStructure(const std::string& bin) {
-    resetAllBlocks();
+    control::resetAllBlocks();
     std::string title;
     int initialised = 0, status = 0;
     sfopen(bin, false, title, initialised, status);
@@ -69,25 +69,25 @@ protected:
     void start(bool fresh = true) {
         sfclose();
         freshRun();
-        runctl.title = padded(title_, 80);
-        supfil.xen = std::string(ZIX_SOURCE_DIR) + "/data/Korvane.xen";
-        supfil.spg = std::string(ZIX_SOURCE_DIR) + "/data/Korvane.spg";
-        runctl.wdir = dir_.dir();
-        setnames("t");
+        control::runctl.title = control::padded(title_, 80);
+        control::supfil.xen = std::string(ZIX_SOURCE_DIR) + "/data/Korvane.xen";
+        control::supfil.spg = std::string(ZIX_SOURCE_DIR) + "/data/Korvane.spg";
+        control::runctl.wdir = dir_.dir();
+        control::setnames("t");
         if (fresh) std::filesystem::remove(path("t.bin"));
         std::filesystem::remove(path("job.out"));
         int ios = 0;
-        ASSERT_EQ(platform::opnseq(kUnitListing, path("job.out"), 80, 0, 3, 1, ios), 0);
-        std::string title = padded(title_, 80);
+        ASSERT_EQ(platform::opnseq(control::kUnitListing, path("job.out"), 80, 0, 3, 1, ios), 0);
+        std::string title = control::padded(title_, 80);
         int initialised = 0, status = 0;
         sfopen(path("t.bin"), fresh, title, initialised, status);
         ASSERT_EQ(status, 0);
         lstclr();
-        consts.pi = M_PI;
-        consts.twopi = 2 * M_PI;
-        consts.rad = M_PI / 180.0;
-        consts.deg = 180.0 / M_PI;
-        for (int d = 0; d < 450; ++d) sintab[static_cast<size_t>(d)] = static_cast<float>(std::sin(d * consts.rad));
+        control::consts.pi = M_PI;
+        control::consts.twopi = 2 * M_PI;
+        control::consts.rad = M_PI / 180.0;
+        control::consts.deg = 180.0 / M_PI;
+        for (int d = 0; d < 450; ++d) control::sintab[static_cast<size_t>(d)] = static_cast<float>(std::sin(d * control::consts.rad));
     }
 
     // Runs the commands in order, each between sfbegin and sfcommit (or
@@ -96,7 +96,7 @@ protected:
         setjob(cmds, 0);
         std::vector<int> out;
         for (size_t c = 0; c < cmds.size(); ++c) {
-            jobq.curpos = static_cast<int>(c) + 1;
+            control::jobq.curpos = static_cast<int>(c) + 1;
             int status = 0;
             sfbegin();
             runSection(cmds[c].code, status);
@@ -105,13 +105,13 @@ protected:
             out.push_back(status);
             if (status < 0) break;
         }
-        platform::ioflush(kUnitListing);
+        platform::ioflush(control::kUnitListing);
         return out;
     }
 
     // The listing written so far.
     std::string listing() const {
-        platform::ioflush(kUnitListing);
+        platform::ioflush(control::kUnitListing);
         return slurp(path("job.out"));
     }
 

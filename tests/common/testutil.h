@@ -21,21 +21,21 @@ class JobFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         freshRun();
-        runctl.wdir = dir.dir();
-        setnames("struct");
-        fnames.lst = namefield(dir.file("job.out"));
+        control::runctl.wdir = dir.dir();
+        control::setnames("struct");
+        control::fnames.lst = control::namefield(dir.file("job.out"));
         int ios = 0;
-        ASSERT_EQ(platform::opnseq(kUnitListing, dir.file("job.out"), 80, 0, 3, 1, ios), 0);
+        ASSERT_EQ(platform::opnseq(control::kUnitListing, dir.file("job.out"), 80, 0, 3, 1, ios), 0);
     }
     // The structure file (when a job opened it) and every unit closed, as
     // at the end of a run.
-    void TearDown() override { closeall(); }
+    void TearDown() override { control::closeall(); }
     // Puts the job on unit 5.
     void job(const std::string& text) {
         dir.write("job.zix", text);
         int ios = 0;
-        ASSERT_EQ(platform::opnseq(kUnitInput, dir.file("job.zix"), 80, 0, 2, 1, ios), 0);
-        fnames.inp = namefield(dir.file("job.zix"));
+        ASSERT_EQ(platform::opnseq(control::kUnitInput, dir.file("job.zix"), 80, 0, 2, 1, ios), 0);
+        control::fnames.inp = control::namefield(dir.file("job.zix"));
     }
     std::string listing() { return readListing(dir.file("job.out")); }
     ScratchDir dir;

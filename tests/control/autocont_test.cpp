@@ -23,7 +23,7 @@ using zix::platform::ioflush;
 using zix::platform::isopen;
 using zix::platform::trimmedLength;
 
-namespace zix {
+namespace zix::control {
 namespace {
 
 using testing::Cmd;
@@ -403,4 +403,4 @@ TEST_F(AutocontTest, StrategiesAreRememberedPerJob) {
 }
 
 }  // namespace
-}  // namespace zix
+}  // namespace zix::control

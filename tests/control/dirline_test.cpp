@@ -9,7 +9,7 @@
 #include "control/section.h"
 #include "platform/text.h"
 
-namespace zix {
+namespace zix::control {
 namespace {
 
 TEST(Lnorm, MovesTextToColumnOneAndMeasures) {
@@ -173,4 +173,4 @@ TEST(DirectiveLines, SplitsTheRunningCommandsLines) {
 }
 
 }  // namespace
-}  // namespace zix
+}  // namespace zix::control

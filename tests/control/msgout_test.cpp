@@ -13,7 +13,7 @@ using zix::platform::iocloseall;
 using zix::platform::opnseq;
 using zix::platform::trimmedLength;
 
-namespace zix {
+namespace zix::control {
 namespace {
 
 using testing::JobFixture;
@@ -158,4 +158,4 @@ TEST_F(MsgoutTest, FatalEndsTheRun) {
 }
 
 }  // namespace
-}  // namespace zix
+}  // namespace zix::control

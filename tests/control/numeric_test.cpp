@@ -12,7 +12,7 @@
 
 using zix::platform::Word;
 
-namespace zix {
+namespace zix::control {
 namespace {
 
 int packRelation(int a, int b, int c) { return (a + 2048) * 131072 + (b + 2048) * 32 + (c + 1); }
@@ -278,4 +278,4 @@ TEST(Sortri, HundredKeysGaps47Down) {
 }
 
 }  // namespace
-}  // namespace zix
+}  // namespace zix::control

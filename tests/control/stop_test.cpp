@@ -4,7 +4,7 @@
 
 #include "control/stop.h"
 
-namespace zix {
+namespace zix::control {
 namespace {
 
 volatile double g_zero = 0.0;
@@ -56,4 +56,4 @@ TEST(Interrupt, StopsAtTheNextPoll) {
 }
 
 }  // namespace
-}  // namespace zix
+}  // namespace zix::control

@@ -34,8 +34,8 @@ inline void storeCarbonOxygenCrystal(const double cell[6], const std::string& sy
     celcon.ncell[1] = carbon;
     celcon.sym[2] = "O ";
     celcon.ncell[2] = oxygen;
-    supfil.xen = std::string(ZIX_SOURCE_DIR) + "/data/Korvane.xen";
-    runctl.radiation = 0;
+    control::supfil.xen = std::string(ZIX_SOURCE_DIR) + "/data/Korvane.xen";
+    control::runctl.radiation = 0;
     putl3(0.71069, status);
     ASSERT_EQ(status, 0);
 }

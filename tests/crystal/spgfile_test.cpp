@@ -24,6 +24,7 @@
 #include "platform/units.h"
 #include "tests/crystal/spgref.h"
 
+using zix::control::supfil;
 using zix::platform::fmtstr;
 using zix::platform::FVal;
 using zix::platform::iorewind;

@@ -13,6 +13,7 @@
 #include "platform/units.h"
 #include "tests/crystal/spgref.h"
 
+using zix::control::sympak;
 using zix::platform::ioclose;
 using zix::platform::iorewind;
 using zix::platform::opnseq;

@@ -33,17 +33,17 @@ inline void writeFile(const std::string& name, const uint8_t* data, size_t size)
 // words, which keeps the work store's third of a million words from being
 // cleared for every input.
 template <class Fn>
-void asRun(Fn fn, std::initializer_list<zix::BlockOwner> owners = {}) {
-    if (owners.size() == 0) zix::resetAllBlocks();
-    for (zix::BlockOwner o : owners) zix::resetBlocks(o);
+void asRun(Fn fn, std::initializer_list<zix::control::BlockOwner> owners = {}) {
+    if (owners.size() == 0) zix::control::resetAllBlocks();
+    for (zix::control::BlockOwner o : owners) zix::control::resetBlocks(o);
     int iostat = 0;
-    zix::platform::opnseq(zix::kUnitListing, "/dev/null", 9, 0, 0, 1, iostat);
-    zix::runctl.lstunit = zix::kUnitListing;
+    zix::platform::opnseq(zix::control::kUnitListing, "/dev/null", 9, 0, 0, 1, iostat);
+    zix::control::runctl.lstunit = zix::control::kUnitListing;
     try {
         fn();
-    } catch (const zix::RunStop&) {
+    } catch (const zix::control::RunStop&) {
     }
-    zix::closeall();
+    zix::control::closeall();
 }
 
 }  // namespace zixfuzz

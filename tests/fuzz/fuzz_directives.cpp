@@ -10,15 +10,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string line = text.substr(0, 80);
         line.resize(80, ' ');
         int n = 0;
-        zix::lnorm(line, 80, n);
+        zix::control::lnorm(line, 80, n);
         std::string work = line, word;
         int rem = 0, nw = 0;
-        for (int i = 0; i < 40 && zix::directiveKeyword(work, 80, word, rem, nw) && nw > 0 && rem >= 0; ++i) {
+        for (int i = 0; i < 40 && zix::control::directiveKeyword(work, 80, word, rem, nw) && nw > 0 && rem >= 0; ++i) {
         }
-        zix::DirReals reals{};
-        zix::DirInts ints{};
+        zix::control::DirReals reals{};
+        zix::control::DirInts ints{};
         int count = 0, status = 0;
-        zix::dirnum(line, 80, reals, ints, count, status);
+        zix::control::dirnum(line, 80, reals, ints, count, status);
         zix::setlin(text.substr(0, 200));
         double values[12] = {};
         zix::rdvals(values, 12);

@@ -10,6 +10,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         int status = 0;
         for (int radiation : {zix::XenXray, zix::XenElectron, zix::XenNeutron})
             zix::readScatteringFactors(file, {"C ", "H ", "O "}, {12.0, 22.0, 11.0}, 1, radiation, records, true, status);
-    }, {zix::BlockOwner::control});
+    }, {zix::control::BlockOwner::control});
     return 0;
 }

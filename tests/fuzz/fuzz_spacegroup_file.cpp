@@ -8,12 +8,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string file = zixfuzz::scratchFile("spg");
     zixfuzz::writeFile(file, data, size);
     zixfuzz::asRun([&] {
-        zix::supfil.spg = file;
+        zix::control::supfil.spg = file;
         for (const char* sym : {"p 21/c          ", "p 1             ", "p -1            "}) {
             double words[zix::kSpgWords];
             int count = 0, status = 0;
             zix::spgfnd(sym, words, count, zix::kSpgUnit, status, 1);
         }
-    }, {zix::BlockOwner::control});
+    }, {zix::control::BlockOwner::control});
     return 0;
 }

@@ -26,6 +26,10 @@
 #include "screen/panels.h"
 #include "tests/screen/screen_fixture.h"
 
+using zix::control::cfgnam;
+using zix::control::padded;
+using zix::control::runctl;
+using zix::control::runguarded;
 using zix::platform::FontSystem;
 using zix::platform::ScriptDisplay;
 using zix::screen::clearWindowLayer;

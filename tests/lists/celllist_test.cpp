@@ -15,6 +15,9 @@
 #include "lists/xenfile.h"
 #include "platform/units.h"
 
+using zix::control::resetAllBlocks;
+using zix::control::runctl;
+using zix::control::supfil;
 using zix::platform::ioclose;
 using zix::platform::ioflush;
 using zix::platform::opnseq;

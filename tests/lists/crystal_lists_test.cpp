@@ -7,6 +7,7 @@
 #include "lists/liststore.h"
 #include "sffixture.h"
 
+using zix::control::runctl;
 using zix::platform::Word;
 
 namespace zix {

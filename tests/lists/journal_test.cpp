@@ -57,7 +57,7 @@ TEST_F(JournalTest, SectionWritesAppearTogetherOrNotAtAll) {
     // A stop inside a section (the run's closing) keeps nothing of it.
     zix::sfbegin();
     putword(3000, 6);
-    zix::closeall();
+    zix::control::closeall();
     EXPECT_EQ(slurp(bin), after);
     // A section that wrote nothing has nothing to drop.
     reopen();

@@ -66,22 +66,22 @@ protected:
         lis = dir / "t1.out";
         resetstate();
         int iostat = 0;
-        ASSERT_EQ(zix::platform::opnseq(zix::kUnitListing, lis.string(), 0, 0, 0, 1, iostat), 0);
-        zix::runctl.lstunit = zix::kUnitListing;
+        ASSERT_EQ(zix::platform::opnseq(zix::control::kUnitListing, lis.string(), 0, 0, 0, 1, iostat), 0);
+        zix::control::runctl.lstunit = zix::control::kUnitListing;
     }
 
     void TearDown() override {
         zix::sfclose();
-        zix::platform::ioclose(zix::kUnitListing);
+        zix::platform::ioclose(zix::control::kUnitListing);
         fs::remove_all(dir);
     }
 
     static void resetstate() {
-        zix::resetBlocks(zix::BlockOwner::lists);
+        zix::control::resetBlocks(zix::control::BlockOwner::lists);
     }
 
     std::string listing() {
-        zix::platform::ioflush(zix::kUnitListing);
+        zix::platform::ioflush(zix::control::kUnitListing);
         std::ifstream in(lis);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }

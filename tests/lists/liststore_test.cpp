@@ -150,7 +150,7 @@ TEST_F(ListsTest, MissingListMessages) {
         lstctl.strnxt = 1;
         auto before = listing().size();
         int times = 0, first = 0, last = 0;
-        EXPECT_THROW(zix::lstget(c.t, times, first, last), zix::RunStop);
+        EXPECT_THROW(zix::lstget(c.t, times, first, last), zix::control::RunStop);
         std::string msg = boxed(listing().substr(before));
         EXPECT_NE(msg.find(c.text), std::string::npos) << msg;
     }
@@ -166,7 +166,7 @@ TEST_F(ListsTest, ListWithWrongTypeWordIsReportedCorrupted) {
     zix::dskfls();
     lstctl.strnxt = 1;
     int times = 0, first = 0, last = 0;
-    EXPECT_THROW(zix::lstget(8, times, first, last), zix::RunStop);
+    EXPECT_THROW(zix::lstget(8, times, first, last), zix::control::RunStop);
     std::string l = listing();
     EXPECT_NE(l.find("\n\n requested list   8 has been corrupted\n"), std::string::npos) << l;
     EXPECT_NE(boxed(l).find("No positive triplets stored in direct access file. (list  8)"), std::string::npos);
@@ -177,7 +177,7 @@ TEST_F(ListsTest, ListWithWrongTypeWordIsReportedCorrupted) {
     w = Word{0x7F800000u};  // infinity
     zix::dskwrt(e.first + 1, std::span<const Word>(&w, 1), 1);
     lstctl.strnxt = 1;
-    EXPECT_THROW(zix::lstget(9, times, first, last), zix::RunStop);
+    EXPECT_THROW(zix::lstget(9, times, first, last), zix::control::RunStop);
     EXPECT_NE(listing().find(" requested list   9 has been corrupted"), std::string::npos);
 }
 
@@ -253,7 +253,7 @@ TEST_F(ListsTest, StoreOverflow) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         auto before = listing().size();
-        EXPECT_THROW(c.call(), zix::RunStop);
+        EXPECT_THROW(c.call(), zix::control::RunStop);
         EXPECT_NE(boxed(listing().substr(before)).find("** store overflow ** (list type    6)"), std::string::npos);
     }
     // The last word of the store can be filled.
@@ -289,13 +289,13 @@ TEST_F(ListsTest, InvalidTypesOnStore) {
 
     lstctl.strnxt = 1;
     zix::lsthdr(40);
-    EXPECT_THROW(zix::lststo(40, 20), zix::RunStop);
+    EXPECT_THROW(zix::lststo(40, 20), zix::control::RunStop);
     EXPECT_NE(boxed(listing()).find("     40 is not a valid list type"), std::string::npos);
     EXPECT_EQ(nextfree(), fre) << "no file space is taken for a type that cannot be stored";
 
     // A list that would run past the end of the store is refused.
     lstctl.strnxt = 29990;
-    EXPECT_THROW(zix::lststo(5, 20), zix::RunStop);
+    EXPECT_THROW(zix::lststo(5, 20), zix::control::RunStop);
     EXPECT_EQ(entry(5).first, -1);
 }
 

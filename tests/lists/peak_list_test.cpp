@@ -8,6 +8,9 @@
 #include "lists/strfile.h"
 #include "sffixture.h"
 
+using zix::control::resetAllBlocks;
+using zix::control::runctl;
+
 namespace zix {
 namespace {
 

@@ -10,6 +10,7 @@
 #include "lists/strfile.h"
 #include "sffixture.h"
 
+using zix::control::runctl;
 using zix::platform::Word;
 
 namespace zix {

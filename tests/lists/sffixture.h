@@ -92,7 +92,7 @@ protected:
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         path_ = (dir_ / "t.bin").string();
-        resetAllBlocks();
+        control::resetAllBlocks();
         reopen();
     }
     void TearDown() override {

@@ -240,7 +240,7 @@ TEST_F(ListsTest, CloseFlushesPendingWrites) {
     resetstate();
     ASSERT_EQ(open(false), 0);
     zix::dskwrt(5000, w, 3);
-    zix::closeall();
+    zix::control::closeall();
     EXPECT_EQ(rawword(slurp(bin), 5002).text(), "abcd");
     EXPECT_FALSE(zix::platform::isopen(zix::kSfUnit));
 }
@@ -265,7 +265,7 @@ TEST_F(ListsTest, PoolLayout) {
 TEST_F(ListsTest, PoolNotSetUpIsFatal) {
     lstctl.poolst = -1;
     std::vector<Word> w(1);
-    EXPECT_THROW(zix::dskrd(1600, w, 1), zix::RunStop);
+    EXPECT_THROW(zix::dskrd(1600, w, 1), zix::control::RunStop);
     EXPECT_NE(boxed(listing()).find("No buffers allocated to the disc routines"), std::string::npos);
 }
 
@@ -291,7 +291,7 @@ TEST_F(ListsTest, TransfersOutsideTheirBoundsAreRefused) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.routine);
         auto from = listing().size();
-        EXPECT_THROW(c.call(), zix::RunStop);
+        EXPECT_THROW(c.call(), zix::control::RunStop);
         EXPECT_NE(boxed(listing().substr(from)).find(std::string("Programming error in subroutine ") + c.routine),
                   std::string::npos);
     }
@@ -325,7 +325,7 @@ TEST_F(ListsTest, DirectoryEntriesAndInvalidTypes) {
     } bad[] = {{0, "      0 is not a valid list type"}, {40, "     40 is not a valid list type"}};
     for (auto c : bad) {
         auto before = listing().size();
-        EXPECT_THROW(zix::dirput(c.t, 1, 2000, 2010, 0, 11), zix::RunStop);
+        EXPECT_THROW(zix::dirput(c.t, 1, 2000, 2010, 0, 11), zix::control::RunStop);
         EXPECT_NE(boxed(listing().substr(before)).find(c.text), std::string::npos) << c.t;
     }
 }

@@ -31,7 +31,7 @@ PhaseSetup analysed(const std::string& symbol, const std::vector<Hkl>& hkl) {
 
 Hkl classOf(const PhaseSetup& s, int r) {
     int a = 0, b = 0, c = 0;
-    zix::unphkl(s.cls[static_cast<size_t>(r)], a, b, c);
+    zix::control::unphkl(s.cls[static_cast<size_t>(r)], a, b, c);
     return {a, b, c};
 }
 

@@ -10,6 +10,13 @@
 #include "phasing/convset.h"
 #include "tests/relations/seminv/seminvjob.h"
 
+using zix::control::cmdData;
+using zix::control::cmdInvar;
+using zix::control::cmdNormal;
+using zix::control::cmdPhase;
+using zix::control::cmdSeminv;
+using zix::control::jobq;
+using zix::control::kUnitListing;
 using zix::platform::ioflush;
 
 namespace zix::test {

@@ -362,7 +362,7 @@ TEST(ConvergenceMap, SymbolsHaveTheSmallestMapValues) {
     // enantiomorph one keeps 1)
     for (int r : symbols) {
         if (r == std::abs(s.nant[0])) continue;
-        EXPECT_NEAR(s.weight[static_cast<size_t>(r)], zix::besrat(2.4), 1e-6);
+        EXPECT_NEAR(s.weight[static_cast<size_t>(r)], zix::control::besrat(2.4), 1e-6);
     }
 }
 

@@ -9,6 +9,10 @@
 #include "tests/common/measured.h"
 #include "tests/phasing/mapjob.h"
 
+using zix::control::cmdData;
+using zix::control::cmdFourier;
+using zix::control::cmdNormal;
+
 namespace zix::test {
 namespace {
 

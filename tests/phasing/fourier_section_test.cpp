@@ -10,6 +10,14 @@
 #include "tests/common/listing.h"
 #include "tests/phasing/mapjob.h"
 
+using zix::control::cmdData;
+using zix::control::cmdFourier;
+using zix::control::cmdNormal;
+using zix::control::cmdPatterson;
+using zix::control::fnames;
+using zix::control::jobq;
+using zix::control::padded;
+
 namespace zix::test {
 namespace {
 

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+using zix::control::resetAllBlocks;
 using zix::platform::ioclose;
 
 

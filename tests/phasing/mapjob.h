@@ -52,10 +52,10 @@ protected:
     MapJob() : SectionJob("map test") {}
     void runSection(int code, int& status) override {
         switch (code) {
-            case cmdData: datsec(status); break;
-            case cmdNormal: normal(status); break;
-            case cmdFourier: fourier(status); break;
-            case cmdPatterson: patterson(status); break;
+            case control::cmdData: datsec(status); break;
+            case control::cmdNormal: normal(status); break;
+            case control::cmdFourier: fourier(status); break;
+            case control::cmdPatterson: patterson(status); break;
             default: break;
         }
     }

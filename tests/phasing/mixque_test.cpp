@@ -17,6 +17,17 @@
 #include "platform/units.h"
 #include "tests/common/jobqueue.h"
 
+using zix::control::cmdData;
+using zix::control::cmdEnd;
+using zix::control::cmdFourier;
+using zix::control::cmdInvar;
+using zix::control::cmdMenu;
+using zix::control::cmdNormal;
+using zix::control::cmdPhase;
+using zix::control::cmdSeminv;
+using zix::control::jobq;
+using zix::control::rerunwords;
+
 namespace zix {
 namespace {
 

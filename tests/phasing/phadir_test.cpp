@@ -12,7 +12,7 @@ namespace {
 
 // The directive lines split as the section reads them, then phadir.
 PhadirResult readPhase(std::initializer_list<std::string> lines, int nr, bool electron, bool partial, int fixe) {
-    return phadir(zix::directiveLinesOf(lines), nr, electron, partial, fixe);
+    return phadir(zix::control::directiveLinesOf(lines), nr, electron, partial, fixe);
 }
 
 }  // namespace

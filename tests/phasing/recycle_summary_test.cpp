@@ -8,6 +8,7 @@
 #include "phasing/recycle.h"
 #include "platform/units.h"
 
+using zix::control::resetAllBlocks;
 using zix::platform::ioclose;
 
 namespace zix::phasing {

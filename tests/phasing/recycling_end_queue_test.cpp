@@ -11,6 +11,10 @@
 #include "tests/common/jobqueue.h"
 #include "tests/screen/screen_fixture.h"
 
+using zix::control::cmdEnd;
+using zix::control::cmdFourier;
+using zix::control::cmdMenu;
+using zix::control::runctl;
 using zix::screen::registerControl;
 using zix::screen::ScreenTest;
 using zix::screen::xwButtonDown;

@@ -19,6 +19,12 @@
 #include "tests/common/listing.h"
 #include "tests/lists/sffixture.h"
 
+using zix::control::cmdEnd;
+using zix::control::cmdFourier;
+using zix::control::cmdPhase;
+using zix::control::kUnitListing;
+using zix::control::rerunwords;
+using zix::control::setPhasingStrategy;
 using zix::platform::ioclose;
 using zix::platform::ioflush;
 using zix::platform::opnseq;

@@ -17,6 +17,8 @@
 #include "tests/phasing/carbon_structure.h"
 #include "tests/phasing/group_of.h"
 
+using zix::control::resetAllBlocks;
+
 namespace zix::phasing {
 namespace {
 

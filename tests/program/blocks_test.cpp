@@ -13,8 +13,13 @@
 #include "relations/normal.h"
 #include "screen/window.h"
 
-using zix::screen::grfgeom;
+using zix::control::BlockOwner;
+using zix::control::jobq;
+using zix::control::resetAllBlocks;
+using zix::control::resetBlocks;
+using zix::control::runctl;
 using zix::screen::GrfGeom;
+using zix::screen::grfgeom;
 
 namespace zix {
 namespace {

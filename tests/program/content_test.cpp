@@ -19,6 +19,12 @@
 #include "lists/refl_lists.h"
 #include "lists/strfile.h"
 
+using zix::control::cmdZubo;
+using zix::control::JobQ;
+using zix::control::jobq;
+using zix::control::kUnitListing;
+using zix::control::padded;
+using zix::control::supfil;
 using zix::platform::ioflush;
 
 namespace zix::test {

@@ -22,6 +22,15 @@
 #include "lists/symmetry.h"
 #include "screen/window.h"
 
+using zix::control::BlockOwner;
+using zix::control::cfgnam;
+using zix::control::jobq;
+using zix::control::kUnitListing;
+using zix::control::namefield;
+using zix::control::resetBlocks;
+using zix::control::runctl;
+using zix::control::setnames;
+using zix::control::supfil;
 using zix::platform::ioclose;
 using zix::platform::iocloseall;
 using zix::platform::opnseq;

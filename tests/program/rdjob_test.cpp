@@ -10,6 +10,15 @@
 #include "lists/strfile.h"
 #include "tests/common/testutil.h"
 
+using zix::control::consts;
+using zix::control::fnames;
+using zix::control::jobq;
+using zix::control::kUnitInput;
+using zix::control::kUnitListing;
+using zix::control::namefield;
+using zix::control::padded;
+using zix::control::runctl;
+using zix::control::sintab;
 using zix::platform::iocloseall;
 using zix::platform::isopen;
 using zix::platform::opnseq;

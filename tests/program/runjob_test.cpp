@@ -8,6 +8,20 @@
 #include "lists/strfile.h"
 #include "tests/common/testutil.h"
 
+using zix::control::cmdBlank;
+using zix::control::cmdData;
+using zix::control::cmdEnd;
+using zix::control::cmdHistory;
+using zix::control::cmdJob;
+using zix::control::cmdNormal;
+using zix::control::cmdPercent;
+using zix::control::cmdQuartets;
+using zix::control::cmdWindow;
+using zix::control::JobQ;
+using zix::control::jobq;
+using zix::control::kUnitListing;
+using zix::control::runctl;
+using zix::control::sethdr;
 using zix::platform::iocloseall;
 using zix::platform::opnseq;
 

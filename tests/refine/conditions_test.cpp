@@ -14,6 +14,10 @@
 #include "tests/common/jobqueue.h"
 #include "tests/lists/sffixture.h"
 
+using zix::control::cmdData;
+using zix::control::cmdLsq;
+using zix::control::jobq;
+
 namespace zix::refine {
 namespace {
 

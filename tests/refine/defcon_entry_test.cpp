@@ -22,6 +22,8 @@
 #include "tests/lists/sffixture.h"
 #include "tests/refine/model_lists.h"
 
+using zix::control::cmdLsq;
+
 namespace zix::refine {
 namespace {
 

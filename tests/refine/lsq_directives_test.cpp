@@ -9,6 +9,9 @@
 #include "refine/lsq_directives.h"
 #include "refine/shifts.h"
 
+using zix::control::DirectiveLine;
+using zix::control::splitDirectiveLine;
+
 namespace zix::refine {
 namespace {
 

@@ -26,6 +26,8 @@
 #include "tests/lists/sffixture.h"
 #include "tests/refine/model_lists.h"
 
+using zix::control::cmdLsq;
+using zix::control::jobq;
 using zix::platform::ioclose;
 
 namespace zix::refine {

@@ -34,6 +34,10 @@
 #include "tests/refine/model_lists.h"
 #include "tests/refine/shelx_model.h"
 
+using zix::control::runctl;
+using zix::control::RunStop;
+using zix::control::supfil;
+
 namespace zix::refine {
 namespace {
 

@@ -14,6 +14,7 @@
 #include "tests/common/listing.h"
 #include "tests/common/scratch.h"
 
+using zix::control::resetAllBlocks;
 using zix::platform::ioclose;
 
 namespace zix::refine {

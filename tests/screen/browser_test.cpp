@@ -18,6 +18,16 @@
 #include "tests/common/jobqueue.h"
 #include "tests/common/listing.h"
 
+using zix::control::cmdData;
+using zix::control::cmdEnd;
+using zix::control::cmdLsq;
+using zix::control::cmdMenu;
+using zix::control::fnames;
+using zix::control::installRefinementLinesCheck;
+using zix::control::jobq;
+using zix::control::padded;
+using zix::control::runctl;
+
 namespace zix::screen {
 namespace {
 

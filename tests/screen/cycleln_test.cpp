@@ -8,6 +8,8 @@
 #include "screen/enddisp.h"
 #include "screen/window.h"
 
+using zix::control::jobq;
+using zix::control::resetAllBlocks;
 using zix::platform::trimmedLength;
 
 namespace zix::screen {

@@ -14,6 +14,8 @@
 #include "screen/xwstate.h"
 #include "screen_fixture.h"
 
+using zix::control::cfgnam;
+
 namespace zix::screen {
 namespace {
 

@@ -13,6 +13,19 @@
 #include "screen/screen.h"
 #include "screen/window.h"
 
+using zix::control::cmdEnd;
+using zix::control::cmdFourier;
+using zix::control::cmdPhase;
+using zix::control::jobq;
+using zix::control::JobSave;
+using zix::control::jobsave;
+using zix::control::refour;
+using zix::control::rephase;
+using zix::control::RerunWords;
+using zix::control::rerunwords;
+using zix::control::resetAllBlocks;
+using zix::control::runctl;
+using zix::control::supfil;
 using zix::platform::iocloseall;
 using zix::platform::ScriptDisplay;
 

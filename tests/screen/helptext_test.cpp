@@ -13,6 +13,8 @@
 #include "screen/helptext.h"
 #include "screen/menutab.h"
 
+using zix::control::kUnitHelp;
+
 namespace zix::screen {
 namespace {
 

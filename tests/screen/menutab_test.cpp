@@ -10,6 +10,8 @@
 #include "screen/dlglevel.h"
 #include "screen/menutab.h"
 
+using zix::control::resetAllBlocks;
+
 namespace zix::screen {
 namespace {
 

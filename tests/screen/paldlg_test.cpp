@@ -10,6 +10,8 @@
 #include "screen/palette.h"
 #include "screen_fixture.h"
 
+using zix::control::padded;
+using zix::control::supfil;
 using zix::platform::ScriptDisplay;
 
 namespace zix::screen {

@@ -6,6 +6,8 @@
 
 #include "screen_fixture.h"
 
+using zix::control::supfil;
+
 namespace zix::screen {
 namespace {
 

@@ -7,6 +7,22 @@
 #include "control/stop.h"
 #include "screen/xwevent.h"
 
+using zix::control::datestr;
+using zix::control::dateText;
+using zix::control::drwbeg;
+using zix::control::drwend;
+using zix::control::dumhov;
+using zix::control::dumplot;
+using zix::control::dumsize;
+using zix::control::dumsum3;
+using zix::control::exitInterrupt;
+using zix::control::platmarks;
+using zix::control::runctl;
+using zix::control::RunStop;
+using zix::control::setmrk2;
+using zix::control::timestr;
+using zix::control::timeText;
+
 namespace zix::screen {
 namespace {
 

@@ -45,24 +45,24 @@ protected:
                ("zs" + std::to_string(::getpid()) + "_" +
                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()).substr(0, 12));
         std::filesystem::create_directories(dir_);
-        resetAllBlocks();
+        control::resetAllBlocks();
         listing_ = (dir_ / "t.out").string();
         int ios = 0;
-        ASSERT_EQ(platform::opnseq(kUnitListing, listing_, 80, 0, 3, 1, ios), 0);
-        runctl.lstunit = kUnitListing;
-        runctl.home = padded(dir_.string() + "/", 80);
-        runctl.platform = 1;
-        runctl.title = padded("Test job", 80);
+        ASSERT_EQ(platform::opnseq(control::kUnitListing, listing_, 80, 0, 3, 1, ios), 0);
+        control::runctl.lstunit = control::kUnitListing;
+        control::runctl.home = control::padded(dir_.string() + "/", 80);
+        control::runctl.platform = 1;
+        control::runctl.title = control::padded("Test job", 80);
         palfile_ = (dir_ / "Korvane.pal").string();
         std::filesystem::copy_file(std::string(ZIX_SOURCE_DIR) + "/data/Korvane.pal", palfile_,
                                    std::filesystem::copy_options::overwrite_existing);
-        supfil.pal = padded(palfile_, 80);
-        supfil.palwrt = 1;
-        cfgnam.bstore = 2;
+        control::supfil.pal = control::padded(palfile_, 80);
+        control::supfil.palwrt = 1;
+        control::cfgnam.bstore = 2;
     }
     void TearDown() override {
         clearWindowLayer();
-        platform::ioclose(kUnitListing);
+        platform::ioclose(control::kUnitListing);
         std::error_code ec;
         std::filesystem::permissions(palfile_, std::filesystem::perms::owner_all, ec);
         std::filesystem::remove_all(dir_, ec);
@@ -79,7 +79,7 @@ protected:
         return *script_;
     }
     std::string listing() {
-        platform::ioflush(kUnitListing);
+        platform::ioflush(control::kUnitListing);
         std::ifstream in(listing_);
         std::stringstream s;
         s << in.rdbuf();

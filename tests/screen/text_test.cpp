@@ -5,6 +5,13 @@
 
 #include "screen_fixture.h"
 
+using zix::control::ctrtext;
+using zix::control::hsecs;
+using zix::control::ladjust;
+using zix::control::lentrim;
+using zix::control::rdreal;
+using zix::control::wrapbk;
+
 namespace zix::screen {
 namespace {
 

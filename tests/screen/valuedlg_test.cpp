@@ -13,6 +13,8 @@
 #include "screen/xwstate.h"
 #include "screen_fixture.h"
 
+using zix::control::runctl;
+
 namespace zix::screen {
 namespace {
 

@@ -8,6 +8,9 @@
 #include "control/stop.h"
 #include "screen_fixture.h"
 
+using zix::control::fnames;
+using zix::control::jobq;
+using zix::control::RunStop;
 using zix::platform::readBmp8;
 using zix::platform::ScriptDisplay;
 

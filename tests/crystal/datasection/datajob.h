@@ -44,12 +44,12 @@ protected:
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         platform::iocloseall();
-        resetAllBlocks();
-        supfil.xen = std::string(ZIX_SOURCE_DIR) + "/data/Korvane.xen";
-        supfil.spg = std::string(ZIX_SOURCE_DIR) + "/data/Korvane.spg";
+        control::resetAllBlocks();
+        control::supfil.xen = std::string(ZIX_SOURCE_DIR) + "/data/Korvane.xen";
+        control::supfil.spg = std::string(ZIX_SOURCE_DIR) + "/data/Korvane.spg";
         int ios = 0;
-        ASSERT_EQ(platform::opnseq(kUnitListing, file("job.out"), 80, 0, 3, 1, ios), 0);
-        std::string title = padded("Data test", 80);
+        ASSERT_EQ(platform::opnseq(control::kUnitListing, file("job.out"), 80, 0, 3, 1, ios), 0);
+        std::string title = control::padded("Data test", 80);
         int initd = 0, status = 0;
         sfopen(file("t.bin"), true, title, initd, status);
         ASSERT_EQ(status, 0);
@@ -66,15 +66,15 @@ protected:
 
     // Runs "data" with these directive lines; returns the status.
     int run(const std::vector<std::string>& lines) {
-        jobq = JobQ{};
-        jobq.ncmd = 1;
-        jobq.code[1] = cmdData;
-        jobq.ndir[1] = static_cast<int>(lines.size());
-        for (size_t i = 0; i < lines.size(); ++i) jobq.dir[i + 1] = padded(lines[i], 80);
-        jobq.curpos = 1;
+        control::jobq = control::JobQ{};
+        control::jobq.ncmd = 1;
+        control::jobq.code[1] = control::cmdData;
+        control::jobq.ndir[1] = static_cast<int>(lines.size());
+        for (size_t i = 0; i < lines.size(); ++i) control::jobq.dir[i + 1] = control::padded(lines[i], 80);
+        control::jobq.curpos = 1;
         int status = 0;
         datsec(status);
-        platform::ioflush(kUnitListing);
+        platform::ioflush(control::kUnitListing);
         return status;
     }
     std::string listing() const {

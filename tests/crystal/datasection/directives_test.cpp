@@ -10,6 +10,8 @@
 #include "lists/crystal_lists.h"
 #include "lists/peak_list.h"
 
+using zix::control::runctl;
+
 namespace zix::test {
 namespace {
 

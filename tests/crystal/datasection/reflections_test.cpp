@@ -13,6 +13,7 @@
 #include "datajob.h"
 #include "lists/workstore.h"
 
+using zix::control::kUnitInput;
 using zix::platform::isopen;
 using zix::platform::opnseq;
 

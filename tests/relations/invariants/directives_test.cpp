@@ -11,6 +11,11 @@
 #include "platform/units.h"
 #include "relations/invariants/section.h"
 
+using zix::control::cmdInvar;
+using zix::control::JobQ;
+using zix::control::jobq;
+using zix::control::padded;
+using zix::control::runctl;
 using zix::platform::ioclose;
 using zix::platform::opnseq;
 

@@ -16,6 +16,10 @@
 #include "tests/common/scripted_window.h"
 #include "tests/relations/seminv/seminvjob.h"
 
+using zix::control::cmdData;
+using zix::control::cmdInvar;
+using zix::control::cmdNormal;
+
 namespace zix::test {
 namespace {
 

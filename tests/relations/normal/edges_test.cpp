@@ -11,6 +11,10 @@
 #include "relations/psdsec.h"
 #include "relations/statfun.h"
 
+using zix::control::cmdNormal;
+using zix::control::JobQ;
+using zix::control::jobq;
+using zix::control::runctl;
 using zix::platform::Word;
 
 namespace zix::test {

@@ -98,23 +98,23 @@ protected:
         dir_ = fs::temp_directory_path() / ("zixnrm_" + std::to_string(::getpid()) + "_" + nm);
         fs::remove_all(dir_);
         fs::create_directories(dir_);
-        resetAllBlocks();
+        control::resetAllBlocks();
         int io = 0;
-        ASSERT_EQ(platform::opnseq(runctl.lstunit, (dir_ / "listing.out").string(), 80, 0, 3, 1, io), 0);
+        ASSERT_EQ(platform::opnseq(control::runctl.lstunit, (dir_ / "listing.out").string(), 80, 0, 3, 1, io), 0);
         std::string title = "normalization test";
         int init = 0, st = 0;
         sfopen((dir_ / "t.bin").string(), true, title, init, st);
         ASSERT_EQ(st, 0);
         lstclr();
-        runctl.radiation = 0;
-        runctl.title = std::string(80, ' ');
-        supfil.xen = std::string(ZIX_SOURCE_DIR) + "/data/Korvane.xen";
+        control::runctl.radiation = 0;
+        control::runctl.title = std::string(80, ' ');
+        control::supfil.xen = std::string(ZIX_SOURCE_DIR) + "/data/Korvane.xen";
         // The sine table of whole degrees, as the job reader sets it.
-        for (int d = 0; d < 450; ++d) sintab[static_cast<size_t>(d)] = static_cast<float>(std::sin(d * M_PI / 180.0));
+        for (int d = 0; d < 450; ++d) control::sintab[static_cast<size_t>(d)] = static_cast<float>(std::sin(d * M_PI / 180.0));
     }
     void TearDown() override {
         sfclose();
-        platform::ioclose(runctl.lstunit);
+        platform::ioclose(control::runctl.lstunit);
         if (!std::getenv("ZIX_KEEP")) fs::remove_all(dir_);
     }
 
@@ -188,15 +188,15 @@ protected:
 
     // Runs "normal" as command 1 of the job with the given directive lines.
     int run(const std::vector<std::string>& dirs = {}) {
-        jobq = JobQ{};
-        jobq.ncmd = 1;
-        jobq.code[1] = cmdNormal;
-        jobq.ndir[1] = static_cast<int>(dirs.size());
-        for (size_t i = 0; i < dirs.size(); ++i) jobq.dir[i + 1] = dirs[i];
-        jobq.curpos = 1;
+        control::jobq = control::JobQ{};
+        control::jobq.ncmd = 1;
+        control::jobq.code[1] = control::cmdNormal;
+        control::jobq.ndir[1] = static_cast<int>(dirs.size());
+        for (size_t i = 0; i < dirs.size(); ++i) control::jobq.dir[i + 1] = dirs[i];
+        control::jobq.curpos = 1;
         int status = 0;
         normal(status);
-        platform::ioflush(runctl.lstunit);
+        platform::ioflush(control::runctl.lstunit);
         return status;
     }
 
@@ -215,7 +215,7 @@ protected:
     }
 
     std::string listing() {
-        platform::ioflush(runctl.lstunit);
+        platform::ioflush(control::runctl.lstunit);
         std::ifstream in(dir_ / "listing.out");
         std::stringstream ss;
         ss << in.rdbuf();

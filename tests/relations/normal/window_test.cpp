@@ -12,6 +12,8 @@
 #include "screen/xwstate.h"
 #include "tests/common/scripted_window.h"
 
+using zix::control::runctl;
+
 namespace zix::test {
 namespace {
 

@@ -12,6 +12,10 @@
 #include "tests/common/measured.h"
 #include "tests/relations/seminv/seminvjob.h"
 
+using zix::control::cmdData;
+using zix::control::cmdNormal;
+using zix::control::cmdSeminv;
+
 namespace zix::test {
 namespace {
 

@@ -5,6 +5,9 @@
 
 #include "tests/relations/seminv/seminvjob.h"
 
+using zix::control::cmdData;
+using zix::control::cmdNormal;
+using zix::control::cmdSeminv;
 using zix::platform::Word;
 
 namespace zix::test {

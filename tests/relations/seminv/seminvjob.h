@@ -52,10 +52,10 @@ class SeminvJob : public testing::SectionJob {
 protected:
     SeminvJob() : SectionJob("seminvariants test") {}
     void runSection(int code, int& status) override {
-        if (code == cmdData) datsec(status);
-        else if (code == cmdNormal) normal(status);
-        else if (code == cmdSeminv) seminv(status);
-        else if (code == cmdInvar) invar(status);
+        if (code == control::cmdData) datsec(status);
+        else if (code == control::cmdNormal) normal(status);
+        else if (code == control::cmdSeminv) seminv(status);
+        else if (code == control::cmdInvar) invar(status);
     }
 
     // Runs the commands in order (a negative status ends the job, as the
@@ -66,7 +66,7 @@ protected:
         start(fresh);
         if (::testing::Test::HasFatalFailure()) return o;
         o.status = runCommands(cmds);
-        for (size_t c = 0; c < o.status.size(); ++c) o.result.push_back(jobq.result[c + 1]);
+        for (size_t c = 0; c < o.status.size(); ++c) o.result.push_back(control::jobq.result[c + 1]);
         o.listing = listing();
         lstclr();
         if (stored(7)) o.list7 = list7();
