@@ -132,7 +132,10 @@ TEST_F(Panels, PanelThatCannotBeShownLeavesScreenLevelsAndMappingAlone) {
     const Case cases[] = {
         {"five levels open",
          [] {
-             for (int i = 0; i < 4; ++i) (new DialogLevel(0, 0, 10, 10, LevelPicture::callerKeeps))->leaveOpen();
+             for (int i = 0; i < 4; ++i) {
+                 DialogLevel level(0, 0, 10, 10, LevelPicture::callerKeeps);
+                 level.leaveOpen();
+             }
          }},
         {"control table full", [] { dlglev.last[1] = kMaxControls - 1; }},
         {"picture stack full", [] {
