@@ -15,6 +15,14 @@ using zix::platform::trimmed;
 
 namespace zix::phasing {
 
+namespace {
+
+// The keyword of the restricted ("special") symbols taken first: like every
+// keyword it is known by its first four letters.
+const std::string kSpecialKey = std::string("special").substr(0, 4);
+
+}  // namespace
+
 PhadirResult phadir(const std::vector<DirectiveLine>& lines, int nr, bool electron, bool partial, int fixe) {
     PhadirResult out;
     PhaseDirectives& d = out.values;
@@ -116,7 +124,7 @@ PhadirResult phadir(const std::vector<DirectiveLine>& lines, int nr, bool electr
             } else if (key == "enan") {
                 bad = count != 1 || (iv[0] != 0 && !inRange(std::abs(iv[0])));
                 if (!bad) d.enan = iv[0];
-            } else if (key == "spec") {  // restricted-phase symbols taken first
+            } else if (key == kSpecialKey) {  // restricted-phase symbols taken first
                 bad = count != 1 || iv[0] > 12;
                 if (!bad) d.specialSymbols = iv[0];
             } else if (key == "tria") {

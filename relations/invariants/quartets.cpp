@@ -64,10 +64,10 @@ void spcmrk(InvWork& w, int h, int k, int l) {
     } else if (e < 0) {
         const int v = -e;
         if (v / kR28 == 2 && v - 2 * kR28 < kR27) e -= kR27;
-        if (p3) emit(w.lines, "(20X,'rifl. spec. debolissimo  ',3I4)", {h, k, l});
+        if (p3) emit(w.lines, "(20X,'rifl. speciale debolissimo  ',3I4)", {h, k, l});
     } else if (e / kR17 <= 300) {
         e = -(3 * kR28 + kR27 + e);
-        if (p3) emit(w.lines, "(20X,'rifl. spec. debole  ',3I4)", {h, k, l});
+        if (p3) emit(w.lines, "(20X,'rifl. speciale debole  ',3I4)", {h, k, l});
     }
 }
 

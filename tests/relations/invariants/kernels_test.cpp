@@ -204,8 +204,8 @@ TEST(InvariantsQuartets, EachSpecialMarkHasItsLineAtPrintLevelThree) {
     };
     const Case cases[] = {
         {"not in the list", 0, "rifl. assente speciale     0   2   0"},
-        {"weak", -2 * kR28, "rifl. spec. debolissimo     0   2   0"},
-        {"strong, |E| 1.00", 100 * kR17, "rifl. spec. debole     0   2   0"},
+        {"weak", -2 * kR28, "rifl. speciale debolissimo     0   2   0"},
+        {"strong, |E| 1.00", 100 * kR17, "rifl. speciale debole     0   2   0"},
     };
     for (const Case& c : cases) {
         InvWork w = walked(0, {{1, 1, 1}}, {{0, 0, 0}});
