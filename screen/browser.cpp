@@ -71,6 +71,12 @@ void reportLeftOut(long leftOut, const std::string& what) {
     msgout(0, text, static_cast<int>(text.size()), 0);
 }
 
+// Tells the run that the instruction file could not be read or written.
+void reportFileError(int err, const std::string& name) {
+    const std::string text = fmtstr("('Open error #',I5,' on file ',A)", {err != 0 ? err : 2, name});
+    msgout(-1, text, static_cast<int>(text.size()), 1);
+}
+
 // The browser's lines from a stream, at most the limit; the lines beyond
 // it are counted. `stop` ends the file at a line (not kept).
 template <typename Next, typename Stop>
@@ -582,8 +588,7 @@ void inpread(int& status) {
     errno = 0;
     std::ifstream in(name);
     if (!in) {
-        const std::string text = fmtstr("('Open error #',I5,' on file ',A)", {errno != 0 ? errno : 2, name});
-        msgout(-1, text, static_cast<int>(text.size()), 1);
+        reportFileError(errno, name);
         status = -1;
         return;
     }
@@ -606,14 +611,13 @@ void inpread(int& status) {
 
 void inpwrite() {
     const std::string name = trimmed(fnames.inp);
-    errno = 0;
-    std::ofstream out(name, std::ios::trunc);
-    if (!out) {
-        const std::string text = fmtstr("('Open error #',I5,' on file ',A)", {errno != 0 ? errno : 2, name});
-        msgout(-1, text, static_cast<int>(text.size()), 1);
-        return;
-    }
-    for (int i = 1; i <= brwwords.count; ++i) out << cutLine(lineAt(i)) << '\n';
+    std::vector<std::string> lines;
+    lines.reserve(static_cast<size_t>(std::max(brwwords.count, 0)));
+    for (int i = 1; i <= brwwords.count; ++i) lines.push_back(cutLine(lineAt(i)));
+    // Written to a new file renamed over the old one: a write that fails
+    // part-way leaves the user's instruction file as it was.
+    const int err = platform::replaceTextFile(name, lines);
+    if (err != 0) reportFileError(err, name);
 }
 
 void lstappend(int count) {

@@ -3,14 +3,21 @@
 // the files it reads and writes.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "control/runctl.h"
 #include "control/seams.h"
 #include "platform/display.h"
+#include "platform/format.h"
 #include "platform/text.h"
 #include "screen/browser.h"
 #include "screen/dlglevel.h"
@@ -31,6 +38,7 @@ using zix::control::runctl;
 namespace zix::screen {
 namespace {
 
+using platform::fmtstr;
 using platform::trimmed;
 using zix::testing::Cmd;
 using zix::testing::getjob;
@@ -298,6 +306,82 @@ TEST_F(Browser, MissingOrEmptyInputFileGivesStatusMinusOne) {
     inpread(status);
     EXPECT_EQ(status, -1);
     EXPECT_TRUE(told("Empty file: " + input_)) << messages();
+}
+
+// The bytes of a file, or "(none)" when it cannot be read.
+std::string bytesOf(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return "(none)";
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Names of the files in a folder, sorted.
+std::vector<std::string> filesIn(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Ignores SIGXFSZ and limits the size of files this process writes, until
+// it goes out of scope: a write beyond the limit then fails with EFBIG, as
+// on a full disk, whoever runs the test.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lim = saved_;
+        lim.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &lim);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*oldHandler_)(int) = nullptr;
+};
+
+TEST_F(Browser, InputFileIsReplacedWholeOrNotAtAll) {
+    const auto setLines = [](const std::vector<std::string>& lines) {
+        brwwords.lines.clear();
+        for (const auto& l : lines) brwwords.lines.push_back(l + std::string(kBrowserLineLength - l.size(), ' '));
+        brwwords.count = static_cast<int>(lines.size());
+    };
+    writeInput({"old first", "old second"});
+    const auto before = filesIn(dir_);
+
+    // Each line cut after its last non-blank character, a blank line kept as one blank.
+    setLines({"  first  ", "", "\tlast"});
+    inpwrite();
+    EXPECT_EQ(bytesOf(input_), "  first\n \n\tlast\n");
+    EXPECT_EQ(filesIn(dir_), before) << "nothing of the new file is left beside it";
+    EXPECT_EQ(messages(), "");
+
+    // A write that fails part-way (here: beyond the file size limit, as on
+    // a full disk) leaves the old file whole and is reported.
+    const std::string kept = bytesOf(input_);
+    setLines(std::vector<std::string>(2000, std::string(70, 'x')));
+    {
+        FileSizeLimit limit(64 * 1024);
+        inpwrite();
+    }
+    EXPECT_EQ(bytesOf(input_), kept);
+    EXPECT_EQ(filesIn(dir_), before);
+    EXPECT_TRUE(told(fmtstr("('Open error #',I5,' on file ',A)", {EFBIG, input_}))) << messages();
+
+    // An instruction "file" that is a folder stays one, told the same way.
+    const auto folder = dir_ / "folder.inp";
+    std::filesystem::create_directory(folder);
+    fnames.inp = padded(folder.string(), 80);
+    setLines({"one"});
+    inpwrite();
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    EXPECT_TRUE(told(fmtstr("('Open error #',I5,' on file ',A)", {EISDIR, folder.string()}))) << messages();
 }
 
 class RefinementEdit : public Browser {
