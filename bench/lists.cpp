@@ -14,6 +14,24 @@
 
 using zix::control::kUnitListing;
 using zix::control::runctl;
+using zix::lists::dskfls;
+using zix::lists::hklcode;
+using zix::lists::ListControl;
+using zix::lists::ListTable;
+using zix::lists::lstctl;
+using zix::lists::lsthdr;
+using zix::lists::lstrd;
+using zix::lists::lststo;
+using zix::lists::lsttab;
+using zix::lists::newl7;
+using zix::lists::nxtl7;
+using zix::lists::opnl7;
+using zix::lists::ReflRun;
+using zix::lists::rflrun;
+using zix::lists::sfclose;
+using zix::lists::sfopen;
+using zix::lists::store;
+using zix::lists::wrl7;
 using zix::platform::ioclose;
 using zix::platform::opnseq;
 using zix::platform::Word;

@@ -11,6 +11,9 @@
 #include "crystal/spacegroup.h"
 #include "phasing/nbrsch.h"
 
+using zix::lists::latticeFromLetter;
+using zix::lists::SpaceGroup;
+
 namespace {
 
 using namespace zix;

@@ -25,6 +25,7 @@
 #include "lists/strfile.h"
 #include "lists/symmetry.h"
 #include "lists/workstore.h"
+#include "lists/xenfile.h"
 #include "platform/format.h"
 #include "platform/text.h"
 #include "platform/units.h"
@@ -52,6 +53,20 @@ using zix::control::sectionBanner;
 using zix::control::setRadiation;
 using zix::control::setReflectionUnit;
 using zix::control::stprog;
+using zix::lists::celcon;
+using zix::lists::dskfls;
+using zix::lists::fouprm;
+using zix::lists::getl1;
+using zix::lists::getl3;
+using zix::lists::putl15;
+using zix::lists::putl1;
+using zix::lists::putl2;
+using zix::lists::putl3;
+using zix::lists::rflrun;
+using zix::lists::setSpaceGroup;
+using zix::lists::SpaceGroup;
+using zix::lists::spaceGroup;
+using zix::lists::startWorkStore;
 using zix::platform::fmtstr;
 using zix::platform::FVal;
 using zix::platform::ioclose;
@@ -60,9 +75,6 @@ using zix::platform::trimmed;
 using zix::platform::wfmt;
 
 namespace zix {
-
-// Cell-content list 3 from the scattering-factor file (lists/xenlist.cpp).
-void putl3(double wavelength, int& status);
 
 DataCom datcom;
 

@@ -7,6 +7,9 @@
 #include "lists/dataline.h"
 #include "lists/workstore.h"
 
+using zix::lists::kWorkWords;
+using zix::lists::lsqstore;
+using zix::lists::rdint;
 using zix::platform::Word;
 
 namespace zix::crystal {

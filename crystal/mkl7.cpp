@@ -14,6 +14,13 @@
 #include "platform/format.h"
 
 using zix::control::runctl;
+using zix::lists::dskfls;
+using zix::lists::hklcode;
+using zix::lists::newl7;
+using zix::lists::opnl7;
+using zix::lists::rflrun;
+using zix::lists::updl7;
+using zix::lists::wrl7;
 using zix::platform::wfmt;
 using zix::platform::Word;
 

@@ -23,6 +23,33 @@
 
 using zix::control::BlockOwner;
 using zix::control::registerBlockReset;
+using zix::lists::dirget;
+using zix::lists::dirput;
+using zix::lists::dskfls;
+using zix::lists::dskrd;
+using zix::lists::dskwrt;
+using zix::lists::emptyWorkStore;
+using zix::lists::fetchList;
+using zix::lists::fouprm;
+using zix::lists::getl1;
+using zix::lists::getl2;
+using zix::lists::hklcode;
+using zix::lists::hkldecode;
+using zix::lists::kEndRecord;
+using zix::lists::kWorkWords;
+using zix::lists::lsqstore;
+using zix::lists::lstall;
+using zix::lists::lstctl;
+using zix::lists::lsthdr;
+using zix::lists::lstreg;
+using zix::lists::lststo;
+using zix::lists::nxtl7;
+using zix::lists::opnl7;
+using zix::lists::releaseStore;
+using zix::lists::rflrun;
+using zix::lists::setWorkStoreNext;
+using zix::lists::spaceGroup;
+using zix::lists::store;
 using zix::platform::Word;
 
 namespace zix {

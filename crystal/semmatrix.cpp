@@ -8,6 +8,9 @@
 #include <utility>
 #include <vector>
 
+using zix::lists::Lattice;
+using zix::lists::SpaceGroup;
+
 namespace zix::crystal {
 
 namespace {

@@ -31,15 +31,15 @@ struct SeminvariantMatrix {
 };
 
 // The seminvariant matrix of the rotations and the lattice of g.
-SeminvariantMatrix seminvariantMatrixOf(const SpaceGroup& g);
+SeminvariantMatrix seminvariantMatrixOf(const lists::SpaceGroup& g);
 
 // Whether two matrices select the same reflections among those the lattice
 // allows with indices up to 12 in size.
-bool sameSeminvariants(const int a[3][3], const int b[3][3], Lattice lattice);
+bool sameSeminvariants(const int a[3][3], const int b[3][3], lists::Lattice lattice);
 
 // Puts the worked-out matrix in place of g's table (its words semtab) when
 // the two select different reflections; the code, the texts and the moduli
 // block stay those of the symbol type. Returns whether it did.
-bool fitSeminvariantTable(SpaceGroup& g);
+bool fitSeminvariantTable(lists::SpaceGroup& g);
 
 }  // namespace zix::crystal

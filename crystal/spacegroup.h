@@ -58,7 +58,7 @@ std::vector<std::string> spgblock(const char symbol[16], const SpgResult& r);
 // The space group of an interpretation of a symbol: operators, family,
 // centric flag, product table and seminvariant condition; the lattice
 // stays P (spglat sets it).
-SpaceGroup spgvalue(const char symbol[16], const SpgResult& r);
+lists::SpaceGroup spgvalue(const char symbol[16], const SpgResult& r);
 
 // Interprets a symbol, prints the block on the listing unit and puts the
 // space group in place (lists/symmetry.h). status -1 when the symbol has
@@ -70,10 +70,10 @@ void spglat(const char symbol[16], int shiftFlag, const int shift[3], int& statu
 
 // Seminvariant moduli block from the table of code sc, into g (semcnt,
 // semmod, semsum).
-void smvmod(int type, int lattice, int acentric, const int table[3][3], int code, SpaceGroup& g);
+void smvmod(int type, int lattice, int acentric, const int table[3][3], int code, lists::SpaceGroup& g);
 
 // Centric flag, operator count, lattice letter and seminvariant moduli of g.
-void spgset(const SpgResult& r, const char symbol[16], SpaceGroup& g);
+void spgset(const SpgResult& r, const char symbol[16], lists::SpaceGroup& g);
 
 // sin(theta)/lambda from the six s-squared coefficients (11, 22, 33, 12, 13,
 // 23), and its square.

@@ -19,6 +19,11 @@
 using zix::control::BlockOwner;
 using zix::control::registerBlockReset;
 using zix::control::runctl;
+using zix::lists::fouprm;
+using zix::lists::Lattice;
+using zix::lists::latticeIndex;
+using zix::lists::SpaceGroup;
+using zix::lists::spaceGroup;
 using zix::platform::fmtstr;
 using zix::platform::wfmt;
 using zix::platform::wrline;

@@ -19,6 +19,11 @@
 #include "platform/units.h"
 
 using zix::control::runctl;
+using zix::lists::Lattice;
+using zix::lists::latticeFromLetter;
+using zix::lists::setSpaceGroup;
+using zix::lists::SpaceGroup;
+using zix::lists::spaceGroup;
 using zix::platform::fmtwrite;
 using zix::platform::FVal;
 using zix::platform::wrline;

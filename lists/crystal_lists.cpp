@@ -27,7 +27,7 @@ using zix::control::runctl;
 using zix::control::stopcode;
 using zix::platform::Word;
 
-namespace zix {
+namespace zix::lists {
 
 namespace l1 = lists::l1;
 namespace l2 = lists::l2;
@@ -44,7 +44,6 @@ FourierCell fouprm;
     fouprm = FourierCell{};
 });
 
-namespace lists {
 
 void setDeclaredContent(int count, const std::string symbols[], const int numbers[]) {
     celcon.nsp = count;
@@ -61,7 +60,6 @@ void removeFromContent(int sp, int n) {
     celcon.ncell[static_cast<size_t>(sp)] -= n;
 }
 
-}  // namespace lists
 
 namespace {
 
@@ -377,4 +375,4 @@ void cofac3(const float m[3][3], int r[3][3]) {
         for (int j = 0; j < 3; ++j) r[i][j] = static_cast<int>(std::trunc(c[j][i] / det));
 }
 
-}  // namespace zix
+}  // namespace zix::lists

@@ -8,7 +8,7 @@
 
 #include "platform/word.h"
 
-namespace zix {
+namespace zix::lists {
 
 // `celcon`: the cell content in core, species 1..8.
 struct CellContent {
@@ -27,14 +27,12 @@ struct CellContent {
 extern CellContent celcon;
 
 // The writes of other folders to the cell content.
-namespace lists {
 // The species of a "cont" line: count, their symbols and numbers in the cell.
 void setDeclaredContent(int count, const std::string symbols[], const int numbers[]);
 // The ordering value of species sp (1-based).
 void setSpeciesOrder(int sp, float order);
 // Takes n atoms of species sp out of the content (a fragment's known atoms).
 void removeFromContent(int sp, int n);
-}  // namespace lists
 
 // `lstdsc`: where the parts of the fetched lists stand (store indices after
 // `getl1`/`getl3`, work-store indices after the loaders of the work store).
@@ -93,4 +91,4 @@ int getl3();
 // divided by the determinant, truncated towards zero.
 void cofac3(const float m[3][3], int r[3][3]);
 
-}  // namespace zix
+}  // namespace zix::lists

@@ -22,7 +22,7 @@ using zix::platform::FRef;
 using zix::platform::rfmt;
 using zix::platform::Word;
 
-namespace zix {
+namespace zix::lists {
 
 TokChr tokchr;
 
@@ -213,4 +213,4 @@ int rdline(int unit) {
     return 0;
 }
 
-}  // namespace zix
+}  // namespace zix::lists

@@ -12,7 +12,7 @@
 
 #include "platform/word.h"
 
-namespace zix {
+namespace zix::lists {
 
 // Shared state of the line reader: the character classes, the line and
 // its cursor. One instance, owned by lists/dataline.cpp.
@@ -74,4 +74,4 @@ void pckfld(const char* chars, std::string& words, int n);
 // n words equal name; -1 when none matches or count < 1.
 int fndnam(int n, const platform::Word* name, const platform::Word* table, int count, int stride);
 
-}  // namespace zix
+}  // namespace zix::lists

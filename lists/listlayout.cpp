@@ -22,7 +22,7 @@
 
 using zix::platform::Word;
 
-namespace zix {
+namespace zix::lists {
 
 WordKind lstkind(int t, int w, std::span<const Word> list, int hdrlen) {
     using namespace lists;
@@ -78,4 +78,4 @@ std::string kindtext(Word v, WordKind k) {
     }
 }
 
-}  // namespace zix
+}  // namespace zix::lists

@@ -14,7 +14,7 @@
 #include "lists/layout/words.h"
 #include "platform/word.h"
 
-namespace zix {
+namespace zix::lists {
 
 using lists::WordKind;
 
@@ -30,4 +30,4 @@ const char* kindtag(WordKind k);
 // nine significant digits, text as four characters between quotes.
 std::string kindtext(platform::Word v, WordKind k);
 
-}  // namespace zix
+}  // namespace zix::lists

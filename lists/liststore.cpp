@@ -22,7 +22,7 @@ using zix::platform::fmtstr;
 using zix::platform::wfmt;
 using zix::platform::Word;
 
-namespace zix {
+namespace zix::lists {
 
 ListStore store;
 ListTable lsttab;
@@ -218,4 +218,4 @@ void releaseStore() { lstctl.strnxt = lstctl.strbas; }
 void setStoreNext(int index) { lstctl.strnxt = index; }
 void resetStoreBase() { lstctl.strbas = 1; }
 
-}  // namespace zix
+}  // namespace zix::lists

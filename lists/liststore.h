@@ -24,7 +24,7 @@
 #include "lists/strfile.h"
 #include "platform/word.h"
 
-namespace zix {
+namespace zix::lists {
 
 inline constexpr int kStoreWords = 30000;
 inline constexpr int kListMarker = 11111;
@@ -93,4 +93,4 @@ void listGarbage(int t);
 // Whether list t is stored.
 bool listPresent(int t);
 
-}  // namespace zix
+}  // namespace zix::lists

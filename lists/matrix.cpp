@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
-namespace zix {
+namespace zix::lists {
 
 void matprd(const float a[], const float b[], float c[], int n, int l, int m,
             int sar, int sak, int sbk, int sbc) {
@@ -106,4 +106,4 @@ void matinv(float a[], int n, float b[], int m, float& determinant) {
     determinant = static_cast<float>(det);
 }
 
-}  // namespace zix
+}  // namespace zix::lists

@@ -6,7 +6,7 @@
 // The result C must not overlap A or B.
 #pragma once
 
-namespace zix {
+namespace zix::lists {
 
 // General strided product C (n x m, contiguous by columns) with
 //   C(i, j) = sum_k A[(i-1) sar + (k-1) sak] * B[(j-1) sbc + (k-1) sbk].
@@ -33,4 +33,4 @@ void matmtt(const float a[], const float b[], float c[], int n, int l, int m);
 // Throws std::invalid_argument for n outside 0..3 or m negative.
 void matinv(float a[], int n, float b[], int m, float& determinant);
 
-}  // namespace zix
+}  // namespace zix::lists

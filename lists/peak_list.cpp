@@ -24,7 +24,7 @@ using zix::control::setLastResidual;
 using zix::platform::fmtstr;
 using zix::platform::Word;
 
-namespace zix {
+namespace zix::lists {
 
 PeakTable pktab;
 PeakLabels pklab;
@@ -48,7 +48,6 @@ void (*viewsetHook)() = nullptr;
 
 namespace l15 = lists::l15;
 
-namespace lists {
 
 void setPeakSite(int a, float x, float y, float z) {
     const size_t i = static_cast<size_t>(a);
@@ -69,7 +68,6 @@ void setBondCount(int n) { connls.count = n; }
 
 void setBond(int k, int atom1, int atom2, int code) { connls.e.at(static_cast<size_t>(k)) = {atom1, atom2, code}; }
 
-}  // namespace lists
 
 namespace {
 
@@ -322,4 +320,4 @@ int rst32() {
     return 0;
 }
 
-}  // namespace zix
+}  // namespace zix::lists

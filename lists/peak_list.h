@@ -14,7 +14,7 @@
 #include <array>
 #include <string>
 
-namespace zix {
+namespace zix::lists {
 
 inline constexpr int kMaxPeaks = 500;
 
@@ -36,7 +36,6 @@ extern PeakTable pksav;
 extern PeakLabels pksavl;
 
 // The writes of other folders to the peak table (entries 1-based).
-namespace lists {
 // Coordinates of entry a.
 void setPeakSite(int a, float x, float y, float z);
 // Occupancy of entry a.
@@ -51,7 +50,6 @@ void setPeakCount(int n);
 void setBondCount(int n);
 // Bond k (1-based) of the connectivity list: two entries and the bond code.
 void setBond(int k, int atom1, int atom2, int code);
-}  // namespace lists
 
 // Run words kept in the list-15 header besides the last R (runctl) and the
 // overall B (pktab.b[0]).
@@ -117,4 +115,4 @@ int sav32();
 // List 32 copied back to list 15.
 int rst32();
 
-}  // namespace zix
+}  // namespace zix::lists

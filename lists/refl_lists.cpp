@@ -28,7 +28,7 @@ using zix::control::runctl;
 using zix::control::setRadiation;
 using zix::platform::Word;
 
-namespace zix {
+namespace zix::lists {
 
 namespace l6 = lists::l6;
 namespace l7 = lists::l7;
@@ -45,7 +45,6 @@ ReflReaders rflrd;
     rflrd = ReflReaders{};
 });
 
-namespace lists {
 
 void startReflectionRun(int weakestKept) {
     rflrun.nzro = weakestKept;
@@ -88,7 +87,6 @@ void setNormalizationResult(float partial, float bover, float scale, int nref, i
     rflrun.runflag = 0.0f;
 }
 
-}  // namespace lists
 
 namespace {
 
@@ -583,4 +581,4 @@ int updl17(std::span<const Word> a1, std::span<const Word> a2, int nsets) {
     return updateset(17, rflrd.l17, a1, a2, nsets);
 }
 
-}  // namespace zix
+}  // namespace zix::lists

@@ -22,7 +22,7 @@
 
 #include "platform/word.h"
 
-namespace zix {
+namespace zix::lists {
 
 inline constexpr int kEndRecord = 11111;
 
@@ -54,7 +54,6 @@ struct ReflRun {
 extern ReflRun rflrun;
 
 // The writes of other folders to the run words.
-namespace lists {
 // A list 7 about to be built by the data or link section: never normalized
 // (scale -99.9), no overall B, no partial structure, no reference phases,
 // run flag 0, and the number of weakest reflections kept.
@@ -74,7 +73,6 @@ void setWeakThreshold(float weakf);
 // What the normalization hands on: the partial-structure flag, overall B,
 // scale, reflections to phase and weakest reflections kept (run flag 0).
 void setNormalizationResult(float partial, float bover, float scale, int nref, int nzro);
-}  // namespace lists
 
 // Reader state of a record-by-record list.
 struct RecReader {
@@ -130,4 +128,4 @@ int rdset2(int k, std::span<platform::Word> fom, std::span<float> weights, std::
 int wrset2(int k, std::span<const platform::Word> fom, std::span<float> weights, std::span<const int> phases);
 int updl17(std::span<const platform::Word> array1, std::span<const platform::Word> array2, int nsets);
 
-}  // namespace zix
+}  // namespace zix::lists

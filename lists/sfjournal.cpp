@@ -26,7 +26,7 @@ using zix::platform::iotruncate;
 using zix::platform::readrec;
 using zix::platform::writerec;
 
-namespace zix {
+namespace zix::lists {
 
 namespace {
 
@@ -245,4 +245,4 @@ int recoverJournal(const std::string& structureFile, int& blocks, std::string& w
     return 1;
 }
 
-}  // namespace zix
+}  // namespace zix::lists

@@ -11,7 +11,7 @@
 
 #include <string>
 
-namespace zix {
+namespace zix::lists {
 
 // Name of the journal kept beside a structure file.
 std::string journalName(const std::string& structureFile);
@@ -42,4 +42,4 @@ void stageDiscard();
 // was nothing to do, or -1 (with `why`) on failure.
 int recoverJournal(const std::string& structureFile, int& blocks, std::string& why);
 
-}  // namespace zix
+}  // namespace zix::lists

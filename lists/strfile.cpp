@@ -30,7 +30,7 @@ using zix::platform::Word;
 using zix::platform::wordFromBytes;
 using zix::platform::wordToBytes;
 
-namespace zix {
+namespace zix::lists {
 
 ListControl lstctl;
 DiskPool dskbuf;
@@ -567,4 +567,4 @@ void sfopen(const std::string& path, bool initialise, std::string& title, int& i
     if (sfchk(&title) == 0) lstctl.dirlod = 1;
 }
 
-}  // namespace zix
+}  // namespace zix::lists

@@ -37,7 +37,7 @@
 
 #include "platform/word.h"
 
-namespace zix {
+namespace zix::lists {
 
 // Fixed layout of the structure file.
 inline constexpr int kSfUnit = 30;           // unit of the structure file
@@ -173,4 +173,4 @@ struct SfEntry {
 // Calls `fn` for each present list type 1..39 in ascending order.
 void forEachStoredList(const std::function<void(const SfEntry&)>& fn);
 
-}  // namespace zix
+}  // namespace zix::lists

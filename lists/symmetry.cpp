@@ -5,7 +5,7 @@
 using zix::control::BlockOwner;
 using zix::control::registerBlockReset;
 
-namespace zix {
+namespace zix::lists {
 
 namespace {
 
@@ -60,4 +60,4 @@ void epsilonCount(const SpaceGroup& g, int h, int k, int l, int& eps, int& count
 const SpaceGroup& spaceGroup() { return current; }
 void setSpaceGroup(const SpaceGroup& group) { current = group; }
 
-}  // namespace zix
+}  // namespace zix::lists

@@ -16,7 +16,7 @@
 //   operator m times -1, its translation (24 - t) mod 24.
 #pragma once
 
-namespace zix {
+namespace zix::lists {
 
 inline constexpr int kMaxOps = 48;
 
@@ -80,4 +80,4 @@ const SpaceGroup& spaceGroup();
 // Puts a space group in place (the interpreter, the list-2 fetch, tests).
 void setSpaceGroup(const SpaceGroup& group);
 
-}  // namespace zix
+}  // namespace zix::lists

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace zix {
+namespace zix::lists {
 
 std::string invalidListTypeText(int t) {
     char buf[48];
@@ -10,4 +10,4 @@ std::string invalidListTypeText(int t) {
     return buf;
 }
 
-}  // namespace zix
+}  // namespace zix::lists

@@ -3,9 +3,9 @@
 
 #include <string>
 
-namespace zix {
+namespace zix::lists {
 
 // "(I7,' is not a valid list type')" for type t.
 std::string invalidListTypeText(int t);
 
-}  // namespace zix
+}  // namespace zix::lists

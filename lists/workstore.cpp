@@ -30,7 +30,7 @@ using zix::control::registerBlockReset;
 using zix::control::reportError;
 using zix::platform::Word;
 
-namespace zix {
+namespace zix::lists {
 
 namespace l1 = lists::l1;
 namespace l2 = lists::l2;
@@ -542,4 +542,4 @@ void startWorkStore() {
 }
 void setWorkStoreNext(int index) { lstctl.lsqnxt = index; }
 
-}  // namespace zix
+}  // namespace zix::lists

@@ -19,7 +19,7 @@
 #include "lists/layout/words.h"
 #include "platform/word.h"
 
-namespace zix {
+namespace zix::lists {
 
 inline constexpr int kWorkWords = 350000;
 
@@ -128,4 +128,4 @@ void lowa2(std::span<platform::Word> words, int index, int n);
 // the work store.
 void shsort(int first, int count, int length, int key);
 
-}  // namespace zix
+}  // namespace zix::lists

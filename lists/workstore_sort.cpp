@@ -6,7 +6,7 @@
 #include "control/numeric.h"
 #include "lists/workstore.h"
 
-namespace zix {
+namespace zix::lists {
 
 void shsort(int first, int count, int length, int key) {
     if (count <= 0) return;
@@ -15,4 +15,4 @@ void shsort(int first, int count, int length, int key) {
     control::shsort(&lsqstore(first), count, length, key);
 }
 
-}  // namespace zix
+}  // namespace zix::lists

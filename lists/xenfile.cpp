@@ -29,7 +29,7 @@ using zix::platform::trimmedFileName;
 using zix::platform::wfmt;
 using zix::platform::Word;
 
-namespace zix {
+namespace zix::lists {
 
 namespace {
 
@@ -313,4 +313,4 @@ void readScatteringFactors(const std::string& fname, const std::vector<std::stri
     status = 0;
 }
 
-}  // namespace zix
+}  // namespace zix::lists

@@ -21,7 +21,7 @@
 
 #include "platform/word.h"
 
-namespace zix {
+namespace zix::lists {
 
 // Radiation kinds of the cell-content list.
 enum : int { XenXray = 1, XenElectron = 2, XenNeutron = 3 };
@@ -76,9 +76,9 @@ void readScatteringFactors(const std::string& fname, const std::vector<std::stri
             const std::vector<double>& counts, int wave, int radiation,
             std::vector<XenSpecies>& records, bool clear, int& status);
 
-}  // namespace zix
+}  // namespace zix::lists
 
-namespace zix {
+namespace zix::lists {
 
 // Builds the cell-content list 3 for the species of `celcon` from the
 // scattering-factor file (`supfil.xen`) for the run's radiation, with the
@@ -93,4 +93,4 @@ void putl3(double wavelength, int& status);
 // line follows the wavelength kept in list 3. status 0, or -1 (reported).
 void lsqxen(int& status);
 
-}  // namespace zix
+}  // namespace zix::lists

@@ -14,7 +14,7 @@
 using zix::control::runctl;
 using zix::control::supfil;
 
-namespace zix {
+namespace zix::lists {
 
 namespace l3 = lists::l3;
 
@@ -82,4 +82,4 @@ void lsqxen(int& status) {
     lstctl.lsqnxt = save;
 }
 
-}  // namespace zix
+}  // namespace zix::lists

@@ -16,6 +16,8 @@
 using zix::control::besrat;
 using zix::control::programmingError;
 using zix::control::unpk3;
+using zix::lists::latticeIndex;
+using zix::lists::SpaceGroup;
 using zix::platform::fmtstr;
 using zix::platform::FVal;
 

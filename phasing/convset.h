@@ -30,7 +30,9 @@
 #include "phasing/tangent.h"
 
 namespace zix {
+namespace lists {
 struct SpaceGroup;
+}
 }
 
 namespace zix::phasing {
@@ -60,7 +62,7 @@ struct PhaseGroup {
     std::vector<std::array<double, 3>> trn;               // translations, fractions
     int sem[3][3] = {};        // seminvariant matrix (rows), modulus 192
     // From the space group in core.
-    static PhaseGroup of(const SpaceGroup& g);
+    static PhaseGroup of(const lists::SpaceGroup& g);
 };
 
 // The stored relationship lists as fetched: items as raw packed words.

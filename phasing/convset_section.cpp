@@ -24,6 +24,15 @@ using zix::control::listing;
 using zix::control::reportError;
 using zix::control::runctl;
 using zix::control::sethdr;
+using zix::lists::getinv;
+using zix::lists::getl2;
+using zix::lists::listPresent;
+using zix::lists::nxtl7;
+using zix::lists::opnl7;
+using zix::lists::relationshipItemSize;
+using zix::lists::rflrun;
+using zix::lists::spaceGroup;
+using zix::lists::updl7;
 using zix::platform::Word;
 
 namespace zix::phasing {

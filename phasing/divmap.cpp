@@ -14,6 +14,7 @@
 using zix::control::besrat;
 using zix::control::sortri;
 using zix::control::unphkl;
+using zix::lists::phaseRestrictionText;
 using zix::platform::fmtstr;
 using zix::platform::FVal;
 

@@ -22,7 +22,7 @@ namespace zix::phasing {
 // 1): type index x 100 + fragment for an accepted peak (type 1 the
 // heaviest species), the negative of that for a peak that was not
 // accepted, kNeglectedPeak for a neglected peak or one without species.
-using PeakCodes = std::array<int, kMaxPeaks + 1>;
+using PeakCodes = std::array<int, lists::kMaxPeaks + 1>;
 inline constexpr int kNeglectedPeak = -99999;
 
 // Fixed-atom flags of the peak-table entries (index from 1): 1 marks an
@@ -30,7 +30,7 @@ inline constexpr int kNeglectedPeak = -99999;
 // clears them, the model session's connectivity sets them all, the model
 // display's regroup clears them.
 struct FixedAtoms {
-    std::array<int, kMaxPeaks + 1> flag{};
+    std::array<int, lists::kMaxPeaks + 1> flag{};
 };
 extern FixedAtoms pkfix;
 
@@ -45,7 +45,7 @@ struct CoordinationLimit {
 struct InterpretDirectives {
     static constexpr int kMaxCoor = 10;
     float dmax = 0.0f;  // "dmax": the largest bond distance, used above 0.5
-    std::array<float, CellContent::kMaxSpecies + 1> radius{};  // "radi" per cell-content species, used above 0
+    std::array<float, lists::CellContent::kMaxSpecies + 1> radius{};  // "radi" per cell-content species, used above 0
     std::vector<CoordinationLimit> coor;                        // "coor", at most kMaxCoor
     float lastR = 0.0f;  // residual of the last recycling cycle (fraction)
 };
@@ -56,8 +56,8 @@ extern InterpretDirectives pkdir;
 // b11, b12, b13, b22, b23, b33. The model display takes them over.
 struct InterpretAniso {
     int count = 0;  // 0 when the last interpretation had no anisotropic list 5
-    std::array<float, kMaxPeaks + 1> flag{};
-    std::array<std::array<float, 6>, kMaxPeaks + 1> b{};
+    std::array<float, lists::kMaxPeaks + 1> flag{};
+    std::array<std::array<float, 6>, lists::kMaxPeaks + 1> b{};
 };
 extern InterpretAniso pkaniso;
 

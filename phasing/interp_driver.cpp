@@ -19,6 +19,17 @@ using zix::control::listing;
 using zix::control::registerBlockReset;
 using zix::control::reportError;
 using zix::control::runctl;
+using zix::lists::Connectivity;
+using zix::lists::connls;
+using zix::lists::FetchedList;
+using zix::lists::fetchList;
+using zix::lists::getl2;
+using zix::lists::kMaxPeaks;
+using zix::lists::latticePoints;
+using zix::lists::listPresent;
+using zix::lists::pktab;
+using zix::lists::spaceGroup;
+using zix::lists::store;
 using zix::platform::FVal;
 using zix::platform::listline;
 

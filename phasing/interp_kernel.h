@@ -43,7 +43,7 @@ struct InterpInput {
     int print = 0;     // caller's print level
     int radiation = 0; // 0 X-ray, 1 neutron, 2 electron
     std::array<double, 6> cell{};  // a, b, c (Angstrom), alpha, beta, gamma (degrees)
-    SpaceGroup group;
+    lists::SpaceGroup group;
     std::vector<InterpSpecies> species;  // cell-content order
     InterpretDirectives directives;
     std::vector<InterpPeak> peaks;       // peak 1 first

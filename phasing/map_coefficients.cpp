@@ -8,6 +8,7 @@
 #include "lists/symmetry.h"
 #include "platform/format.h"
 
+using zix::lists::SpaceGroup;
 using zix::platform::fmtstr;
 
 namespace zix::phasing {

@@ -14,7 +14,9 @@
 #include "phasing/fourier_slab.h"
 
 namespace zix {
+namespace lists {
 struct SpaceGroup;
+}
 }
 
 namespace zix::phasing {
@@ -35,7 +37,7 @@ struct CoefficientSymmetry {
 
 // The stored operators of a space group (one half of a centrosymmetric
 // group; the other half is implied by the Friedel mates).
-CoefficientSymmetry coefficientSymmetry(const SpaceGroup& group);
+CoefficientSymmetry coefficientSymmetry(const lists::SpaceGroup& group);
 
 // Grid count of one axis for a cell edge, the grid fineness and the
 // largest index met along it; z counts are even.

@@ -9,6 +9,10 @@
 
 #include "phasing/figures.h"
 
+using zix::lists::kMaxOps;
+using zix::lists::listLatticeCode;
+using zix::lists::SpaceGroup;
+
 namespace zix::phasing {
 
 namespace {

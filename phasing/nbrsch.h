@@ -54,7 +54,7 @@ struct NeighbourFrame {
 };
 
 // The frame of a cell (edges in Angstrom, angles in degrees) and a space group.
-NeighbourFrame neighbourFrame(const std::array<double, 6>& cell, const SpaceGroup& group);
+NeighbourFrame neighbourFrame(const std::array<double, 6>& cell, const lists::SpaceGroup& group);
 // The metric tensor of a cell (edges in Angstrom, angles in degrees).
 Mat3 cellMetricTensor(const std::array<double, 6>& cell);
 

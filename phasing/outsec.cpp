@@ -21,6 +21,10 @@
 using zix::control::listing;
 using zix::control::listingWithTitle;
 using zix::control::setLastResidual;
+using zix::lists::celcon;
+using zix::lists::kMaxPeaks;
+using zix::lists::pklab;
+using zix::lists::pktab;
 using zix::platform::fmtstr;
 
 namespace zix::phasing {

@@ -13,6 +13,7 @@
 using zix::control::besinv;
 using zix::control::besrat;
 using zix::control::unpk3;
+using zix::lists::phaseRestrictionText;
 using zix::platform::FVal;
 
 namespace zix::phasing {

@@ -12,7 +12,7 @@ namespace zix::phasing {
 
 // The group with every translation cleared and the inversion added: the
 // symmetry of the Patterson map.
-SpaceGroup pattersonGroup(const SpaceGroup& group);
+lists::SpaceGroup pattersonGroup(const lists::SpaceGroup& group);
 
 // Reads the "patterson" directive lines; status -1 after an error (listed).
 void pattdir(int& status);

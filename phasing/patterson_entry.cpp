@@ -32,6 +32,17 @@ using zix::control::DirInts;
 using zix::control::DirReals;
 using zix::control::listing;
 using zix::control::sectionBanner;
+using zix::lists::fouprm;
+using zix::lists::getl2;
+using zix::lists::kMaxOps;
+using zix::lists::listPresent;
+using zix::lists::nxtl7;
+using zix::lists::opnl7;
+using zix::lists::pktab;
+using zix::lists::rflrun;
+using zix::lists::setSpaceGroup;
+using zix::lists::SpaceGroup;
+using zix::lists::spaceGroup;
 using zix::platform::Word;
 
 namespace zix {

@@ -24,6 +24,8 @@ using zix::control::setLastResidual;
 using zix::control::setMixedSetNumber;
 using zix::control::setPhasingStrategy;
 using zix::control::stprog;
+using zix::lists::deleteListFromDirectory;
+using zix::lists::rflrun;
 
 namespace zix {
 

@@ -15,6 +15,16 @@
 using zix::control::besrat;
 using zix::control::BlockOwner;
 using zix::control::registerBlockReset;
+using zix::lists::celcon;
+using zix::lists::CellContent;
+using zix::lists::epsilonCount;
+using zix::lists::fouprm;
+using zix::lists::kMaxPeaks;
+using zix::lists::latticeIndex;
+using zix::lists::pktab;
+using zix::lists::setPeakB;
+using zix::lists::SpaceGroup;
+using zix::lists::spaceGroup;
 using zix::platform::listline;
 
 namespace zix::phasing {

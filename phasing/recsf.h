@@ -75,7 +75,7 @@ struct RecsfInput {
     double overallB = 0.0;
     double wilsonB = 0.0;    // B word of the normalized reflections' header
     std::vector<SfSpecies> species;  // species 1..nsp at 0..nsp-1
-    SpaceGroup group;
+    lists::SpaceGroup group;
     std::array<double, 6> cell{1, 1, 1, 90, 90, 90};  // a, b, c, angles in degrees
     int radiation = 0;       // 0 X-ray, 1 neutron, 2 electron data
     bool modelEdit = false;  // the model session inserted a section of its own
@@ -162,12 +162,12 @@ extern RecsfRun sfrun;
 // A (real part) and B (imaginary part) of one atom's trigonometric sums over
 // the asymmetric unit's operators, without derivatives: centrosymmetric
 // A = 2 sum cos, B = 0, otherwise A = sum cos, B = sum sin.
-std::array<double, 2> trigsm(const SpaceGroup& group, const std::array<int, 3>& hkl, const SfAtom& atom);
+std::array<double, 2> trigsm(const lists::SpaceGroup& group, const std::array<int, 3>& hkl, const SfAtom& atom);
 
 // Riding B values: every hydrogen atom (species 1) takes the B of the
 // nearest atom of species 2 or above within 1.2 Angstrom over all symmetry
 // images, or the mean B of all atoms weighted by atomic number.
-void hbride(std::vector<SfAtom>& atoms, const std::vector<SfSpecies>& species, const SpaceGroup& group,
+void hbride(std::vector<SfAtom>& atoms, const std::vector<SfSpecies>& species, const lists::SpaceGroup& group,
             const std::array<double, 6>& cell);
 
 // Shortest distance between two fractional positions over the lattice
@@ -177,7 +177,7 @@ double latticeDistance(const std::array<double, 3>& a, const std::array<double, 
 // Shortest distance between position a and any symmetry image of position b
 // (operators, centring translations and the inversion of a centrosymmetric
 // group, then the lattice translations), in Angstrom.
-double imageDistance(const std::array<double, 3>& a, const std::array<double, 3>& b, const SpaceGroup& group,
+double imageDistance(const std::array<double, 3>& a, const std::array<double, 3>& b, const lists::SpaceGroup& group,
                      const std::array<double, 6>& metric);
 // Metric words a^2, b^2, c^2, 2ab cos(gamma), 2ac cos(beta), 2bc cos(alpha).
 std::array<double, 6> cellMetricWords(const std::array<double, 6>& cell);
@@ -186,7 +186,7 @@ std::array<double, 6> cellMetricWords(const std::array<double, 6>& cell);
 // its Friedel opposite in a centrosymmetric group) and multiplicity of the
 // reflection in the full sphere: 2 x operators / (operators that map it onto
 // itself or its opposite); 1 and 2 in a group of one operator.
-void epsmul(const SpaceGroup& group, int h, int k, int l, double& epsilon, int& multiplicity);
+void epsmul(const lists::SpaceGroup& group, int h, int k, int l, double& epsilon, int& multiplicity);
 // The same for the space group in place.
 void epsmul(int h, int k, int l, double& epsilon, int& multiplicity);
 

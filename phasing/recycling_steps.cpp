@@ -7,6 +7,8 @@
 #include "platform/format.h"
 #include "relations/emit.h"
 
+using zix::lists::PeakTable;
+using zix::lists::SpaceGroup;
 using zix::platform::FVal;
 using zix::platform::listline;
 

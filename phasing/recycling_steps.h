@@ -24,8 +24,8 @@ namespace zix::phasing {
 // factors; its atoms, mode, cycle count and site codes are set by the steps.
 struct RecyclingStepInput {
     int mode = 2;                        // the recycling's cycle word (recycl's mode)
-    PeakTable table;                     // the peaks of the last map
-    PeakTable previous;                  // the atoms of the previous accepted cycle (list 30)
+    lists::PeakTable table;                     // the peaks of the last map
+    lists::PeakTable previous;                  // the atoms of the previous accepted cycle (list 30)
     RecsfInput sf;
     std::vector<double> weight;          // scattering weight per species (Z for X-rays)
     std::vector<double> radius;          // bond radius per species
@@ -41,7 +41,7 @@ struct RecyclingStepInput {
 
 struct RecyclingStepResult {
     int stop = 0;                    // 1 when Break was pressed
-    PeakTable table;                 // the peaks put back
+    lists::PeakTable table;                 // the peaks put back
     RecsfResult sf;                  // structure factors, R, scale, phases, Sim weights
     int atomCount = 0;               // the atom count word after the step
     std::vector<std::string> lines;  // listing lines, in order
@@ -54,7 +54,7 @@ RecyclingStepResult rcstp1Kernel(const RecyclingStepInput& in);
 RecyclingStepResult rcstp2Kernel(const RecyclingStepInput& in);
 
 // Multiplicity of the general position: (1 + centric) x operators x centring.
-int generalMultiplicity(const SpaceGroup& group);
+int generalMultiplicity(const lists::SpaceGroup& group);
 // First species counted as an atom: 2 when species 1 is hydrogen and the data
 // are X-ray data, else 1; and the atoms expected in the cell from it on.
 int firstAtomSpecies(const std::vector<SfSpecies>& species, int radiation);
@@ -62,16 +62,16 @@ int expectedAtoms(const std::vector<SfSpecies>& species, int radiation);
 
 // Distributes the species of the cell content over peaks 1..k by count and
 // height. r: the current residual.
-void spasgn(PeakTable& table, int k, const RecyclingStepInput& in);
+void spasgn(lists::PeakTable& table, int k, const RecyclingStepInput& in);
 // Removes the later atom of every pair closer than the sum of their bond
 // radii less 0.5 Angstrom.
-void shrtct(PeakTable& table, const RecyclingStepInput& in, std::vector<std::string>& lines);
+void shrtct(lists::PeakTable& table, const RecyclingStepInput& in, std::vector<std::string>& lines);
 // Carries the positions, occupancies and B values of the previous cycle's
 // atoms over to the new atoms within dmin of them.
-void lstcmp(PeakTable& table, const RecyclingStepInput& in, std::vector<std::string>& lines);
+void lstcmp(lists::PeakTable& table, const RecyclingStepInput& in, std::vector<std::string>& lines);
 // Entries with a species; with some, the ghosts (atomCount less them) are
 // reported and atomCount becomes their number.
-int ghstct(const PeakTable& table, int& atomCount, int printLevel, std::vector<std::string>& lines);
+int ghstct(const lists::PeakTable& table, int& atomCount, int printLevel, std::vector<std::string>& lines);
 
 struct MapReflection;
 

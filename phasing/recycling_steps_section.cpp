@@ -23,6 +23,18 @@
 
 using zix::control::listing;
 using zix::control::runctl;
+using zix::lists::celcon;
+using zix::lists::getl30;
+using zix::lists::lblpeak;
+using zix::lists::listPresent;
+using zix::lists::PeakTable;
+using zix::lists::pksav;
+using zix::lists::pktab;
+using zix::lists::putl15;
+using zix::lists::rflrun;
+using zix::lists::setPeakB;
+using zix::lists::spaceGroup;
+using zix::lists::unsetViewOrientation;
 using zix::screen::busycur;
 using zix::screen::button;
 using zix::screen::ctltab;

@@ -16,6 +16,10 @@
 using zix::control::besinv;
 using zix::control::besrat;
 using zix::control::listing;
+using zix::lists::fouprm;
+using zix::lists::rflrun;
+using zix::lists::SpaceGroup;
+using zix::lists::spaceGroup;
 using zix::platform::FVal;
 using zix::platform::listline;
 

@@ -31,7 +31,7 @@ struct TrpwgtInput {
     int m = 0;                            // reflections already phased: the first m
     std::vector<int> phase;               // their phases (whole degrees), m entries
     std::vector<double> weight;           // their weights, m entries
-    SpaceGroup group;
+    lists::SpaceGroup group;
     double snorm = 0.0;                   // normalisation factor s of the cell content
     double scale = 1.0;                   // K, the scale word of the list
     int strong = 0, weak = 0;             // counts of the list header (listing)

@@ -28,6 +28,17 @@ using zix::control::directiveError;
 using zix::control::listing;
 using zix::control::lnorm;
 using zix::control::locase;
+using zix::lists::listPresent;
+using zix::lists::lsql12;
+using zix::lists::lsql1;
+using zix::lists::lsql22;
+using zix::lists::lsql2;
+using zix::lists::lsql3;
+using zix::lists::lsql5;
+using zix::lists::lsqstore;
+using zix::lists::lstdsc;
+using zix::lists::s2refl;
+using zix::lists::startWorkStore;
 
 namespace zix {
 

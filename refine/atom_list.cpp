@@ -12,8 +12,15 @@
 #include "lists/workstore.h"
 #include "platform/text.h"
 
-using zix::platform::Word;
+using zix::lists::dskfls;
+using zix::lists::getl2;
+using zix::lists::lsqsto;
+using zix::lists::lsqstore;
+using zix::lists::lstctl;
+using zix::lists::lstdsc;
+using zix::lists::spaceGroup;
 using zix::platform::trimmed;
+using zix::platform::Word;
 
 namespace zix::refine {
 namespace {

@@ -10,6 +10,8 @@
 #include "platform/format.h"
 #include "platform/text.h"
 
+using zix::lists::Lattice;
+using zix::lists::latticePoints;
 using zix::platform::fmtstr;
 using zix::platform::stripped;
 using zix::platform::trimmed;

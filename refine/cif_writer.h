@@ -31,7 +31,7 @@ struct CifInput {
     int radiation = 0;             // 1 Mo K-alpha, 2 Cu K-alpha, any other not named
     double wavelength = 0.0;
     int family = 1;                // 1 triclinic .. 6 cubic (5 hexagonal and trigonal)
-    Lattice lattice = Lattice::P;
+    lists::Lattice lattice = lists::Lattice::P;
     bool centric = false;
     std::string symbol;            // 16 characters, lower case
     int itNumber = 0;              // International Tables number, 0 when not known

@@ -16,7 +16,7 @@ namespace zix::refine {
 
 // The most cards list 12 holds, the closing card included: the list passes
 // through the list store when it is stored.
-inline constexpr int kMaxCards = (kStoreWords - lists::l12::kHeaderLength) / lists::l12::card::kLength;
+inline constexpr int kMaxCards = (lists::kStoreWords - lists::l12::kHeaderLength) / lists::l12::card::kLength;
 
 // How a card block ended.
 enum class BlockEnd {

@@ -15,6 +15,17 @@
 #include "platform/text.h"
 
 using zix::control::runctl;
+using zix::lists::getl1;
+using zix::lists::getl2;
+using zix::lists::lsql12;
+using zix::lists::lsql1;
+using zix::lists::lsql2;
+using zix::lists::lsql3;
+using zix::lists::lsql5;
+using zix::lists::lsqstore;
+using zix::lists::lstctl;
+using zix::lists::lstdsc;
+using zix::lists::setWorkStoreNext;
 using zix::platform::trimmed;
 
 namespace zix::refine {

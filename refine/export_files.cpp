@@ -9,6 +9,8 @@
 
 #include "platform/format.h"
 
+using zix::lists::listLatticeCode;
+using zix::lists::SpaceGroup;
 using zix::platform::fmtstr;
 using zix::platform::fmtwrite;
 using zix::platform::FVal;

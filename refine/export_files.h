@@ -42,7 +42,7 @@ struct ExportModel {
     std::array<double, 6> cell{};       // a, b, c, alpha, beta, gamma (degrees)
     std::array<double, 3> recip{};      // a*, b*, c*
     bool centric = false;
-    Lattice lattice = Lattice::P;
+    lists::Lattice lattice = lists::Lattice::P;
     std::vector<ExportOperator> ops;    // the stored operators, identity first
     std::string symbol;                 // 16 characters
     std::vector<ExportSpecies> species;
@@ -66,7 +66,7 @@ struct ExportSite {
 
 // The stored operators of a space group (the first half of a
 // centrosymmetric one), identity first.
-std::vector<ExportOperator> exportOperators(const SpaceGroup& g);
+std::vector<ExportOperator> exportOperators(const lists::SpaceGroup& g);
 
 // The SHELX-93 atom file.
 std::vector<std::string> wrshlx(const ExportModel& m);

@@ -18,6 +18,10 @@
 
 using zix::control::fnames;
 using zix::control::listing;
+using zix::lists::lsql1;
+using zix::lists::lsql2;
+using zix::lists::lsql5;
+using zix::lists::startWorkStore;
 
 namespace zix {
 

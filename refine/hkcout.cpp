@@ -21,6 +21,18 @@ using zix::control::kUnitPeaks;
 using zix::control::listing;
 using zix::control::namefield;
 using zix::control::runctl;
+using zix::lists::getl15;
+using zix::lists::getl1;
+using zix::lists::getl2;
+using zix::lists::getl3;
+using zix::lists::lsql1;
+using zix::lists::nxtl7;
+using zix::lists::opnl7;
+using zix::lists::pktab;
+using zix::lists::rflrun;
+using zix::lists::s2refl;
+using zix::lists::spaceGroup;
+using zix::lists::startWorkStore;
 using zix::platform::fmtstr;
 using zix::platform::Word;
 

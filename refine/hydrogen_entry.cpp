@@ -17,6 +17,14 @@
 using zix::control::listing;
 using zix::control::reportError;
 using zix::control::reportWarning;
+using zix::lists::emptyWorkStore;
+using zix::lists::listPresent;
+using zix::lists::lsql1;
+using zix::lists::lsql2;
+using zix::lists::lsql3;
+using zix::lists::lsql5;
+using zix::lists::mkl5;
+using zix::lists::startWorkStore;
 using zix::platform::Word;
 
 namespace zix {

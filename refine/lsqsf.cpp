@@ -5,6 +5,8 @@
 
 #include "phasing/chunks.h"
 
+using zix::lists::SpaceGroup;
+
 namespace zix::refine {
 
 namespace {

@@ -83,7 +83,7 @@ int derivativeComponents(bool centric, bool anomalous);
 struct SfPassInput {
     std::vector<LsqAtom> atoms;
     std::vector<LsqSpecies> species;
-    SpaceGroup group;
+    lists::SpaceGroup group;
     std::array<double, 6> s2c{};  // s^2 coefficients of hh, hk, hl, kk, kl, ll
     double scale = 1.0;           // overall scale k: Fo on the scale of k |Fc|
     bool anomalous = true;        // anomalous dispersion used

@@ -9,6 +9,10 @@
 #include "lists/symmetry.h"
 #include "lists/workstore.h"
 
+using zix::lists::lsqstore;
+using zix::lists::lstdsc;
+using zix::lists::spaceGroup;
+
 namespace zix::refine {
 
 namespace l5 = lists::l5;

@@ -21,6 +21,11 @@
 using zix::control::listing;
 using zix::control::setLastResidual;
 using zix::control::stprog;
+using zix::lists::lsqsto;
+using zix::lists::lsqstore;
+using zix::lists::lstctl;
+using zix::lists::lstdsc;
+using zix::lists::setWorkStoreNext;
 using zix::platform::fmtstr;
 
 namespace zix::refine {

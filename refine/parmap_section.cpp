@@ -19,6 +19,11 @@
 
 using zix::control::listing;
 using zix::control::reportError;
+using zix::lists::dskfls;
+using zix::lists::lsqsto;
+using zix::lists::lsqstore;
+using zix::lists::lstctl;
+using zix::lists::lstdsc;
 using zix::platform::fmtstr;
 using zix::platform::fmtwrite;
 using zix::platform::FVal;

@@ -23,6 +23,15 @@ using zix::control::fnames;
 using zix::control::kUnitCif;
 using zix::control::listing;
 using zix::control::runctl;
+using zix::lists::dirget;
+using zix::lists::dskrd;
+using zix::lists::listPresent;
+using zix::lists::lsql5;
+using zix::lists::lsqstore;
+using zix::lists::lstdsc;
+using zix::lists::opnl6;
+using zix::lists::rdl6;
+using zix::lists::startWorkStore;
 using zix::platform::fmtstr;
 using zix::platform::Word;
 

@@ -17,6 +17,11 @@
 #include "refine/work_lists.h"
 #include "refine/shifts_listing.h"
 
+using zix::lists::lsqsto;
+using zix::lists::lstctl;
+using zix::lists::lstdsc;
+using zix::lists::setWorkStoreNext;
+
 namespace zix::refine {
 namespace {
 

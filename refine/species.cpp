@@ -12,6 +12,8 @@
 using zix::control::exitStopCode;
 using zix::control::listing;
 using zix::control::zixstop;
+using zix::lists::lsqstore;
+using zix::lists::lstdsc;
 
 namespace zix::refine {
 

@@ -16,6 +16,13 @@ using zix::control::BlockOwner;
 using zix::control::listing;
 using zix::control::registerBlockReset;
 using zix::control::stopcode;
+using zix::lists::FetchedList;
+using zix::lists::fetchList;
+using zix::lists::listPresent;
+using zix::lists::lsqstore;
+using zix::lists::lstctl;
+using zix::lists::setWorkStoreNext;
+using zix::lists::store;
 
 namespace zix::refine {
 

@@ -5,6 +5,12 @@
 #include "lists/strfile.h"
 #include "lists/workstore.h"
 
+using zix::lists::lsqsto;
+using zix::lists::lsqstore;
+using zix::lists::lstctl;
+using zix::lists::lstdsc;
+using zix::lists::setWorkStoreNext;
+
 namespace zix::refine {
 
 lists::WordView loadedList5() { return lsqstore.view(lstdsc.l5first); }

@@ -6,6 +6,12 @@
 #include "lists/dataline.h"
 #include "lists/matrix.h"
 
+using zix::lists::matinv;
+using zix::lists::nxtfld;
+using zix::lists::rdint;
+using zix::lists::rdrls;
+using zix::lists::setlin;
+
 namespace zix::refine {
 namespace {
 

@@ -19,6 +19,7 @@
 #include "relations/statfun.h"
 
 using zix::control::runctl;
+using zix::lists::spaceGroup;
 using zix::platform::wfmt;
 
 namespace zix {

@@ -16,6 +16,16 @@
 
 using zix::control::runctl;
 using zix::control::sintab;
+using zix::lists::celcon;
+using zix::lists::CellContent;
+using zix::lists::epsilonCount;
+using zix::lists::fouprm;
+using zix::lists::nxtl7;
+using zix::lists::opnl7;
+using zix::lists::pktab;
+using zix::lists::rflrun;
+using zix::lists::SpaceGroup;
+using zix::lists::spaceGroup;
 using zix::platform::wfmt;
 using zix::platform::Word;
 

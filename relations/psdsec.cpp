@@ -26,6 +26,9 @@ using zix::control::listing;
 using zix::control::listingWithTitle;
 using zix::control::runctl;
 using zix::control::stprog;
+using zix::lists::Lattice;
+using zix::lists::SpaceGroup;
+using zix::lists::spaceGroup;
 using zix::platform::FVal;
 using zix::platform::wfmt;
 

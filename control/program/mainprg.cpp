@@ -30,6 +30,7 @@ using zix::control::runctl;
 using zix::control::setnames;
 using zix::control::supfil;
 using zix::control::zixstop;
+using zix::lists::sfclose;
 using zix::platform::trimmedFileName;
 using zix::platform::wfmt;
 using zix::platform::windowFactoryInstalled;

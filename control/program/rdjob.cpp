@@ -63,6 +63,8 @@ using zix::control::reportError;
 using zix::control::runctl;
 using zix::control::setnames;
 using zix::control::sintab;
+using zix::lists::lstclr;
+using zix::lists::sfopen;
 using zix::platform::fileexists;
 using zix::platform::fmtstr;
 using zix::platform::ioclose;

@@ -9,6 +9,7 @@
 #include "relations/invariants/invar.h"
 #include "relations/invariants/weakest.h"
 
+using zix::lists::phaseRestrictionText;
 using zix::platform::FVal;
 
 namespace zix::relations {

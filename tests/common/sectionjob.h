@@ -42,9 +42,9 @@ inline void openStructure(const std::string& bin) {
     control::resetAllBlocks();
     std::string title;
     int initialised = 0, status = 0;
-    sfopen(bin, false, title, initialised, status);
+    lists::sfopen(bin, false, title, initialised, status);
     EXPECT_EQ(status, 0);
-    lstclr();
+    lists::lstclr();
 }
 
 class SectionJob : public ::testing::Test {
@@ -52,7 +52,7 @@ protected:
     explicit SectionJob(std::string title = "section test") : title_(std::move(title)) {}
 
     void TearDown() override {
-        sfclose();
+        lists::sfclose();
         platform::iocloseall();
     }
 
@@ -67,7 +67,7 @@ protected:
     // job.out, the structure file t.bin new (or, with fresh false, the one
     // an earlier run left) and open, the start-up's constants in place.
     void start(bool fresh = true) {
-        sfclose();
+        lists::sfclose();
         freshRun();
         control::runctl.title = control::padded(title_, 80);
         control::supfil.xen = std::string(ZIX_SOURCE_DIR) + "/data/Korvane.xen";
@@ -80,9 +80,9 @@ protected:
         ASSERT_EQ(platform::opnseq(control::kUnitListing, path("job.out"), 80, 0, 3, 1, ios), 0);
         std::string title = control::padded(title_, 80);
         int initialised = 0, status = 0;
-        sfopen(path("t.bin"), fresh, title, initialised, status);
+        lists::sfopen(path("t.bin"), fresh, title, initialised, status);
         ASSERT_EQ(status, 0);
-        lstclr();
+        lists::lstclr();
         control::consts.pi = M_PI;
         control::consts.twopi = 2 * M_PI;
         control::consts.rad = M_PI / 180.0;
@@ -98,10 +98,10 @@ protected:
         for (size_t c = 0; c < cmds.size(); ++c) {
             control::jobq.curpos = static_cast<int>(c) + 1;
             int status = 0;
-            sfbegin();
+            lists::sfbegin();
             runSection(cmds[c].code, status);
-            if (status < 0) sfrollback();
-            else sfcommit();
+            if (status < 0) lists::sfrollback();
+            else lists::sfcommit();
             out.push_back(status);
             if (status < 0) break;
         }
@@ -120,9 +120,9 @@ protected:
     static std::vector<L7Entry> list7(int* phased = nullptr) {
         std::vector<L7Entry> out;
         int count = 0, nref = 0, nzro = 0, p25 = 0, p26 = 0;
-        opnl7(count, nref, nzro, p25, p26);
+        lists::opnl7(count, nref, nzro, p25, p26);
         std::array<platform::Word, 9> r{};
-        for (int i = 0; i < count && nxtl7(r) == 0; ++i)
+        for (int i = 0; i < count && lists::nxtl7(r) == 0; ++i)
             out.push_back({r[0].i(), r[1].i(), r[2].i(), r[3].r(), r[7].i()});
         if (phased) *phased = nref;
         return out;
@@ -131,7 +131,7 @@ protected:
     // Whether list t is on the structure file.
     static bool stored(int t) {
         int times = 0, first = 0, last = 0, hdrlen = 0, length = 0;
-        dirget(t, times, first, last, hdrlen, length);
+        lists::dirget(t, times, first, last, hdrlen, length);
         return first > 0;
     }
 

@@ -19,7 +19,7 @@ namespace zix::testref {
 
 // symbol: at most 16 characters; carbon, oxygen: atoms in the cell.
 inline void storeCarbonOxygenCrystal(const double cell[6], const std::string& symbol, int carbon, int oxygen) {
-    putl1(cell);
+    lists::putl1(cell);
     char text[16];
     std::memset(text, ' ', 16);
     std::memcpy(text, symbol.data(), std::min<std::size_t>(symbol.size(), 16));
@@ -27,16 +27,16 @@ inline void storeCarbonOxygenCrystal(const double cell[6], const std::string& sy
     const int shift[3] = {0, 0, 0};
     spglat(text, 0, shift, status);
     ASSERT_EQ(status, 0);
-    putl2();
-    celcon = CellContent{};
-    celcon.nsp = 2;
-    celcon.sym[1] = "C ";
-    celcon.ncell[1] = carbon;
-    celcon.sym[2] = "O ";
-    celcon.ncell[2] = oxygen;
+    lists::putl2();
+    lists::celcon = lists::CellContent{};
+    lists::celcon.nsp = 2;
+    lists::celcon.sym[1] = "C ";
+    lists::celcon.ncell[1] = carbon;
+    lists::celcon.sym[2] = "O ";
+    lists::celcon.ncell[2] = oxygen;
     control::supfil.xen = std::string(ZIX_SOURCE_DIR) + "/data/Korvane.xen";
     control::runctl.radiation = 0;
-    putl3(0.71069, status);
+    lists::putl3(0.71069, status);
     ASSERT_EQ(status, 0);
 }
 

@@ -7,6 +7,8 @@
 
 #include "lists/workstore.h"
 
+using zix::lists::kWorkWords;
+using zix::lists::lsqstore;
 using zix::platform::Word;
 
 namespace zix::crystal {

@@ -19,6 +19,21 @@
 #include "tests/crystal/siteref.h"
 #include "tests/lists/sffixture.h"
 
+using zix::lists::dskrd;
+using zix::lists::emptyWorkStore;
+using zix::lists::FetchedList;
+using zix::lists::fetchList;
+using zix::lists::hklcode;
+using zix::lists::kWorkWords;
+using zix::lists::lsqstore;
+using zix::lists::lstctl;
+using zix::lists::lsthdr;
+using zix::lists::lststo;
+using zix::lists::lsttab;
+using zix::lists::putl1;
+using zix::lists::putl2;
+using zix::lists::setWorkStoreNext;
+using zix::lists::store;
 using zix::platform::Word;
 
 namespace zix::test {

@@ -32,8 +32,8 @@ inline int loadSiteGroup(const std::string& sym, const double cell[6]) {
     int status = 0;
     spglat(w.data(), 0, none, status);
     if (status != 0) return status;
-    fouprm.cell = {cell[0], cell[1], cell[2]};
-    fouprm.angdeg = {cell[3], cell[4], cell[5]};
+    lists::fouprm.cell = {cell[0], cell[1], cell[2]};
+    lists::fouprm.angdeg = {cell[3], cell[4], cell[5]};
     spcdat.init = -1;
     spcdat.tol = 0.6;
     spcini();

@@ -18,6 +18,7 @@
 #include "tests/crystal/siteref.h"
 #include "tests/crystal/spgref.h"
 
+using zix::lists::spaceGroup;
 using zix::platform::iorewind;
 using zix::platform::opnseq;
 using zix::platform::rdline;

@@ -25,6 +25,20 @@
 #include "tests/crystal/spgref.h"
 
 using zix::control::supfil;
+using zix::lists::getl2;
+using zix::lists::lsqstore;
+using zix::lists::lstclr;
+using zix::lists::lstctl;
+using zix::lists::lsthdr;
+using zix::lists::lststo;
+using zix::lists::putl1;
+using zix::lists::putl2;
+using zix::lists::setSpaceGroup;
+using zix::lists::sfclose;
+using zix::lists::sfopen;
+using zix::lists::SpaceGroup;
+using zix::lists::spaceGroup;
+using zix::lists::store;
 using zix::platform::fmtstr;
 using zix::platform::FVal;
 using zix::platform::iorewind;

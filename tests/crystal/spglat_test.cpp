@@ -14,6 +14,10 @@
 #include "tests/crystal/spgref.h"
 
 using zix::control::sympak;
+using zix::lists::kMaxOps;
+using zix::lists::Lattice;
+using zix::lists::latticeIndex;
+using zix::lists::spaceGroup;
 using zix::platform::ioclose;
 using zix::platform::iorewind;
 using zix::platform::opnseq;

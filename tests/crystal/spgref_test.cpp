@@ -25,6 +25,11 @@
 #include "crystal/spgtab.h"
 #include "tests/crystal/spgref.h"
 
+using zix::lists::Lattice;
+using zix::lists::latticeFromLetter;
+using zix::lists::latticePoints;
+using zix::lists::SpaceGroup;
+
 namespace zix {
 namespace {
 

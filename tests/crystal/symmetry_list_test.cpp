@@ -9,6 +9,27 @@
 #include "lists/workstore.h"
 #include "tests/lists/sffixture.h"
 
+using zix::lists::getl2;
+using zix::lists::interpreterLattice;
+using zix::lists::Lattice;
+using zix::lists::latticeFromIndex;
+using zix::lists::latticeFromInterpreter;
+using zix::lists::latticeFromLetter;
+using zix::lists::latticeFromListCode;
+using zix::lists::latticeIndex;
+using zix::lists::latticeLetter;
+using zix::lists::latticePoints;
+using zix::lists::listLatticeCode;
+using zix::lists::lsqctl;
+using zix::lists::lsql2;
+using zix::lists::lsqstore;
+using zix::lists::lstctl;
+using zix::lists::lsttab;
+using zix::lists::putl2;
+using zix::lists::setSpaceGroup;
+using zix::lists::SpaceGroup;
+using zix::lists::spaceGroup;
+
 namespace zix {
 namespace {
 

@@ -6,10 +6,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string file = zixfuzz::scratchFile("xen");
     zixfuzz::writeFile(file, data, size);
     zixfuzz::asRun([&] {
-        std::vector<zix::XenSpecies> records;
+        std::vector<zix::lists::XenSpecies> records;
         int status = 0;
-        for (int radiation : {zix::XenXray, zix::XenElectron, zix::XenNeutron})
-            zix::readScatteringFactors(file, {"C ", "H ", "O "}, {12.0, 22.0, 11.0}, 1, radiation, records, true, status);
+        for (int radiation : {zix::lists::XenXray, zix::lists::XenElectron, zix::lists::XenNeutron})
+            zix::lists::readScatteringFactors(file, {"C ", "H ", "O "}, {12.0, 22.0, 11.0}, 1, radiation, records, true, status);
     }, {zix::control::BlockOwner::control});
     return 0;
 }

@@ -15,15 +15,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zixfuzz::asRun([&] {
         std::string title(80, ' ');
         int initialised = 0, status = 0;
-        zix::sfopen(file, false, title, initialised, status);
+        zix::lists::sfopen(file, false, title, initialised, status);
         if (status < 0) return;
         for (int t = 1; t <= 39; ++t)
-            if (zix::listPresent(t)) zix::fetchList(t);
-        if (zix::listPresent(7)) {
+            if (zix::lists::listPresent(t)) zix::lists::fetchList(t);
+        if (zix::lists::listPresent(7)) {
             int count = 0, nref = 0, nzro = 0, p25 = 0, p26 = 0;
-            zix::opnl7(count, nref, nzro, p25, p26);
+            zix::lists::opnl7(count, nref, nzro, p25, p26);
             std::vector<zix::platform::Word> rec(16);
-            for (int i = 0; i < 100000 && zix::nxtl7(rec) == 0; ++i) {
+            for (int i = 0; i < 100000 && zix::lists::nxtl7(rec) == 0; ++i) {
             }
         }
     });

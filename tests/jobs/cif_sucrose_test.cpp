@@ -33,6 +33,10 @@
 #include "tests/refine/cif_tokens.h"
 #include "tests/refine/shelx_model.h"
 
+using zix::lists::FetchedList;
+using zix::lists::fetchList;
+using zix::lists::sfclose;
+
 namespace zix {
 namespace {
 

@@ -108,7 +108,7 @@ inline void storeModel(const testing::ShelxModel& m, const std::vector<std::stri
         list.set(l5::kBondFlag, 1.0);
         n += 1 + l5::bonds::kEntryLength * static_cast<int>(bonds.size());
     }
-    lststo(5, n);
+    lists::lststo(5, n);
 }
 
 }  // namespace lsqmodel
@@ -119,18 +119,18 @@ inline void storeModel(const testing::ShelxModel& m, const std::vector<std::stri
 inline void storeMovedModel(const std::string& bin, const ShelxModel& model, double shift, double b0, double scale,
                             bool bondTable = false) {
     openStructure(bin);
-    EXPECT_EQ(getl3(), 0);
+    EXPECT_EQ(lists::getl3(), 0);
     std::vector<std::string> symbols;
     for (const std::string& e : model.sfac)
-        for (int s = 1; s <= celcon.nsp; ++s) {
-            const std::string sym = celcon.sym[static_cast<size_t>(s)].substr(0, 2);
+        for (int s = 1; s <= lists::celcon.nsp; ++s) {
+            const std::string sym = lists::celcon.sym[static_cast<size_t>(s)].substr(0, 2);
             std::string up = upperCase(sym);
             up.erase(up.find_last_not_of(' ') + 1);
             if (up == e) symbols.push_back(sym);
         }
     EXPECT_EQ(symbols.size(), model.sfac.size());
     lsqmodel::storeModel(model, symbols, shift, b0, scale, bondTable);
-    sfclose();
+    lists::sfclose();
 }
 
 // A measured set with its published model and the refinement's settings.

@@ -27,6 +27,10 @@
 #include "tests/jobs/lsq_model.h"
 #include "tests/refine/shelx_model.h"
 
+using zix::lists::FetchedList;
+using zix::lists::fetchList;
+using zix::lists::sfclose;
+
 namespace zix {
 namespace {
 

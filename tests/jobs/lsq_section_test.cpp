@@ -20,6 +20,12 @@
 #include "tests/phasing/group_of.h"
 #include "tests/refine/shelx_model.h"
 
+using zix::lists::FetchedList;
+using zix::lists::fetchList;
+using zix::lists::lstctl;
+using zix::lists::lststo;
+using zix::lists::sfclose;
+using zix::lists::store;
 using zix::platform::Word;
 
 namespace zix {

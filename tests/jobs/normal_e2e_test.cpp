@@ -22,6 +22,10 @@
 #include "lists/strfile.h"
 #include "tests/common/jobrun.h"
 
+using zix::lists::nxtl7;
+using zix::lists::opnl7;
+using zix::lists::sfclose;
+using zix::lists::sfopen;
 using zix::platform::Word;
 
 namespace zix {

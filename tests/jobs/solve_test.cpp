@@ -27,6 +27,17 @@
 #include "tests/common/scratch.h"
 #include "tests/common/sectionjob.h"
 
+using zix::lists::celcon;
+using zix::lists::fouprm;
+using zix::lists::getl1;
+using zix::lists::getl15;
+using zix::lists::getl2;
+using zix::lists::getl3;
+using zix::lists::pktab;
+using zix::lists::sfclose;
+using zix::lists::SpaceGroup;
+using zix::lists::spaceGroup;
+
 namespace zix {
 namespace {
 

@@ -22,7 +22,7 @@ using zix::platform::ioclose;
 using zix::platform::ioflush;
 using zix::platform::opnseq;
 
-namespace zix {
+namespace zix::lists {
 namespace {
 
 namespace fs = std::filesystem;
@@ -212,4 +212,4 @@ TEST_F(CellList, DamagedFileIsAnErrorWithItsMessage) {
 }
 
 }  // namespace
-}  // namespace zix
+}  // namespace zix::lists

@@ -10,7 +10,7 @@
 using zix::control::runctl;
 using zix::platform::Word;
 
-namespace zix {
+namespace zix::lists {
 namespace {
 
 using test::StructureFile;
@@ -203,4 +203,4 @@ TEST(Cofac3, IntegerInverseOfSymmetryRotations) {
 }
 
 }  // namespace
-}  // namespace zix
+}  // namespace zix::lists

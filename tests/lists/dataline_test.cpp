@@ -5,7 +5,7 @@
 
 using zix::platform::Word;
 
-namespace zix {
+namespace zix::lists {
 namespace {
 
 TEST(DataLine, FieldThenValuesOfAnElementLine) {
@@ -132,4 +132,4 @@ TEST(DataLine, PackAndFindName) {
 }
 
 }  // namespace
-}  // namespace zix
+}  // namespace zix::lists

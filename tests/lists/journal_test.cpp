@@ -12,15 +12,15 @@ namespace {
 
 class JournalTest : public ListsTest {
 protected:
-    fs::path journal() const { return fs::path(zix::journalName(bin.string())); }
+    fs::path journal() const { return fs::path(zix::lists::journalName(bin.string())); }
 
     void putword(int address, int value) {
         Word v = Word::ofInt(value);
-        zix::dskwrt(address, std::span<const Word>(&v, 1), 1);
+        zix::lists::dskwrt(address, std::span<const Word>(&v, 1), 1);
     }
     int getword(int address) {
         Word v;
-        zix::dskrd(address, std::span<Word>(&v, 1), 1);
+        zix::lists::dskrd(address, std::span<Word>(&v, 1), 1);
         return v.i();
     }
 };
@@ -28,51 +28,51 @@ protected:
 TEST_F(JournalTest, SectionWritesAppearTogetherOrNotAtAll) {
     ASSERT_EQ(open(true), 0);
     putword(3000, 1);
-    zix::dskfls();  // outside a section a flush commits
+    zix::lists::dskfls();  // outside a section a flush commits
     const auto before = slurp(bin);
     ASSERT_EQ(rawword(before, 3000).i(), 1);
 
     // A failed section: its writes, evictions and flushes included, are
     // dropped, and the layer reads the old words again.
-    zix::sfbegin();
+    zix::lists::sfbegin();
     putword(3000, 2);
     putword(9000, 3);  // grows the file
-    zix::dskfls();
+    zix::lists::dskfls();
     EXPECT_EQ(slurp(bin), before) << "nothing reaches the file inside a section";
-    EXPECT_TRUE(zix::sfrollback());
+    EXPECT_TRUE(zix::lists::sfrollback());
     EXPECT_EQ(slurp(bin), before);
     EXPECT_EQ(getword(3000), 1);
     EXPECT_FALSE(fs::exists(journal()));
 
     // A section that ends ok: everything lands, the journal is gone.
-    zix::sfbegin();
+    zix::lists::sfbegin();
     putword(3000, 4);
     putword(9000, 5);
-    EXPECT_EQ(zix::sfcommit(), 0);
+    EXPECT_EQ(zix::lists::sfcommit(), 0);
     auto after = slurp(bin);
     EXPECT_EQ(rawword(after, 3000).i(), 4);
     EXPECT_EQ(rawword(after, 9000).i(), 5);
     EXPECT_FALSE(fs::exists(journal()));
 
     // A stop inside a section (the run's closing) keeps nothing of it.
-    zix::sfbegin();
+    zix::lists::sfbegin();
     putword(3000, 6);
     zix::control::closeall();
     EXPECT_EQ(slurp(bin), after);
     // A section that wrote nothing has nothing to drop.
     reopen();
-    zix::sfbegin();
-    EXPECT_FALSE(zix::sfrollback());
+    zix::lists::sfbegin();
+    EXPECT_FALSE(zix::lists::sfrollback());
 }
 
 TEST_F(JournalTest, InitialisingKeepsTheOldFileUntilTheNewOneIsCommitted) {
     ASSERT_EQ(open(true), 0);
     putword(20000, 7);
-    zix::sfclose();
+    zix::lists::sfclose();
     const auto old = slurp(bin);
     resetstate();
     ASSERT_EQ(open(true), 0);
-    zix::sfclose();
+    zix::lists::sfclose();
     // The initialised file is exactly its four records again.
     EXPECT_EQ(slurp(bin).size(), 4u * 2048);
     EXPECT_GT(old.size(), 4u * 2048);
@@ -103,7 +103,7 @@ void writeJournal(const fs::path& p, const std::vector<unsigned char>& old, cons
 TEST_F(JournalTest, OpeningRollsBackACommitCutShort) {
     ASSERT_EQ(open(true), 0);
     putword(3000, 11);
-    zix::sfclose();
+    zix::lists::sfclose();
     const auto old = slurp(bin);
 
     // A torn file: block 5 and the header block already new, the file grown,
@@ -128,7 +128,7 @@ TEST_F(JournalTest, OpeningRollsBackACommitCutShort) {
 TEST_F(JournalTest, AJournalCutShortMeansTheFileWasNotTouched) {
     ASSERT_EQ(open(true), 0);
     putword(3000, 11);
-    zix::sfclose();
+    zix::lists::sfclose();
     const auto old = slurp(bin);
     // The damaged block would be put back by a complete journal; an
     // incomplete one is only removed.

@@ -10,7 +10,7 @@
 
 using zix::platform::Word;
 
-namespace zix {
+namespace zix::lists {
 namespace {
 
 using test::StructureFile;
@@ -74,4 +74,4 @@ TEST_F(ListVersions, DumpOfAMissingListFails) {
 }
 
 }  // namespace
-}  // namespace zix
+}  // namespace zix::lists

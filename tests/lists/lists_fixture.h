@@ -71,7 +71,7 @@ protected:
     }
 
     void TearDown() override {
-        zix::sfclose();
+        zix::lists::sfclose();
         zix::platform::ioclose(zix::control::kUnitListing);
         fs::remove_all(dir);
     }
@@ -89,7 +89,7 @@ protected:
     // Opens the structure file as a job does; returns the status.
     int open(bool initialise, std::string title = std::string(80, ' '), int* init = nullptr) {
         int initialised = 0, status = 0;
-        zix::sfopen(bin.string(), initialise, title, initialised, status);
+        zix::lists::sfopen(bin.string(), initialise, title, initialised, status);
         if (init) *init = initialised;
         lasttitle = title;
         return status;
@@ -98,7 +98,7 @@ protected:
 
     // Closes and reopens the file with all in-core state cleared.
     void reopen() {
-        zix::sfclose();
+        zix::lists::sfclose();
         resetstate();
         ASSERT_EQ(open(false), 0);
     }
@@ -107,10 +107,10 @@ protected:
     // fill(k)) and stores it as type t.
     template <class F>
     void storelist(int t, int n, F fill) {
-        zix::lstctl.strnxt = 1;
-        zix::lsthdr(t);
-        for (int k = 6; k <= n; ++k) zix::store(k) = fill(k);
-        zix::lststo(t, n);
+        zix::lists::lstctl.strnxt = 1;
+        zix::lists::lsthdr(t);
+        for (int k = 6; k <= n; ++k) zix::lists::store(k) = fill(k);
+        zix::lists::lststo(t, n);
     }
     void storelist(int t, int n) {
         storelist(t, n, [t](int k) { return zix::platform::Word::ofInt(1000 * t + k); });
@@ -121,12 +121,12 @@ protected:
     };
     static Entry entry(int t) {
         Entry e;
-        zix::dirget(t, e.times, e.first, e.last, e.hdrlen, e.length);
+        zix::lists::dirget(t, e.times, e.first, e.last, e.hdrlen, e.length);
         return e;
     }
     static int nextfree() {
         int a = 0;
-        zix::getfre(a);
+        zix::lists::getfre(a);
         return a;
     }
 };

@@ -10,8 +10,8 @@ using zix::platform::Word;
 namespace zixtest {
 namespace {
 
-using zix::lstctl;
-using zix::store;
+using zix::lists::lstctl;
+using zix::lists::store;
 
 TEST_F(ListsTest, HeaderWords) {
     struct Case {
@@ -20,7 +20,7 @@ TEST_F(ListsTest, HeaderWords) {
     } cases[] = {{1, -1.0f}, {3, 1.0f}, {5, 1.0f}, {7, -1.0f}, {39, -1.0f}};
     for (auto c : cases) {
         lstctl.strnxt = 101;
-        zix::lsthdr(c.t);
+        zix::lists::lsthdr(c.t);
         EXPECT_EQ(store(101).r(), 11111.0f);
         EXPECT_EQ(store(102).r(), static_cast<float>(c.t));
         EXPECT_EQ(store(103).r(), 1.0f);
@@ -55,7 +55,7 @@ TEST_F(ListsTest, ListsRoundTripBitForBitAcrossReopen) {
         SCOPED_TRACE(c.t);
         lstctl.strnxt = 1;
         int times = 0, first = 0, last = 0;
-        zix::lstget(c.t, times, first, last);
+        zix::lists::lstget(c.t, times, first, last);
         EXPECT_EQ(times, 1);
         EXPECT_EQ(first, 1);
         EXPECT_EQ(last, c.n);
@@ -107,7 +107,7 @@ TEST_F(ListsTest, RewriteInPlaceWhenNotLongerElseAppend) {
     reopen();
     lstctl.strnxt = 1;
     int times = 0, first = 0, last = 0;
-    zix::lstget(8, times, first, last);
+    zix::lists::lstget(8, times, first, last);
     EXPECT_EQ(times, version);
     EXPECT_EQ(last, 89);
     EXPECT_EQ(store(89).i(), 89 * 10000 + 89);
@@ -119,7 +119,7 @@ TEST_F(ListsTest, DeletedListIsAbsentAndStartsAgainAtVersionOne) {
     storelist(10, 60);
     Entry before = entry(10);
     ASSERT_EQ(before.times, 2);
-    for (int t : {10, 10, 11, 0, 40}) zix::deleteListFromDirectory(t);  // twice, absent, out of range
+    for (int t : {10, 10, 11, 0, 40}) zix::lists::deleteListFromDirectory(t);  // twice, absent, out of range
     EXPECT_EQ(rawword(slurp(bin), 1649 + 6 * 10 + 1).i(), 0) << "written through at once";
     EXPECT_EQ(rawword(slurp(bin), 1649 + 6 * 10 + 2).i(), 2) << "only the type word changes";
     reopen();
@@ -150,7 +150,7 @@ TEST_F(ListsTest, MissingListMessages) {
         lstctl.strnxt = 1;
         auto before = listing().size();
         int times = 0, first = 0, last = 0;
-        EXPECT_THROW(zix::lstget(c.t, times, first, last), zix::control::RunStop);
+        EXPECT_THROW(zix::lists::lstget(c.t, times, first, last), zix::control::RunStop);
         std::string msg = boxed(listing().substr(before));
         EXPECT_NE(msg.find(c.text), std::string::npos) << msg;
     }
@@ -162,11 +162,11 @@ TEST_F(ListsTest, ListWithWrongTypeWordIsReportedCorrupted) {
     // Header word 2 on file says 9.
     Entry e = entry(8);
     Word w = Word::ofReal(9.0);
-    zix::dskwrt(e.first + 1, std::span<const Word>(&w, 1), 1);
-    zix::dskfls();
+    zix::lists::dskwrt(e.first + 1, std::span<const Word>(&w, 1), 1);
+    zix::lists::dskfls();
     lstctl.strnxt = 1;
     int times = 0, first = 0, last = 0;
-    EXPECT_THROW(zix::lstget(8, times, first, last), zix::control::RunStop);
+    EXPECT_THROW(zix::lists::lstget(8, times, first, last), zix::control::RunStop);
     std::string l = listing();
     EXPECT_NE(l.find("\n\n requested list   8 has been corrupted\n"), std::string::npos) << l;
     EXPECT_NE(boxed(l).find("No positive triplets stored in direct access file. (list  8)"), std::string::npos);
@@ -175,9 +175,9 @@ TEST_F(ListsTest, ListWithWrongTypeWordIsReportedCorrupted) {
     storelist(9, 30);
     e = entry(9);
     w = Word{0x7F800000u};  // infinity
-    zix::dskwrt(e.first + 1, std::span<const Word>(&w, 1), 1);
+    zix::lists::dskwrt(e.first + 1, std::span<const Word>(&w, 1), 1);
     lstctl.strnxt = 1;
-    EXPECT_THROW(zix::lstget(9, times, first, last), zix::control::RunStop);
+    EXPECT_THROW(zix::lists::lstget(9, times, first, last), zix::control::RunStop);
     EXPECT_NE(listing().find(" requested list   9 has been corrupted"), std::string::npos);
 }
 
@@ -186,33 +186,33 @@ TEST_F(ListsTest, HeaderLengthListsAreFetchedByHeaderOnly) {
     // A list far larger than the store, with a 30-word header part.
     const int n = 50000;
     int times = 0, first = 0, last = 0, hdrlen = 0, length = 0;
-    zix::lstall(n, 7, times, first, last, hdrlen, length);
+    zix::lists::lstall(n, 7, times, first, last, hdrlen, length);
     std::vector<Word> w(static_cast<size_t>(n));
     w[0] = Word::ofReal(11111.0);
     w[1] = Word::ofReal(7.0);
     w[2] = Word::ofReal(times);
     for (int k = 3; k < n; ++k) w[static_cast<size_t>(k)] = Word::ofInt(k + 1);
-    zix::dskwrt(first, w, n);
-    zix::dirput(7, times, first, last, 30, n);
-    zix::dskfls();
+    zix::lists::dskwrt(first, w, n);
+    zix::lists::dirput(7, times, first, last, 30, n);
+    zix::lists::dskfls();
     reopen();
 
     lstctl.strnxt = 1;
     int f = 0, l = 0;
     store(31) = Word::ofInt(-99);
-    zix::lstget(7, times, f, l);
+    zix::lists::lstget(7, times, f, l);
     EXPECT_EQ(times, 1);
     EXPECT_EQ(f, 1);
     EXPECT_EQ(l, 30);
     EXPECT_EQ(store(30).i(), 30);
     EXPECT_EQ(store(31).i(), -99) << "nothing beyond the header part is read";
     int count = 0;
-    zix::lstrd(7, times, 200, count);
+    zix::lists::lstrd(7, times, 200, count);
     EXPECT_EQ(count, -30);
     EXPECT_EQ(store(229).i(), 30);
     // The records are read straight from the file.
     std::vector<Word> r(3);
-    zix::dskrd(first + n - 3, r, 3);
+    zix::lists::dskrd(first + n - 3, r, 3);
     EXPECT_EQ(r[2].i(), n);
 }
 
@@ -227,27 +227,27 @@ TEST_F(ListsTest, StoreOverflow) {
          [] {
              lstctl.strnxt = 28002;
              int a = 0, b = 0, c = 0;
-             zix::lstget(6, a, b, c);
+             zix::lists::lstget(6, a, b, c);
          }},
         {"registration near the limit",
          [] {
              lstctl.strnxt = 29996;
-             zix::lstreg(6, 1, 29996, 29999);
+             zix::lists::lstreg(6, 1, 29996, 29999);
          }},
         {"read at an index past the store",
          [] {
              int a = 0, n = 0;
-             zix::lstrd(6, a, 29000, n);
+             zix::lists::lstrd(6, a, 29000, n);
          }},
         {"read at index 0",
          [] {
              int a = 0, n = 0;
-             zix::lstrd(6, a, 0, n);
+             zix::lists::lstrd(6, a, 0, n);
          }},
         {"header beyond the store",
          [] {
              lstctl.strnxt = 29999;
-             zix::lsthdr(6);
+             zix::lists::lsthdr(6);
          }},
     };
     for (const auto& c : cases) {
@@ -259,52 +259,52 @@ TEST_F(ListsTest, StoreOverflow) {
     // The last word of the store can be filled.
     lstctl.strnxt = 28001;
     int times = 0, first = 0, last = 0;
-    zix::lstget(6, times, first, last);
+    zix::lists::lstget(6, times, first, last);
     EXPECT_EQ(last, 30000);
     EXPECT_EQ(store(30000).i(), 6000 + 2000);
 }
 
 TEST_F(ListsTest, FetchedListsTable) {
-    zix::lstclr();
+    zix::lists::lstclr();
     lstctl.strnxt = 1;
-    zix::lstreg(7, 1, 1, 30);
-    zix::lstreg(106, 1, 31, 500);
-    zix::lstreg(7, 4, 1, 36);
-    ASSERT_EQ(zix::lsttab.count, 2);
-    EXPECT_EQ(zix::lsttab.e[0], (std::array<int, 4>{7, 4, 1, 36}));
-    EXPECT_EQ(zix::lsttab.e[1], (std::array<int, 4>{106, 1, 31, 500}));
-    zix::lstclr();
-    EXPECT_EQ(zix::lsttab.count, 0);
+    zix::lists::lstreg(7, 1, 1, 30);
+    zix::lists::lstreg(106, 1, 31, 500);
+    zix::lists::lstreg(7, 4, 1, 36);
+    ASSERT_EQ(zix::lists::lsttab.count, 2);
+    EXPECT_EQ(zix::lists::lsttab.e[0], (std::array<int, 4>{7, 4, 1, 36}));
+    EXPECT_EQ(zix::lists::lsttab.e[1], (std::array<int, 4>{106, 1, 31, 500}));
+    zix::lists::lstclr();
+    EXPECT_EQ(zix::lists::lsttab.count, 0);
 }
 
 TEST_F(ListsTest, InvalidTypesOnStore) {
     ASSERT_EQ(open(false), 0);
     const int fre = nextfree();
     lstctl.strnxt = 1;
-    zix::lsthdr(0);
-    zix::lststo(0, 20);
+    zix::lists::lsthdr(0);
+    zix::lists::lststo(0, 20);
     EXPECT_NE(listing().find("\n      0 is not a valid list type\n"), std::string::npos);
     for (int t = 1; t <= 39; ++t) EXPECT_EQ(entry(t).first, -1);
     EXPECT_EQ(nextfree(), fre);
 
     lstctl.strnxt = 1;
-    zix::lsthdr(40);
-    EXPECT_THROW(zix::lststo(40, 20), zix::control::RunStop);
+    zix::lists::lsthdr(40);
+    EXPECT_THROW(zix::lists::lststo(40, 20), zix::control::RunStop);
     EXPECT_NE(boxed(listing()).find("     40 is not a valid list type"), std::string::npos);
     EXPECT_EQ(nextfree(), fre) << "no file space is taken for a type that cannot be stored";
 
     // A list that would run past the end of the store is refused.
     lstctl.strnxt = 29990;
-    EXPECT_THROW(zix::lststo(5, 20), zix::control::RunStop);
+    EXPECT_THROW(zix::lists::lststo(5, 20), zix::control::RunStop);
     EXPECT_EQ(entry(5).first, -1);
 }
 
 TEST_F(ListsTest, DirectoryIterationListsPresentTypesInOrder) {
     ASSERT_EQ(open(false), 0);
     for (int t : {27, 1, 7, 3}) storelist(t, 10 + t);
-    zix::deleteListFromDirectory(3);
+    zix::lists::deleteListFromDirectory(3);
     std::vector<int> seen;
-    zix::forEachStoredList([&](const zix::SfEntry& e) {
+    zix::lists::forEachStoredList([&](const zix::lists::SfEntry& e) {
         seen.push_back(e.type);
         EXPECT_EQ(e.length, 10 + e.type);
         EXPECT_EQ(e.times, 1);

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace zix {
+namespace zix::lists {
 namespace {
 
 using Product = void (*)(const float[], const float[], float[], int, int, int);
@@ -116,4 +116,4 @@ TEST(Matrix, InverseEdgeCases) {
 }
 
 }  // namespace
-}  // namespace zix
+}  // namespace zix::lists

@@ -11,7 +11,7 @@
 using zix::control::resetAllBlocks;
 using zix::control::runctl;
 
-namespace zix {
+namespace zix::lists {
 namespace {
 
 using test::StructureFile;
@@ -204,9 +204,9 @@ TEST_F(PeakList, SavedCopiesDifferOnlyInTypeAndVersion) {
 }
 
 }  // namespace
-}  // namespace zix
+}  // namespace zix::lists
 
-namespace zix {
+namespace zix::lists {
 namespace {
 
 TEST(PeakLabels, LabelsFromSpeciesAndPosition) {
@@ -237,4 +237,4 @@ TEST(PeakLabels, LabelsFromSpeciesAndPosition) {
 }
 
 }  // namespace
-}  // namespace zix
+}  // namespace zix::lists

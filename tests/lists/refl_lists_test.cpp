@@ -13,7 +13,7 @@
 using zix::control::runctl;
 using zix::platform::Word;
 
-namespace zix {
+namespace zix::lists {
 namespace {
 
 using test::StructureFile;
@@ -383,4 +383,4 @@ TEST_F(ReflLists, PseudotranslationListIsOptional) {
 }
 
 }  // namespace
-}  // namespace zix
+}  // namespace zix::lists

@@ -47,10 +47,10 @@ inline int storeCompactRefl6(const std::vector<std::array<int, 6>>& recs, const 
         for (int j = 0; j < rl; ++j) list.set(lists::IntWord{hl + 1 + r * rl + j}, recs[static_cast<size_t>(r)][static_cast<size_t>(j)]);
     list.set(lists::IntWord{hl + 1 + n * rl}, 11111);
     int times, first, last, hdrlen, length;
-    lstall(static_cast<int>(w.size()), 6, times, first, last, hdrlen, length);
-    dskwrt(first, w, static_cast<int>(w.size()));
-    dirput(6, times, first, last, hl, length);
-    dskfls();
+    lists::lstall(static_cast<int>(w.size()), 6, times, first, last, hdrlen, length);
+    lists::dskwrt(first, w, static_cast<int>(w.size()));
+    lists::dirput(6, times, first, last, hl, length);
+    lists::dskfls();
     return first;
 }
 
@@ -77,10 +77,10 @@ inline void storeRefl6(const std::vector<std::array<platform::Word, 7>>& recs, i
     }
     list.at(p).set(l6::rec::kCode, endword);
     int times, first, last, hdrlen, length;
-    lstall(static_cast<int>(w.size()), 6, times, first, last, hdrlen, length);
-    dskwrt(first, w, static_cast<int>(w.size()));
-    dirput(6, times, first, last, hl, length);
-    dskfls();
+    lists::lstall(static_cast<int>(w.size()), 6, times, first, last, hdrlen, length);
+    lists::dskwrt(first, w, static_cast<int>(w.size()));
+    lists::dirput(6, times, first, last, hl, length);
+    lists::dskfls();
 }
 
 class StructureFile : public ::testing::Test {
@@ -96,19 +96,19 @@ protected:
         reopen();
     }
     void TearDown() override {
-        sfclose();
+        lists::sfclose();
         std::filesystem::remove_all(dir_);
     }
     void reopen() {
         std::string title(80, ' ');
         int initialised = 0, status = 0;
-        sfopen(path_, false, title, initialised, status);
+        lists::sfopen(path_, false, title, initialised, status);
         ASSERT_EQ(status, 0);
-        lstclr();
+        lists::lstclr();
     }
     // Runs the dump tool on the closed file; returns its output lines.
     std::vector<std::string> dump(const std::string& args) {
-        sfclose();
+        lists::sfclose();
         std::string cmd = std::string(ZIX_BIN_DIR) + "/zixdump " + path_ + " " + args + " 2>&1";
         std::vector<std::string> lines;
         if (FILE* p = popen(cmd.c_str(), "r")) {

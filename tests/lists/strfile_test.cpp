@@ -6,8 +6,8 @@ using zix::platform::Word;
 namespace zixtest {
 namespace {
 
-using zix::dskbuf;
-using zix::lstctl;
+using zix::lists::dskbuf;
+using zix::lists::lstctl;
 
 TEST_F(ListsTest, NewFileIsFourRecordsWithHeaderAndEmptyDirectory) {
     std::string title = "   Test title of the job";
@@ -16,7 +16,7 @@ TEST_F(ListsTest, NewFileIsFourRecordsWithHeaderAndEmptyDirectory) {
     ASSERT_EQ(open(false, title, &init), 0);
     EXPECT_EQ(init, 1);
     EXPECT_EQ(lasttitle, title);
-    zix::sfclose();
+    zix::lists::sfclose();
 
     auto b = slurp(bin);
     ASSERT_EQ(b.size(), 8192u);
@@ -47,7 +47,7 @@ TEST_F(ListsTest, EmptyFileIsInitialisedAndValidFileKeptUnlessAsked) {
     ASSERT_EQ(open(false, std::string(80, ' '), &init), 0);
     EXPECT_EQ(init, 1);
     storelist(1, 20);
-    zix::sfclose();
+    zix::lists::sfclose();
     EXPECT_EQ(slurp(bin).size(), 8192u);
 
     resetstate();
@@ -61,7 +61,7 @@ TEST_F(ListsTest, EmptyFileIsInitialisedAndValidFileKeptUnlessAsked) {
     EXPECT_EQ(init, 1);
     EXPECT_EQ(entry(1).first, -1);
     EXPECT_EQ(nextfree(), 1890);
-    zix::sfclose();
+    zix::lists::sfclose();
     EXPECT_EQ(slurp(bin).size(), 8192u);
 }
 
@@ -70,7 +70,7 @@ TEST_F(ListsTest, RefusesForeignAndDamagedFilesWithoutTouchingThem) {
     ASSERT_EQ(open(false), 0);
     storelist(1, 40);
     storelist(7, 700);
-    zix::sfclose();
+    zix::lists::sfclose();
     const auto good = slurp(bin);
     // File word of word k of the directory entry of type t.
     auto ent = [](int t, int k) { return 1649 + 6 * t + k; };
@@ -118,7 +118,7 @@ TEST_F(ListsTest, RefusesForeignAndDamagedFilesWithoutTouchingThem) {
         const auto before = listing().size();
         EXPECT_EQ(open(false), -2);
         EXPECT_FALSE(lstctl.open);
-        EXPECT_FALSE(zix::platform::isopen(zix::kSfUnit));
+        EXPECT_FALSE(zix::platform::isopen(zix::lists::kSfUnit));
         EXPECT_EQ(slurp(bin), bad) << "the file was changed";
         std::string msg = boxed(listing().substr(before));
         EXPECT_NE(msg.find(c.says), std::string::npos) << msg;
@@ -131,13 +131,13 @@ TEST_F(ListsTest, RefusesForeignAndDamagedFilesWithoutTouchingThem) {
         int init = 0;
         ASSERT_EQ(open(true, std::string(80, ' '), &init), 0);
         EXPECT_EQ(init, 1);
-        zix::sfclose();
+        zix::lists::sfclose();
         EXPECT_EQ(slurp(bin).size(), 8192u);
         resetstate();
         ASSERT_EQ(open(false), 0);
         EXPECT_EQ(entry(1).first, -1);
         EXPECT_EQ(nextfree(), 1890);
-        zix::sfclose();
+        zix::lists::sfclose();
     }
 }
 
@@ -153,23 +153,23 @@ TEST_F(ListsTest, TransfersSpanBlocksAndNeverWrittenBlocksReadAsZeros) {
     // the following blocks.
     lstctl.xadr = 5 * 512 + 500;
     lstctl.xcnt = 600;
-    ASSERT_EQ(zix::bufget(), 0);
+    ASSERT_EQ(zix::lists::bufget(), 0);
     EXPECT_EQ(lstctl.xlst - lstctl.xfst + 1, 12);
     EXPECT_EQ(lstctl.xcnt, 588);
     EXPECT_EQ(lstctl.xadr, 6 * 512);
-    ASSERT_EQ(zix::bufget(), 0);
+    ASSERT_EQ(zix::lists::bufget(), 0);
     EXPECT_EQ(lstctl.xlst - lstctl.xfst + 1, 512);
     EXPECT_EQ(lstctl.xcnt, 76);
-    ASSERT_EQ(zix::bufget(), 0);
+    ASSERT_EQ(zix::lists::bufget(), 0);
     EXPECT_EQ(lstctl.xlst - lstctl.xfst + 1, 76);
     EXPECT_LE(lstctl.xcnt, 0);
 
     // Reading a block that was never written gives zeros and creates it
     // (on disk at the next flush).
     std::vector<Word> r(50, Word{0x12345678u});
-    zix::dskrd(20 * 512 + 3, r, 50);
+    zix::lists::dskrd(20 * 512 + 3, r, 50);
     for (auto w : r) ASSERT_EQ(w.bits, 0u);
-    zix::dskfls();
+    zix::lists::dskfls();
     EXPECT_EQ(slurp(bin).size(), 21u * 2048);
 
     // Words written across three blocks read back after a reopen, and land
@@ -180,13 +180,13 @@ TEST_F(ListsTest, TransfersSpanBlocksAndNeverWrittenBlocksReadAsZeros) {
     for (auto s : spans) {
         std::vector<Word> w(static_cast<size_t>(s.n));
         for (int k = 0; k < s.n; ++k) w[static_cast<size_t>(k)] = Word::ofInt(s.address * 7 + k);
-        zix::dskwrt(s.address, w, s.n);
+        zix::lists::dskwrt(s.address, w, s.n);
     }
     reopen();
     auto b = slurp(bin);
     for (auto s : spans) {
         std::vector<Word> w(static_cast<size_t>(s.n));
-        zix::dskrd(s.address, w, s.n);
+        zix::lists::dskrd(s.address, w, s.n);
         for (int k = 0; k < s.n; ++k) {
             ASSERT_EQ(w[static_cast<size_t>(k)].i(), s.address * 7 + k) << s.address << "+" << k;
             ASSERT_EQ(rawword(b, s.address + k).i(), s.address * 7 + k) << s.address << "+" << k;
@@ -199,73 +199,73 @@ TEST_F(ListsTest, OneBufferWritesBackOnlyModifiedBlocks) {
     ASSERT_EQ(lstctl.nbuf, 1);
     std::vector<Word> w(4);
     // Create blocks 6 and 7.
-    zix::dskrd(6 * 512, w, 1);
-    zix::dskrd(7 * 512, w, 1);
-    zix::dskfls();
+    zix::lists::dskrd(6 * 512, w, 1);
+    zix::lists::dskrd(7 * 512, w, 1);
+    zix::lists::dskfls();
 
     // Modified block 6 is written back when block 7 takes its place (the
     // flush then has only block 7 in the pool).
     Word v = Word::ofInt(4242);
-    zix::dskwrt(6 * 512 + 9, std::span<const Word>(&v, 1), 1);
+    zix::lists::dskwrt(6 * 512 + 9, std::span<const Word>(&v, 1), 1);
     EXPECT_EQ(rawword(slurp(bin), 6 * 512 + 9).i(), 0) << "writes are deferred";
-    zix::dskrd(7 * 512, w, 1);
-    zix::dskfls();
+    zix::lists::dskrd(7 * 512, w, 1);
+    zix::lists::dskfls();
     EXPECT_EQ(rawword(slurp(bin), 6 * 512 + 9).i(), 4242);
 
     // A clean block is not written back: a change made behind the layer's
     // back survives the eviction of the clean copy.
-    zix::dskrd(6 * 512, w, 1);
+    zix::lists::dskrd(6 * 512, w, 1);
     auto b = slurp(bin);
     setraw(b, 6 * 512 + 9, Word::ofInt(777));
     spit(bin, b);
-    zix::dskrd(7 * 512, w, 1);
-    zix::dskfls();
+    zix::lists::dskrd(7 * 512, w, 1);
+    zix::lists::dskfls();
     EXPECT_EQ(rawword(slurp(bin), 6 * 512 + 9).i(), 777);
 }
 
 TEST_F(ListsTest, CloseFlushesPendingWrites) {
     ASSERT_EQ(open(false), 0);
     std::vector<Word> w = {Word::ofInt(-5), Word::ofReal(2.5), Word::ofText("abcd")};
-    zix::dskwrt(4000, w, 3);
+    zix::lists::dskwrt(4000, w, 3);
     EXPECT_NE(rawword(slurp(bin), 4001).bits, Word::ofReal(2.5).bits);
-    zix::sfclose();
+    zix::lists::sfclose();
     auto b = slurp(bin);
     EXPECT_EQ(rawword(b, 4000).i(), -5);
     EXPECT_EQ(rawword(b, 4001).r(), 2.5f);
     EXPECT_EQ(rawword(b, 4002).text(), "abcd");
     // Closing twice, or with nothing open, is harmless.
-    zix::sfclose();
+    zix::lists::sfclose();
 
     // The run's stop routine writes pending blocks back too.
     resetstate();
     ASSERT_EQ(open(false), 0);
-    zix::dskwrt(5000, w, 3);
+    zix::lists::dskwrt(5000, w, 3);
     zix::control::closeall();
     EXPECT_EQ(rawword(slurp(bin), 5002).text(), "abcd");
-    EXPECT_FALSE(zix::platform::isopen(zix::kSfUnit));
+    EXPECT_FALSE(zix::platform::isopen(zix::lists::kSfUnit));
 }
 
 TEST_F(ListsTest, PoolLayout) {
     struct Case {
         int size, buffers;
-    } cases[] = {{800, 1}, {4 + 516, 1}, {4 + 515, 0}, {4 + 2 * 516, 2}, {zix::kPoolCapacity, 15}};
+    } cases[] = {{800, 1}, {4 + 516, 1}, {4 + 515, 0}, {4 + 2 * 516, 2}, {zix::lists::kPoolCapacity, 15}};
     for (auto c : cases) {
         int next = 0;
-        zix::bufini(1, c.size, next);
+        zix::lists::bufini(1, c.size, next);
         EXPECT_EQ(lstctl.nbuf, c.buffers) << c.size;
         EXPECT_EQ(lstctl.poolst, c.buffers > 0 ? 1 : -1) << c.size;
         EXPECT_EQ(next, 1 + c.size);
     }
-    EXPECT_EQ(zix::rndblk(1), 512);
-    EXPECT_EQ(zix::rndblk(512), 512);
-    EXPECT_EQ(zix::rndblk(513), 1024);
-    EXPECT_EQ(zix::rndblk(0), 0);
+    EXPECT_EQ(zix::lists::rndblk(1), 512);
+    EXPECT_EQ(zix::lists::rndblk(512), 512);
+    EXPECT_EQ(zix::lists::rndblk(513), 1024);
+    EXPECT_EQ(zix::lists::rndblk(0), 0);
 }
 
 TEST_F(ListsTest, PoolNotSetUpIsFatal) {
     lstctl.poolst = -1;
     std::vector<Word> w(1);
-    EXPECT_THROW(zix::dskrd(1600, w, 1), zix::control::RunStop);
+    EXPECT_THROW(zix::lists::dskrd(1600, w, 1), zix::control::RunStop);
     EXPECT_NE(boxed(listing()).find("No buffers allocated to the disc routines"), std::string::npos);
 }
 
@@ -279,13 +279,13 @@ TEST_F(ListsTest, TransfersOutsideTheirBoundsAreRefused) {
         const char* routine;
         std::function<void()> call;
     } cases[] = {
-        {"dskrd", [&] { zix::dskrd(4000, w, 11); }},
-        {"dskrd", [&] { zix::dskrd(-1, w, 2); }},
-        {"dskwrt", [&] { zix::dskwrt(4000, w, 11); }},
-        {"dskwrt", [&] { zix::dskwrt(2147483647 - 5, w, 10); }},
+        {"dskrd", [&] { zix::lists::dskrd(4000, w, 11); }},
+        {"dskrd", [&] { zix::lists::dskrd(-1, w, 2); }},
+        {"dskwrt", [&] { zix::lists::dskwrt(4000, w, 11); }},
+        {"dskwrt", [&] { zix::lists::dskwrt(2147483647 - 5, w, 10); }},
         {"lststo", [&] {
              lstctl.strnxt = 1;
-             zix::lststo(4, 3);
+             zix::lists::lststo(4, 3);
          }},
     };
     for (const auto& c : cases) {
@@ -295,24 +295,24 @@ TEST_F(ListsTest, TransfersOutsideTheirBoundsAreRefused) {
         EXPECT_NE(boxed(listing().substr(from)).find(std::string("Programming error in subroutine ") + c.routine),
                   std::string::npos);
     }
-    zix::dskfls();
+    zix::lists::dskfls();
     EXPECT_EQ(slurp(bin), before);
     EXPECT_EQ(w[0].i(), 3);
     // A count of zero or less moves nothing.
-    zix::dskwrt(4000, w, 0);
-    zix::dskrd(4000, w, -4);
+    zix::lists::dskwrt(4000, w, 0);
+    zix::lists::dskrd(4000, w, -4);
 }
 
 TEST_F(ListsTest, DirectoryEntriesAndInvalidTypes) {
     ASSERT_EQ(open(false), 0);
-    zix::dirput(12, 3, 5000, 5099, 0, 90);
+    zix::lists::dirput(12, 3, 5000, 5099, 0, 90);
     Entry e = entry(12);
     EXPECT_EQ(e.times, 3);
     EXPECT_EQ(e.first, 5000);
     EXPECT_EQ(e.last, 5099);
     EXPECT_EQ(e.hdrlen, 0);
     EXPECT_EQ(e.length, 90);
-    zix::dskfls();
+    zix::lists::dskfls();
     auto b = slurp(bin);
     const int at = 1650 + 6 * 12;
     const int want[6] = {12, 3, 5000, 5099, 0, 90};
@@ -325,7 +325,7 @@ TEST_F(ListsTest, DirectoryEntriesAndInvalidTypes) {
     } bad[] = {{0, "      0 is not a valid list type"}, {40, "     40 is not a valid list type"}};
     for (auto c : bad) {
         auto before = listing().size();
-        EXPECT_THROW(zix::dirput(c.t, 1, 2000, 2010, 0, 11), zix::control::RunStop);
+        EXPECT_THROW(zix::lists::dirput(c.t, 1, 2000, 2010, 0, 11), zix::control::RunStop);
         EXPECT_NE(boxed(listing().substr(before)).find(c.text), std::string::npos) << c.t;
     }
 }

@@ -5,7 +5,7 @@
 
 #include <stdexcept>
 
-namespace zix {
+namespace zix::lists {
 namespace {
 
 TEST(Shsort, OnTheWorkStore) {
@@ -27,4 +27,4 @@ TEST(Shsort, OnTheWorkStore) {
 }
 
 }  // namespace
-}  // namespace zix
+}  // namespace zix::lists

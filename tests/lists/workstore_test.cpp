@@ -12,7 +12,7 @@
 
 using zix::platform::Word;
 
-namespace zix {
+namespace zix::lists {
 namespace {
 
 using test::StructureFile;
@@ -302,4 +302,4 @@ TEST_F(WorkStoreLists, RefinementDirectiveCopiesRoundTrip) {
 }
 
 }  // namespace
-}  // namespace zix
+}  // namespace zix::lists

@@ -13,7 +13,7 @@
 
 using zix::platform::Word;
 
-namespace zix {
+namespace zix::lists {
 namespace {
 
 namespace fs = std::filesystem;
@@ -233,4 +233,4 @@ TEST(XenFile, DamagedFilesAreRefused) {
 }
 
 }  // namespace
-}  // namespace zix
+}  // namespace zix::lists

@@ -17,6 +17,9 @@ using zix::control::cmdPhase;
 using zix::control::cmdSeminv;
 using zix::control::jobq;
 using zix::control::kUnitListing;
+using zix::lists::Lattice;
+using zix::lists::SpaceGroup;
+using zix::lists::spaceGroup;
 using zix::platform::ioflush;
 
 namespace zix::test {

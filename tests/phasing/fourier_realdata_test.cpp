@@ -12,6 +12,7 @@
 using zix::control::cmdData;
 using zix::control::cmdFourier;
 using zix::control::cmdNormal;
+using zix::lists::spaceGroup;
 
 namespace zix::test {
 namespace {

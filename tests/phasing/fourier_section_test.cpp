@@ -17,6 +17,15 @@ using zix::control::cmdPatterson;
 using zix::control::fnames;
 using zix::control::jobq;
 using zix::control::padded;
+using zix::lists::celcon;
+using zix::lists::getl15;
+using zix::lists::getl1;
+using zix::lists::getl2;
+using zix::lists::getl3;
+using zix::lists::pkrun;
+using zix::lists::pktab;
+using zix::lists::setPeakEntry;
+using zix::lists::setPeakLabel;
 
 namespace zix::test {
 namespace {

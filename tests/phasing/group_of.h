@@ -9,17 +9,17 @@
 
 namespace zix::testing {
 
-inline SpaceGroup groupOf(std::string symbol) {
+inline lists::SpaceGroup groupOf(std::string symbol) {
     symbol.resize(16, ' ');
     spgnrm(symbol.data());
     const int shift[3] = {0, 0, 0};
     const SpgResult r = spgdecode(symbol.data(), 0, shift);
-    SpaceGroup g = spgvalue(symbol.data(), r);
-    g.lattice = latticeFromLetter(g.letter);
+    lists::SpaceGroup g = spgvalue(symbol.data(), r);
+    g.lattice = lists::latticeFromLetter(g.letter);
     // a rhombohedral group on rhombohedral axes is primitive
-    if (g.lattice == Lattice::R)
+    if (g.lattice == lists::Lattice::R)
         for (int op = 0; op < g.nopall; ++op)
-            if (g.rot[op][0][2] != 0) g.lattice = Lattice::P;
+            if (g.rot[op][0][2] != 0) g.lattice = lists::Lattice::P;
     return g;
 }
 

@@ -15,6 +15,9 @@
 #include "tests/crystal/crystal_lists_fixture.h"
 #include "tests/lists/sffixture.h"
 
+using zix::lists::connls;
+using zix::lists::pktab;
+
 namespace zix::test {
 namespace {
 

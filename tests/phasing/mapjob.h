@@ -65,10 +65,10 @@ protected:
     void storePhaseSet(const std::function<int(const L7Entry&)>& phaseOf) {
         int nref = 0;
         const auto refs = list7(&nref);
-        ASSERT_EQ(newl16(1), 0);
+        ASSERT_EQ(lists::newl16(1), 0);
         std::vector<platform::Word> a1(1), a2(1);
         int n = 0;
-        ASSERT_EQ(opnl16(a1, a2, n), 0);
+        ASSERT_EQ(lists::opnl16(a1, a2, n), 0);
         std::vector<float> w(static_cast<size_t>(nref));
         std::vector<int> ph(static_cast<size_t>(nref));
         for (int i = 0; i < nref; ++i) {
@@ -78,20 +78,20 @@ protected:
             w[static_cast<size_t>(i)] = p == 0 ? 0.0f : 1.0f;
         }
         std::array<platform::Word, 11> fom{};
-        ASSERT_EQ(wrset(1, fom, w, ph), 0);
+        ASSERT_EQ(lists::wrset(1, fom, w, ph), 0);
         a1[0] = platform::Word::ofReal(1.0);
         a2[0] = platform::Word::ofReal(1.0);
-        ASSERT_EQ(updl16(a1, a2, 1), 0);
+        ASSERT_EQ(lists::updl16(a1, a2, 1), 0);
     }
 
     // The peaks of list 15 (x, y, z, height) in their order.
     static std::vector<std::array<double, 4>> storedPeaks() {
         int n = 0, p = 1, bonds = 0;
         std::vector<std::array<double, 4>> out;
-        if (getl15(n, p, bonds) != 0) return out;
+        if (lists::getl15(n, p, bonds) != 0) return out;
         for (int i = 1; i <= n; ++i) {
             const auto u = static_cast<size_t>(i);
-            out.push_back({pktab.x[u], pktab.y[u], pktab.z[u], pktab.height[u]});
+            out.push_back({lists::pktab.x[u], lists::pktab.y[u], lists::pktab.z[u], lists::pktab.height[u]});
         }
         return out;
     }
@@ -99,10 +99,10 @@ protected:
     // Shortest distance in angstrom between a and the images of b under the
     // group in place and the lattice.
     static double distance(const std::array<double, 3>& a, const std::array<double, 3>& b) {
-        const SpaceGroup& g = spaceGroup();
-        const double ca = std::cos(fouprm.angdeg[0] * M_PI / 180), cb = std::cos(fouprm.angdeg[1] * M_PI / 180),
-                     cg = std::cos(fouprm.angdeg[2] * M_PI / 180);
-        const double A = fouprm.cell[0], B = fouprm.cell[1], C = fouprm.cell[2];
+        const lists::SpaceGroup& g = lists::spaceGroup();
+        const double ca = std::cos(lists::fouprm.angdeg[0] * M_PI / 180), cb = std::cos(lists::fouprm.angdeg[1] * M_PI / 180),
+                     cg = std::cos(lists::fouprm.angdeg[2] * M_PI / 180);
+        const double A = lists::fouprm.cell[0], B = lists::fouprm.cell[1], C = lists::fouprm.cell[2];
         const double gm[3][3] = {{A * A, A * B * cg, A * C * cb}, {A * B * cg, B * B, B * C * ca},
                                  {A * C * cb, B * C * ca, C * C}};
         const int points = g.points();
@@ -124,7 +124,7 @@ protected:
                     {{0, 0, 0}, {0, 0.5, 0.5}, {0.5, 0, 0.5}, {0.5, 0.5, 0}},
                     {{0, 0, 0}, {2.0 / 3, 1.0 / 3, 1.0 / 3}, {1.0 / 3, 2.0 / 3, 2.0 / 3}},
                 };
-                const int li = latticeIndex(g.lattice) - 1;
+                const int li = lists::latticeIndex(g.lattice) - 1;
                 double d[3];
                 for (int i = 0; i < 3; ++i) {
                     d[i] = a[i] - y[i] - cen[li][p][i];

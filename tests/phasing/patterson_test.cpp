@@ -8,6 +8,8 @@
 
 #include "lists/symmetry.h"
 
+using zix::lists::SpaceGroup;
+
 using namespace zix;
 using namespace zix::phasing;
 

@@ -10,6 +10,14 @@
 #include "tests/lists/sffixture.h"
 #include "tests/phasing/carbon_structure.h"
 
+using zix::lists::celcon;
+using zix::lists::fouprm;
+using zix::lists::getl15;
+using zix::lists::PeakTable;
+using zix::lists::pklab;
+using zix::lists::pktab;
+using zix::lists::setSpaceGroup;
+
 namespace zix::phasing {
 namespace {
 

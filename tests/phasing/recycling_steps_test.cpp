@@ -12,6 +12,8 @@
 #include "tests/phasing/carbon_structure.h"
 #include "tests/phasing/group_of.h"
 
+using zix::lists::PeakTable;
+
 namespace zix::phasing {
 namespace {
 

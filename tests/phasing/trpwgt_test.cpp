@@ -18,6 +18,9 @@
 #include "tests/phasing/group_of.h"
 
 using zix::control::resetAllBlocks;
+using zix::lists::fouprm;
+using zix::lists::rflrun;
+using zix::lists::setSpaceGroup;
 
 namespace zix::phasing {
 namespace {

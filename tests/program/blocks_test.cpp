@@ -18,6 +18,10 @@ using zix::control::jobq;
 using zix::control::resetAllBlocks;
 using zix::control::resetBlocks;
 using zix::control::runctl;
+using zix::lists::celcon;
+using zix::lists::lstctl;
+using zix::lists::rflrun;
+using zix::lists::store;
 using zix::screen::GrfGeom;
 using zix::screen::grfgeom;
 

@@ -25,6 +25,14 @@ using zix::control::jobq;
 using zix::control::kUnitListing;
 using zix::control::padded;
 using zix::control::supfil;
+using zix::lists::celcon;
+using zix::lists::deleteListFromDirectory;
+using zix::lists::getl3;
+using zix::lists::lstctl;
+using zix::lists::lstget;
+using zix::lists::opnl7;
+using zix::lists::rflrun;
+using zix::lists::store;
 using zix::platform::ioflush;
 
 namespace zix::test {

@@ -22,6 +22,9 @@ using zix::control::jobq;
 using zix::control::kUnitListing;
 using zix::control::runctl;
 using zix::control::sethdr;
+using zix::lists::dirget;
+using zix::lists::dirput;
+using zix::lists::dskfls;
 using zix::platform::iocloseall;
 using zix::platform::opnseq;
 

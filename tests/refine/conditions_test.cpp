@@ -17,6 +17,12 @@
 using zix::control::cmdData;
 using zix::control::cmdLsq;
 using zix::control::jobq;
+using zix::lists::lsqctl;
+using zix::lists::lsql12;
+using zix::lists::lsqstore;
+using zix::lists::lstctl;
+using zix::lists::lstdsc;
+using zix::lists::setWorkStoreNext;
 
 namespace zix::refine {
 namespace {

@@ -23,6 +23,16 @@
 #include "tests/refine/model_lists.h"
 
 using zix::control::cmdLsq;
+using zix::lists::lsql12;
+using zix::lists::lsql1;
+using zix::lists::lsql22;
+using zix::lists::lsql3;
+using zix::lists::lsql5;
+using zix::lists::lsqstore;
+using zix::lists::lstdsc;
+using zix::lists::putl1;
+using zix::lists::putl2;
+using zix::lists::setWorkStoreNext;
 
 namespace zix::refine {
 namespace {

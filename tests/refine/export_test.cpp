@@ -15,6 +15,8 @@
 #include "refine/export_files.h"
 #include "tests/refine/report_fixture.h"
 
+using zix::lists::Lattice;
+
 namespace zix::refine {
 namespace {
 

@@ -28,6 +28,14 @@
 
 using zix::control::cmdLsq;
 using zix::control::jobq;
+using zix::lists::deleteListFromDirectory;
+using zix::lists::emptyWorkStore;
+using zix::lists::FetchedList;
+using zix::lists::fetchList;
+using zix::lists::listPresent;
+using zix::lists::lsqstore;
+using zix::lists::putl1;
+using zix::lists::putl2;
 using zix::platform::ioclose;
 
 namespace zix::refine {

@@ -15,6 +15,8 @@
 #include "tests/phasing/group_of.h"
 #include "tests/refine/shelx_model.h"
 
+using zix::lists::SpaceGroup;
+
 namespace zix::refine {
 namespace {
 

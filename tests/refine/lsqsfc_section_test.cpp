@@ -37,6 +37,23 @@
 using zix::control::runctl;
 using zix::control::RunStop;
 using zix::control::supfil;
+using zix::lists::defl4;
+using zix::lists::emptyWorkStore;
+using zix::lists::lsql1;
+using zix::lists::lsql2;
+using zix::lists::lsql3;
+using zix::lists::lsql5;
+using zix::lists::lsqsto;
+using zix::lists::lsqstore;
+using zix::lists::lstctl;
+using zix::lists::lstdsc;
+using zix::lists::newl5;
+using zix::lists::putl1;
+using zix::lists::putl2;
+using zix::lists::putl3;
+using zix::lists::putl4;
+using zix::lists::spaceGroup;
+using zix::lists::startWorkStore;
 
 namespace zix::refine {
 namespace {

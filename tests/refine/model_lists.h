@@ -29,9 +29,9 @@ enum class Scattering { none, fromFile };
 // List 3 of the species.
 inline void storeContent(const std::vector<std::string>& symbols, Scattering scattering = Scattering::none) {
     namespace l3 = lists::l3;
-    lstctl.strnxt = 1;
-    lsthdr(3);
-    const lists::WordView list = store.view(1);
+    lists::lstctl.strnxt = 1;
+    lists::lsthdr(3);
+    const lists::WordView list = lists::store.view(1);
     const int n = l3::kHeaderLength + l3::sp::kLength * static_cast<int>(symbols.size());
     list.clear(6, n);
     list.set(l3::kSpeciesCount, static_cast<double>(symbols.size()));
@@ -51,16 +51,16 @@ inline void storeContent(const std::vector<std::string>& symbols, Scattering sca
         r.set(l3::sp::kWave1, sp.fp);
         r.set(l3::sp::kWave2, sp.fpp);
     }
-    lststo(3, n);
+    lists::lststo(3, n);
 }
 
 // The header of a list 5 of `count` atoms at word 1 of the list store,
 // the atom records cleared; the list's length is returned in n.
 inline lists::WordView startList5(int count, double scale, double overallB, int& n) {
     namespace l5 = lists::l5;
-    lstctl.strnxt = 1;
-    lsthdr(5);
-    const lists::WordView list = store.view(1);
+    lists::lstctl.strnxt = 1;
+    lists::lsthdr(5);
+    const lists::WordView list = lists::store.view(1);
     n = l5::atomWord(count + 1) - 1;
     list.clear(6, n);
     list.set(l5::kOverallOffset, 27.0);
@@ -94,7 +94,7 @@ inline void storeAtoms(const std::vector<ModelAtom>& atoms, double scale = 1.0) 
         label.resize(8, ' ');
         for (int w = 0; w < 4; ++w) r.set(l5::atom::kLabel[w], label.substr(static_cast<size_t>(2 * w), 2) + "  ");
     }
-    lststo(5, n);
+    lists::lststo(5, n);
 }
 
 }  // namespace zix::refine::fixture

@@ -20,6 +20,22 @@
 #include "refine/parmap.h"
 #include "tests/common/listing.h"
 
+using zix::lists::dirput;
+using zix::lists::dskfls;
+using zix::lists::dskwrt;
+using zix::lists::lsql12;
+using zix::lists::lsql1;
+using zix::lists::lsql22;
+using zix::lists::lsql3;
+using zix::lists::lsql5;
+using zix::lists::lsqsto;
+using zix::lists::lsqstore;
+using zix::lists::lstall;
+using zix::lists::lstctl;
+using zix::lists::lstdsc;
+using zix::lists::putl1;
+using zix::lists::setWorkStoreNext;
+using zix::lists::startWorkStore;
 using zix::platform::Word;
 
 namespace zix::refine {

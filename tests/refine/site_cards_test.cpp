@@ -23,6 +23,8 @@
 #include "tests/crystal/siteref.h"
 #include "tests/crystal/spgref.h"
 
+using zix::lists::spaceGroup;
+
 namespace zix::refine {
 namespace {
 

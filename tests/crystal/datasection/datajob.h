@@ -51,12 +51,12 @@ protected:
         ASSERT_EQ(platform::opnseq(control::kUnitListing, file("job.out"), 80, 0, 3, 1, ios), 0);
         std::string title = control::padded("Data test", 80);
         int initd = 0, status = 0;
-        sfopen(file("t.bin"), true, title, initd, status);
+        lists::sfopen(file("t.bin"), true, title, initd, status);
         ASSERT_EQ(status, 0);
-        lstclr();
+        lists::lstclr();
     }
     void TearDown() override {
-        sfclose();
+        lists::sfclose();
         platform::iocloseall();
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
@@ -88,15 +88,15 @@ protected:
     bool listed(const std::string& text) const { return flat(listing()).find(flat(text).substr(1)) != std::string::npos; }
     bool stored(int t) {
         int times = 0, first = 0, last = 0, hdrlen = 0, length = 0;
-        dirget(t, times, first, last, hdrlen, length);
+        lists::dirget(t, times, first, last, hdrlen, length);
         return first > 0;
     }
     std::vector<L7> list7() {
         std::vector<L7> out;
         int count = 0, nref = 0, nzro = 0, p25 = 0, p26 = 0;
-        opnl7(count, nref, nzro, p25, p26);
+        lists::opnl7(count, nref, nzro, p25, p26);
         std::array<platform::Word, 9> r{};
-        for (int i = 0; i < count && nxtl7(r) == 0; ++i) {
+        for (int i = 0; i < count && lists::nxtl7(r) == 0; ++i) {
             // The key word and F come back as read; word 5 and sigma unchanged.
             out.push_back({r[0].i(), r[1].i(), r[2].i(), r[3].r(), r[4].r(), r[7].i(), r[8].r()});
         }

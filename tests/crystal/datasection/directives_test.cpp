@@ -11,6 +11,11 @@
 #include "lists/peak_list.h"
 
 using zix::control::runctl;
+using zix::lists::celcon;
+using zix::lists::getl15;
+using zix::lists::getl3;
+using zix::lists::pktab;
+using zix::lists::rflrun;
 
 namespace zix::test {
 namespace {

@@ -14,6 +14,8 @@
 #include "lists/workstore.h"
 
 using zix::control::kUnitInput;
+using zix::lists::lsqstore;
+using zix::lists::lstctl;
 using zix::platform::isopen;
 using zix::platform::opnseq;
 

@@ -74,7 +74,7 @@ struct L7Rec {
 class InvJob : public ::testing::Test {
 protected:
     void TearDown() override {
-        if (open_) sfclose();
+        if (open_) lists::sfclose();
         if (!dir_.empty() && !std::getenv("ZIX_KEEP")) fs::remove_all(dir_);
     }
 
@@ -113,26 +113,26 @@ protected:
     void openBin() {
         std::string title(80, ' ');
         int init = 0, st = 0;
-        sfopen((dir_ / "t.bin").string(), false, title, init, st);
+        lists::sfopen((dir_ / "t.bin").string(), false, title, init, st);
         ASSERT_EQ(st, 0);
         open_ = true;
-        lstclr();
-        getl2();
+        lists::lstclr();
+        lists::getl2();
     }
 
     bool have(int t) {
         int times = 0, first = 0, last = 0, hdrlen = 0, length = 0;
-        dirget(t, times, first, last, hdrlen, length);
+        lists::dirget(t, times, first, last, hdrlen, length);
         return first > 0;
     }
 
     // The items of a relationship list as integer words (w words each).
     std::vector<int> items(int t, int& n, int c[4]) {
         int w = 0, s = 0;
-        relationshipItemSize(t, w, s);
-        getinv(-1, t, n, c[0], c[1], c[2], c[3], {});
+        lists::relationshipItemSize(t, w, s);
+        lists::getinv(-1, t, n, c[0], c[1], c[2], c[3], {});
         std::vector<platform::Word> buf(static_cast<size_t>(std::max(n, 1) * s));
-        getinv(0, t, n, c[0], c[1], c[2], c[3], buf);
+        lists::getinv(0, t, n, c[0], c[1], c[2], c[3], buf);
         std::vector<int> out;
         for (int i = 0; i < n; ++i)
             for (int x = 0; x < w; ++x) out.push_back(buf[static_cast<size_t>(i * s + x)].i());
@@ -141,11 +141,11 @@ protected:
 
     std::vector<L7Rec> list7() {
         int count = 0, nref = 0, nzro = 0, p25 = 0, p26 = 0;
-        opnl7(count, nref, nzro, p25, p26);
+        lists::opnl7(count, nref, nzro, p25, p26);
         std::vector<L7Rec> out(static_cast<size_t>(count));
         platform::Word rec[9];
         for (auto& r : out) {
-            nxtl7(std::span<platform::Word>(rec, 9));
+            lists::nxtl7(std::span<platform::Word>(rec, 9));
             r = {rec[0].i(), rec[1].i(), rec[2].i(), std::fabs(rec[3].r()), rec[7].i()};
         }
         return out;
@@ -153,7 +153,7 @@ protected:
 
     // The vector sign * (h R_o) with the operators of list 2.
     static std::array<int, 3> form(const L7Rec& r, int o, int sign) {
-        const auto& m = spaceGroup().rot[o - 1];
+        const auto& m = lists::spaceGroup().rot[o - 1];
         return {sign * (r.h * m[0][0] + r.k * m[1][0] + r.l * m[2][0]),
                 sign * (r.h * m[0][1] + r.k * m[1][1] + r.l * m[2][1]),
                 sign * (r.h * m[0][2] + r.k * m[1][2] + r.l * m[2][2])};

@@ -8,6 +8,9 @@
 #include "control/numeric.h"
 #include "tests/jobs/invariants/invjob.h"
 
+using zix::lists::PsiZeroItem;
+using zix::lists::sfclose;
+
 namespace zix::test {
 namespace {
 

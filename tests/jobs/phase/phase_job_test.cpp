@@ -23,6 +23,14 @@
 #include "lists/strfile.h"
 #include "tests/common/jobrun.h"
 
+using zix::lists::lstclr;
+using zix::lists::nxtl7;
+using zix::lists::opnl16;
+using zix::lists::opnl7;
+using zix::lists::rdset;
+using zix::lists::rflrd;
+using zix::lists::sfclose;
+using zix::lists::sfopen;
 using zix::platform::Word;
 
 namespace {

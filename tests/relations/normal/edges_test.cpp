@@ -15,6 +15,12 @@ using zix::control::cmdNormal;
 using zix::control::JobQ;
 using zix::control::jobq;
 using zix::control::runctl;
+using zix::lists::fouprm;
+using zix::lists::getl19;
+using zix::lists::getl1;
+using zix::lists::opnl7;
+using zix::lists::rflrun;
+using zix::lists::spaceGroup;
 using zix::platform::Word;
 
 namespace zix::test {

@@ -11,6 +11,9 @@
 
 #include "nrmfixture.h"
 
+using zix::lists::rflrun;
+using zix::lists::spaceGroup;
+
 namespace zix::test {
 namespace {
 

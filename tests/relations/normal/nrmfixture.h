@@ -23,12 +23,9 @@
 #include "lists/refl_lists.h"
 #include "lists/strfile.h"
 #include "lists/symmetry.h"
+#include "lists/xenfile.h"
 #include "platform/units.h"
 #include "relations/normal.h"
-
-namespace zix {
-void putl3(double wavelength, int& status);
-}
 
 namespace zix::test {
 
@@ -103,9 +100,9 @@ protected:
         ASSERT_EQ(platform::opnseq(control::runctl.lstunit, (dir_ / "listing.out").string(), 80, 0, 3, 1, io), 0);
         std::string title = "normalization test";
         int init = 0, st = 0;
-        sfopen((dir_ / "t.bin").string(), true, title, init, st);
+        lists::sfopen((dir_ / "t.bin").string(), true, title, init, st);
         ASSERT_EQ(st, 0);
-        lstclr();
+        lists::lstclr();
         control::runctl.radiation = 0;
         control::runctl.title = std::string(80, ' ');
         control::supfil.xen = std::string(ZIX_SOURCE_DIR) + "/data/Korvane.xen";
@@ -113,7 +110,7 @@ protected:
         for (int d = 0; d < 450; ++d) control::sintab[static_cast<size_t>(d)] = static_cast<float>(std::sin(d * M_PI / 180.0));
     }
     void TearDown() override {
-        sfclose();
+        lists::sfclose();
         platform::ioclose(control::runctl.lstunit);
         if (!std::getenv("ZIX_KEEP")) fs::remove_all(dir_);
     }
@@ -122,7 +119,7 @@ protected:
     // order of the file with the data section's sort keys; nrefMax is the
     // header's nref.
     void writeLists(const DataSet& d, int nrefMax = 300) {
-        putl1(d.cell);
+        lists::putl1(d.cell);
         std::string sym = d.symbol;
         sym.resize(16, ' ');
         spgnrm(sym.data());
@@ -130,60 +127,60 @@ protected:
         int st = 0;
         spglat(sym.data(), 0, shift, st);
         ASSERT_EQ(st, 0) << d.symbol;
-        putl2();
-        celcon = CellContent{};
-        celcon.nsp = static_cast<int>(d.content.size());
+        lists::putl2();
+        lists::celcon = lists::CellContent{};
+        lists::celcon.nsp = static_cast<int>(d.content.size());
         for (size_t i = 0; i < d.content.size(); ++i) {
             std::string s = d.content[i].first;
             s.resize(2, ' ');
             s[0] = static_cast<char>(std::tolower(s[0]));
             s[1] = static_cast<char>(std::tolower(s[1]));
-            celcon.sym[i + 1] = s;
-            celcon.ncell[i + 1] = d.content[i].second;
+            lists::celcon.sym[i + 1] = s;
+            lists::celcon.ncell[i + 1] = d.content[i].second;
         }
-        putl3(0.71073, st);
+        lists::putl3(0.71073, st);
         ASSERT_EQ(st, 0);
-        getl3();
+        lists::getl3();
         // Normalisation factor of the content, with the lattice points as
         // the data section keeps it.
         double s2 = 0.0, s3 = 0.0;
-        for (int k = 1; k <= celcon.nsp; ++k) {
-            const double z = celcon.atnum[static_cast<size_t>(k)];
-            s2 += celcon.ncell[static_cast<size_t>(k)] * z * z;
-            s3 += celcon.ncell[static_cast<size_t>(k)] * z * z * z;
+        for (int k = 1; k <= lists::celcon.nsp; ++k) {
+            const double z = lists::celcon.atnum[static_cast<size_t>(k)];
+            s2 += lists::celcon.ncell[static_cast<size_t>(k)] * z * z;
+            s3 += lists::celcon.ncell[static_cast<size_t>(k)] * z * z * z;
         }
-        rflrun = ReflRun{};
-        rflrun.snorm = s3 / std::sqrt(s2 * s2 * s2) * std::sqrt(spaceGroup().points());
-        rflrun.snext = 0.0;
-        rflrun.nref = nrefMax;
-        rflrun.nzro = 500;
-        rflrun.sigflag = 1;
+        lists::rflrun = lists::ReflRun{};
+        lists::rflrun.snorm = s3 / std::sqrt(s2 * s2 * s2) * std::sqrt(lists::spaceGroup().points());
+        lists::rflrun.snext = 0.0;
+        lists::rflrun.nref = nrefMax;
+        lists::rflrun.nzro = 500;
+        lists::rflrun.sigflag = 1;
         int hm = 0, km = 0, lm = 0;
         for (const Refl& r : d.refl) {
             hm = std::max(hm, std::abs(r.h));
             km = std::max(km, std::abs(r.k));
             lm = std::max(lm, std::abs(r.l));
         }
-        rflrun.hmax = hm;
-        rflrun.kmax = km;
-        rflrun.lmax = lm;
+        lists::rflrun.hmax = hm;
+        lists::rflrun.kmax = km;
+        lists::rflrun.lmax = lm;
         const int n = static_cast<int>(d.refl.size());
-        newl7(n, 0, 67543);
+        lists::newl7(n, 0, 67543);
         int count, nref, nzro, p25, p26;
-        opnl7(count, nref, nzro, p25, p26);
+        lists::opnl7(count, nref, nzro, p25, p26);
         int k = 0;
         for (const Refl& r : d.refl) {
             ++k;
             platform::Word rec[6];
-            rec[0].seti(hklcode(1, r.h, r.k, r.l));
+            rec[0].seti(lists::hklcode(1, r.h, r.k, r.l));
             rec[1].setr(n - k + 1);
             rec[2].setr(r.f);
             rec[3].seti(0);
-            rec[4].seti(spaceGroup().centric ? 13 : 1);
+            rec[4].seti(lists::spaceGroup().centric ? 13 : 1);
             rec[5].setr(r.sig < 0 ? -1.0 : (std::fabs(r.sig) < 0.001 ? 0.1 : r.sig));
-            ASSERT_EQ(wrl7(std::span<const platform::Word>(rec, 6)), 0);
+            ASSERT_EQ(lists::wrl7(std::span<const platform::Word>(rec, 6)), 0);
         }
-        dskfls();
+        lists::dskfls();
     }
 
     // Runs "normal" as command 1 of the job with the given directive lines.
@@ -202,13 +199,13 @@ protected:
 
     std::vector<L7Rec> readL7(int* nrefOut = nullptr, int* nzroOut = nullptr) {
         int count, nref, nzro, p25, p26;
-        opnl7(count, nref, nzro, p25, p26);
+        lists::opnl7(count, nref, nzro, p25, p26);
         if (nrefOut) *nrefOut = nref;
         if (nzroOut) *nzroOut = nzro;
         std::vector<L7Rec> out;
         std::array<platform::Word, 9> r{};
         for (int i = 0; i < count; ++i) {
-            if (nxtl7(r) != 0) break;
+            if (lists::nxtl7(r) != 0) break;
             out.push_back({r[0].i(), r[1].i(), r[2].i(), r[3].r(), r[4].r(), r[5].r(), r[6].r(), r[7].i(), r[8].r()});
         }
         return out;

@@ -23,6 +23,17 @@
 #include "lists/symmetry.h"
 #include "relations/seminv.h"
 
+using zix::lists::getl2;
+using zix::lists::lstclr;
+using zix::lists::putl2;
+using zix::lists::setSpaceGroup;
+using zix::lists::sfbegin;
+using zix::lists::sfclose;
+using zix::lists::sfopen;
+using zix::lists::sfrollback;
+using zix::lists::SpaceGroup;
+using zix::lists::spaceGroup;
+
 namespace zix::test {
 namespace {
 

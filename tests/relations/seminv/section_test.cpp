@@ -8,6 +8,9 @@
 using zix::control::cmdData;
 using zix::control::cmdNormal;
 using zix::control::cmdSeminv;
+using zix::lists::dirget;
+using zix::lists::dskfls;
+using zix::lists::dskwrt;
 using zix::platform::Word;
 
 namespace zix::test {

@@ -68,7 +68,7 @@ protected:
         o.status = runCommands(cmds);
         for (size_t c = 0; c < o.status.size(); ++c) o.result.push_back(control::jobq.result[c + 1]);
         o.listing = listing();
-        lstclr();
+        lists::lstclr();
         if (stored(7)) o.list7 = list7();
         o.have26 = lists::getl26(o.l26, o.reliable26);
         o.have27 = lists::getl27(o.l27, o.reliable27);
