@@ -25,16 +25,24 @@ inline constexpr DataSet kDataSets[] = {
     {"ru", "ru_p21c/05srv085.hkl", "14.264 12.143 19.665 90 99.335 90", "p 21/c", "c 156 h 188 n 4 o 4 p 8 ru 4"},
 };
 
-// The reflection file of a set (ZIX_TESTDATA in the environment overrides
-// the test-data folder); "" when it is absent.
+// The folder of the measured data sets (ZIX_TESTDATA in the environment
+// overrides the one beside the project).
+inline std::filesystem::path measuredDataDir() {
+    const char* env = std::getenv("ZIX_TESTDATA");
+    return env && *env ? env : ZIX_TESTDATA_DIR;
+}
+
+// The set of this name.
+inline const DataSet& dataSet(const std::string& name) {
+    for (const DataSet& s : kDataSets)
+        if (name == s.name) return s;
+    std::abort();
+}
+
+// The reflection file of a set; "" when it is absent.
 inline std::string reflectionFile(const DataSet& s) {
-    std::string src;
-    if (s.file[0] == '@') {
-        src = std::string(ZIX_SOURCE_DIR) + "/" + (s.file + 1);
-    } else {
-        const char* env = std::getenv("ZIX_TESTDATA");
-        src = (std::filesystem::path(env && *env ? env : ZIX_TESTDATA_DIR) / s.file).string();
-    }
+    const std::string src = s.file[0] == '@' ? std::string(ZIX_SOURCE_DIR) + "/" + (s.file + 1)
+                                             : (measuredDataDir() / s.file).string();
     return std::filesystem::is_regular_file(src) ? src : std::string();
 }
 

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "bench/datasets.h"
 #include "phasing/figures.h"
 #include "refine/lsqsf.h"
 #include "tests/refine/shelx_model.h"
@@ -17,7 +18,7 @@ using namespace zix::refine;
 
 SfPassInput problem(bool refine, int threads) {
     zix::testing::ShelxModel m;
-    const std::string path = std::string(ZIX_TESTDATA_DIR) + "/ru_p21c/05srv085.ins";
+    const std::string path = (zixbench::measuredDataDir() / "ru_p21c/05srv085.ins").string();
     if (!zix::testing::readShelxModel(path, m)) return {};
     SfPassInput in = zix::testing::modelInput(m, "p 21/c", true, true);
     const auto& c = in.s2c;
@@ -46,7 +47,7 @@ SfPassInput problem(bool refine, int threads) {
 }
 
 void run(benchmark::State& state, bool refine) {
-    if (!std::filesystem::is_directory(ZIX_TESTDATA_DIR)) {
+    if (!std::filesystem::is_directory(zixbench::measuredDataDir())) {
         state.SkipWithError("no test data");
         return;
     }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "datasets.h"
 #include "tempdir.h"
 
 extern char** environ;
@@ -107,9 +108,8 @@ BENCHMARK(BM_RunExampleDataNormal)->Unit(benchmark::kMillisecond)->UseRealTime()
 // folder (ZIX_TESTDATA in the environment overrides the built-in path);
 // skipped when it is absent.
 void BM_RunSucroseDataNormal(benchmark::State& state) {
-    const char* env = std::getenv("ZIX_TESTDATA");
-    const fs::path hkl = fs::path(env && *env ? env : ZIX_TESTDATA_DIR) / "sucrose_p21" / "sucrose.hkl";
-    if (!fs::is_regular_file(hkl)) return state.SkipWithError("no measured data sets (set ZIX_TESTDATA)");
+    const std::string hkl = zixbench::reflectionFile(zixbench::dataSet("sucrose"));
+    if (hkl.empty()) return state.SkipWithError("no measured data sets (set ZIX_TESTDATA)");
     runBench(state, "sucrose", hkl,
              "%data\n"
              "cell 7.716 8.664 10.812 90 102.98 90\n"

@@ -9,10 +9,9 @@
 
 namespace zix::testing {
 
-ScratchDir::ScratchDir(const std::string& prefix) {
+ScratchDir::ScratchDir(const std::string& prefix, const std::filesystem::path& parent) {
     static std::atomic<int> serial{0};
-    path_ = std::filesystem::temp_directory_path() /
-            (prefix + std::to_string(::getpid()) + "_" + std::to_string(++serial));
+    path_ = parent / (prefix + std::to_string(::getpid()) + "_" + std::to_string(++serial));
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
 }

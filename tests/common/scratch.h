@@ -7,12 +7,15 @@
 
 namespace zix::testing {
 
-// A fresh folder under the temporary directory, named by the process and a
-// serial number so that concurrent test programs never share one; removed
-// with everything in it when the object goes (kept when ZIX_KEEP is set).
+// A fresh folder under the temporary directory (or under parent), named by
+// the process and a serial number so that concurrent test programs never
+// share one; removed with everything in it when the object goes (kept when
+// ZIX_KEEP is set). Names that travel in 80-character fields want a short
+// parent ("/tmp") whatever the temporary directory is.
 class ScratchDir {
 public:
-    explicit ScratchDir(const std::string& prefix = "zixctl_");
+    explicit ScratchDir(const std::string& prefix = "zixctl_",
+                        const std::filesystem::path& parent = std::filesystem::temp_directory_path());
     ~ScratchDir();
     ScratchDir(const ScratchDir&) = delete;
     ScratchDir& operator=(const ScratchDir&) = delete;

@@ -22,6 +22,7 @@
 #include "lists/workstore.h"
 #include "platform/format.h"
 #include "platform/units.h"
+#include "tests/common/scratch.h"
 #include "tests/crystal/spgref.h"
 
 using zix::control::supfil;
@@ -84,17 +85,11 @@ const std::vector<double> kNone = {0, 0, 0, 0, 0, 0};
 class SpgFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        namespace fs = std::filesystem;
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() / ("zixspg_" + std::to_string(::getpid()) + "_" + std::string(info->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
         saved_ = supfil.spg;
         supfil.spg = std::string(ZIX_SOURCE_DIR) + "/data/Korvane.spg";
     }
     void TearDown() override {
         supfil.spg = saved_;
-        std::filesystem::remove_all(dir_);
     }
     // A small data base of our own.
     void useFile(const std::vector<std::string>& records) {
@@ -103,7 +98,8 @@ protected:
         for (const auto& r : records) f << r << "\n";
         supfil.spg = p;
     }
-    std::filesystem::path dir_;
+    testing::ScratchDir scratch_{"zixspg_"};
+    std::filesystem::path dir_ = scratch_.path();
     std::string saved_;
 };
 

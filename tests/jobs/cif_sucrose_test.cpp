@@ -28,6 +28,7 @@
 #include "lists/liststore.h"
 #include "lists/strfile.h"
 #include "tests/common/jobrun.h"
+#include "tests/common/measured.h"
 #include "tests/common/scratch.h"
 #include "tests/jobs/lsq_model.h"
 #include "tests/refine/cif_tokens.h"
@@ -176,10 +177,10 @@ struct Metric {
 };
 
 TEST(CifOfRefinedSucrose, ParsesAndHoldsTheRefinedModel) {
-    if (!fs::is_directory(ZIX_TESTDATA_DIR)) GTEST_SKIP() << "no measured data sets at " << ZIX_TESTDATA_DIR;
+    ZIX_SKIP_WITHOUT_MEASURED_DATA();
     const testing::RefinementSet& set = testing::kSucroseSet;
     testing::ShelxModel model;
-    ASSERT_TRUE(testing::readShelxModel((fs::path(ZIX_TESTDATA_DIR) / set.folder / set.model).string(), model));
+    ASSERT_TRUE(testing::readShelxModel((testing::measuredDataDir() / set.folder / set.model).string(), model));
     testing::ScratchDir dir("zixcifsuc_");
     testing::refineMovedModel(dir, set, model, true);
     dir.write("c.zix", "%structure s\n%job cif\n%update\ncif\n%update\npub6\n%end\n");

@@ -17,6 +17,7 @@
 #include "lists/liststore.h"
 #include "lists/strfile.h"
 #include "tests/common/jobrun.h"
+#include "tests/common/measured.h"
 #include "tests/common/scratch.h"
 #include "tests/common/sectionjob.h"
 #include "tests/refine/model_lists.h"
@@ -158,7 +159,7 @@ inline const RefinementSet kSucroseSet = {"sucrose_p21", "sucrose.res", "sucrose
 // refinement with scheme 12 (r.zix, listing r.out).
 inline void refineMovedModel(const ScratchDir& dir, const RefinementSet& set, const ShelxModel& model,
                              bool bondTable = false) {
-    const std::filesystem::path data = std::filesystem::path(ZIX_TESTDATA_DIR) / set.folder;
+    const std::filesystem::path data = measuredDataDir() / set.folder;
     dir.write("d.zix", std::string("%structure s\n%initialize\n%job ") + set.folder + "\n%data\ncell " + set.cell +
                            "\nspac " + set.spac + "\ncont " + set.cont + "\nfosq\nrefl " + (data / set.hkl).string() +
                            "\n%end\n");

@@ -23,6 +23,7 @@
 #include "lists/strfile.h"
 #include "tests/common/jobrun.h"
 #include "tests/common/listing.h"
+#include "tests/common/measured.h"
 #include "tests/common/scratch.h"
 #include "tests/jobs/lsq_model.h"
 #include "tests/refine/shelx_model.h"
@@ -109,7 +110,7 @@ Outcome refineShifted(const testing::RefinementSet& set, const testing::ShelxMod
 // their published B, fixed) with scheme 12 of the published weight's F^2
 // term, twelve cycles. R1 is that of Fo > 4 sigma(Fo) (I > 2 sigma(I)).
 TEST(LeastSquaresRealData, ShiftedModelsRefineBack) {
-    if (!fs::is_directory(ZIX_TESTDATA_DIR)) GTEST_SKIP() << "no measured data sets at " << ZIX_TESTDATA_DIR;
+    ZIX_SKIP_WITHOUT_MEASURED_DATA();
     const std::vector<testing::RefinementSet> sets = {
         testing::kSucroseSet,
         {"ru_p21c", "05srv085.ins", "05srv085.hkl", "", "14.2642 12.1427 19.6653 90 99.335 90", "p 21/c",
@@ -123,7 +124,7 @@ TEST(LeastSquaresRealData, ShiftedModelsRefineBack) {
     };
     for (const testing::RefinementSet& set : sets) {
         SCOPED_TRACE(set.folder);
-        const fs::path data = fs::path(ZIX_TESTDATA_DIR) / set.folder;
+        const fs::path data = testing::measuredDataDir() / set.folder;
         testing::ShelxModel model;
         ASSERT_TRUE(testing::readShelxModel((data / set.model).string(), model));
         std::string listing;

@@ -21,6 +21,8 @@
 #include "lists/refl_lists.h"
 #include "lists/strfile.h"
 #include "tests/common/jobrun.h"
+#include "tests/common/measured.h"
+#include "tests/common/scratch.h"
 
 using zix::lists::nxtl7;
 using zix::lists::opnl7;
@@ -71,37 +73,41 @@ struct Set {
     bool fsq;
 };
 
-const Set kSets[] = {
-    {"example", "@examples/example.hkl", "7.9754 10.7302 14.8455 90 101.547 90", "p 21/c", "c 60 h 60 n 4 o 8", true},
-    {"sucrose", "sucrose_p21/sucrose.hkl", "7.716 8.664 10.812 90 102.98 90", "p 21", "c 24 h 44 o 22", true},
-    {"thpp", "thpp_p21n/thpp.hkl", "6.9196 14.5749 9.7248 90 90.637 90", "p 21/n", "c 40 h 40 f 8 n 16", true},
-    {"ru", "ru_p21c/05srv085.hkl", "14.264 12.143 19.665 90 99.335 90", "p 21/c", "c 156 h 188 n 4 o 4 p 8 ru 4",
-     true},
-};
+// The shipped example and the measured data sets (their intensities are F squared).
+std::vector<Set> sets() {
+    std::vector<Set> out = {
+        {"example", "@examples/example.hkl", "7.9754 10.7302 14.8455 90 101.547 90", "p 21/c", "c 60 h 60 n 4 o 8",
+         true}};
+    for (const testing::MeasuredSet& m : testing::kMeasuredSets) out.push_back({m.name, m.file, m.cell, m.symbol, m.content, true});
+    return out;
+}
 
 // A case prints as its name (gtest would otherwise print the bytes of the struct).
 void PrintTo(const Set& s, std::ostream* os) { *os << s.name; }
 
-// The reflection file of a set; empty when the measured data are not here.
+// Whether a set is one of the measured data sets.
+bool measured(const Set& s) { return s.file[0] != '@'; }
+
+// The reflection file of a set.
 std::string sourceOf(const Set& s) {
-    if (s.file[0] == '@') return std::string(ZIX_SOURCE_DIR) + "/" + (s.file + 1);
-    const fs::path data(ZIX_TESTDATA_DIR);
-    return fs::is_directory(data) ? (data / s.file).string() : std::string();
+    if (!measured(s)) return std::string(ZIX_SOURCE_DIR) + "/" + (s.file + 1);
+    return (testing::measuredDataDir() / s.file).string();
 }
 
 class DataAndNormal : public ::testing::TestWithParam<Set> {};
 
 TEST_P(DataAndNormal, WilsonBAndStatisticsAgreeWithCctbx) {
     const Set& s = GetParam();
+    if (measured(s)) {
+        ZIX_SKIP_WITHOUT_MEASURED_DATA();
+    }
     const std::string src = sourceOf(s);
-    if (src.empty()) GTEST_SKIP() << "no measured data sets at " << ZIX_TESTDATA_DIR;
     const auto all = refs();
     ASSERT_TRUE(all.count(s.name)) << s.name;
     const Ref& ref = all.at(s.name);
 
-    const fs::path dir = fs::temp_directory_path() / (std::string("zixnrm_e2e_") + std::to_string(::getpid()) + "_" + s.name);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const testing::ScratchDir scratch("zixnrm_e2e_");
+    const fs::path dir = scratch.path();
     fs::create_symlink(src, dir / "r.hkl");
     {
         std::ofstream job(dir / "t.zix");
@@ -136,10 +142,9 @@ TEST_P(DataAndNormal, WilsonBAndStatisticsAgreeWithCctbx) {
     opnl7(count, nref, nzro, p25, p26);
     sfclose();
     EXPECT_EQ(count, ref.n) << s.name;
-    fs::remove_all(dir);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sets, DataAndNormal, ::testing::ValuesIn(kSets),
+INSTANTIATE_TEST_SUITE_P(Sets, DataAndNormal, ::testing::ValuesIn(sets()),
                          [](const ::testing::TestParamInfo<Set>& i) { return std::string(i.param.name); });
 
 // The reflections of a set as F squared and sigma(F squared); the example's
@@ -183,10 +188,8 @@ struct ScaledRun {
 
 ScaledRun runScaled(const Set& s, const std::vector<Obs>& obs, double scale) {
     ScaledRun r;
-    const fs::path dir = fs::temp_directory_path() /
-                         ("zixnrm_scale_" + std::to_string(::getpid()) + "_" + s.name + "_" + std::to_string(scale));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const testing::ScratchDir scratch("zixnrm_scale_");
+    const fs::path dir = scratch.path();
     {
         std::ofstream out(dir / "r.hkl");
         char buf[96];
@@ -217,7 +220,6 @@ ScaledRun runScaled(const Set& s, const std::vector<Obs>& obs, double scale) {
     for (int i = 0; i < count && nxtl7(w) == 0; ++i)
         r.l7.push_back({static_cast<float>(w[0].i()), static_cast<float>(w[1].i()), static_cast<float>(w[2].i()), w[3].r()});
     sfclose();
-    fs::remove_all(dir);
     return r;
 }
 
@@ -245,8 +247,10 @@ class ScaledData : public ::testing::TestWithParam<Set> {};
 
 TEST_P(ScaledData, ScaleOfTheInputChangesNeitherBNorE) {
     const Set& s = GetParam();
+    if (measured(s)) {
+        ZIX_SKIP_WITHOUT_MEASURED_DATA();
+    }
     const std::string src = sourceOf(s);
-    if (src.empty()) GTEST_SKIP() << "no measured data sets at " << ZIX_TESTDATA_DIR;
     const std::vector<Obs> obs = readObs(s, src);
     ASSERT_GT(obs.size(), 1000u);
     const ScaledRun one = runScaled(s, obs, 1.0);
@@ -274,7 +278,7 @@ TEST_P(ScaledData, ScaleOfTheInputChangesNeitherBNorE) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sets, ScaledData, ::testing::ValuesIn(kSets),
+INSTANTIATE_TEST_SUITE_P(Sets, ScaledData, ::testing::ValuesIn(sets()),
                          [](const ::testing::TestParamInfo<Set>& i) { return std::string(i.param.name); });
 
 }  // namespace

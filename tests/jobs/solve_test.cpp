@@ -24,6 +24,7 @@
 #include "lists/strfile.h"
 #include "lists/symmetry.h"
 #include "tests/common/jobrun.h"
+#include "tests/common/measured.h"
 #include "tests/common/scratch.h"
 #include "tests/common/sectionjob.h"
 
@@ -257,8 +258,11 @@ class SolveTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(SolveTest, DefaultJobSolvesTheStructure) {
     const Case& c = GetParam();
+    if (!c.folder.empty()) {
+        ZIX_SKIP_WITHOUT_MEASURED_DATA();
+    }
     const std::string src = c.folder.empty() ? std::string(ZIX_SOURCE_DIR) + "/examples"
-                                             : std::string(ZIX_TESTDATA_DIR) + "/" + c.folder;
+                                             : (testing::measuredDataDir() / c.folder).string();
     if (!fs::exists(src + "/" + c.hkl)) GTEST_SKIP() << "no data at " << src;
     testing::ScratchDir dir("zixsolve_");
     dir.write("s.zix", jobText("s", c.cell, c.spac, c.cont, src + "/" + c.hkl));

@@ -14,6 +14,7 @@
 #include "lists/strfile.h"
 #include "lists/xenfile.h"
 #include "platform/units.h"
+#include "tests/common/scratch.h"
 
 using zix::control::resetAllBlocks;
 using zix::control::runctl;
@@ -28,10 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string shipped() { return std::string(ZIX_SOURCE_DIR) + "/data/Korvane.xen"; }
-
-fs::path scratch(const std::string& name) {
-    return fs::temp_directory_path() / ("zix_cl_" + std::to_string(::getpid()) + "_" + name);
-}
 
 // A structure file, a listing and the content c 24, h 32, o 4.
 class CellList : public ::testing::Test {
@@ -58,9 +55,9 @@ protected:
     void TearDown() override {
         sfclose();
         ioclose(runctl.lstunit);
-        fs::remove(scratch("struct.bin"));
-        fs::remove(listing_);
     }
+    fs::path scratch(const std::string& name) const { return dir_.path() / name; }
+    testing::ScratchDir dir_{"zix_cl_"};
     // The texts of the message boxes on the listing (title left out), each
     // joined into one line with every run of blanks made one blank.
     std::vector<std::string> messages() {

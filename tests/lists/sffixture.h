@@ -19,6 +19,7 @@
 #include "lists/layout/reflections.h"
 #include "lists/liststore.h"
 #include "lists/strfile.h"
+#include "tests/common/scratch.h"
 
 namespace zix::test {
 
@@ -86,18 +87,12 @@ inline void storeRefl6(const std::vector<std::array<platform::Word, 7>>& recs, i
 class StructureFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        namespace fs = std::filesystem;
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() / ("zixtl_" + std::to_string(::getpid()) + "_" + std::string(info->test_suite_name()) + "_" + info->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
         path_ = (dir_ / "t.bin").string();
         control::resetAllBlocks();
         reopen();
     }
     void TearDown() override {
         lists::sfclose();
-        std::filesystem::remove_all(dir_);
     }
     void reopen() {
         std::string title(80, ' ');
@@ -171,7 +166,8 @@ protected:
         }
         return -99999;
     }
-    std::filesystem::path dir_;
+    testing::ScratchDir scratch_{"zixtl_"};
+    std::filesystem::path dir_ = scratch_.path();
     std::string path_;
 };
 

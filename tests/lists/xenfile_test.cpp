@@ -10,6 +10,7 @@
 
 #include "lists/dataline.h"
 #include "lists/xenfile.h"
+#include "tests/common/scratch.h"
 
 using zix::platform::Word;
 
@@ -29,7 +30,8 @@ std::vector<std::string> readLines(const std::string& path) {
 
 // Writes lines to a scratch file and returns its name.
 std::string writeXen(const std::vector<std::string>& lines, const std::string& tag) {
-    fs::path p = fs::temp_directory_path() / ("zix_xen_" + tag + "_" + std::to_string(::getpid()) + ".xen");
+    static const testing::ScratchDir dir("zix_xen_");
+    fs::path p = dir.path() / (tag + ".xen");
     std::ofstream out(p);
     for (const std::string& s : lines) out << s << '\n';
     return p.string();

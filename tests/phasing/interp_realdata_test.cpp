@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/measured.h"
 #include "tests/phasing/interp_fixture.h"
 #include "tests/phasing/published_models.h"
 
@@ -26,8 +27,8 @@ namespace fs = std::filesystem;
 const std::vector<std::string> kElements{"C", "N", "O", "F", "P", "Ru"};
 
 TEST(PublishedModelsAsPeaks, OneFragmentPerMoleculeWithEveryBondJoined) {
-    const std::string root = ZIX_TESTDATA_DIR;
-    if (!fs::is_directory(root)) GTEST_SKIP() << "no test data at " << root;
+    ZIX_SKIP_WITHOUT_MEASURED_DATA();
+    const std::string root = testing::measuredDataDir().string();
     const std::vector<phasing::Reference> refs = phasing::readReference();
     ASSERT_EQ(refs.size(), 3u);
     std::uint32_t seed = 20261217u;

@@ -16,8 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "phasing/frgbld.h"
 #include "group_of.h"
+#include "phasing/frgbld.h"
+#include "tests/common/measured.h"
 #include "tests/phasing/published_models.h"
 
 namespace zix::phasing {
@@ -33,8 +34,8 @@ double radius(const std::string& element) {
 using zix::testing::groupOf;
 
 TEST(PublishedModels, EveryBondFoundAndOneFragmentPerMolecule) {
-    const std::string root = ZIX_TESTDATA_DIR;
-    if (!std::filesystem::is_directory(root)) GTEST_SKIP() << "no test data at " << root;
+    ZIX_SKIP_WITHOUT_MEASURED_DATA();
+    const std::string root = testing::measuredDataDir().string();
     const std::vector<Reference> refs = readReference();
     ASSERT_EQ(refs.size(), 3u);
     std::mt19937 rng(1997);

@@ -17,6 +17,7 @@
 
 #include "phasing/magic.h"
 #include "phasing/recsf.h"
+#include "tests/common/measured.h"
 #include "tests/phasing/carbon_structure.h"
 #include "tests/phasing/group_of.h"
 
@@ -431,8 +432,8 @@ TEST(RecyclingStructureFactors, ListingLines) {
 // R as cctbx finds it for the same model, curves and merge.
 TEST(RecyclingStructureFactors, PublishedModelOnItsMeasuredData) {
     namespace fs = std::filesystem;
-    const fs::path data = fs::path(ZIX_TESTDATA_DIR) / "thpp_p21n";
-    if (!fs::is_directory(data)) GTEST_SKIP() << "no measured data sets at " << data;
+    ZIX_SKIP_WITHOUT_MEASURED_DATA();
+    const fs::path data = testing::measuredDataDir() / "thpp_p21n";
     RecsfInput in;
     in.group = groupOf("p 21/n");
     std::vector<std::string> elements;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/canvas.h"
+#include "tests/common/scratch.h"
 
 namespace zix::platform {
 namespace {
@@ -166,7 +167,8 @@ TEST(Canvas, BmpRoundTripKeepsIndicesAndPalette) {
             c.setColor(x * 19 + y * 7);
             c.plot(x, y);
         }
-    auto path = (std::filesystem::temp_directory_path() / ("zix_canvas_test_" + std::to_string(::getpid()) + ".bmp")).string();
+    const testing::ScratchDir dir("zix_canvas_test_");
+    auto path = dir.file("t.bmp");
     ASSERT_TRUE(c.saveBmp(path, 0, 0, 12, 6));
     int w = 0, h = 0;
     std::vector<uint8_t> pix;

@@ -10,6 +10,7 @@
 
 #include "platform/format.h"
 #include "platform/units.h"
+#include "tests/common/scratch.h"
 
 using namespace zix;
 using namespace zix::platform;
@@ -398,7 +399,8 @@ TEST(Format, ReadsFieldsLikeTheReferenceCompiler) {
 }
 
 TEST(Format, ReadsRecordsFromUnits) {
-    auto path = std::filesystem::temp_directory_path() / ("zix_format_read_" + std::to_string(::getpid()) + ".hkl");
+    const zix::testing::ScratchDir dir("zix_format_read_");
+    auto path = dir.path() / "t.hkl";
     {
         std::ofstream out(path, std::ios::binary);
         out << ">comment\r\n   1   2   3   10.00    1.00\r\n   2   0   0    5.5     0.5\r\n  10\r\n  20\r\n";
@@ -441,7 +443,8 @@ TEST(Format, ReadsRecordsFromUnits) {
 }
 
 TEST(Format, WritesToUnits) {
-    auto path = std::filesystem::temp_directory_path() / ("zix_format_write_" + std::to_string(::getpid()) + ".lis");
+    const zix::testing::ScratchDir dir("zix_format_write_");
+    auto path = dir.path() / "t.lis";
     int ios = 0;
     ASSERT_EQ(opnseq(6, path.string(), 80, 0, 0, 1, ios), 0);
     EXPECT_EQ(wfmt(6, "(/,' list',I3)", {7}), 0);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/units.h"
+#include "tests/common/scratch.h"
 
 namespace fs = std::filesystem;
 using namespace zix;
@@ -17,18 +18,9 @@ namespace {
 
 class Units : public ::testing::Test {
 protected:
-    fs::path dir;
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("zix_units_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override {
-        iocloseall();
-        fs::remove_all(dir);
-    }
+    zix::testing::ScratchDir scratch{"zix_units_"};
+    fs::path dir = scratch.path();
+    void TearDown() override { iocloseall(); }
     std::string file(const char* n) const { return (dir / n).string(); }
     static std::string slurp(const std::string& p) {
         std::ifstream in(p, std::ios::binary);

@@ -14,6 +14,7 @@
 
 #include "phasing/nbrsch.h"
 #include "refine/geometry.h"
+#include "tests/common/measured.h"
 #include "tests/refine/published_model.h"
 
 namespace zix::refine {
@@ -35,7 +36,7 @@ struct Model {
 
 bool load(const std::string& name, Model& m) {
     testing::PublishedModel p;
-    const std::string root = testing::testdataRoot();
+    const std::string root = testing::measuredDataDir().string();
     if (name == "sucrose") {
         if (!testing::readPublished(root + "/sucrose_p21/sucrose.res", p)) return false;
         testing::readCifEsds(root + "/sucrose_p21/sucrose.cif", p);
@@ -52,7 +53,7 @@ bool load(const std::string& name, Model& m) {
 }
 
 TEST(GeometryReference, PublishedModels) {
-    if (!testing::haveTestdata()) GTEST_SKIP() << "no test data";
+    ZIX_SKIP_WITHOUT_MEASURED_DATA();
     std::ifstream in(std::string(ZIX_SOURCE_DIR) + "/tests/refine/data/geometry_ref.txt");
     ASSERT_TRUE(in);
     Model m;

@@ -11,6 +11,7 @@
 
 #include "phasing/nbrsch.h"
 #include "refine/hydrogen.h"
+#include "tests/common/measured.h"
 #include "tests/phasing/group_of.h"
 #include "tests/refine/published_model.h"
 
@@ -40,11 +41,11 @@ HydrogenResult generate(const PublishedModel& m, const char* symbol, HydrogenCry
 }
 
 TEST(HydrogenPublished, RidingPositionsOnCarbonAndNitrogen) {
-    if (!testing::haveTestdata()) GTEST_SKIP() << "no test data";
+    ZIX_SKIP_WITHOUT_MEASURED_DATA();
     for (const Case& c : {Case{"sucrose_p21/sucrose.res", "p 21"}, Case{"ru_p21c/05srv085.ins", "p 21/c"}}) {
         SCOPED_TRACE(c.file);
         PublishedModel m;
-        ASSERT_TRUE(testing::readPublished(testing::testdataRoot() + "/" + c.file, m));
+        ASSERT_TRUE(testing::readPublished(testing::measuredDataDir().string() + "/" + c.file, m));
         HydrogenCrystal crystal;
         const HydrogenResult res = generate(m, c.symbol, crystal);
         ASSERT_EQ(res.status, 0);

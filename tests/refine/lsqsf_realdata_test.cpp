@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "refine/lsqsf.h"
+#include "tests/common/measured.h"
 #include "tests/refine/shelx_model.h"
 
 namespace zix::refine {
@@ -52,8 +53,8 @@ std::string symbolOf(const std::string& file) {
 }
 
 TEST(LsqsfRealData, PublishedModelsAgreeWithCctbx) {
-    const std::string root = ZIX_TESTDATA_DIR;
-    if (!std::filesystem::is_directory(root)) GTEST_SKIP() << "no test data at " << root;
+    ZIX_SKIP_WITHOUT_MEASURED_DATA();
+    const std::string root = testing::measuredDataDir().string();
     const std::vector<RefSet> sets = readReference();
     ASSERT_EQ(sets.size(), 3u);
     const char* names[4] = {"isotropic", "isotropic, anomalous", "anisotropic", "anisotropic, anomalous"};

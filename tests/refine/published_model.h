@@ -31,9 +31,6 @@ struct PublishedModel {
     std::vector<PublishedAtom> hydrogen;  // the hydrogen atoms with their parents
 };
 
-inline std::string testdataRoot() { return ZIX_TESTDATA_DIR; }
-inline bool haveTestdata() { return std::filesystem::is_directory(testdataRoot()); }
-
 inline std::string upperOf(std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;

@@ -117,20 +117,20 @@ TEST_F(DialogStack, FailingScreenUnwindsItsLevelsAndRestoresTheScreen) {
 
 TEST_F(DialogStack, LevelWhoseSaveFailedLeavesTheOthersPicturesAlone) {
     for (int i = 0; i < 4; ++i) scrsave(0, 0, 100, 100, 1);  // the whole stack in use
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     {
         DialogLevel full(150, 60, 500, 300);
         framedDialog(150, 60, 500, 300, "Full", "X");
     }
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "no more buffers to store image\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "no more buffers to store image\n");
     EXPECT_EQ(dlglev.level, 1);
     // The four saved pictures are all still there, last first.
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     for (int i = 0; i < 4; ++i) scrsave(0, 0, 0, 0, 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    testing::internal::CaptureStdout();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    ::testing::internal::CaptureStdout();
     scrsave(0, 0, 0, 0, 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "no buffers to restore\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "no buffers to restore\n");
 }
 
 TEST_F(DialogStack, MessageBoxWithNoLevelLeftAnswersItsDefault) {

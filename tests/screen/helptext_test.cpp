@@ -12,6 +12,7 @@
 #include "platform/units.h"
 #include "screen/helptext.h"
 #include "screen/menutab.h"
+#include "tests/common/scratch.h"
 
 using zix::control::kUnitHelp;
 
@@ -166,19 +167,17 @@ TEST(HelpLayoutTest, LinkTableKeepsTheFirstLinksOnly) {
 class HelpFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() / ("zhlp" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir_);
         path_ = (dir_ / "Korvane.hlp").string();
     }
     void TearDown() override {
         platform::ioclose(kUnitHelp);
-        std::filesystem::remove_all(dir_);
     }
     void write(const std::vector<std::string>& lines) {
         std::ofstream out(path_);
         for (const auto& l : lines) out << l << "\n";
     }
-    std::filesystem::path dir_;
+    testing::ScratchDir scratch_{"zhlp"};
+    std::filesystem::path dir_ = scratch_.path();
     std::string path_;
 };
 

@@ -150,9 +150,9 @@ TEST_F(Panels, PanelThatCannotBeShownLeavesScreenLevelsAndMappingAlone) {
         const int level = dlglev.level;
         const auto before = picture();
         bool shown = true;
-        testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStdout();
         open(1, &shown);
-        testing::internal::GetCapturedStdout();
+        ::testing::internal::GetCapturedStdout();
         EXPECT_FALSE(shown) << c.name;
         EXPECT_EQ(dlglev.level, level) << c.name;
         EXPECT_EQ(grfgeom.porgx, 33.0) << c.name;

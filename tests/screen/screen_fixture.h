@@ -19,6 +19,7 @@
 #include "screen/palette.h"
 #include "screen/screen.h"
 #include "screen/xwstate.h"
+#include "tests/common/scratch.h"
 
 namespace zix::screen {
 
@@ -40,11 +41,6 @@ inline void useDistinctRoleColours() {
 class ScreenTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        // File names travel in 80-character fields: keep the folder short.
-        dir_ = std::filesystem::path("/tmp") /
-               ("zs" + std::to_string(::getpid()) + "_" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()).substr(0, 12));
-        std::filesystem::create_directories(dir_);
         control::resetAllBlocks();
         listing_ = (dir_ / "t.out").string();
         int ios = 0;
@@ -65,7 +61,6 @@ protected:
         platform::ioclose(control::kUnitListing);
         std::error_code ec;
         std::filesystem::permissions(palfile_, std::filesystem::perms::owner_all, ec);
-        std::filesystem::remove_all(dir_, ec);
     }
     // Installs a scripted display and opens the window at the given size.
     platform::ScriptDisplay& openWindow(int w = 720, int h = 460, int screenW = 1280, int screenH = 1024) {
@@ -85,7 +80,9 @@ protected:
         s << in.rdbuf();
         return s.str();
     }
-    std::filesystem::path dir_;
+    // File names travel in 80-character fields: keep the folder short.
+    testing::ScratchDir scratch_{"zs", "/tmp"};
+    std::filesystem::path dir_ = scratch_.path();
     std::string listing_;
     std::string palfile_;
     platform::ScriptDisplay* script_ = nullptr;

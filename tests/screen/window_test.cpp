@@ -353,7 +353,7 @@ TEST_F(Ops, CursorTitleAndBeepReachTheDisplay) {
 }
 
 TEST_F(Ops, UnknownOperationStopsTheRun) {
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     try {
         op(4, {0, 0}, 0, 0, 0);
         FAIL() << "no stop";
@@ -361,7 +361,7 @@ TEST_F(Ops, UnknownOperationStopsTheRun) {
         EXPECT_EQ(s.text, "xwin");
         EXPECT_NE(s.status, 0);
     }
-    EXPECT_NE(testing::internal::GetCapturedStdout().find(" Xwin ind="), std::string::npos);
+    EXPECT_NE(::testing::internal::GetCapturedStdout().find(" Xwin ind="), std::string::npos);
 }
 
 TEST_F(Ops, DeletesOnlyBareFileNamesOfTheWorkingDirectory) {

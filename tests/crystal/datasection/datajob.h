@@ -22,6 +22,7 @@
 #include "lists/strfile.h"
 #include "platform/units.h"
 #include "tests/common/listing.h"
+#include "tests/common/scratch.h"
 
 namespace zix::test {
 
@@ -38,11 +39,6 @@ struct L7 {
 class DataJob : public ::testing::Test {
 protected:
     void SetUp() override {
-        namespace fs = std::filesystem;
-        static int serial = 0;
-        dir_ = fs::temp_directory_path() / ("zds" + std::to_string(::getpid()) + "_" + std::to_string(++serial));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
         platform::iocloseall();
         control::resetAllBlocks();
         control::supfil.xen = std::string(ZIX_SOURCE_DIR) + "/data/Korvane.xen";
@@ -58,11 +54,9 @@ protected:
     void TearDown() override {
         lists::sfclose();
         platform::iocloseall();
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
     }
-    std::string file(const std::string& name) const { return (dir_ / name).string(); }
-    void write(const std::string& name, const std::string& text) const { std::ofstream(file(name)) << text; }
+    std::string file(const std::string& name) const { return scratch_.file(name); }
+    void write(const std::string& name, const std::string& text) const { scratch_.write(name, text); }
 
     // Runs "data" with these directive lines; returns the status.
     int run(const std::vector<std::string>& lines) {
@@ -77,12 +71,7 @@ protected:
         platform::ioflush(control::kUnitListing);
         return status;
     }
-    std::string listing() const {
-        std::ifstream in(file("job.out"));
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
+    std::string listing() const { return testing::slurp(file("job.out")); }
     // The listing as one line of words (tests/common/listing.h).
     static std::string flat(const std::string& text) { return testing::flat(text); }
     bool listed(const std::string& text) const { return flat(listing()).find(flat(text).substr(1)) != std::string::npos; }
@@ -104,7 +93,7 @@ protected:
     }
 
 private:
-    std::filesystem::path dir_;
+    testing::ScratchDir scratch_{"zds"};
 };
 
 // The directive lines of a small job in the given group, with reflections

@@ -18,6 +18,7 @@
 
 #include "crystal/rdrefl.h"
 #include "datajob.h"
+#include "tests/common/measured.h"
 
 namespace zix::test {
 namespace {
@@ -154,8 +155,8 @@ TEST_F(Reference, KnownStructuresGiveTheIndependentCounts) {
 }
 
 TEST_F(Reference, MeasuredDataSetsReduceAsComputedIndependently) {
-    const std::string root = ZIX_TESTDATA_DIR;
-    if (!std::filesystem::is_directory(root)) GTEST_SKIP() << "no test data at " << root;
+    ZIX_SKIP_WITHOUT_MEASURED_DATA();
+    const std::string root = testing::measuredDataDir().string();
     std::ifstream in(kData + "realdata_counts.txt");
     ASSERT_TRUE(in);
     RefLine r;

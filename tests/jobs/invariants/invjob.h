@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -26,6 +27,7 @@
 #include "lists/strfile.h"
 #include "lists/symmetry.h"
 #include "tests/common/jobrun.h"
+#include "tests/common/scratch.h"
 
 namespace zix::test {
 
@@ -75,18 +77,14 @@ class InvJob : public ::testing::Test {
 protected:
     void TearDown() override {
         if (open_) lists::sfclose();
-        if (!dir_.empty() && !std::getenv("ZIX_KEEP")) fs::remove_all(dir_);
     }
 
     // Runs data + normal + invariants with the given directive lines of
     // "invariants"; returns the exit status.
     int runCase(const Case& c, const std::vector<std::string>& invDirs, const std::string& hklPath = "",
                 const std::string& dataExtra = "know\nform (3i4,3f8.2)\n") {
-        static int serial = 0;
-        dir_ = fs::temp_directory_path() /
-               ("zixinv_" + std::to_string(::getpid()) + "_" + c.name + "_" + std::to_string(++serial));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        scratch_ = std::make_unique<testing::ScratchDir>("zixinv_" + c.name + "_");
+        dir_ = scratch_->path();
         const std::string src =
             hklPath.empty() ? std::string(ZIX_SOURCE_DIR) + "/tests/jobs/invariants/data/" + c.name + ".hkl" : hklPath;
         fs::create_symlink(src, dir_ / "r.hkl");
@@ -159,6 +157,7 @@ protected:
                 sign * (r.h * m[0][2] + r.k * m[1][2] + r.l * m[2][2])};
     }
 
+    std::unique_ptr<testing::ScratchDir> scratch_;  // the folder of the last run
     fs::path dir_;
     std::string listing_;
     bool open_ = false;

@@ -34,7 +34,8 @@ TEST_P(RealData, StatisticsAgainstThePublishedModelFollowTheory) {
         readPhases(std::string(ZIX_SOURCE_DIR) + "/tests/jobs/invariants/data/real_" + s.name + ".phases");
     ASSERT_GT(phases.size(), 1000u);
     // The measured intensities with the model's phases beside them.
-    const fs::path hkl = fs::temp_directory_path() / ("zixinvreal_" + std::to_string(::getpid()) + s.name + ".hkl");
+    const testing::ScratchDir data("zixinvreal_");
+    const fs::path hkl = data.path() / (std::string(s.name) + ".hkl");
     {
         std::ifstream in(testing::measuredFile(s));
         std::ofstream out(hkl);
@@ -54,7 +55,6 @@ TEST_P(RealData, StatisticsAgainstThePublishedModelFollowTheory) {
     }
     Case c{s.name, s.symbol, s.cell, s.content, "", s.centric ? 1 : 0};
     const int rc = runCase(c, {}, hkl.string(), "fosq\nknow\nform (3i4,2f12.2,f8.1)\n");
-    fs::remove(hkl);
     ASSERT_EQ(rc, 0) << listing_.substr(listing_.size() > 3000 ? listing_.size() - 3000 : 0);
 
     // Triplets: the share of right signs at |g| >= 0 and at a higher limit.

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -22,6 +23,7 @@
 #include "lists/refl_lists.h"
 #include "lists/strfile.h"
 #include "tests/common/jobrun.h"
+#include "tests/common/scratch.h"
 
 using zix::lists::lstclr;
 using zix::lists::nxtl7;
@@ -67,18 +69,12 @@ struct PhaseSet {
 
 class PhaseJob : public ::testing::Test {
 protected:
-    void TearDown() override {
-        if (!dir_.empty() && !std::getenv("ZIX_KEEP")) fs::remove_all(dir_);
-    }
-
     // Runs data (with the reference phases), normal, invariants,
     // seminvariants and phase with the given phase directives.
     int run(const Structure& s, const std::string& phaseDirs, const char* threads = nullptr,
             const std::string& normalDirs = "") {
-        static int serial = 0;
-        dir_ = fs::temp_directory_path() / ("zixphase_" + std::to_string(::getpid()) + "_" + std::to_string(++serial));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        scratch_ = std::make_unique<zix::testing::ScratchDir>("zixphase_");
+        dir_ = scratch_->path();
         fs::create_symlink(std::string(ZIX_SOURCE_DIR) + "/tests/jobs/phase/" + s.name + ".hkl", dir_ / "r.hkl");
         fs::create_symlink(std::string(ZIX_SOURCE_DIR) + "/tests/jobs/phase/" + s.name + ".frag", dir_ / "p.frag");
         std::ofstream(dir_ / "t.zix") << "%structure t\n%initialize\n%job " << s.name << "\n%data\ncell " << s.cell
@@ -203,6 +199,7 @@ protected:
         EXPECT_GT(ends, 0);
     }
 
+    std::unique_ptr<zix::testing::ScratchDir> scratch_;  // the folder of the last run
     fs::path dir_;
     std::string listing_;
 };

@@ -10,6 +10,7 @@
 #include "control/runctl.h"
 #include "platform/units.h"
 #include "relations/invariants/section.h"
+#include "tests/common/scratch.h"
 
 using zix::control::cmdInvar;
 using zix::control::JobQ;
@@ -27,15 +28,12 @@ namespace fs = std::filesystem;
 class Directives : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("zixinvdir_" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
         int io = 0;
         ASSERT_EQ(opnseq(runctl.lstunit, (dir_ / "l.out").string(), 80, 0, 3, 1, io), 0);
     }
     void TearDown() override {
         ioclose(runctl.lstunit);
         runctl.radiation = 0;
-        fs::remove_all(dir_);
     }
     // Reads the lines as the directives of the running command.
     int read(const std::vector<std::string>& lines, InvSettings& st) {
@@ -55,7 +53,8 @@ protected:
         opnseq(runctl.lstunit, (dir_ / "l.out").string(), 80, 0, 3, 1, io);
         return status;
     }
-    fs::path dir_;
+    testing::ScratchDir scratch_{"zixinvdir_"};
+    fs::path dir_ = scratch_.path();
     std::string listing_;
 };
 

@@ -13,6 +13,7 @@
 #include "screen/panels.h"
 #include "screen/screen.h"
 #include "screen/xwstate.h"
+#include "tests/common/scratch.h"
 #include "tests/common/scripted_window.h"
 #include "tests/relations/seminv/seminvjob.h"
 
@@ -55,9 +56,9 @@ protected:
     void TearDown() override {
         screen::clearWindowLayer();
         SeminvJob::TearDown();
-        fs::remove_all(home_);
     }
-    fs::path home_ = fs::path("/tmp") / ("zi" + std::to_string(::getpid()));
+    testing::ScratchDir homeDir_{"zi", "/tmp"};
+    fs::path home_ = homeDir_.path();
     WatchingDisplay& openWindow() {
         return testing::openScriptedWindow(std::make_unique<WatchingDisplay>(1280, 1024), home_);
     }

@@ -26,6 +26,7 @@
 #include "lists/xenfile.h"
 #include "platform/units.h"
 #include "relations/normal.h"
+#include "tests/common/scratch.h"
 
 namespace zix::test {
 
@@ -88,13 +89,6 @@ struct L7Rec {
 class NormalRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string nm = std::string(info->test_suite_name()) + "_" + info->name();
-        for (char& ch : nm)
-            if (ch == '/') ch = '_';
-        dir_ = fs::temp_directory_path() / ("zixnrm_" + std::to_string(::getpid()) + "_" + nm);
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
         control::resetAllBlocks();
         int io = 0;
         ASSERT_EQ(platform::opnseq(control::runctl.lstunit, (dir_ / "listing.out").string(), 80, 0, 3, 1, io), 0);
@@ -112,7 +106,6 @@ protected:
     void TearDown() override {
         lists::sfclose();
         platform::ioclose(control::runctl.lstunit);
-        if (!std::getenv("ZIX_KEEP")) fs::remove_all(dir_);
     }
 
     // Lists 1, 2, 3 and 7 of a data set. Reflections are written in the
@@ -232,7 +225,8 @@ protected:
         return squeeze(listing()).find(squeeze(text)) != std::string::npos;
     }
 
-    fs::path dir_;
+    testing::ScratchDir scratch_{"zixnrm_"};
+    fs::path dir_ = scratch_.path();
 };
 
 }  // namespace zix::test

@@ -10,6 +10,7 @@
 #include "screen/panels.h"
 #include "screen/screen.h"
 #include "screen/xwstate.h"
+#include "tests/common/scratch.h"
 #include "tests/common/scripted_window.h"
 
 using zix::control::runctl;
@@ -27,10 +28,10 @@ protected:
     void TearDown() override {
         clearWindowLayer();
         NormalRun::TearDown();
-        fs::remove_all(home_);
     }
     // The support files travel in 80-character fields: a short folder.
-    fs::path home_ = fs::path("/tmp") / ("zw" + std::to_string(::getpid()));
+    testing::ScratchDir homeDir_{"zw", "/tmp"};
+    fs::path home_ = homeDir_.path();
     std::string listingAgain() {
         platform::ioflush(runctl.lstunit);
         return fileText((dir_ / "listing.out").string());

@@ -22,6 +22,7 @@
 #include "lists/strfile.h"
 #include "lists/symmetry.h"
 #include "relations/seminv.h"
+#include "tests/common/scratch.h"
 
 using zix::lists::getl2;
 using zix::lists::lstclr;
@@ -96,8 +97,8 @@ std::string familyName(int f) {
 TEST(SeminvarianceTest, AgreesWithCctbxForEverySettingAndReflection) {
     const std::vector<SsRef> ref = reference();
     ASSERT_GT(ref.size(), 500u);
-    const fs::path dir = fs::temp_directory_path() / ("zsemref" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const testing::ScratchDir scratch("zsemref");
+    const fs::path dir = scratch.path();
     std::string title(80, ' ');
     int init = 0, st = 0;
     sfopen((dir / "t.bin").string(), true, title, init, st);
@@ -140,7 +141,6 @@ TEST(SeminvarianceTest, AgreesWithCctbxForEverySettingAndReflection) {
     }
     sfrollback();
     sfclose();
-    fs::remove_all(dir);
     std::string all;
     for (const std::string& w : wrong) all += "  " + w + "\n";
     EXPECT_TRUE(wrong.empty()) << wrong.size() << " of " << checked << " settings disagree:\n" << all;
