@@ -11,13 +11,13 @@
 #include "platform/units.h"
 #include "tempdir.h"
 
-using zix::platform::fmtread;
-using zix::platform::fmtwrite;
-using zix::platform::ioclose;
-using zix::platform::iorewind;
+using zix::platform::readFormattedFrom;
+using zix::platform::formatRecords;
+using zix::platform::closeUnit;
+using zix::platform::rewindUnit;
 using zix::platform::opnseq;
-using zix::platform::rfmt;
-using zix::platform::wfmt;
+using zix::platform::readFormatted;
+using zix::platform::writeFormatted;
 
 namespace {
 
@@ -36,7 +36,7 @@ void BM_FormatWriteLine(benchmark::State& state) {
         records.clear();
         const int h = n % 25 - 12, k = n % 17, l = n % 31 - 15;
         const double f = 0.37 * (n % 1000), s = 0.01 * (n % 300), e = 0.001 * (n % 4000);
-        int st = fmtwrite(kListingFmt, {h, k, l, f, s, e}, records);
+        int st = formatRecords(kListingFmt, {h, k, l, f, s, e}, records);
         benchmark::DoNotOptimize(st);
         benchmark::DoNotOptimize(records.data());
         ++n;
@@ -52,7 +52,7 @@ void BM_FormatWriteMixedLine(benchmark::State& state) {
     int n = 0;
     for (auto _ : state) {
         records.clear();
-        int st = fmtwrite("(' ',I4,')',3X,A6,I6,2X,3F8.3,E12.4,G12.4)",
+        int st = formatRecords("(' ',I4,')',3X,A6,I6,2X,3F8.3,E12.4,G12.4)",
                           {n % 1000, "C12   ", n, 0.125 * n, -0.5, 1.0 / (n + 1), 6.02e23 / (n + 1), 3.5 + n}, records);
         benchmark::DoNotOptimize(st);
         benchmark::DoNotOptimize(records.data());
@@ -70,14 +70,14 @@ void BM_FormatWriteToUnit(benchmark::State& state) {
     int n = 0;
     for (auto _ : state) {
         // Start a new file now and then so it never grows large.
-        if ((n & 0xFFFF) == 0) iorewind(kUnitOut);
+        if ((n & 0xFFFF) == 0) rewindUnit(kUnitOut);
         const int h = n % 25 - 12, k = n % 17, l = n % 31 - 15;
         const double f = 0.37 * (n % 1000), s = 0.01 * (n % 300), e = 0.001 * (n % 4000);
-        int st = wfmt(kUnitOut, kListingFmt, {h, k, l, f, s, e});
+        int st = writeFormatted(kUnitOut, kListingFmt, {h, k, l, f, s, e});
         benchmark::DoNotOptimize(st);
         ++n;
     }
-    ioclose(kUnitOut);
+    closeUnit(kUnitOut);
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_FormatWriteToUnit);
@@ -94,7 +94,7 @@ void BM_FormatReadLine(benchmark::State& state) {
     float f = 0, s = 0;
     size_t n = 0;
     for (auto _ : state) {
-        int st = fmtread(kReflFmt, std::string_view(lines[n++ & 63]), {h, k, l, f, s});
+        int st = readFormattedFrom(kReflFmt, std::string_view(lines[n++ & 63]), {h, k, l, f, s});
         benchmark::DoNotOptimize(st);
         benchmark::DoNotOptimize(f);
     }
@@ -118,14 +118,14 @@ void BM_FormatReadReflectionFile(benchmark::State& state) {
     int iostat = 0;
     opnseq(kUnitIn, path, 0, 0, 2, 1, iostat);
     for (auto _ : state) {
-        iorewind(kUnitIn);
+        rewindUnit(kUnitIn);
         int h = 0, k = 0, l = 0, count = 0;
         float f = 0, s = 0;
-        while (rfmt(kUnitIn, kReflFmt, {h, k, l, f, s}) == 0) ++count;
+        while (readFormatted(kUnitIn, kReflFmt, {h, k, l, f, s}) == 0) ++count;
         if (count != nlines) state.SkipWithError("short read");
         benchmark::DoNotOptimize(f);
     }
-    ioclose(kUnitIn);
+    closeUnit(kUnitIn);
     state.SetItemsProcessed(state.iterations() * nlines);
 }
 BENCHMARK(BM_FormatReadReflectionFile)->Arg(10000)->Unit(benchmark::kMillisecond);

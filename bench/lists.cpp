@@ -32,7 +32,7 @@ using zix::lists::sfclose;
 using zix::lists::sfopen;
 using zix::lists::store;
 using zix::lists::wrl7;
-using zix::platform::ioclose;
+using zix::platform::closeUnit;
 using zix::platform::opnseq;
 using zix::platform::Word;
 
@@ -56,7 +56,7 @@ public:
     }
     ~OpenFile() {
         sfclose();
-        ioclose(kUnitListing);
+        closeUnit(kUnitListing);
     }
     bool ok() const { return status_ == 0; }
 

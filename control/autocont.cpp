@@ -19,13 +19,13 @@
 #include "platform/units.h"
 #include "platform/word.h"
 
-using zix::platform::fmtstr;
-using zix::platform::getrec;
-using zix::platform::ioclose;
-using zix::platform::iorewind;
+using zix::platform::formatText;
+using zix::platform::readUnformattedRecord;
+using zix::platform::closeUnit;
+using zix::platform::rewindUnit;
 using zix::platform::opnseq;
-using zix::platform::putrec;
-using zix::platform::wfmt;
+using zix::platform::writeUnformattedRecord;
+using zix::platform::writeFormatted;
 using zix::platform::Word;
 
 namespace zix::control {
@@ -48,7 +48,7 @@ constexpr const char* kMoreDirectives =
     "(' more than 100 directives generated ',/,' reduce the number of reflections to modify')";
 
 void abortOnIoError(const char* what, int ios) {
-    runerror(fmtstr("(A,' on scratch file jrel, code =',I5)", {std::string(what), ios}));
+    runerror(formatText("(A,' on scratch file jrel, code =',I5)", {std::string(what), ios}));
 }
 
 // "Go on ?" in window mode; a batch run never waits and the answer is yes.
@@ -73,7 +73,7 @@ void restoreJob(const JobCopy& c) {
     jobq.code = c.code;
     jobq.ndir = c.ndir;
     jobq.dir = c.dir;
-    ioclose(kSaveUnit);
+    closeUnit(kSaveUnit);
     jobsave.saved = 0;
     jobsave.cmds = 0;
     jobsave.lines = 0;
@@ -82,7 +82,7 @@ void restoreJob(const JobCopy& c) {
 // Inserts the generated lines (14 characters each) behind the running
 // command. Returns false, with the job as it was, when any step fails.
 bool insert(const std::vector<std::string>& lines) {
-    ioclose(kSaveUnit);
+    closeUnit(kSaveUnit);
     const JobCopy before = copyOfJob();
     const int p = jobq.dirptr;
     int count = 0, ios = 0;
@@ -103,7 +103,7 @@ bool insert(const std::vector<std::string>& lines) {
 // The job's 200 commands would be exceeded: reported as the job reader does.
 void reportTooManyCommands() {
     const std::string msg =
-        fmtstr("(' More than ',I5,' commands used.',' Check input file or submit two jobs.')", {JobQ::maxcmd});
+        formatText("(' More than ',I5,' commands used.',' Check input file or submit two jobs.')", {JobQ::maxcmd});
     reportError(msg);
 }
 
@@ -126,7 +126,7 @@ void jobsav(int& count, int& iostat) {
     int k = jobq.dirptr;
     int ios = 0;
     if (opnseq(kSaveUnit, "", 0, 0, 1, 2, ios) != 0) {
-        wfmt(runctl.lstunit, "(' *** error ***  open error on scratch file jrel, code =',I5,',  channel =',I5)",
+        writeFormatted(runctl.lstunit, "(' *** error ***  open error on scratch file jrel, code =',I5,',  channel =',I5)",
              {ios, kSaveUnit});
         iostat = -1;
         jobsave.saved = 0;
@@ -139,12 +139,12 @@ void jobsav(int& count, int& iostat) {
         const int code = jobq.code[static_cast<std::size_t>(j)];
         const int n = (code == 0 || code == cmdEnd) ? 0 : jobq.ndir[static_cast<std::size_t>(j)];
         const std::array<Word, 2> rec{Word::ofInt(code), Word::ofInt(n)};
-        if ((ios = putrec(kSaveUnit, std::span<const Word>(rec))) != 0) abortOnIoError("write error", ios);
+        if ((ios = writeUnformattedRecord(kSaveUnit, std::span<const Word>(rec))) != 0) abortOnIoError("write error", ios);
         if (code != 0) ++jobsave.cmds;
         if (code == 0 || code == cmdEnd) break;
         for (int i = 0; i < n && k < JobQ::maxdir; ++i) {
             const std::string d = padded(jobq.dir[static_cast<std::size_t>(++k)], kLine);
-            if ((ios = putrec(kSaveUnit, d.data(), kLine)) != 0) abortOnIoError("write error", ios);
+            if ((ios = writeUnformattedRecord(kSaveUnit, d.data(), kLine)) != 0) abortOnIoError("write error", ios);
             ++jobsave.lines;
         }
     }
@@ -183,7 +183,7 @@ void jobadd(int& count, std::string_view line, int len, int used, int& status) {
 
     if (jobq.dirptr + 1 + jobsave.lines > JobQ::maxdir) {
         status = -1;
-        wfmt(runctl.lstunit, kMoreDirectives, {});
+        writeFormatted(runctl.lstunit, kMoreDirectives, {});
         return;
     }
     jobq.dir[static_cast<std::size_t>(++jobq.dirptr)] = l80;
@@ -191,7 +191,7 @@ void jobadd(int& count, std::string_view line, int len, int used, int& status) {
 }
 
 void jobrst(int count, int dirptr) {
-    int ios = iorewind(kSaveUnit);
+    int ios = rewindUnit(kSaveUnit);
     if (ios != 0) abortOnIoError("rewind error", ios);
     const int q = jobq.curpos;
     int pos = q;
@@ -199,7 +199,7 @@ void jobrst(int count, int dirptr) {
     bool lost = false;
     for (;;) {
         std::array<Word, 2> rec{};
-        ios = getrec(kSaveUnit, std::span<Word>(rec));
+        ios = readUnformattedRecord(kSaveUnit, std::span<Word>(rec));
         if (ios == -1) break;  // the rest ended at the table's end without a closing record
         if (ios != 0) abortOnIoError("read error", ios);
         const int code = rec[0].i();
@@ -218,9 +218,9 @@ void jobrst(int count, int dirptr) {
         if (code == 0 || code == cmdEnd) break;
         for (int i = 0; i < n; ++i) {
             std::vector<unsigned char> l;
-            if ((ios = getrec(kSaveUnit, l)) != 0) abortOnIoError("read error", ios);
+            if ((ios = readUnformattedRecord(kSaveUnit, l)) != 0) abortOnIoError("read error", ios);
             if (d >= JobQ::maxdir) {  // jobadd keeps room; reached only as above
-                if (!lost) wfmt(runctl.lstunit, kMoreDirectives, {});
+                if (!lost) writeFormatted(runctl.lstunit, kMoreDirectives, {});
                 lost = true;
                 continue;
             }
@@ -229,7 +229,7 @@ void jobrst(int count, int dirptr) {
     }
     jobq.curpos = q - count;
     jobq.dirptr = dirptr;
-    ioclose(kSaveUnit);
+    closeUnit(kSaveUnit);
     jobsave.saved = 0;
     jobsave.cmds = 0;
     jobsave.lines = 0;
@@ -244,13 +244,13 @@ void rephase(int addfour, int& queued) {
     int trials = w.trials, mixed = w.mixed;
     if (w.trials == 0 && w.mixed == 0) {
         if (w.symb == 5) {
-            dirs = {fmtstr("(4hsymb,i10)", {9})};
+            dirs = {formatText("(4hsymb,i10)", {9})};
         } else if (w.symb <= 9) {
-            dirs = {rerunLine("rand"), fmtstr("(4hmaxt,i10)", {200})};
+            dirs = {rerunLine("rand"), formatText("(4hmaxt,i10)", {200})};
             trials = 200;
         }
     } else if (w.trials == 0) {
-        dirs = {fmtstr("(4hsymb,i10)", {w.symb}), rerunLine("minfo 1.0")};
+        dirs = {formatText("(4hsymb,i10)", {w.symb}), rerunLine("minfo 1.0")};
         mixed = 0;
     } else if (w.mixed == 0) {
         if (w.trials == 200) {
@@ -261,7 +261,7 @@ void rephase(int addfour, int& queued) {
         if (w.trials == 300)
             dirs = {rerunLine("mixed")};
         else
-            dirs = {rerunLine("rand"), fmtstr("(4hmaxt,i10)", {w.trials})};
+            dirs = {rerunLine("rand"), formatText("(4hmaxt,i10)", {w.trials})};
         mixed = 0;
     }
 
@@ -287,7 +287,7 @@ void rephase(int addfour, int& queued) {
 
 void refour(double r, int& queued) {
     queued = 0;
-    if (runctl.radiation != 2 && askGoOn(fmtstr("(' R=',F7.2,'% is not satisfactory')", {r})) != 1) return;
+    if (runctl.radiation != 2 && askGoOn(formatText("(' R=',F7.2,'% is not satisfactory')", {r})) != 1) return;
 
     const RerunWords& w = rerunwords;
     if (w.numb != 0 && w.fourset == std::min(3, w.nsets + 1)) {

@@ -12,7 +12,7 @@
 #include "platform/text.h"
 
 using zix::platform::trimmedLength;
-using zix::platform::wfmt;
+using zix::platform::writeFormatted;
 
 namespace zix::control {
 
@@ -65,8 +65,8 @@ void msgout(int status, std::string_view text, int len, int kind) {
 
     if (status != kMsgScreenOnly) {
         const std::string stars(kBoxWidth, '*');
-        wfmt(runctl.lstunit, "(a)", {std::string(80, ' ')});
-        wfmt(runctl.lstunit, "(2X,'*',A,'*')", {stars});
+        writeFormatted(runctl.lstunit, "(a)", {std::string(80, ' ')});
+        writeFormatted(runctl.lstunit, "(2X,'*',A,'*')", {stars});
         writeBoxLine(status, title);
         // Word-wrap the message into centred pieces of at most 50 columns;
         // a piece after the first begins with the blank it was cut at.
@@ -87,7 +87,7 @@ void msgout(int status, std::string_view text, int len, int kind) {
             writeBoxLine(status, std::string_view(full).substr(i, cut - i));
             i = cut;
         }
-        wfmt(runctl.lstunit, "(2X,'*',A,'*')", {stars});
+        writeFormatted(runctl.lstunit, "(2X,'*',A,'*')", {stars});
     }
 
     const ScreenServices& screen = screenServices();
@@ -97,7 +97,7 @@ void msgout(int status, std::string_view text, int len, int kind) {
         std::string endtext = padded(" ZIX97 ends in error", 80);
         int shown = 20;
         screen.endWait(endtext, 80, shown);
-        wfmt(runctl.lstunit, "(//,1h ,a)", {endtext.substr(0, static_cast<std::size_t>(shown))});
+        writeFormatted(runctl.lstunit, "(//,1h ,a)", {endtext.substr(0, static_cast<std::size_t>(shown))});
         runctl.xhperm = savedperm;
         zixstop(exitFatal, " Error");
     }

@@ -8,7 +8,7 @@
 #include "control/seams.h"
 #include "platform/format.h"
 
-using zix::platform::fmtstr;
+using zix::platform::formatText;
 
 namespace zix::control {
 
@@ -36,7 +36,7 @@ std::tm localNow() {
 }  // namespace
 
 std::string timeText(int hour, int minute, int second) {
-    std::string t = fmtstr("(3x,i2,1h:,i2,1h:,i2)", {hour, minute, second});
+    std::string t = formatText("(3x,i2,1h:,i2,1h:,i2)", {hour, minute, second});
     t = padded(t, 12);
     t.replace(0, 3, "At ");
     t[11] = ' ';
@@ -44,8 +44,8 @@ std::string timeText(int hour, int minute, int second) {
 }
 
 std::string dateText(int day, int month, int year, int hour, int minute, int second) {
-    std::string d = padded(fmtstr("(3x,i2,1h/,i2,1h/,i4)", {day, month, year}), 13);
-    std::string t = padded(fmtstr("(i2,1h:,i2,1h:,i2)", {hour, minute, second}), 8);
+    std::string d = padded(formatText("(3x,i2,1h/,i2,1h/,i4)", {day, month, year}), 13);
+    std::string t = padded(formatText("(i2,1h:,i2,1h:,i2)", {hour, minute, second}), 8);
     return d + " at " + t;
 }
 

@@ -8,10 +8,10 @@
 #include "control/stop.h"
 #include "platform/text.h"
 
-using zix::platform::fmtstr;
+using zix::platform::formatText;
 using zix::platform::FVal;
 using zix::platform::trimmed;
-using zix::platform::wfmt;
+using zix::platform::writeFormatted;
 
 namespace zix::control {
 
@@ -22,9 +22,9 @@ constexpr int kWarningKind = 2;
 
 }  // namespace
 
-void listing(std::string_view fmt, std::initializer_list<FVal> items) { wfmt(runctl.lstunit, fmt, items); }
+void listing(std::string_view fmt, std::initializer_list<FVal> items) { writeFormatted(runctl.lstunit, fmt, items); }
 
-void listing(std::string_view fmt, std::span<const FVal> items) { wfmt(runctl.lstunit, fmt, items); }
+void listing(std::string_view fmt, std::span<const FVal> items) { writeFormatted(runctl.lstunit, fmt, items); }
 
 std::array<std::string, 20> titleWords() {
     const std::string t = padded(runctl.title, 80);
@@ -101,7 +101,7 @@ void reportError(std::string_view text, int& status) {
 }
 
 void directiveError(std::string_view line, int& status) {
-    reportError(fmtstr("(22h Error in directive : ,a)", {trimmed(line)}), status);
+    reportError(formatText("(22h Error in directive : ,a)", {trimmed(line)}), status);
 }
 
 void reportWarning(std::string_view text) { msgout(0, text, static_cast<int>(text.size()), kWarningKind); }

@@ -7,15 +7,15 @@
 #include "platform/units.h"
 #include "platform/word.h"
 
-using zix::platform::fmtstr;
-using zix::platform::ioclose;
+using zix::platform::formatText;
+using zix::platform::closeUnit;
 using zix::platform::ioNoRecord;
 using zix::platform::opndir;
-using zix::platform::readrec;
+using zix::platform::readDirectRecord;
 using zix::platform::Word;
 using zix::platform::wordFromBytes;
 using zix::platform::wordToBytes;
-using zix::platform::writerec;
+using zix::platform::writeDirectRecord;
 
 namespace zix::control {
 
@@ -33,32 +33,32 @@ void sethdr(int n, int value, int& status) {
     int ios = 0;
     if (opndir(kUnitNme, name, 9, 64, 0, ios) != 0) {
         status = -1;
-        const std::string text = fmtstr("(' Error ',I5,'  opening file ',A)", {ios, name});
+        const std::string text = formatText("(' Error ',I5,'  opening file ',A)", {ios, name});
         reportError(text);
         return;
     }
     unsigned char rec[64] = {};
-    ios = readrec(kUnitNme, kRec, rec);
+    ios = readDirectRecord(kUnitNme, kRec, rec);
     if (ios != 0 && ios != ioNoRecord) {
         status = -1;
         const std::string text =
-            fmtstr("(' Error ',I5,' reading record #',I3,' in file ',A)", {ios, kRec, name});
+            formatText("(' Error ',I5,' reading record #',I3,' in file ',A)", {ios, kRec, name});
         reportError(text);
-        ioclose(kUnitNme);
+        closeUnit(kUnitNme);
         return;
     }
     if (ios == 0)
         for (int k = 0; k < 16; ++k) runctl.hdrblk[static_cast<std::size_t>(k + 1)] = wordFromBytes(rec + 4 * k).i();
     if (n <= 99) runctl.hdrblk[static_cast<std::size_t>(n)] = value;
     for (int k = 0; k < 16; ++k) wordToBytes(Word::ofInt(runctl.hdrblk[static_cast<std::size_t>(k + 1)]), rec + 4 * k);
-    ios = writerec(kUnitNme, kRec, rec);
+    ios = writeDirectRecord(kUnitNme, kRec, rec);
     if (ios != 0) {
         status = -1;
         const std::string text =
-            fmtstr("(' Error ',I5,' writing record #',I3,' in file ',A)", {ios, kRec, name});
+            formatText("(' Error ',I5,' writing record #',I3,' in file ',A)", {ios, kRec, name});
         reportError(text);
     }
-    ioclose(kUnitNme);
+    closeUnit(kUnitNme);
 }
 
 }  // namespace zix::control

@@ -14,12 +14,12 @@
 #include "control/seams.h"
 #include "platform/units.h"
 
-using zix::platform::ioclose;
-using zix::platform::iocloseall;
-using zix::platform::ioflush;
-using zix::platform::ioflushall;
-using zix::platform::isopen;
-using zix::platform::wrline;
+using zix::platform::closeUnit;
+using zix::platform::closeAllUnits;
+using zix::platform::flushUnit;
+using zix::platform::flushAllUnits;
+using zix::platform::isUnitOpen;
+using zix::platform::writeLine;
 
 namespace zix::control {
 
@@ -38,7 +38,7 @@ void floatingPointHandler(int) {
 }
 
 void writeListing(std::string_view line) {
-    if (isopen(kUnitListing)) wrline(kUnitListing, line);
+    if (isUnitOpen(kUnitListing)) writeLine(kUnitListing, line);
 }
 
 }  // namespace
@@ -56,19 +56,19 @@ void closeall() {
     bool expected = false;
     if (!g_closing.compare_exchange_strong(expected, true)) return;
     // The structure file first, then everything else; the listing is closed
-    // by iocloseall with the other units after its final flush. The block
+    // by closeAllUnits with the other units after its final flush. The block
     // buffers of the structure file are written back before its unit closes;
     // a write that fails then cannot stop the closing.
     try {
         closeStructure();
     } catch (...) {
     }
-    if (isopen(kUnitStruct)) {
-        ioflush(kUnitStruct);
-        ioclose(kUnitStruct);
+    if (isUnitOpen(kUnitStruct)) {
+        flushUnit(kUnitStruct);
+        closeUnit(kUnitStruct);
     }
-    ioflushall();
-    iocloseall();
+    flushAllUnits();
+    closeAllUnits();
     g_closing.store(false);
 }
 

@@ -8,7 +8,7 @@
 #include "control/runctl.h"
 #include "platform/units.h"
 
-using zix::platform::wrline;
+using zix::platform::writeLine;
 
 namespace zix::control {
 
@@ -113,7 +113,7 @@ void ctrtext(int status, int width, std::string& out, int outlen, std::string_vi
     for (int i = 0; i < n && start + i < outlen; ++i) out[start + i] = text[i];
     if (status != 2222) {
         int w = std::clamp(width, 0, outlen);
-        wrline(runctl.lstunit, "  *" + out.substr(0, static_cast<size_t>(w)) + "*");
+        writeLine(runctl.lstunit, "  *" + out.substr(0, static_cast<size_t>(w)) + "*");
     }
 }
 

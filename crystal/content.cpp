@@ -45,8 +45,8 @@ using zix::lists::kMaxPeaks;
 using zix::lists::lststo;
 using zix::lists::pktab;
 using zix::lists::setStoreNext;
-using zix::platform::fmtstr;
-using zix::platform::ioclose;
+using zix::platform::formatText;
+using zix::platform::closeUnit;
 using zix::platform::opnseq;
 using zix::platform::rdline;
 using zix::platform::trimmedFileName;
@@ -222,7 +222,7 @@ void frgfil(std::string& line, int rem, std::string& word, std::string& copy, in
     const int start = natom;
     int ios = 0;
     if (opnseq(kUnitAux, name, kLen, 0, 2, 1, ios) != 0) {
-        const std::string t = fmtstr("(' Open error, code =',I5,' file is ',A)", {ios, name});
+        const std::string t = formatText("(' Open error, code =',I5,' file is ',A)", {ios, name});
         reportError(t);
         status = -1;
         return;
@@ -246,15 +246,15 @@ void frgfil(std::string& line, int rem, std::string& word, std::string& copy, in
             bad = (r2 < 0 && nw <= 2) || readAtomLine(line, word, natom) != 0;
         }
         if (bad) {
-            const std::string t = fmtstr("(' Read error, code =',I5,' line number ',I5,'  File is ',A)",
+            const std::string t = formatText("(' Read error, code =',I5,' line number ',I5,'  File is ',A)",
                                          {st > 0 ? st : 0, nline, name});
             reportError(t);
-            ioclose(kUnitAux);
+            closeUnit(kUnitAux);
             status = -1;
             return;
         }
     }
-    ioclose(kUnitAux);
+    closeUnit(kUnitAux);
     datcom.fragn[static_cast<size_t>(f)] = natom - start;
     setFragmentOccupancies(start + 1, natom);
     line = padded("continue ", kLen);

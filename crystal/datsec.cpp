@@ -67,12 +67,12 @@ using zix::lists::setSpaceGroup;
 using zix::lists::SpaceGroup;
 using zix::lists::spaceGroup;
 using zix::lists::startWorkStore;
-using zix::platform::fmtstr;
+using zix::platform::formatText;
 using zix::platform::FVal;
-using zix::platform::ioclose;
+using zix::platform::closeUnit;
 using zix::platform::opndir;
 using zix::platform::trimmed;
-using zix::platform::wfmt;
+using zix::platform::writeFormatted;
 
 namespace zix {
 
@@ -433,7 +433,7 @@ void datdir(std::string& fname, std::string& fmt, int& nper, int& status, int& s
         }
         sum += std::lround(100.0 * celcon.c[s]);
         if (sum == 0)
-            reportError(fmtstr("(' Scattering factors for ',A,' not available.',' Use SFAC directive.')",
+            reportError(formatText("(' Scattering factors for ',A,' not available.',' Use SFAC directive.')",
                                {trimmed(celcon.name[s].substr(0, 12))}), status);
     }
     // 6.
@@ -453,14 +453,14 @@ void datdir(std::string& fname, std::string& fmt, int& nper, int& status, int& s
     for (int e = 1; e <= datcom.nanom; ++e) {
         const int sp = species(datcom.ansym[static_cast<size_t>(e)]);
         if (sp == 0)
-            reportError(fmtstr("('Atom type ',A2,' not expected.',' Check ANOMALOUS directive')",
+            reportError(formatText("('Atom type ',A2,' not expected.',' Check ANOMALOUS directive')",
                                {datcom.ansym[static_cast<size_t>(e)]}), status);
         datcom.anidx[static_cast<size_t>(e)] = sp;
     }
     for (int e = 1; e <= datcom.nsfac; ++e) {
         const int sp = species(datcom.sfsym[static_cast<size_t>(e)]);
         if (sp == 0)
-            reportError(fmtstr("('Atom type ',A2,' not expected.',' Check SFAC directive')",
+            reportError(formatText("('Atom type ',A2,' not expected.',' Check SFAC directive')",
                                {datcom.sfsym[static_cast<size_t>(e)]}), status);
         datcom.sfidx[static_cast<size_t>(e)] = sp;
     }
@@ -509,7 +509,7 @@ void datdir(std::string& fname, std::string& fmt, int& nper, int& status, int& s
             it.emplace_back(celcon.atnum[s]);
             if (elec) it.emplace_back(celcon.order[s]);
         }
-        wfmt(runctl.lstunit,
+        writeFormatted(runctl.lstunit,
              elec ? "(/,12X,'Atom',6X,'Symbol',3X,'Number in cell',3X,'Atomic number',3X,'Z-eff.',/,(10X,3A4,2X,A2,"
                     "I13,I16,F14.3))"
                   : "(/,12X,'Atom',6X,'Symbol',3X,'Number in cell',3X,'Atomic number',/,(10X,3A4,2X,A2,I13,I16))",
@@ -527,7 +527,7 @@ void datdir(std::string& fname, std::string& fmt, int& nper, int& status, int& s
             }
             cf.emplace_back(celcon.c[s]);
         }
-        wfmt(runctl.lstunit,
+        writeFormatted(runctl.lstunit,
              "(/,20X,'f = sum (  a(i) * exp(-b(i)*s2)  )  i=1,4 + c ',/,/,7X,'a(1)',4X,'b(1)',4X,'a(2)',4X,'b(2)',"
              "4X,'a(3)',4X,'b(3)',4X,'a(4)',4X,'b(4)',4X,' c',/,(' ',A2,9F8.3))",
              std::span<const FVal>(cf));
@@ -560,7 +560,7 @@ void datdir(std::string& fname, std::string& fmt, int& nper, int& status, int& s
                 const int sp = species(datcom.fragsym[s]);
                 if (sp == 0) {
                     listing("(2X,A2,' type not present in the declared content')", {datcom.fragsym[s]});
-                    reportError(fmtstr("(2X,A2,' type not present in the declared content')", {datcom.fragsym[s]}), status);
+                    reportError(formatText("(2X,A2,' type not present in the declared content')", {datcom.fragsym[s]}), status);
                     continue;
                 }
                 lists::setPeakCode(a, 100 * sp + 1);
@@ -607,7 +607,7 @@ void datsec(int& status) {
     stprog(" Reading data ", 14, 0, 0);
     int ios = 0;
     if (opndir(kScrUnit, "", 0, kScrRecBytes, 1, ios) != 0) {
-        reportError(fmtstr("(' Open error, code =',I5,' file is ',A)", {ios, "scratch"}), status);
+        reportError(formatText("(' Open error, code =',I5,' file is ',A)", {ios, "scratch"}), status);
         return;
     }
 
@@ -616,7 +616,7 @@ void datsec(int& status) {
     datdir(fname, fmt, nper, status, seed, transfl, mtx);
     datcom.seed = seed;
     if (status < 0) {
-        ioclose(kScrUnit);
+        closeUnit(kScrUnit);
         return;
     }
 
@@ -628,7 +628,7 @@ void datsec(int& status) {
         {atoms, equiv, vol, celcon.ntot > 0 ? vol / celcon.ntot : 0.0});
 
     if (datcom.reflunit == kUnitInput) {
-        ioclose(kScrUnit);
+        closeUnit(kScrUnit);
         return;
     }
 
@@ -644,14 +644,14 @@ void datsec(int& status) {
         int nacc = 0;
         rdrefl(fname, fmt, nacc, status, nper, transfl, mtx);
         if (status < 0) {
-            ioclose(kScrUnit);
+            closeUnit(kScrUnit);
             return;
         }
     }
     mkl7(0, datcom.seed);
     mkl6();
     if (status >= 0) dskfls();
-    ioclose(kScrUnit);
+    closeUnit(kScrUnit);
 }
 
 }  // namespace zix

@@ -47,7 +47,7 @@ using zix::lists::nxtl6;
 using zix::lists::opnl6;
 using zix::lists::rflrun;
 using zix::lists::spaceGroup;
-using zix::platform::ioclose;
+using zix::platform::closeUnit;
 using zix::platform::opndir;
 using zix::platform::trimmed;
 using zix::platform::Word;
@@ -199,7 +199,7 @@ void lnksec(int& status) {
     lnkdir(status);
     if (status >= 0) lnkchk(status);
     if (status < 0) {
-        ioclose(kScrUnit);
+        closeUnit(kScrUnit);
         return;
     }
     const double nl = static_cast<double>(spaceGroup().points());
@@ -217,7 +217,7 @@ void lnksec(int& status) {
     lists::setReflectionsToPhase(m + std::min(499 - m, 100) / 2, static_cast<float>(datcom.knownfl));
     if (rflin.nrec > 0) mkl7(0, 67543);
     dskfls();
-    ioclose(kScrUnit);
+    closeUnit(kScrUnit);
 }
 
 }  // namespace zix

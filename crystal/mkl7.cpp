@@ -21,7 +21,7 @@ using zix::lists::opnl7;
 using zix::lists::rflrun;
 using zix::lists::updl7;
 using zix::lists::wrl7;
-using zix::platform::wfmt;
+using zix::platform::writeFormatted;
 using zix::platform::Word;
 
 namespace zix {
@@ -99,7 +99,7 @@ void mkl7(int pseudo, int seed) {
     // 1.0, carry no information; alike is relative to their mean, so that
     // the test does not depend on the scale of the data.
     if (datcom.sigfl != 0 && m > 0 && sigmasAlike(sigs, sumsig, sumpos, npos, m)) datcom.sigfl = 0;
-    if (datcom.sigfl == 0) wfmt(runctl.lstunit, "(/,' *** warning ***  sigma(F) values are meaningless',/)", {});
+    if (datcom.sigfl == 0) writeFormatted(runctl.lstunit, "(/,' *** warning ***  sigma(F) values are meaningless',/)", {});
     lists::setSigmaFlag(datcom.sigfl);
     lists::setWeakThreshold(0.0f);
     updl7(-1);

@@ -39,21 +39,21 @@ using zix::lists::fouprm;
 using zix::lists::kMaxOps;
 using zix::lists::latticeIndex;
 using zix::lists::spaceGroup;
-using zix::platform::fmtread;
-using zix::platform::fmtstr;
+using zix::platform::readFormattedFrom;
+using zix::platform::formatText;
 using zix::platform::FRef;
 using zix::platform::FVal;
 using zix::platform::ioBadData;
-using zix::platform::ioclose;
+using zix::platform::closeUnit;
 using zix::platform::opnseq;
 using zix::platform::rdline;
-using zix::platform::readrec;
+using zix::platform::readDirectRecord;
 using zix::platform::trimmedFileName;
-using zix::platform::wfmt;
+using zix::platform::writeFormatted;
 using zix::platform::Word;
 using zix::platform::wordFromBytes;
 using zix::platform::wordToBytes;
-using zix::platform::writerec;
+using zix::platform::writeDirectRecord;
 
 namespace zix {
 
@@ -99,7 +99,7 @@ int translationOperators(int ops[]) {
     return n;
 }
 
-void putrec(ScrBlock& blk, int slot, int h, int k, int l, double f, double sig, int w6) {
+void writeUnformattedRecord(ScrBlock& blk, int slot, int h, int k, int l, double f, double sig, int w6) {
     Word* r = &blk[static_cast<size_t>(kScrRecWords * slot)];
     r[0].seti(h);
     r[1].seti(k);
@@ -127,7 +127,7 @@ std::string countField(int n) {
 
 int readScratchBlock(int b, ScrBlock& blk) {
     unsigned char buf[kScrRecBytes];
-    const int st = readrec(kScrUnit, b, buf);
+    const int st = readDirectRecord(kScrUnit, b, buf);
     if (st != 0) return st;
     for (int i = 0; i < 512; ++i) blk[static_cast<size_t>(i)] = wordFromBytes(buf + 4 * i);
     return 0;
@@ -136,7 +136,7 @@ int readScratchBlock(int b, ScrBlock& blk) {
 int writeScratchBlock(int b, const ScrBlock& blk) {
     unsigned char buf[kScrRecBytes];
     for (int i = 0; i < 512; ++i) wordToBytes(blk[static_cast<size_t>(i)], buf + 4 * i);
-    return writerec(kScrUnit, b, buf);
+    return writeDirectRecord(kScrUnit, b, buf);
 }
 
 int sysabs(int h, int k, int l, int latt1, int nops, const int ops[]) {
@@ -313,7 +313,7 @@ void unobs(std::vector<int>& lookup, int m1, int m2, int nops, const int ops[]) 
                 }
                 ++nmiss;
                 if (gene) {
-                    putrec(blk, slot, rh, rk, rl, 0.0, -1.0, code);
+                    writeUnformattedRecord(blk, slot, rh, rk, rl, 0.0, -1.0, code);
                     if (++slot == kScrPerBlock) {
                         writeScratchBlock(nblk, blk);
                         blk.fill(Word{});
@@ -435,7 +435,7 @@ void rdrefl(const std::string& fname, const std::string& fmt, int& naccept, int&
     if (unit >= 0 && unit != kUnitInput) {
         int ios = 0;
         if (opnseq(unit, name, 80, 0, 2, 1, ios) != 0) {
-            reportError(fmtstr("(' Open error, code =',I5,' file is ',A,'. Reflections expected')", {ios, name}));
+            reportError(formatText("(' Open error, code =',I5,' file is ',A,'. Reflections expected')", {ios, name}));
             status = -1;
             return;
         }
@@ -446,13 +446,13 @@ void rdrefl(const std::string& fname, const std::string& fmt, int& naccept, int&
     dupof.assign(1, 0);
     stprog(" Reading reflexions", 19, 0, 0);
     auto closeunit = [&]() {
-        if (unit != kUnitInput) ioclose(unit);
+        if (unit != kUnitInput) closeUnit(unit);
     };
 
     std::string first;
     int st = rdline(unit, first);
     if (st != 0) {
-        reportError(fmtstr("(' EOF on channel #',I2,'. Reflections expected')", {unit}));
+        reportError(formatText("(' EOF on channel #',I2,'. Reflections expected')", {unit}));
         closeunit();
         status = -1;
         return;
@@ -504,7 +504,7 @@ void rdrefl(const std::string& fname, const std::string& fmt, int& naccept, int&
             hh[r] = kk[r] = ll[r] = 0;
             ff[r] = ss[r] = pp[r] = 0.0;
         }
-        const int ios = fmtread(fmt, source, std::span<const FRef>(items));
+        const int ios = readFormattedFrom(fmt, source, std::span<const FRef>(items));
         if (ios < 0) break;
         // A record that cannot be read, or holds numbers the arithmetic
         // cannot take, is the reader's error with the line it stands on.
@@ -519,8 +519,8 @@ void rdrefl(const std::string& fname, const std::string& fmt, int& naccept, int&
         }
         if (code > 0) {
             const std::string head = "(' Read error on channel #',I2,' code =',I5,' line number '," + countField(nline);
-            reportError(ios > 0 ? fmtstr(head + ",'. Reflections expected')", {unit, ios, nline})
-                                : fmtstr(head + ",'. Value out of range: ',1PE12.4)", {unit, code, nline, outside}));
+            reportError(ios > 0 ? formatText(head + ",'. Reflections expected')", {unit, ios, nline})
+                                : formatText(head + ",'. Value out of range: ',1PE12.4)", {unit, code, nline, outside}));
             closeunit();
             status = -1;
             return;
@@ -544,7 +544,7 @@ void rdrefl(const std::string& fname, const std::string& fmt, int& naccept, int&
                 listing("(/,' *** error ***  negative value of sigma(F) in input:',/,/,16X,'reflection ',3I4,' Fobs =',"
                     "F10.3,' Sigma(F) =',F10.3)",
                     {h, k, l, f, sig});
-                reportError(fmtstr("(' negative value of sigma(F) in input: reflection ',3I4)", {h, k, l}));
+                reportError(formatText("(' negative value of sigma(F) in input: reflection ',3I4)", {h, k, l}));
                 closeunit();
                 status = -1;
                 return;
@@ -614,7 +614,7 @@ void rdrefl(const std::string& fname, const std::string& fmt, int& naccept, int&
                 sumsigacc += sig;
                 ++nsigacc;
             }
-            putrec(blk, slot, h, k, l, f, sig, 32 * iph + code);
+            writeUnformattedRecord(blk, slot, h, k, l, f, sig, 32 * iph + code);
             if (++slot == kScrPerBlock) {
                 writeScratchBlock(++nblk, blk);
                 blk.fill(Word{});
@@ -639,7 +639,7 @@ void rdrefl(const std::string& fname, const std::string& fmt, int& naccept, int&
             it.emplace_back(pct[i]);
             it.emplace_back(pthr[i]);
         }
-        wfmt(runctl.lstunit,
+        writeFormatted(runctl.lstunit,
              "(/,/,10X,'Systematically absent reflections analisys',/,20X,'Number and percentage',/,17X,"
              "'of  F''s > param * sigma(F)',/,/,17X,'number    percentage  param',/,10(10X,I13,I11,'%',F9.2,3X,/))",
              std::span<const FVal>(it));
@@ -741,7 +741,7 @@ void rdrefl(const std::string& fname, const std::string& fmt, int& naccept, int&
         {rflin.hmax, rflin.kmax, rflin.lmax, s2m, s2m > 0.0 ? 0.5 / std::sqrt(s2m) : 0.0, rflin.gmax});
 
     if (rflin.gmax > kMaxSuperIndex) {
-        reportError(fmtstr("('Maximum values of h,k,l are too large.',' Restart the program using in %DATA the directive ',"
+        reportError(formatText("('Maximum values of h,k,l are too large.',' Restart the program using in %DATA the directive ',"
                      "'   RHOMAX xx  ',' where xx must be less than ',F7.4,' in order to reduce the maximum values of "
                      "h,k,l.')",
                      {s2m}));

@@ -24,9 +24,9 @@ using zix::lists::Lattice;
 using zix::lists::latticeIndex;
 using zix::lists::SpaceGroup;
 using zix::lists::spaceGroup;
-using zix::platform::fmtstr;
-using zix::platform::wfmt;
-using zix::platform::wrline;
+using zix::platform::formatText;
+using zix::platform::writeFormatted;
+using zix::platform::writeLine;
 
 namespace zix {
 
@@ -118,7 +118,7 @@ void fltorg() {
     if (spcdat.polar / 100 % 10 == 1) t[0] = 'x';
     if (spcdat.polar / 10 % 10 == 1) t[1] = 'y';
     if (spcdat.polar % 10 == 1) t[2] = 'z';
-    wfmt(spcdat.lunit[0], "(/,' *** warning *** freely floating origin along ',A3,/)", {std::string_view(t, 3)});
+    writeFormatted(spcdat.lunit[0], "(/,' *** warning *** freely floating origin along ',A3,/)", {std::string_view(t, 3)});
 }
 
 void symop(const double pos[3], int k, int sign, double image[3], int lp) {
@@ -175,10 +175,10 @@ void xdepac(const int mat[3][3], int& type, int& order) {
         if (spcdat.rotcod[t - 1] == code) type = t;
     if (type == 0) {
         const int u = spcdat.lunit[0];
-        wrline(u, "stop speclib - xdepac ");
-        wfmt(u, "(3i4)", {mat[0][0], mat[0][1], mat[0][2], mat[1][0], mat[1][1], mat[1][2], mat[2][0], mat[2][1],
+        writeLine(u, "stop speclib - xdepac ");
+        writeFormatted(u, "(3i4)", {mat[0][0], mat[0][1], mat[0][2], mat[1][0], mat[1][1], mat[1][2], mat[2][0], mat[2][1],
                           mat[2][2]});
-        wfmt(u, "(i10)", {code});
+        writeFormatted(u, "(i10)", {code});
         spl::stopUnknownRotation();
     }
     order = type > 32 ? -spcdat.rotord[type - 33] : spcdat.rotord[type - 1];
@@ -417,18 +417,18 @@ void prtrst(const int codes[10], const std::string& name, int serial, int hdrfla
         // Each field is an internal write of six characters.
         std::string f;
         if (c == 0) {
-            f = fmtstr("(5h  0  )", {});
+            f = formatText("(5h  0  )", {});
         } else if (c > 0 && c <= i) {
-            f = fmtstr("(1h ,a2,3h   )", {kLabel[c - 1]});
+            f = formatText("(1h ,a2,3h   )", {kLabel[c - 1]});
         } else if (c < 0 && c >= -9) {
             if (i <= 3)
-                f = fmtstr("(2h -,a1,2h  )", {kLabel[-c - 1][1]});
+                f = formatText("(2h -,a1,2h  )", {kLabel[-c - 1][1]});
             else
-                f = fmtstr("(1h-,a2,2h  )", {kLabel[-c - 1]});
+                f = formatText("(1h-,a2,2h  )", {kLabel[-c - 1]});
         } else if (c > 10 && c <= 19) {
-            f = fmtstr("(a2,3h/2 )", {kLabel[c - 11]});
+            f = formatText("(a2,3h/2 )", {kLabel[c - 11]});
         } else if (c > 20 && c <= 29) {
-            f = fmtstr("(a2,3h*2 )", {kLabel[c - 21]});
+            f = formatText("(a2,3h*2 )", {kLabel[c - 21]});
         } else {
             f = "  ?  ";  // a code no rule describes
         }
@@ -448,7 +448,7 @@ std::string sitnam(const int site[144], const int codes[10], int flag, int& key)
     const int u = spl::adpClass(dkey, okey);
     std::string err;
     if (c == 0 || u == 0) {
-        err = fmtstr("(' errore ',10I3,3I8,5X,2I4)", {codes[0], codes[1], codes[2], codes[3], codes[4], codes[5],
+        err = formatText("(' errore ',10I3,3I8,5X,2I4)", {codes[0], codes[1], codes[2], codes[3], codes[4], codes[5],
                                                          codes[6], codes[7], codes[8], codes[9], ckey, dkey, okey, c, u});
         err.resize(80, ' ');
     }
@@ -475,8 +475,8 @@ std::string sitnam(const int site[144], const int codes[10], int flag, int& key)
     if (flag != 0) {
         std::memcpy(rstlin.text + 64, sym.data(), 6);
         if (!err.empty()) {
-            wfmt(spcdat.lunit[0], "(a)", {err});
-            wfmt(spcdat.lunit[0], "(1h )", {});
+            writeFormatted(spcdat.lunit[0], "(a)", {err});
+            writeFormatted(spcdat.lunit[0], "(1h )", {});
         }
     }
     return sym;

@@ -40,14 +40,14 @@ using zix::lists::releaseStore;
 using zix::lists::setWorkStoreNext;
 using zix::lists::spaceGroup;
 using zix::lists::store;
-using zix::platform::fmtstr;
+using zix::platform::formatText;
 using zix::platform::FVal;
-using zix::platform::iobackspace;
-using zix::platform::ioclose;
+using zix::platform::backspaceUnit;
+using zix::platform::closeUnit;
 using zix::platform::opnseq;
-using zix::platform::rfmt;
+using zix::platform::readFormatted;
 using zix::platform::trimmed;
-using zix::platform::wfmt;
+using zix::platform::writeFormatted;
 
 namespace zix {
 
@@ -61,7 +61,7 @@ const char* const kRecordFormat = "(A10,2I5,6F5.1,1X,6F2.0,1X,20(3F3.0,2F5.1))";
 int readRecord(int unit, std::string& name, int& link, int& number, std::vector<double>& nums) {
     name.assign(10, ' ');
     nums.assign(60, 0.0);
-    return rfmt(unit, kRecordFormat, {name, link, number, std::span<double>(nums)});
+    return readFormatted(unit, kRecordFormat, {name, link, number, std::span<double>(nums)});
 }
 
 }  // namespace
@@ -91,7 +91,7 @@ void spgunp(const std::string& field, int length, std::span<double> out, std::sp
         for (int i = 0; i < 60 && i < static_cast<int>(out.size()); ++i) shown[i] = out[i];
         std::string f = field;
         f.resize(16, ' ');
-        wfmt(runctl.lstunit, "(1X,A16,I5,6(/,1X,10F7.3))", {f, count, FVal::doubles(shown)});
+        writeFormatted(runctl.lstunit, "(1X,A16,I5,6(/,1X,10F7.3))", {f, count, FVal::doubles(shown)});
     }
     (void)length;
 }
@@ -114,7 +114,7 @@ int spgfnd(const char symbol[16], std::span<double> words, int& count, int unit,
     int iostat = 0;
     const std::string file = trimmed(supfil.spg.empty() ? std::string("Korvane.spg") : supfil.spg);
     if (opnseq(unit, file, 80, 300, 2, 1, iostat) != 0) {
-        const std::string msg = fmtstr("(' Open error, code =',I5,' file is ',A)", {iostat, file});
+        const std::string msg = formatText("(' Open error, code =',I5,' file is ',A)", {iostat, file});
         reportError(msg);
         status = -2;
         return 0;
@@ -139,13 +139,13 @@ int spgfnd(const char symbol[16], std::span<double> words, int& count, int unit,
         if (link > 1) {
             for (int k = 0; k < link - 1 && ok; ++k) ok = readRecord(unit, name2, l2, n2, nums2) == 0;
         } else if (link <= 0) {
-            for (int k = 0; k < -link + 2 && ok; ++k) ok = iobackspace(unit) == 0;
+            for (int k = 0; k < -link + 2 && ok; ++k) ok = backspaceUnit(unit) == 0;
         }
         if (ok && readRecord(unit, name2, l2, n2, nums2) == 0) {
             const int first = count;
             count += 12;
             spgunp(name2, 10, words.subspan(static_cast<size_t>(first)), nums2, count, prlevel);
-            ioclose(unit);
+            closeUnit(unit);
             return found;
         }
         // A second record that cannot be reached or read: not found, as for
@@ -153,9 +153,9 @@ int spgfnd(const char symbol[16], std::span<double> words, int& count, int unit,
         std::fill(words.begin(), words.end(), 9.9);
         break;
     }
-    if (prlevel > 0) wfmt(runctl.lstunit, "(2X,'string not found')", {});
+    if (prlevel > 0) writeFormatted(runctl.lstunit, "(2X,'string not found')", {});
     count = 0;
-    ioclose(unit);
+    closeUnit(unit);
     return 0;
 }
 
@@ -236,9 +236,9 @@ void mkl14(int& status) {
     int count = 0, st = 0;
     const int number = spgfnd(symbol, entry, count, kSpgUnit, st);
     if (number > 0)
-        wfmt(runctl.lstunit, "(/,' Space Group Number =',I5)", {number});
+        writeFormatted(runctl.lstunit, "(/,' Space Group Number =',I5)", {number});
     else
-        wfmt(runctl.lstunit, "(/,' Space Group Symbol not found in Zix Data Base')", {});
+        writeFormatted(runctl.lstunit, "(/,' Space Group Symbol not found in Zix Data Base')", {});
 
     // The list, built behind the loaded lists.
     const int L = lstctl.lsqnxt;
@@ -307,10 +307,10 @@ void prtl14() {
     const lists::WordView list = lsqstore.view(at);
     const int number = list.count(l14::kGroupNumber);
     if (number < 1) {
-        wfmt(runctl.lstunit, "(/,' Space Group Symbol not found in Zix Data Base')", {});
+        writeFormatted(runctl.lstunit, "(/,' Space Group Symbol not found in Zix Data Base')", {});
         return;
     }
-    wfmt(runctl.lstunit, "(/,' Space Group Number =',I5)", {number});
+    writeFormatted(runctl.lstunit, "(/,' Space Group Number =',I5)", {number});
     static const char* const axis[3] = {"x", "y", "z"};
     auto table = [&](int t, const char* head) {
         const lists::WordView tab = lsqstore.view(t);
@@ -320,9 +320,9 @@ void prtl14() {
             const double lo = n != 0.0 ? row.get(l14::row::kLower) / n : 0.0;
             const double hi = n != 0.0 ? row.get(l14::row::kUpper) / n : 0.0;
             if (ax == 0)
-                wfmt(runctl.lstunit, head, {lo, axis[ax], hi});
+                writeFormatted(runctl.lstunit, head, {lo, axis[ax], hi});
             else
-                wfmt(runctl.lstunit, "(20X,F6.3,' <   ',A1,'   < ',F6.3)", {lo, axis[ax], hi});
+                writeFormatted(runctl.lstunit, "(20X,F6.3,' <   ',A1,'   < ',F6.3)", {lo, axis[ax], hi});
         }
         if (list.get(l14::kFourierConditions) < 1.0) return;
         for (int ax = 0; ax < 3; ++ax)
@@ -332,11 +332,11 @@ void prtl14() {
                 const lists::WordView group = tab.at(off + 1);
                 const int c = group.count(l14::cond::kCount);
                 const char* mm = b == 0 ? "min)" : "max)";
-                wfmt(runctl.lstunit, "(I3,' condition on ',A1,'(',2A2)", {c, axis[ax], std::string_view(mm, 2),
+                writeFormatted(runctl.lstunit, "(I3,' condition on ',A1,'(',2A2)", {c, axis[ax], std::string_view(mm, 2),
                                                               std::string_view(mm + 2, 2)});
                 for (int k = 0; k < c; ++k) {
                     auto v = [&](int j) { return static_cast<double>(group.word(l14::conditionWord(k + 1, j)).r()); };
-                    wfmt(runctl.lstunit,
+                    writeFormatted(runctl.lstunit,
                          "(1X,A1,'(',2A2,1X,A1,' [ (',F5.2,' * x )',' + (',F5.2,' * y )',' + (',F5.2,"
                          "' * z )',' +',F5.2,' ] /',F5.2)",
                          {axis[ax], std::string_view(mm, 2), std::string_view(mm + 2, 2), b == 0 ? ">" : "<", v(1),
@@ -354,10 +354,10 @@ void printList18() {
     if (!listPresent(18)) return;
     const lists::WordView w = fetchList(18).view();
     const int u = runctl.lstunit;
-    wfmt(u, "(/,' Max of equivalent indicies : ',3I4)",
+    writeFormatted(u, "(/,' Max of equivalent indicies : ',3I4)",
          {w.get(l18::kMaxIndex[0]), w.get(l18::kMaxIndex[1]), w.get(l18::kMaxIndex[2])});
-    wfmt(u, "(' General conditions :')", {});
-    wfmt(u, "(26X,' observed',20X,' to be used',/,11X,2(10X,' min.',10X,' max.'))", {});
+    writeFormatted(u, "(' General conditions :')", {});
+    writeFormatted(u, "(26X,' observed',20X,' to be used',/,11X,2(10X,' min.',10X,' max.'))", {});
     static const char* const hkl[3] = {"h", "k", "l"};
     static const char* const names[6] = {"    /fo/    ", "(sn(t)/l)**2", "    /fc/    ",
                                          "  [fo]/[fc] ", "[fo-fc]/[fo]", "  2theta    "};
@@ -367,10 +367,10 @@ void printList18() {
         const double v[4] = {col.get(l18::col::kObservedMin), col.get(l18::col::kObservedMax),
                              col.get(l18::col::kUsedMin), col.get(l18::col::kUsedMax)};
         if (c < 3) {
-            wfmt(u, "(7X,A2,4X,4(F12.0,3X))", {hkl[c], v[0], v[1], v[2], v[3]});
+            writeFormatted(u, "(7X,A2,4X,4(F12.0,3X))", {hkl[c], v[0], v[1], v[2], v[3]});
         } else {
             const std::string_view n(names[c - 3], 12);
-            wfmt(u, "(1X,6A2,2X,4F15.5)", {n.substr(0, 2), n.substr(2, 2), n.substr(4, 2), n.substr(6, 2),
+            writeFormatted(u, "(1X,6A2,2X,4F15.5)", {n.substr(0, 2), n.substr(2, 2), n.substr(4, 2), n.substr(6, 2),
                                            n.substr(8, 2), n.substr(10, 2), v[0], v[1], v[2], v[3]});
         }
     }

@@ -24,9 +24,9 @@ using zix::lists::latticeFromLetter;
 using zix::lists::setSpaceGroup;
 using zix::lists::SpaceGroup;
 using zix::lists::spaceGroup;
-using zix::platform::fmtwrite;
+using zix::platform::formatRecords;
 using zix::platform::FVal;
-using zix::platform::wrline;
+using zix::platform::writeLine;
 
 namespace zix {
 
@@ -43,15 +43,15 @@ void append(std::vector<std::string>& out, const std::vector<std::string>& recs)
 
 std::vector<std::string> spgblock(const char symbol[16], const SpgResult& r) {
     std::vector<std::string> out;
-    append(out, fmtwrite("(/,' Crystal family',29X,':  ',A12)", {kFamilyName[r.family - 1]}));
+    append(out, formatRecords("(/,' Crystal family',29X,':  ',A12)", {kFamilyName[r.family - 1]}));
     std::string sym(symbol, 16);
     sym[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(sym[0])));
     const std::string_view shift(r.origintext, 33);
     if (r.acentric == 0)
-        append(out, fmtwrite("(/,' Space group (centrosymmetric)',14X,':  ',A16,A33)", {sym, shift}));
+        append(out, formatRecords("(/,' Space group (centrosymmetric)',14X,':  ',A16,A33)", {sym, shift}));
     else
-        append(out, fmtwrite("(/,' Space group (noncentrosymmetric)',11X,':  ',A16,A33)", {sym, shift}));
-    append(out, fmtwrite("(/,' Symmetry-operations',/) ", {}));
+        append(out, formatRecords("(/,' Space group (noncentrosymmetric)',11X,':  ',A16,A33)", {sym, shift}));
+    append(out, formatRecords("(/,' Symmetry-operations',/) ", {}));
     // Two operators to a line: per row of an operator its term and its
     // translation, four characters each, as two-character words.
     std::vector<std::string> words;
@@ -72,10 +72,10 @@ std::vector<std::string> spgblock(const char symbol[16], const SpgResult& r) {
         }
         // Written into a 78-character line, then printed with "(A78)".
         std::vector<std::string> line;
-        fmtwrite("(2(' ',I3,') ',2(4A2,','),4A2,4X))", items, line);
+        formatRecords("(2(' ',I3,') ',2(4A2,','),4A2,4X))", items, line);
         std::string text78 = line.empty() ? std::string() : line[0];
         text78.resize(78, ' ');
-        append(out, fmtwrite("(A78)", {text78}));
+        append(out, formatRecords("(A78)", {text78}));
     }
     const std::string sv = spg::semvectorText(r.semsel / 10), sc = spg::semconditionText(r.semsel % 10);
     const std::string txt = sv + sc;
@@ -84,7 +84,7 @@ std::vector<std::string> spgblock(const char symbol[16], const SpgResult& r) {
     for (int w = 0; w < 8; ++w) semw.push_back(txt.substr(2 * w, 2));
     for (const std::string& w : semw) sem.emplace_back(std::string_view(w));
     std::vector<std::string> recs;
-    fmtwrite("(/,/,' Seminvariant condition : ',3A2,4X,5A2)", sem, recs);
+    formatRecords("(/,/,' Seminvariant condition : ',3A2,4X,5A2)", sem, recs);
     append(out, recs);
     return out;
 }
@@ -228,7 +228,7 @@ void spgint(const char symbol[16], int unit, int shiftFlag, const int shift[3], 
         return;
     }
     status = 0;
-    for (const std::string& line : spgblock(symbol, r)) wrline(unit, line);
+    for (const std::string& line : spgblock(symbol, r)) writeLine(unit, line);
     setSpaceGroup(spgvalue(symbol, r));
 }
 

@@ -17,9 +17,9 @@
 using zix::control::BlockOwner;
 using zix::control::msgout;
 using zix::control::registerBlockReset;
-using zix::platform::fmtstr;
+using zix::platform::formatText;
 using zix::platform::FRef;
-using zix::platform::rfmt;
+using zix::platform::readFormatted;
 using zix::platform::Word;
 
 namespace zix::lists {
@@ -199,11 +199,11 @@ int fndnam(int n, const Word* name, const Word* table, int count, int stride) {
 int rdline(int unit) {
     std::array<std::string, 80> chars;
     chars.fill(" ");
-    int st = rfmt(unit, "(80A1)", {FRef(std::span<std::string>(chars))});
+    int st = readFormatted(unit, "(80A1)", {FRef(std::span<std::string>(chars))});
     tokchr.line.fill(' ');
     if (st > 0) {
         // Not fatal: the error code is the message status.
-        std::string text = fmtstr("(' Read error ',I5,' on channel ',I2)", {st, unit});
+        std::string text = formatText("(' Read error ',I5,' on channel ',I2)", {st, unit});
         msgout(st, text, static_cast<int>(text.size()), 1);
         return -1;
     }

@@ -18,8 +18,8 @@ using zix::control::fatal;
 using zix::control::programmingError;
 using zix::control::registerBlockReset;
 using zix::control::runctl;
-using zix::platform::fmtstr;
-using zix::platform::wfmt;
+using zix::platform::formatText;
+using zix::platform::writeFormatted;
 using zix::platform::Word;
 
 namespace zix::lists {
@@ -38,7 +38,7 @@ namespace {
 // The words [index, index + n) lie inside the store.
 bool inStore(int index, int n) { return index >= 1 && n >= 0 && index <= kStoreWords - n + 1; }
 
-void overflow(int t) { fatal(fmtstr("(' ** store overflow ** (list type',I5,')')", {t})); }
+void overflow(int t) { fatal(formatText("(' ** store overflow ** (list type',I5,')')", {t})); }
 
 }  // namespace
 
@@ -101,12 +101,12 @@ void lstall(int n, int t, int& times, int& first, int& last, int& hdrlen, int& l
 
 void lststo(int t, int n) {
     if (t <= 0) {
-        wfmt(runctl.lstunit, "(/,I7,' is not a valid list type')", {t});
+        writeFormatted(runctl.lstunit, "(/,I7,' is not a valid list type')", {t});
         return;
     }
     if (t > kSfMaxType) {
         // Refused before any file space is taken.
-        fatal(fmtstr("(I7,' is not a valid list type')", {t}));
+        fatal(formatText("(I7,' is not a valid list type')", {t}));
         return;
     }
     int i = lstctl.strnxt;
@@ -171,17 +171,17 @@ void lstrd(int t, int& times, int index, int& count) {
             count = hdrlen > 0 ? -n : n;
             return;
         }
-        wfmt(runctl.lstunit, "(/,/,' requested list',I4,' has been corrupted')", {t});
+        writeFormatted(runctl.lstunit, "(/,/,' requested list',I4,' has been corrupted')", {t});
     }
     std::string name = lstnam(t);
     std::string text = (name.empty() ? std::string("Garbage") : "No " + name) +
-                       " stored in direct access file. (list " + fmtstr("(i2)", {t}) + ")";
+                       " stored in direct access file. (list " + formatText("(i2)", {t}) + ")";
     fatal(text);
 }
 
 void listGarbage(int t) {
-    wfmt(runctl.lstunit, "(/,/,' requested list',I4,' has been corrupted')", {t});
-    fatal("Garbage stored in direct access file. (list " + fmtstr("(i2)", {t}) + ")");
+    writeFormatted(runctl.lstunit, "(/,/,' requested list',I4,' has been corrupted')", {t});
+    fatal("Garbage stored in direct access file. (list " + formatText("(i2)", {t}) + ")");
 }
 
 void lstget(int t, int& times, int& first, int& last) {

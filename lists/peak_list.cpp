@@ -21,7 +21,7 @@ using zix::control::registerBlockReset;
 using zix::control::reportError;
 using zix::control::runctl;
 using zix::control::setLastResidual;
-using zix::platform::fmtstr;
+using zix::platform::formatText;
 using zix::platform::Word;
 
 namespace zix::lists {
@@ -145,7 +145,7 @@ std::string mklabel(int n, int k) {
         else
             work += sym[1];
     }
-    work += "(" + fmtstr("(i4)", {n}) + ")";
+    work += "(" + formatText("(i4)", {n}) + ")";
     std::string label;
     for (char c : work)
         if (c != ' ') label += c;

@@ -21,10 +21,10 @@
 #include "platform/units.h"
 
 using zix::platform::ioNoRecord;
-using zix::platform::iosync;
-using zix::platform::iotruncate;
-using zix::platform::readrec;
-using zix::platform::writerec;
+using zix::platform::syncUnit;
+using zix::platform::truncateRecords;
+using zix::platform::readDirectRecord;
+using zix::platform::writeDirectRecord;
 
 namespace zix::lists {
 
@@ -122,7 +122,7 @@ int stageRead(long block, unsigned char* rec) {
         return 0;
     }
     if (block >= stage.keptRecords) return ioNoRecord;
-    return readrec(kSfUnit, block + 1, rec);
+    return readDirectRecord(kSfUnit, block + 1, rec);
 }
 
 void stageWrite(long block, const unsigned char* rec) {
@@ -154,7 +154,7 @@ int stageCommit() {
     Block old{};
     for (long b = 0; b < stage.diskRecords; ++b) {
         if (b < stage.keptRecords && !stage.blocks.count(b)) continue;
-        const int st = readrec(kSfUnit, b + 1, old.data());
+        const int st = readDirectRecord(kSfUnit, b + 1, old.data());
         if (st != 0) return st;
         putU64(jnl, static_cast<std::uint64_t>(b));
         jnl.insert(jnl.end(), old.begin(), old.end());
@@ -173,10 +173,10 @@ int stageCommit() {
     // Then the new blocks; a failure from here on leaves the journal, so the
     // next opening puts the old file back.
     for (const auto& [b, data] : stage.blocks)
-        if (int st = writerec(kSfUnit, b + 1, data.data()); st != 0) return st;
+        if (int st = writeDirectRecord(kSfUnit, b + 1, data.data()); st != 0) return st;
     if (newRecords < stage.diskRecords)
-        if (int st = iotruncate(kSfUnit, newRecords); st != 0) return st;
-    if (int st = iosync(kSfUnit); st != 0) return st;
+        if (int st = truncateRecords(kSfUnit, newRecords); st != 0) return st;
+    if (int st = syncUnit(kSfUnit); st != 0) return st;
     if (::unlink(jname.c_str()) != 0) return errno;
     syncFolder(jname);
     stage.blocks.clear();

@@ -21,8 +21,8 @@ using zix::control::msgout;
 using zix::control::programmingError;
 using zix::control::registerBlockReset;
 using zix::control::reportError;
-using zix::platform::fmtstr;
-using zix::platform::ioclose;
+using zix::platform::formatText;
+using zix::platform::closeUnit;
 using zix::platform::ioNoRecord;
 using zix::platform::opndir;
 using zix::platform::trimmedFileName;
@@ -58,7 +58,7 @@ bool rangeOk(int address, int n) { return address >= 0 && n >= 0 && address <= I
 // Puts the kept-back blocks on disk through the rollback journal.
 int commitPending() {
     const int st = stageCommit();
-    if (st != 0) fatal(fmtstr("(' xstor: ',I5,' error.',' File protected or disk full.')", {st}));
+    if (st != 0) fatal(formatText("(' xstor: ',I5,' error.',' File protected or disk full.')", {st}));
     return st == 0 ? 0 : -1;
 }
 
@@ -237,7 +237,7 @@ int xftch(int block, std::span<Word> buffer, int n) {
     if (st != ioNoRecord) {
         // A block inside the file that cannot be read is never replaced by
         // zeros: that would wipe stored lists.
-        fatal(fmtstr(kXftchFmt, {st, kSfUnit}));
+        fatal(formatText(kXftchFmt, {st, kSfUnit}));
         return -1;
     }
     // A block that was never written: create it as zeros.
@@ -346,7 +346,7 @@ void putfre(int address) {
 void dirput(int t, int times, int first, int last, int hdrlen, int length) {
     dirld();
     if (t < 1 || t > kSfMaxType) {
-        fatal(fmtstr("(I7,' is not a valid list type')", {t}));
+        fatal(formatText("(I7,' is not a valid list type')", {t}));
         return;
     }
     int e = kSfEntryLen * t;
@@ -475,7 +475,7 @@ void sfclose() {
             sfrollback();
         else
             dskfls();
-        ioclose(kSfUnit);
+        closeUnit(kSfUnit);
     }
     stageClose();
     inSection = false;
@@ -522,7 +522,7 @@ void sfopen(const std::string& path, bool initialise, std::string& title, int& i
     int iostat = 0;
     if (bytes < 0 || opndir(kSfUnit, name, static_cast<int>(name.size()), kSfRecBytes, 0, iostat) != 0) {
         status = -2;
-        std::string text = fmtstr("(' Error ',I5,'  opening file ',A)", {bytes < 0 ? ec.value() : iostat, name});
+        std::string text = formatText("(' Error ',I5,'  opening file ',A)", {bytes < 0 ? ec.value() : iostat, name});
         reportError(text);
         lstctl.poolst = -1;
         return;
@@ -540,7 +540,7 @@ void sfopen(const std::string& path, bool initialise, std::string& title, int& i
         SfVerdict v = examineStructureFile(bytes);
         if (v.kind != 0) {
             // Refused: nothing was written, the file is left as it stands.
-            ioclose(kSfUnit);
+            closeUnit(kSfUnit);
             lstctl.open = false;
             lstctl.poolst = -1;
             status = -2;

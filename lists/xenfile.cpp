@@ -18,15 +18,15 @@
 using zix::control::padded;
 using zix::control::reportError;
 using zix::control::runctl;
-using zix::platform::fmtstr;
+using zix::platform::formatText;
 using zix::platform::FRef;
-using zix::platform::ioclose;
-using zix::platform::iorewind;
+using zix::platform::closeUnit;
+using zix::platform::rewindUnit;
 using zix::platform::opnseq;
 using zix::platform::rdline;
-using zix::platform::rfmt;
+using zix::platform::readFormatted;
 using zix::platform::trimmedFileName;
-using zix::platform::wfmt;
+using zix::platform::writeFormatted;
 using zix::platform::Word;
 
 namespace zix::lists {
@@ -40,7 +40,7 @@ constexpr double kCuKalpha = 1.54178;
 int openXenFile(const std::string& fname, int& iostat) {
     return opnseq(kXenUnit, fname, 80, 0, 2, 1, iostat);
 }
-void closeXenFile() { ioclose(kXenUnit); }
+void closeXenFile() { closeUnit(kXenUnit); }
 
 // Every failure of this file is an error message that the caller answers
 // with a negative status; it never ends the run by itself.
@@ -55,17 +55,17 @@ bool sameSymbol(const std::string& a, const std::string& b) {
 }
 
 std::string corrupted(const std::string& fname) {
-    return fmtstr("(' Possible file corrupted. File is ',A)", {trimmedFileName(fname)});
+    return formatText("(' Possible file corrupted. File is ',A)", {trimmedFileName(fname)});
 }
 
 // Rewinds and reads the release line and the entry length; 0 or -1.
 int header(int unit, int& lines, const std::string& fname) {
     std::array<std::string, 40> release;
     release.fill("  ");
-    int st = iorewind(unit);
-    if (st == 0) st = rfmt(unit, "(40A2)", {FRef(std::span<std::string>(release))});
+    int st = rewindUnit(unit);
+    if (st == 0) st = readFormatted(unit, "(40A2)", {FRef(std::span<std::string>(release))});
     if (st > 0) {
-        reportError(fmtstr("(' Read error, code =',I5,' File is ',A)", {st, trimmedFileName(fname)}));
+        reportError(formatText("(' Read error, code =',I5,' File is ',A)", {st, trimmedFileName(fname)}));
         return -1;
     }
     // A missing line 2 reads as a blank line, whose entry length 0 is refused.
@@ -146,7 +146,7 @@ void xenchk(int unit, int& lines, const std::vector<std::string>& symbols,
         }
         for (;;) {
             if (rdline(unit) != 0) {
-                reportError(fmtstr("('Required form factor: ',A2,' not found')", {padded(want, 2)}));
+                reportError(formatText("('Required form factor: ',A2,' not found')", {padded(want, 2)}));
                 status = -1;
                 return;
             }
@@ -249,7 +249,7 @@ void readScatteringFactors(const std::string& fname, const std::vector<std::stri
     } keep;
     int iostat = 0;
     if (openXenFile(fname, iostat) != 0) {
-        reportError(fmtstr("(' File not found, file is ',A)", {trimmedFileName(fname)}));
+        reportError(formatText("(' File not found, file is ',A)", {trimmedFileName(fname)}));
         return;
     }
     int lines = 0;
@@ -268,7 +268,7 @@ void readScatteringFactors(const std::string& fname, const std::vector<std::stri
     }
     auto fail = [&]() {
         reportError(corrupted(fname));
-        wfmt(runctl.lstunit, "(' Possible file corrupted. File is ',A)", {trimmedFileName(fname)});
+        writeFormatted(runctl.lstunit, "(' Possible file corrupted. File is ',A)", {trimmedFileName(fname)});
         closeXenFile();
     };
     while (left > 0) {

@@ -18,7 +18,7 @@ using zix::control::programmingError;
 using zix::control::unpk3;
 using zix::lists::latticeIndex;
 using zix::lists::SpaceGroup;
-using zix::platform::fmtstr;
+using zix::platform::formatText;
 using zix::platform::FVal;
 
 namespace zix::phasing {
@@ -128,7 +128,7 @@ bool userOrigin(PhaseSetup& s, ConvsetResult& res) {
     if (d.norigin < s.origin.nfix) {
         res.status = -1;
         res.fatal = true;
-        res.message = fmtstr("(' The number of reflections given in input',' is not sufficient to fix the origin.',"
+        res.message = formatText("(' The number of reflections given in input',' is not sufficient to fix the origin.',"
                              "' the program is killed')",
                              {});
         return false;
@@ -595,14 +595,14 @@ ConvsetResult convsetEstimate(const ConvsetInput& in) {
     if (L.has26) s.onep = std::min(s.onep, L.l26Reliable);
     if (!L.has8 || L.l8Count < 1) {
         res.status = -1;
-        res.message = fmtstr("(' No triplets calculated.',' Try using more active reflections.')", {});
+        res.message = formatText("(' No triplets calculated.',' Try using more active reflections.')", {});
         return res;
     }
     s.nref = std::min({L.l8Strong, kMaxPhased, static_cast<int>(in.refl.size())});
     if (s.twop == 0.0) s.twop = 0.001 * L.l8SmallestG;
     if (const std::optional<int> r = outOfRange(d, s.nref)) {
         res.status = -1;
-        res.message = fmtstr("(' Reflexion number',I5,' is out of range.')", {*r});
+        res.message = formatText("(' Reflexion number',I5,' is out of range.')", {*r});
         return res;
     }
     sizeArrays(s);

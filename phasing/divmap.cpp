@@ -15,7 +15,7 @@ using zix::control::besrat;
 using zix::control::sortri;
 using zix::control::unphkl;
 using zix::lists::phaseRestrictionText;
-using zix::platform::fmtstr;
+using zix::platform::formatText;
 using zix::platform::FVal;
 
 namespace zix::phasing {
@@ -223,7 +223,7 @@ void divmap(ConvsetResult& res) {
     for (int r : d.perm) {
         if (isOrigin(s, r)) {
             res.status = -1;
-            res.message = fmtstr("('  Reflection having code ',I3,' will not be permuted.',/,'  Please do not permute this "
+            res.message = formatText("('  Reflection having code ',I3,' will not be permuted.',/,'  Please do not permute this "
                                  "reflection or force the ',/,'  origin.  Program, anyway, is interrupted. Sorry. ')",
                                  {r});
             return;
@@ -615,7 +615,7 @@ int enanfx(PhaseSetup& s, int nsymbols, std::vector<std::string>& lines, std::st
                 for (int p = k0; p <= nref && r == 0; ++p)
                     if (at(s.iorde, p) > 0 && at(s.mark, at(s.iorde, p)) == 1) r = at(s.iorde, p);
                 if (r == 0) {
-                    message = fmtstr("(' The enantiomorph can not be fixed.',' The program is killed')", {});
+                    message = formatText("(' The enantiomorph can not be fixed.',' The program is killed')", {});
                     return -1;
                 }
                 E = r;

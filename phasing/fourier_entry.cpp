@@ -75,7 +75,7 @@ using zix::lists::setRecyclingStateWord;
 using zix::lists::SpaceGroup;
 using zix::lists::spaceGroup;
 using zix::lists::unsetViewOrientation;
-using zix::platform::fmtstr;
+using zix::platform::formatText;
 using zix::platform::trimmed;
 
 namespace zix {
@@ -177,7 +177,7 @@ void fourdir(int& status) {
             const std::string path = trimmed(besideJob(name));
             std::error_code ec;
             if (name.empty() || !std::filesystem::is_regular_file(path, ec)) {
-                reportError(fmtstr("(' Open error, code =',I5,' Fragment file name is ',A)", {2, name}), status);
+                reportError(formatText("(' Open error, code =',I5,' Fragment file name is ',A)", {2, name}), status);
             } else {
                 d.fragmentFile = path;
                 fourwords.fragment = -41;
@@ -233,7 +233,7 @@ void fourdir(int& status) {
                     k3 == "map" || k4 == "inte")
                     error();
                 else
-                    reportError(fmtstr("(' Wrong directive in FOURIER modulus:   ',A)", {copy}), status);
+                    reportError(formatText("(' Wrong directive in FOURIER modulus:   ',A)", {copy}), status);
                 return;
             }
             auto one = [&] {
@@ -299,7 +299,7 @@ void fourdir(int& status) {
                 if (count >= 1) d.inte = rv[0];
                 else error();
             } else {
-                reportError(fmtstr("(' Wrong directive in FOURIER modulus:   ',A)", {copy}), status);
+                reportError(formatText("(' Wrong directive in FOURIER modulus:   ',A)", {copy}), status);
             }
         }
         if (status < 0) return;
@@ -384,7 +384,7 @@ PeakFindResult searchCycle(const MapCrystal& crystal, int cycle, int& status) {
 void fragin(int& status) {
     std::ifstream in(fourwords.dir.fragmentFile);
     if (!in) {
-        reportError(fmtstr("(' Open error, code =',I5,' Fragment file name is ',A)", {2, fourwords.dir.fragmentFile}),
+        reportError(formatText("(' Open error, code =',I5,' Fragment file name is ',A)", {2, fourwords.dir.fragmentFile}),
                     status);
         return;
     }

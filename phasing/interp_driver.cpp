@@ -31,7 +31,7 @@ using zix::lists::pktab;
 using zix::lists::spaceGroup;
 using zix::lists::store;
 using zix::platform::FVal;
-using zix::platform::listline;
+using zix::platform::listDirectedLine;
 
 namespace zix::phasing {
 
@@ -184,7 +184,7 @@ Prepared pkprep(InterpWork& w, const InterpInput& in) {
     // Species by decreasing key.
     w.species = sp;
     std::stable_sort(w.species.begin() + 1, w.species.end(), [](const WorkSpecies& a, const WorkSpecies& b) { return a.key > b.key; });
-    if (w.print > 3) w.text(listline({"c--sort decrease-z mode", 1, nsp, 22}));
+    if (w.print > 3) w.text(listDirectedLine({"c--sort decrease-z mode", 1, nsp, 22}));
 
     if (n <= 2) {
         pr.tooFew = true;
@@ -473,7 +473,7 @@ double cellDiff(double a, double b) {
 int pkint(PeakCodes& codes, int& mode, int printLevel) {
     const int n = std::min(pktab.npk, kMaxPeaks);
     if (n < 1) {
-        listing("(A)", {listline({" No peaks to be interpretated Maincl can not run"})});
+        listing("(A)", {listDirectedLine({" No peaks to be interpretated Maincl can not run"})});
         return 0;
     }
     InterpInput in;
@@ -489,7 +489,7 @@ int pkint(PeakCodes& codes, int& mode, int printLevel) {
     for (int i = 1; i <= n; ++i) {
         const int before = in.fixed[static_cast<size_t>(i) - 1], after = res.fixed[static_cast<size_t>(i) - 1];
         if (before != after) {
-            listing("(A)", {listline({" errore i,old,new ", i, before, after})});
+            listing("(A)", {listDirectedLine({" errore i,old,new ", i, before, after})});
             reportError("peak interpretation: the fixed-atom flag of a peak changed");
             return -1;
         }
@@ -498,9 +498,9 @@ int pkint(PeakCodes& codes, int& mode, int printLevel) {
         const auto& x0 = in.peaks[static_cast<size_t>(i) - 1].x;
         if (cellDiff(x[0], x0[0]) > 0.1 || cellDiff(x[1], x0[1]) > 0.1 || cellDiff(x[2], x0[2]) > 0.1) {
             const InterpPeak& p = in.peaks[static_cast<size_t>(i) - 1];
-            listing("(A)", {listline({" errore atomo ", i})});
-            listing("(A)", {listline({x[0], x[1], x[2], res.height[static_cast<size_t>(i) - 1], p.occ})});
-            listing("(A)", {listline({x0[0], x0[1], x0[2], p.height, p.occ})});
+            listing("(A)", {listDirectedLine({" errore atomo ", i})});
+            listing("(A)", {listDirectedLine({x[0], x[1], x[2], res.height[static_cast<size_t>(i) - 1], p.occ})});
+            listing("(A)", {listDirectedLine({x0[0], x0[1], x0[2], p.height, p.occ})});
             reportError("peak interpretation: a fixed atom was moved");
             return -1;
         }

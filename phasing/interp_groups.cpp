@@ -4,9 +4,9 @@
 #include <cmath>
 #include <string>
 
-using zix::platform::fmtstr;
+using zix::platform::formatText;
 using zix::platform::FVal;
-using zix::platform::listline;
+using zix::platform::listDirectedLine;
 
 namespace zix::phasing {
 
@@ -386,7 +386,7 @@ void asspar(InterpWork& w) {
 void grplist(InterpWork& w) {
     w.put("(' ')");
     w.put("(' ')");
-    w.text(listline({" Tentative of peak labelling in terms of atomic", " species"}));
+    w.text(listDirectedLine({" Tentative of peak labelling in terms of atomic", " species"}));
     w.put("(/,'  group',3X,'   peaks',3X,'   possible    ',3X,' species',3X,'  range of ')");
     w.put("(' number',3X,'included',2X,'chemical species',3X,'assigned',3X,'bond angles')");
     for (int g = 1; g <= w.ng; ++g) {
@@ -424,7 +424,7 @@ void grplist(InterpWork& w) {
                     cells.emplace_back(15, ' ');
                     continue;
                 }
-                cells.push_back(fmtstr("(2X,'(',F4.1,' -',F4.1,' )')",
+                cells.push_back(formatText("(2X,'(',F4.1,' -',F4.1,' )')",
                                        {w.pairMin[static_cast<size_t>(r)][static_cast<size_t>(c)],
                                         w.pairMax[static_cast<size_t>(r)][static_cast<size_t>(c)]}));
             }

@@ -8,7 +8,7 @@
 #include "phasing/interp_report.h"
 
 using zix::control::listing;
-using zix::platform::fmtwrite;
+using zix::platform::formatRecords;
 using zix::platform::FVal;
 
 namespace zix::phasing {
@@ -20,7 +20,7 @@ void InterpWork::put(std::string_view fmt, std::initializer_list<FVal> items) {
 void InterpWork::put(std::string_view fmt, std::span<const FVal> items) {
     if (capture) {
         std::vector<std::string> recs;
-        fmtwrite(fmt, items, recs);
+        formatRecords(fmt, items, recs);
         lines.insert(lines.end(), recs.begin(), recs.end());
     } else
         listing(fmt, items);

@@ -4,7 +4,7 @@
 
 #include "phasing/interp_report.h"
 
-using zix::platform::fmtstr;
+using zix::platform::formatText;
 using zix::platform::FVal;
 
 namespace zix::phasing {
@@ -26,7 +26,7 @@ struct Column {
     int fragment = 0;
 };
 
-std::string cell(int number, char mark) { return fmtstr("(I4,A1)", {number, std::string(1, mark)}); }
+std::string cell(int number, char mark) { return formatText("(I4,A1)", {number, std::string(1, mark)}); }
 
 Column columnOf(const InterpWork& w, int k, const InterpWork::Member& m, const std::vector<int>& counts) {
     Column c;

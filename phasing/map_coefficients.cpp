@@ -9,7 +9,7 @@
 #include "platform/format.h"
 
 using zix::lists::SpaceGroup;
-using zix::platform::fmtstr;
+using zix::platform::formatText;
 
 namespace zix::phasing {
 
@@ -184,7 +184,7 @@ SetChoice chooseSet(int requested, std::vector<float>& figures) {
     if (s >= 1000) s = ns - s + 1000;
     if (s > ns) {
         c.status = -1;
-        c.message = fmtstr("('Set ',I3,' has been required',' but only ',I3,' sets are available')", {s, ns});
+        c.message = formatText("('Set ',I3,' has been required',' but only ',I3,' sets are available')", {s, ns});
         return c;
     }
     if (s >= 1) {

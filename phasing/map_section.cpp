@@ -36,11 +36,11 @@ using zix::lists::setPeakGrid;
 using zix::lists::setPeakLabel;
 using zix::lists::SpaceGroup;
 using zix::lists::spaceGroup;
-using zix::platform::fmtstr;
+using zix::platform::formatText;
 using zix::platform::FVal;
-using zix::platform::ioclose;
+using zix::platform::closeUnit;
 using zix::platform::opndir;
-using zix::platform::writerec;
+using zix::platform::writeDirectRecord;
 
 namespace zix::phasing {
 
@@ -268,7 +268,7 @@ int putmap() {
     const std::string name = mapFileName(fnames.bin);
     int ios = 0;
     if (opndir(kUnitAux, name, static_cast<int>(name.size()), 4 * nx, 0, ios) != 0) {
-        reportError(fmtstr("(' Open error, code =',I5,' file is ',A,'. Fourier Map expected')", {ios, name}));
+        reportError(formatText("(' Open error, code =',I5,' file is ',A,'. Fourier Map expected')", {ios, name}));
         return -1;
     }
     std::vector<unsigned char> record(static_cast<size_t>(4 * nx));
@@ -278,11 +278,11 @@ int putmap() {
             const std::uint32_t v = static_cast<std::uint32_t>(mapwork.rows[static_cast<size_t>(r * nx + x)]);
             for (int b = 0; b < 4; ++b) record[static_cast<size_t>(4 * x + b)] = static_cast<unsigned char>(v >> (8 * b));
         }
-        failed = writerec(kUnitAux, r + 1, record.data());
+        failed = writeDirectRecord(kUnitAux, r + 1, record.data());
     }
-    ioclose(kUnitAux);
+    closeUnit(kUnitAux);
     if (failed != 0) {
-        reportError(fmtstr("(' Write error, code =',I5,' file is ',A,'. Fourier Map expected')", {failed, name}));
+        reportError(formatText("(' Write error, code =',I5,' file is ',A,'. Fourier Map expected')", {failed, name}));
         return -1;
     }
     return 0;

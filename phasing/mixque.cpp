@@ -18,7 +18,7 @@ using zix::control::padded;
 using zix::control::queueBehindRunning;
 using zix::control::rerunwords;
 using zix::control::setMixedSetNumber;
-using zix::platform::fmtstr;
+using zix::platform::formatText;
 
 namespace zix {
 
@@ -67,7 +67,7 @@ void mixque() {
     const int numb = rerunwords.numb + 1;
     setMixedSetNumber(numb);
     if (numb > rerunwords.nsets) return;
-    std::vector<std::string> lines = {padded("%phase", 14), fmtstr("(4hnumb,i10)", {numb})};
+    std::vector<std::string> lines = {padded("%phase", 14), formatText("(4hnumb,i10)", {numb})};
     if (!fourierFollows) lines.push_back(padded("%fourier", 14));
     queueBehindRunning(lines);
 }

@@ -25,7 +25,7 @@ using zix::lists::celcon;
 using zix::lists::kMaxPeaks;
 using zix::lists::pklab;
 using zix::lists::pktab;
-using zix::platform::fmtstr;
+using zix::platform::formatText;
 
 namespace zix::phasing {
 
@@ -145,7 +145,7 @@ void outsec(PeakCodes& result, int mode) {
             lists::setPeakSite(i, static_cast<float>(s.result[0]), static_cast<float>(s.result[1]),
                             static_cast<float>(s.result[2]));
             std::string line(rstlin.text, sizeof rstlin.text);
-            const std::string head = fmtstr("(' ',I4,')',3X,A6)", {i, " " + name});
+            const std::string head = formatText("(' ',I4,')',3X,A6)", {i, " " + name});
             line.replace(0, head.size(), head);
             restrictions.push_back(line.substr(0, 70));
         }

@@ -10,7 +10,7 @@
 using zix::control::DirectiveLine;
 using zix::control::DirInts;
 using zix::control::DirReals;
-using zix::platform::fmtstr;
+using zix::platform::formatText;
 using zix::platform::trimmed;
 
 namespace zix::phasing {
@@ -147,13 +147,13 @@ PhadirResult phadir(const std::vector<DirectiveLine>& lines, int nr, bool electr
                 if (!bad) d.las = 1;
             } else {
                 out.status = -1;
-                out.message = fmtstr("(' Wrong directive in PHASE modulus:   ',A)", {copy});
+                out.message = formatText("(' Wrong directive in PHASE modulus:   ',A)", {copy});
                 return out;
             }
         }
         if (bad) {
             out.status = -1;
-            out.message = fmtstr("(22h Error in directive : ,a)", {copy});
+            out.message = formatText("(22h Error in directive : ,a)", {copy});
             return out;
         }
     }
@@ -161,7 +161,7 @@ PhadirResult phadir(const std::vector<DirectiveLine>& lines, int nr, bool electr
     if (d.random) {
         if (partial) {
             out.status = -1;
-            out.message = fmtstr("(' RANDOM & PARTIAL directives are not compatible.')", {});
+            out.message = formatText("(' RANDOM & PARTIAL directives are not compatible.')", {});
             return out;
         }
         d.onep = 0;

@@ -45,9 +45,9 @@ using zix::lists::updl17;
 using zix::lists::updl7;
 using zix::lists::wrset2;
 using zix::lists::wrset;
-using zix::platform::fmtstr;
+using zix::platform::formatText;
 using zix::platform::FVal;
-using zix::platform::listline;
+using zix::platform::listDirectedLine;
 using zix::platform::Word;
 using zix::screen::trialln;
 
@@ -340,7 +340,7 @@ void printTraceStart(const TangentTrace& tr) {
 // trial a first cycle whose largest alpha fell below the lower limit.
 void printRefinement(const TrialRecord& t) {
     auto lowStart = [&t] {
-        listing("(A)", {listline({"alphmax, soglow =", static_cast<float>(t.refined.lowLargest),
+        listing("(A)", {listDirectedLine({"alphmax, soglow =", static_cast<float>(t.refined.lowLargest),
                                   static_cast<float>(t.refined.lowLimit)})});
     };
     if (!t.trace) {
@@ -584,7 +584,7 @@ SetRanking settab(const SeriesOutcome& out, const PhasingWork& work, int nenan, 
         const bool clearErr = flag || (numb && cell(k, 6) >= nr / 2);
         if (flag && k < rows) ++flagged;
         auto fig = [&](int w) { return flag ? 0.0 : cell(k, w); };
-        std::string line = fmtstr("(' ',I3,'  (',I5,')',6F7.3,I5,1X,2F7.2)",
+        std::string line = formatText("(' ',I3,'  (',I5,')',6F7.3,I5,1X,2F7.2)",
                                   {k + 1, static_cast<int>(cell(k, 10)), fig(1), fig(2), fig(11), fig(3), fig(4), fig(5),
                                    static_cast<int>(cell(k, 6)), clearErr ? 0.0 : cell(k, 7), clearErr ? 0.0 : cell(k, 8)});
         if (!withRef) line = line.substr(0, std::min(line.size(), static_cast<size_t>(60)));
@@ -596,7 +596,7 @@ SetRanking settab(const SeriesOutcome& out, const PhasingWork& work, int nenan, 
             mark = "(**)";
             anyFlag = true;
         } else if (angle < 30.0 && nenan >= 70) {
-            mark = fmtstr("(F4.1,' (*)')", {angle});
+            mark = formatText("(F4.1,' (*)')", {angle});
             anyEnan = true;
         }
         line.replace(column, mark.size(), mark);

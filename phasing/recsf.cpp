@@ -25,7 +25,7 @@ using zix::lists::pktab;
 using zix::lists::setPeakB;
 using zix::lists::SpaceGroup;
 using zix::lists::spaceGroup;
-using zix::platform::listline;
+using zix::platform::listDirectedLine;
 
 namespace zix::phasing {
 
@@ -596,7 +596,7 @@ std::vector<std::string> recsfLines(const RecsfResult& res, const RecsfListing& 
                     emit(lines, "(2X,A2,I3,4F8.5,4F10.1,F8.3)",
                          {sym, s.atom + 1, s.old, s.shift, s.applied, s.value, s.v, 0.0, s.d, 0.0});
             }
-        if (li.printLevel > 1 && c.ghosts > 0) lines.push_back(listline({c.ghosts, " ghost(s) rejected"}));
+        if (li.printLevel > 1 && c.ghosts > 0) lines.push_back(listDirectedLine({c.ghosts, " ghost(s) rejected"}));
     }
     return lines;
 }

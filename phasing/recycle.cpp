@@ -66,9 +66,9 @@ using zix::lists::sav15;
 using zix::lists::SpaceGroup;
 using zix::lists::spaceGroup;
 using zix::lists::updl16;
-using zix::platform::fmtstr;
+using zix::platform::formatText;
 using zix::platform::FVal;
-using zix::platform::listline;
+using zix::platform::listDirectedLine;
 using zix::platform::Word;
 using zix::screen::busycur;
 using zix::screen::button;
@@ -278,7 +278,7 @@ int recyclingDecision(int mode) {
             rcyc.state = 1;
             return 1;
         case CycleOutcome::rRose:
-            if (rcdir.printLevel > 2) listing("(A,I6)", {listline({" r-fac stop %"}), rcyc.state});
+            if (rcdir.printLevel > 2) listing("(A,I6)", {listDirectedLine({" r-fac stop %"}), rcyc.state});
             if (rcdir.verbose)
                 listingWithTitle("(/,/,' ',78('+'),/,/,19X,'***   Final interpretation  ***',/,/,/,/,' ',20A4,/,/)");
             restoreBestAtoms();
@@ -474,9 +474,9 @@ void queueElectronRerun() {
     if (ios != 0) return;
     int st = 0;
     jobadd(count, "%fourier      ", 14, 14, st);
-    if (st == 0) jobadd(count, fmtstr("(7hset    ,i5)", {std::abs(rcyc.electronBestSet)}), 12, 12, st);
+    if (st == 0) jobadd(count, formatText("(7hset    ,i5)", {std::abs(rcyc.electronBestSet)}), 12, 12, st);
     if (st == 0 && rcyc.electronBestSet < 0)
-        jobadd(count, fmtstr("(7hrecycle,i5)", {rcyc.electronBestCode}), 12, 12, st);
+        jobadd(count, formatText("(7hrecycle,i5)", {rcyc.electronBestCode}), 12, 12, st);
     if (st != 0) return;
     jobrst(count, dirptr);
 }
@@ -550,7 +550,7 @@ void recyclingRun(int recCount, int count, const MapSteps& steps, PeakCodes& cod
             const int pos = jobq.curpos;
             if (pos >= 1 && pos <= JobQ::maxcmd)
                 jobq.result[static_cast<size_t>(pos)] =
-                    padded(fmtstr("('Set#',I4,'  Final R =',F7.2,'%   ')", {rcyc.setUsed, 100.0 * rcyc.r}), 80);
+                    padded(formatText("('Set#',I4,'  Final R =',F7.2,'%   ')", {rcyc.setUsed, 100.0 * rcyc.r}), 80);
         } else if (st == 0) {
             if (cstate != 0) steps.outputSection(2, codes);
             steps.storePeaks();
@@ -577,7 +577,7 @@ void recyclingRun(int recCount, int count, const MapSteps& steps, PeakCodes& cod
             rcyc.electronBestSet = -rcyc.setUsed;
             rcyc.electronBestCode = r5 < r6 ? 5 : 6;
         }
-        listing("(A,I6,F10.2)", {listline({" MINIMI"}), rcyc.electronBestSet, rcyc.electronBestR});
+        listing("(A,I6,F10.2)", {listDirectedLine({" MINIMI"}), rcyc.electronBestSet, rcyc.electronBestR});
     }
     if (n != 100 && !interrupted && steps.writeMap) steps.writeMap();
     int done = 1;
@@ -671,7 +671,7 @@ void endrun(PeakCodes& codes, int& done, int& status) {
     residualIntoList6();
     if (unsolved && reported) status = -1;
     if (unsolved && !reported)
-        reportError(fmtstr("(' No solution found: the final R =',F7.2,'% stays above',F6.1,'%')",
+        reportError(formatText("(' No solution found: the final R =',F7.2,'% stays above',F6.1,'%')",
                            {d.rbest, d.threshold}),
                     status);
 }

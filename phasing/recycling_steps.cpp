@@ -10,7 +10,7 @@
 using zix::lists::PeakTable;
 using zix::lists::SpaceGroup;
 using zix::platform::FVal;
-using zix::platform::listline;
+using zix::platform::listDirectedLine;
 
 namespace zix::phasing {
 
@@ -100,7 +100,7 @@ int ghstct(const PeakTable& t, int& atomCount, int printLevel, std::vector<std::
     if (a > 0) {
         const int ghosts = atomCount - a;
         atomCount = a;
-        if (printLevel > 1 && ghosts > 0) lines.push_back(listline({ghosts, " ghost(s) rejected"}));
+        if (printLevel > 1 && ghosts > 0) lines.push_back(listDirectedLine({ghosts, " ghost(s) rejected"}));
     }
     return a;
 }
@@ -318,9 +318,9 @@ void lstcmp(PeakTable& t, const RecyclingStepInput& in, std::vector<std::string>
             emit(lines, "(2x,2x,i5,f8.1,3f10.3)", {i, h, x, y, z});
     };
     if (in.printLevel >= 3) {
-        lines.push_back(listline({" vecchia lista "}));
+        lines.push_back(listDirectedLine({" vecchia lista "}));
         for (int i = 1; i <= old.npk; ++i) entryLine(old, i);
-        lines.push_back(listline({" nuova lista "}));
+        lines.push_back(listDirectedLine({" nuova lista "}));
         for (int i = 1; i <= t.npk; ++i) entryLine(t, i);
     }
     const double overallB = t.b[0];

@@ -21,7 +21,7 @@ using zix::lists::rflrun;
 using zix::lists::SpaceGroup;
 using zix::lists::spaceGroup;
 using zix::platform::FVal;
-using zix::platform::listline;
+using zix::platform::listDirectedLine;
 
 namespace zix::phasing {
 
@@ -95,7 +95,7 @@ int trpest(Work& w, int lastKnown, int first, int last, TrpwgtResult& out) {
             for (const Equivalent& earlier : eq)
                 if (earlier.index == e.index) e.index = 0;
             if (++stored > kMaxEquivalents) {
-                out.lines.push_back(listline({" ERROR: riflesso numero", q}));
+                out.lines.push_back(listDirectedLine({" ERROR: riflesso numero", q}));
                 return -1;
             }
             if (e.index != 0) {

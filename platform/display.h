@@ -73,11 +73,13 @@ struct InputSink {
 };
 // Installs the sink; the table must outlive the run.
 void installInputSink(const InputSink* sink);
+// The installed sink (one that drops everything when none is installed).
 const InputSink& inputSink();
 
 // The factory of real windows (the SDL backend's), installed by the
 // executable; without one no real window can be had.
 void installWindowFactory(std::unique_ptr<Display> (*factory)());
+// True when the executable installed a factory of real windows.
 bool windowFactoryInstalled();
 // A window from the installed factory, or null.
 std::unique_ptr<Display> makeWindowDisplay();

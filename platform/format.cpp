@@ -998,11 +998,11 @@ private:
 
 // ---- public entry points ----------------------------------------------------
 
-int fmtcheck(std::string_view fmt, std::string* why) {
+int checkFormat(std::string_view fmt, std::string* why) {
     return compile(fmt, why) ? 0 : ioBadFormat;
 }
 
-int fmtwrite(std::string_view fmt, std::span<const FVal> items, std::vector<std::string>& records) {
+int formatRecords(std::string_view fmt, std::span<const FVal> items, std::vector<std::string>& records) {
     records.clear();
     auto prog = compile(fmt, nullptr);
     if (!prog) return ioBadFormat;
@@ -1010,18 +1010,18 @@ int fmtwrite(std::string_view fmt, std::span<const FVal> items, std::vector<std:
     return execute(*prog, out);
 }
 
-int fmtwrite(std::string_view fmt, std::initializer_list<FVal> items, std::vector<std::string>& records) {
-    return fmtwrite(fmt, std::span<const FVal>(items.begin(), items.size()), records);
+int formatRecords(std::string_view fmt, std::initializer_list<FVal> items, std::vector<std::string>& records) {
+    return formatRecords(fmt, std::span<const FVal>(items.begin(), items.size()), records);
 }
 
-std::vector<std::string> fmtwrite(std::string_view fmt, std::initializer_list<FVal> items) {
+std::vector<std::string> formatRecords(std::string_view fmt, std::initializer_list<FVal> items) {
     std::vector<std::string> recs;
-    if (fmtwrite(fmt, items, recs) == ioBadFormat) recs.clear();
+    if (formatRecords(fmt, items, recs) == ioBadFormat) recs.clear();
     return recs;
 }
 
-std::string fmtstr(std::string_view fmt, std::initializer_list<FVal> items) {
-    std::vector<std::string> recs = fmtwrite(fmt, items);
+std::string formatText(std::string_view fmt, std::initializer_list<FVal> items) {
+    std::vector<std::string> recs = formatRecords(fmt, items);
     std::string s;
     for (std::size_t k = 0; k < recs.size(); ++k) {
         if (k) s.push_back('\n');
@@ -1030,22 +1030,22 @@ std::string fmtstr(std::string_view fmt, std::initializer_list<FVal> items) {
     return s;
 }
 
-int wfmt(int unit, std::string_view fmt, std::span<const FVal> items) {
+int writeFormatted(int unit, std::string_view fmt, std::span<const FVal> items) {
     std::vector<std::string> recs;
-    int st = fmtwrite(fmt, items, recs);
+    int st = formatRecords(fmt, items, recs);
     if (st == ioBadFormat) return st;
     for (const std::string& r : recs) {
-        int w = wrline(unit, r);
+        int w = writeLine(unit, r);
         if (w != 0) return w;
     }
     return st;
 }
 
-int wfmt(int unit, std::string_view fmt, std::initializer_list<FVal> items) {
-    return wfmt(unit, fmt, std::span<const FVal>(items.begin(), items.size()));
+int writeFormatted(int unit, std::string_view fmt, std::initializer_list<FVal> items) {
+    return writeFormatted(unit, fmt, std::span<const FVal>(items.begin(), items.size()));
 }
 
-int fmtread(std::string_view fmt, const RecordSource& next, std::span<const FRef> items) {
+int readFormattedFrom(std::string_view fmt, const RecordSource& next, std::span<const FRef> items) {
     auto prog = compile(fmt, nullptr);
     if (!prog) return ioBadFormat;
     InSink in(items, next);
@@ -1054,8 +1054,8 @@ int fmtread(std::string_view fmt, const RecordSource& next, std::span<const FRef
     return execute(*prog, in);
 }
 
-int fmtread(std::string_view fmt, const RecordSource& next, std::initializer_list<FRef> items) {
-    return fmtread(fmt, next, std::span<const FRef>(items.begin(), items.size()));
+int readFormattedFrom(std::string_view fmt, const RecordSource& next, std::initializer_list<FRef> items) {
+    return readFormattedFrom(fmt, next, std::span<const FRef>(items.begin(), items.size()));
 }
 
 namespace {
@@ -1076,16 +1076,16 @@ RecordSource unitRecords(int unit) {
 
 }  // namespace
 
-int fmtread(std::string_view fmt, std::string_view text, std::initializer_list<FRef> items) {
-    return fmtread(fmt, oneRecord(text), items);
+int readFormattedFrom(std::string_view fmt, std::string_view text, std::initializer_list<FRef> items) {
+    return readFormattedFrom(fmt, oneRecord(text), items);
 }
 
-int rfmt(int unit, std::string_view fmt, std::span<const FRef> items) {
-    return fmtread(fmt, unitRecords(unit), items);
+int readFormatted(int unit, std::string_view fmt, std::span<const FRef> items) {
+    return readFormattedFrom(fmt, unitRecords(unit), items);
 }
 
-int rfmt(int unit, std::string_view fmt, std::initializer_list<FRef> items) {
-    return rfmt(unit, fmt, std::span<const FRef>(items.begin(), items.size()));
+int readFormatted(int unit, std::string_view fmt, std::initializer_list<FRef> items) {
+    return readFormatted(unit, fmt, std::span<const FRef>(items.begin(), items.size()));
 }
 
 // ---- list-directed ------------------------------------------------------------
@@ -1104,7 +1104,7 @@ std::string listReal(double x, bool single) {
 
 }  // namespace
 
-std::string listline(std::initializer_list<FVal> items) {
+std::string listDirectedLine(std::initializer_list<FVal> items) {
     std::string rec;
     bool prevText = false;
     bool any = false;
@@ -1140,7 +1140,7 @@ std::string listline(std::initializer_list<FVal> items) {
     return rec;
 }
 
-int wlist(int unit, std::initializer_list<FVal> items) { return wrline(unit, listline(items)); }
+int writeListDirected(int unit, std::initializer_list<FVal> items) { return writeLine(unit, listDirectedLine(items)); }
 
 namespace {
 
@@ -1302,8 +1302,8 @@ int listRead(const RecordSource& next, std::initializer_list<FRef> items) {
 
 }  // namespace
 
-int rlist(std::string_view text, std::initializer_list<FRef> items) { return listRead(oneRecord(text), items); }
+int readListDirected(std::string_view text, std::initializer_list<FRef> items) { return listRead(oneRecord(text), items); }
 
-int rlist(int unit, std::initializer_list<FRef> items) { return listRead(unitRecords(unit), items); }
+int readListDirected(int unit, std::initializer_list<FRef> items) { return listRead(unitRecords(unit), items); }
 
 }  // namespace zix::platform

@@ -152,41 +152,41 @@ struct FormatCache {
 extern FormatCache fmtcache;
 
 // Checks a format text: 0, or ioBadFormat with the reason in *why.
-int fmtcheck(std::string_view fmt, std::string* why = nullptr);
+int checkFormat(std::string_view fmt, std::string* why = nullptr);
 
 // Formatted output to records (one string per record).
-int fmtwrite(std::string_view fmt, std::span<const FVal> items, std::vector<std::string>& records);
-int fmtwrite(std::string_view fmt, std::initializer_list<FVal> items, std::vector<std::string>& records);
+int formatRecords(std::string_view fmt, std::span<const FVal> items, std::vector<std::string>& records);
+int formatRecords(std::string_view fmt, std::initializer_list<FVal> items, std::vector<std::string>& records);
 // The same, giving only the records (none for a format text that cannot be
 // parsed).
-std::vector<std::string> fmtwrite(std::string_view fmt, std::initializer_list<FVal> items);
+std::vector<std::string> formatRecords(std::string_view fmt, std::initializer_list<FVal> items);
 // All records joined by "\n": for writing into a text (an internal write).
-std::string fmtstr(std::string_view fmt, std::initializer_list<FVal> items);
+std::string formatText(std::string_view fmt, std::initializer_list<FVal> items);
 // Formatted output to a unit, one line per record.
-int wfmt(int unit, std::string_view fmt, std::span<const FVal> items);
-int wfmt(int unit, std::string_view fmt, std::initializer_list<FVal> items);
+int writeFormatted(int unit, std::string_view fmt, std::span<const FVal> items);
+int writeFormatted(int unit, std::string_view fmt, std::initializer_list<FVal> items);
 
 // Formatted input. The source gives the next record: 0, -1 at the end, > 0
 // on an error (as rdline does). Items read before an error keep their values.
 using RecordSource = std::function<int(std::string&)>;
-int fmtread(std::string_view fmt, const RecordSource& next, std::span<const FRef> items);
-int fmtread(std::string_view fmt, const RecordSource& next, std::initializer_list<FRef> items);
+int readFormattedFrom(std::string_view fmt, const RecordSource& next, std::span<const FRef> items);
+int readFormattedFrom(std::string_view fmt, const RecordSource& next, std::initializer_list<FRef> items);
 // Reads from one text (an internal read): a second record is an end of file.
-int fmtread(std::string_view fmt, std::string_view text, std::initializer_list<FRef> items);
-int rfmt(int unit, std::string_view fmt, std::span<const FRef> items);
-int rfmt(int unit, std::string_view fmt, std::initializer_list<FRef> items);
+int readFormattedFrom(std::string_view fmt, std::string_view text, std::initializer_list<FRef> items);
+int readFormatted(int unit, std::string_view fmt, std::span<const FRef> items);
+int readFormatted(int unit, std::string_view fmt, std::initializer_list<FRef> items);
 
 // List-directed output: one record, starting with a blank; numbers in the
 // widths of the reference compiler (integers I12 with the separator, single
 // reals 17 and double reals 26 characters), text as it stands.
-std::string listline(std::initializer_list<FVal> items);
-int wlist(int unit, std::initializer_list<FVal> items);
+std::string listDirectedLine(std::initializer_list<FVal> items);
+int writeListDirected(int unit, std::initializer_list<FVal> items);
 
 // List-directed input of values separated by blanks or commas; "r*v"
 // repeats a value, "r*" and empty fields leave targets unchanged, "/" ends
-// the input. Text values may be quoted. rlist reads as many records of the
+// the input. Text values may be quoted. readListDirected reads as many records of the
 // unit as the items need.
-int rlist(std::string_view text, std::initializer_list<FRef> items);
-int rlist(int unit, std::initializer_list<FRef> items);
+int readListDirected(std::string_view text, std::initializer_list<FRef> items);
+int readListDirected(int unit, std::initializer_list<FRef> items);
 
 }  // namespace zix::platform

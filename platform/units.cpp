@@ -53,7 +53,7 @@ int openUnit(int unit, std::string_view rawname, int status, bool oldStatus, Uni
         iostat = ioBadUnit;
         return -1;
     }
-    ioclose(unit);
+    closeUnit(unit);
     std::string name = trimmedFileName(rawname);
     bool scratch = status == 1 || (name.empty() && !oldStatus);
     if (name.empty() && !scratch) {
@@ -156,9 +156,9 @@ int opndir(int unit, std::string_view name, int namelen, int reclen, int status,
     return openUnit(unit, name, status, status == 2, UnitKind::Direct, reclen, iostat);
 }
 
-int ioattachstd(int unit, bool output) {
+int attachStandardStream(int unit, bool output) {
     if (unit < 0 || unit > kMaxUnit) return ioBadUnit;
-    ioclose(unit);
+    closeUnit(unit);
     IoUnit u;
     u.fp = output ? stdout : stdin;
     u.standard = true;
@@ -169,7 +169,7 @@ int ioattachstd(int unit, bool output) {
 
 // ---- direct access ----------------------------------------------------------
 
-int readrec(int unit, long rec, unsigned char* buf) {
+int readDirectRecord(int unit, long rec, unsigned char* buf) {
     int err = 0;
     IoUnit* u = seqUnit(unit, UnitKind::Direct, err);
     if (!u) return err;
@@ -189,7 +189,7 @@ int readrec(int unit, long rec, unsigned char* buf) {
     return 0;
 }
 
-int writerec(int unit, long rec, const unsigned char* buf) {
+int writeDirectRecord(int unit, long rec, const unsigned char* buf) {
     int err = 0;
     IoUnit* u = seqUnit(unit, UnitKind::Direct, err);
     if (!u) return err;
@@ -217,7 +217,7 @@ long recordCount(int unit) {
     return static_cast<long>(st.st_size / u->reclen);
 }
 
-int iotruncate(int unit, long records) {
+int truncateRecords(int unit, long records) {
     int err = 0;
     IoUnit* u = seqUnit(unit, UnitKind::Direct, err);
     if (!u) return err;
@@ -226,7 +226,7 @@ int iotruncate(int unit, long records) {
     return ftruncate(fileno(u->fp), static_cast<off_t>(records) * u->reclen) == 0 ? 0 : lastError();
 }
 
-long recordlength(int unit) {
+long recordLength(int unit) {
     IoUnit* u = find(unit);
     return u && u->kind == UnitKind::Direct ? u->reclen : 0;
 }
@@ -265,7 +265,7 @@ int rdline(int unit, std::string& line) {
     return 0;
 }
 
-int wrline(int unit, std::string_view line) {
+int writeLine(int unit, std::string_view line) {
     int err = 0;
     IoUnit* u = seqUnit(unit, UnitKind::Formatted, err);
     if (!u) return err;
@@ -278,7 +278,7 @@ int wrline(int unit, std::string_view line) {
 
 // ---- unformatted sequential -------------------------------------------------
 
-int putrec(int unit, const void* data, std::size_t nbytes) {
+int writeUnformattedRecord(int unit, const void* data, std::size_t nbytes) {
     int err = 0;
     IoUnit* u = seqUnit(unit, UnitKind::Unformatted, err);
     if (!u) return err;
@@ -292,7 +292,7 @@ int putrec(int unit, const void* data, std::size_t nbytes) {
     return 0;
 }
 
-int getrec(int unit, std::vector<unsigned char>& rec) {
+int readUnformattedRecord(int unit, std::vector<unsigned char>& rec) {
     int err = 0;
     IoUnit* u = seqUnit(unit, UnitKind::Unformatted, err);
     if (!u) return err;
@@ -326,15 +326,15 @@ int getrec(int unit, std::vector<unsigned char>& rec) {
     return 0;
 }
 
-int putrec(int unit, std::span<const Word> words) {
+int writeUnformattedRecord(int unit, std::span<const Word> words) {
     std::vector<unsigned char> bytes(words.size() * 4);
     for (std::size_t i = 0; i < words.size(); ++i) wordToBytes(words[i], &bytes[4 * i]);
-    return putrec(unit, bytes.data(), bytes.size());
+    return writeUnformattedRecord(unit, bytes.data(), bytes.size());
 }
 
-int getrec(int unit, std::span<Word> words) {
+int readUnformattedRecord(int unit, std::span<Word> words) {
     std::vector<unsigned char> bytes;
-    int st = getrec(unit, bytes);
+    int st = readUnformattedRecord(unit, bytes);
     if (st != 0) return st;
     if (bytes.size() < words.size() * 4) return ioShortRecord;
     for (std::size_t i = 0; i < words.size(); ++i) words[i] = wordFromBytes(&bytes[4 * i]);
@@ -343,7 +343,7 @@ int getrec(int unit, std::span<Word> words) {
 
 // ---- positioning ------------------------------------------------------------
 
-int iorewind(int unit) {
+int rewindUnit(int unit) {
     IoUnit* u = find(unit);
     if (!u) return ioNotOpen;
     u->pastEnd = false;
@@ -353,7 +353,7 @@ int iorewind(int unit) {
     return 0;
 }
 
-int iobackspace(int unit) {
+int backspaceUnit(int unit) {
     IoUnit* u = find(unit);
     if (!u) return ioNotOpen;
     if (u->kind == UnitKind::Direct || u->standard) return ioWrongAccess;
@@ -397,7 +397,7 @@ int iobackspace(int unit) {
     return 0;
 }
 
-int ioendfile(int unit) {
+int endFileHere(int unit) {
     IoUnit* u = find(unit);
     if (!u) return ioNotOpen;
     if (u->kind == UnitKind::Direct || u->standard) return ioWrongAccess;
@@ -410,20 +410,20 @@ int ioendfile(int unit) {
     return 0;
 }
 
-int ioflush(int unit) {
+int flushUnit(int unit) {
     IoUnit* u = find(unit);
     if (!u) return ioNotOpen;
     return std::fflush(u->fp) == 0 ? 0 : lastError();
 }
 
-int iosync(int unit) {
+int syncUnit(int unit) {
     IoUnit* u = find(unit);
     if (!u) return ioNotOpen;
     if (std::fflush(u->fp) != 0) return lastError();
     return fsync(fileno(u->fp)) == 0 ? 0 : lastError();
 }
 
-int ioclose(int unit, bool deleteFile) {
+int closeUnit(int unit, bool deleteFile) {
     auto it = iounits.open.find(unit);
     if (it == iounits.open.end()) return 0;
     IoUnit u = std::move(it->second);
@@ -437,22 +437,22 @@ int ioclose(int unit, bool deleteFile) {
     return err;
 }
 
-void ioflushall() {
+void flushAllUnits() {
     for (auto& [n, u] : iounits.open) std::fflush(u.fp);
 }
 
-void iocloseall() {
-    while (!iounits.open.empty()) ioclose(iounits.open.begin()->first);
+void closeAllUnits() {
+    while (!iounits.open.empty()) closeUnit(iounits.open.begin()->first);
 }
 
-bool isopen(int unit) { return find(unit) != nullptr; }
+bool isUnitOpen(int unit) { return find(unit) != nullptr; }
 
-std::string unitname(int unit) {
+std::string unitFileName(int unit) {
     IoUnit* u = find(unit);
     return u ? u->name : std::string();
 }
 
-bool fileexists(std::string_view name) {
+bool fileExists(std::string_view name) {
     std::string n = trimmedFileName(name);
     if (n.empty()) return false;
     struct stat st;

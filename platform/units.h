@@ -8,12 +8,12 @@
 //
 // Three kinds of unit exist:
 //  - formatted sequential: text records, one line each, ended by "\n"
-//    (rdline/wrline; a "\r" before the "\n" is dropped on reading so that
+//    (rdline/writeLine; a "\r" before the "\n" is dropped on reading so that
 //    files written on other systems read the same);
 //  - unformatted sequential: binary records, each stored as a 4-byte
-//    little-endian length, the bytes, and the length again (putrec/getrec),
+//    little-endian length, the bytes, and the length again (writeUnformattedRecord/readUnformattedRecord),
 //    so that a record can be stepped over backwards;
-//  - direct access: fixed-length records counted from 1 (readrec/writerec).
+//  - direct access: fixed-length records counted from 1 (readDirectRecord/writeDirectRecord).
 //
 // Sequential files follow the Fortran rules: a write makes the written
 // record the last one of the file (whatever followed is cut off), an end
@@ -95,48 +95,51 @@ int opndir(int unit, std::string_view name, int namelen, int reclen, int status,
 
 // Attaches a unit to standard output (output true) or standard input.
 // Such a unit is flushed, never closed.
-int ioattachstd(int unit, bool output);
+int attachStandardStream(int unit, bool output);
 
 // Direct access. rec counts from 1. Reading a record past the end of the
 // file gives ioNoRecord; writing past the end extends the file.
-int readrec(int unit, long rec, unsigned char* buf);
-int writerec(int unit, long rec, const unsigned char* buf);
+int readDirectRecord(int unit, long rec, unsigned char* buf);
+int writeDirectRecord(int unit, long rec, const unsigned char* buf);
 long recordCount(int unit);       // whole records in the file, -1 when not open
-long recordlength(int unit);  // bytes per record of a direct-access unit
+long recordLength(int unit);  // bytes per record of a direct-access unit
 // Cuts a direct-access file to its first `records` records.
-int iotruncate(int unit, long records);
+int truncateRecords(int unit, long records);
 
 // Formatted sequential. rdline: 0 ok, -1 end of file, > 0 error (ioLongLine
 // for a line longer than kMaxLineLength); the line comes without its "\n"
 // and without a trailing "\r".
 int rdline(int unit, std::string& line);
-int wrline(int unit, std::string_view line);
+// Writes one line and its "\n".
+int writeLine(int unit, std::string_view line);
 
 // Unformatted sequential records.
-int putrec(int unit, const void* data, std::size_t nbytes);
-int getrec(int unit, std::vector<unsigned char>& rec);
-// A record of cells; getrec fills the span from the record's start and gives
-// ioShortRecord when the record holds fewer cells (extra cells are skipped).
-int putrec(int unit, std::span<const Word> words);
-int getrec(int unit, std::span<Word> words);
+int writeUnformattedRecord(int unit, const void* data, std::size_t nbytes);
+int readUnformattedRecord(int unit, std::vector<unsigned char>& rec);
+// A record of cells; readUnformattedRecord fills the span from the record's
+// start and gives ioShortRecord when the record holds fewer cells (extra cells are skipped).
+int writeUnformattedRecord(int unit, std::span<const Word> words);
+int readUnformattedRecord(int unit, std::span<Word> words);
 
 // Positioning of sequential units.
-int iorewind(int unit);
-int iobackspace(int unit);
-int ioendfile(int unit);  // cuts the file at the current position
+int rewindUnit(int unit);
+int backspaceUnit(int unit);
+int endFileHere(int unit);  // cuts the file at the current position
 
-int ioflush(int unit);
+// Writes out what the unit holds in its buffer.
+int flushUnit(int unit);
 // Flushes a unit and has the system write its data to the disk.
-int iosync(int unit);
+int syncUnit(int unit);
 // Closes a unit; a scratch file, or any file when deleteFile is set, is
 // removed. Closing a unit that is not open does nothing and returns 0.
-int ioclose(int unit, bool deleteFile = false);
-void ioflushall();
-void iocloseall();
+int closeUnit(int unit, bool deleteFile = false);
+// Every open unit flushed, or closed (as closeUnit does, one by one).
+void flushAllUnits();
+void closeAllUnits();
 
-bool isopen(int unit);
-std::string unitname(int unit);  // empty for scratch files and closed units
-bool fileexists(std::string_view name);
+bool isUnitOpen(int unit);
+std::string unitFileName(int unit);  // empty for scratch files and closed units
+bool fileExists(std::string_view name);
 
 // The file name as the program keeps it: trailing blanks and NULs removed.
 std::string trimmedFileName(std::string_view name);

@@ -8,7 +8,7 @@
 
 #include "platform/format.h"
 
-using zix::platform::fmtwrite;
+using zix::platform::formatRecords;
 using zix::platform::FVal;
 
 namespace zix::refine {
@@ -18,7 +18,7 @@ namespace {
 constexpr int kMaxRanges = 120;
 
 void add(std::vector<std::string>& out, std::string_view fmt, std::initializer_list<FVal> items = {}) {
-    for (std::string& r : fmtwrite(fmt, items)) out.push_back(std::move(r));
+    for (std::string& r : formatRecords(fmt, items)) out.push_back(std::move(r));
 }
 
 // The five sums of a set of reflections.

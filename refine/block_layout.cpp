@@ -22,7 +22,7 @@ using zix::lists::lsqstore;
 using zix::lists::lstctl;
 using zix::lists::lstdsc;
 using zix::lists::setWorkStoreNext;
-using zix::platform::fmtwrite;
+using zix::platform::formatRecords;
 using zix::platform::FVal;
 using zix::platform::Word;
 using zix::screen::busycur;
@@ -62,7 +62,7 @@ std::vector<std::string> pairs(const std::string& s) {
 
 void emit(std::vector<std::string>& lines, std::string_view fmt, const std::vector<FVal>& items) {
     std::vector<std::string> records;
-    fmtwrite(fmt, std::span<const FVal>(items), records);
+    formatRecords(fmt, std::span<const FVal>(items), records);
     lines.insert(lines.end(), records.begin(), records.end());
 }
 

@@ -8,7 +8,7 @@
 
 #include "platform/format.h"
 
-using zix::platform::fmtstr;
+using zix::platform::formatText;
 
 namespace zix::refine {
 namespace {
@@ -101,9 +101,9 @@ ParameterRun readParameters(const std::string& card, const Field& first) {
     return run;
 }
 
-std::string message(std::string_view fmt, int number) { return fmtstr(fmt, {number}); }
+std::string message(std::string_view fmt, int number) { return formatText(fmt, {number}); }
 std::string unknownParameter(int number, const std::string& field) {
-    return fmtstr("(2X,'card ',I2,' error: ',A2,' unknown parameter')", {number, padded(field, 2)});
+    return formatText("(2X,'card ',I2,' error: ',A2,' unknown parameter')", {number, padded(field, 2)});
 }
 std::string wrongArgument(int number) { return message("(2X,'card ',I2,2X,'error: wrong argument')", number); }
 

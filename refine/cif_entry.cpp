@@ -49,8 +49,8 @@ using zix::lists::lstdsc;
 using zix::lists::SpaceGroup;
 using zix::lists::spaceGroup;
 using zix::lists::startWorkStore;
-using zix::platform::fmtstr;
-using zix::platform::ioclose;
+using zix::platform::formatText;
+using zix::platform::closeUnit;
 using zix::platform::opnseq;
 using zix::platform::rdline;
 using zix::platform::trimmedFileName;
@@ -187,12 +187,12 @@ void cifout(std::string& name, int& status) {
     std::vector<std::string> lines;
     int ios = 0;
     if (opnseq(kTemplateUnit, templ, 80, 0, 2, 1, ios) != 0) {
-        reportError(fmtstr("(' Open error, code =',I5,' file is ',A)", {ios, templ}));
+        reportError(formatText("(' Open error, code =',I5,' file is ',A)", {ios, templ}));
         status = -2;
         return;
     }
     for (std::string l; rdline(kTemplateUnit, l) == 0;) lines.push_back(l);
-    ioclose(kTemplateUnit);
+    closeUnit(kTemplateUnit);
     getl2();
     startWorkStore();
     lsql1();

@@ -12,7 +12,7 @@
 
 using zix::lists::Lattice;
 using zix::lists::latticePoints;
-using zix::platform::fmtstr;
+using zix::platform::formatText;
 using zix::platform::stripped;
 using zix::platform::trimmed;
 
@@ -76,7 +76,7 @@ std::string fraction(double t) {
             return std::to_string(num / g) + (d / g == 1 ? "" : "/" + std::to_string(d / g));
         }
     }
-    return fmtstr("(f0.5)", {t});
+    return formatText("(f0.5)", {t});
 }
 
 class Groups {
@@ -86,8 +86,8 @@ public:
     void text(const char* name, const std::string& value) {
         out_.push_back(trimmed(padTo(name, kKey) + "     " + value));
     }
-    void real(const char* name, const char* fmt, double v) { out_.push_back(padTo(name, kKey) + fmtstr(fmt, {v})); }
-    void integer(const char* name, const char* fmt, long long v) { out_.push_back(padTo(name, kKey) + fmtstr(fmt, {v})); }
+    void real(const char* name, const char* fmt, double v) { out_.push_back(padTo(name, kKey) + formatText(fmt, {v})); }
+    void integer(const char* name, const char* fmt, long long v) { out_.push_back(padTo(name, kKey) + formatText(fmt, {v})); }
     void unknown(const char* name) { text(name, "?"); }
     // A refinement figure: " ?" when it is not above 0 in magnitude.
     void figure(const char* name, double v) {
@@ -119,7 +119,7 @@ public:
         for (std::size_t k = 0; k < in_.species.size() && k < 8; ++k) {
             std::string sym = padTo(in_.species[k].symbol, 2).substr(0, 2);
             sym[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(sym[0])));
-            pairs += sym + fmtstr("(i4)", {count(in_.species[k])});
+            pairs += sym + formatText("(i4)", {count(in_.species[k])});
         }
         text("_chemical_formula_sum", cifstr(pairs));
         real("_chemical_formula_weight", "(f15.2)", formulaWeight());
@@ -190,7 +190,7 @@ public:
         loop({"_atom_type_symbol", "_atom_type_number_in_cell", "_atom_type_description",
               "_atom_type_scat_dispersion_real", "_atom_type_scat_dispersion_imag", "_atom_type_scat_source"});
         for (const CifSpecies& s : in_.species)
-            out_.push_back(fmtstr("(1X,A,I5,1X,A,2F8.4,1X,A)",
+            out_.push_back(formatText("(1X,A,I5,1X,A,2F8.4,1X,A)",
                                   {cifValue(padTo(s.symbol, 2).substr(0, 2)), static_cast<int>(s.inCell),
                                    cifValue(padTo(s.description, 12).substr(0, 12)), s.fp, s.fpp,
                                    cifValue(" Int. Tab. C, 4.2.6.8, 6.1.1.4")}));

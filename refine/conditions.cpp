@@ -30,7 +30,7 @@ using zix::lists::lsqstore;
 using zix::lists::lstctl;
 using zix::lists::lstdsc;
 using zix::platform::trimmed;
-using zix::platform::wrline;
+using zix::platform::writeLine;
 using zix::screen::busycur;
 
 namespace zix::refine {
@@ -169,7 +169,7 @@ int sr12(int& status, int& line, int last) {
     job.markReadThrough(b.lastLine);
     if (b.end == BlockEnd::Default) {
         if (defcon(b.defaultMode) != 0) {
-            wrline(runctl.lstunit, " error in sr12 ");
+            writeLine(runctl.lstunit, " error in sr12 ");
             status = -2;
         } else {
             status = -1;

@@ -11,8 +11,8 @@
 
 using zix::lists::listLatticeCode;
 using zix::lists::SpaceGroup;
-using zix::platform::fmtstr;
-using zix::platform::fmtwrite;
+using zix::platform::formatText;
+using zix::platform::formatRecords;
 using zix::platform::FVal;
 
 namespace zix::refine {
@@ -39,7 +39,7 @@ std::string padTo(std::string s, std::size_t n) {
 }
 
 void add(std::vector<std::string>& out, std::string_view fmt, std::initializer_list<FVal> items) {
-    for (std::string& r : fmtwrite(fmt, items)) out.push_back(std::move(r));
+    for (std::string& r : formatRecords(fmt, items)) out.push_back(std::move(r));
 }
 
 std::string symbolOf(const ExportModel& m, int species) {
@@ -70,7 +70,7 @@ double uIso(double b) { return b / (8.0 * kPi * kPi); }
 // One row of an operator as SHELX writes it: " 0.50000-X", "X-Y".
 std::string shelxRow(const ExportOperator& op, int r) {
     std::string s;
-    if (op.t[r] >= 0.001) s = fmtstr("(f8.5)", {op.t[r]});
+    if (op.t[r] >= 0.001) s = formatText("(f8.5)", {op.t[r]});
     static const char kAxis[3] = {'X', 'Y', 'Z'};
     for (int j = 0; j < 3; ++j) {
         const int e = op.rot[r][j];
@@ -128,7 +128,7 @@ std::vector<std::string> wrshlx(const ExportModel& m) {
         symbols.push_back(upper(symbolOf(m, s)));
         units.push_back(m.species[static_cast<std::size_t>(s - 1)].inCell);
     }
-    std::string sfac = fmtstr("('SFAC  ',8(2X,A2))", {FVal::texts(symbols)});
+    std::string sfac = formatText("('SFAC  ',8(2X,A2))", {FVal::texts(symbols)});
     out.push_back(padTo(sfac, std::max<std::size_t>(sfac.size(), 38)));
     add(out, "('UNIT  ',8I4)", {FVal::ints(units)});
     add(out, "('MERG      2',/,'OMIT      4',/,'L.S.      4',/,'LIST      1',/,'FMAP      2',/,'PLAN     25',/,'FVAR    1.0')", {});
@@ -151,7 +151,7 @@ std::vector<std::string> wrshlx(const ExportModel& m) {
     add(out, "('           ',/,'HKLF      4',/,'END        ')", {});
     for (const ExportEntry& e : m.entries) {
         if (e.species != 0) continue;
-        std::string n = fmtstr(e.number < 100 ? "(i2)" : "(i3)", {e.number});
+        std::string n = formatText(e.number < 100 ? "(i2)" : "(i3)", {e.number});
         n = std::string(3 - std::min<std::size_t>(n.size(), 3), ' ') + n;
         std::replace(n.begin(), n.end(), ' ', '0');
         atomLines("Q" + n, 1, e, uIso(m.wilsonB));
@@ -172,7 +172,7 @@ std::vector<std::string> wrcrys(const ExportModel& m, bool comp) {
         for (const ExportSpecies& s : m.species) syms.push_back(padTo(s.symbol, 2));
         std::string content = "content ";
         for (std::size_t s = 0; s < m.species.size() && s < 8; ++s)
-            content += fmtstr("(A2,I4,2X)", {syms[s], m.species[s].inCell});
+            content += formatText("(A2,I4,2X)", {syms[s], m.species[s].inCell});
         out.push_back(content);
         add(out, "('file ',A,/,'format (3f4.0,2f8.2) ',/,'end')", {padTo(m.reflectionFile, 80)});
         add(out,
@@ -205,7 +205,7 @@ std::vector<std::string> wrschk(const ExportModel& m) {
         if (e.code == 0) continue;
         const int species = e.code < 0 ? 0 : e.code / 100;
         const std::string symbol = species == 0 ? "H " : symbolOf(m, species);
-        const std::string label = upper(noBlanks(symbol + fmtstr("(i3)", {e.number})));
+        const std::string label = upper(noBlanks(symbol + formatText("(i3)", {e.number})));
         add(out, "('ATOM',3X,A5,3F10.3)", {padTo(label, 5), e.x[0], e.x[1], e.x[2]});
     }
     out.push_back("END");
@@ -229,7 +229,7 @@ std::vector<std::string> wrmold(const ExportModel& m) {
     int j = 0;
     for (const Rec& r : recs) {
         const std::string symbol = r.species == 0 ? "H " : upper(symbolOf(m, r.species));
-        const std::string label = noBlanks(symbol + fmtstr("(i3)", {r.number}));
+        const std::string label = noBlanks(symbol + formatText("(i3)", {r.number}));
         add(out, "(I4,2X,A5,3F10.3)", {++j, padTo(label, 5), r.x[0], r.x[1], r.x[2]});
     }
     add(out, "('   0  0         0         0         0',/,'GROUP',/,A16,/,'SYMNUM')", {padTo(upper(noBlanks(m.symbol)), 16)});

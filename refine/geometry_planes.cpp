@@ -6,7 +6,7 @@
 
 #include "refine/geometry_section.h"
 
-using zix::platform::fmtstr;
+using zix::platform::formatText;
 
 namespace zix::refine {
 namespace {
@@ -119,7 +119,7 @@ void GeometryRun::prz() {
     const double s = big > 0.0 ? std::min(115.0 / big, 9.8425198) : 9.8425198;
     std::stable_sort(pts.begin(), pts.end(), [&](const Point& a, const Point& b) { return a.z[vert] > b.z[vert]; });
     write("(' scale :',F6.2,' cms/a',/,/,1X,130('*'))", {0.254 * s});
-    const std::string frame = fmtstr("(' *',128X,'*')", {});
+    const std::string frame = formatText("(' *',128X,'*')", {});
     listing.push_back(frame);
     listing.push_back(frame);
     const double margin = (115.0 - s * (hi[horiz] - lo[horiz])) / 2.0 + 1.5;
@@ -130,9 +130,9 @@ void GeometryRun::prz() {
         if (l > 0) written += l;
         const int c = static_cast<int>(std::trunc((p.z[horiz] - lo[horiz]) * s + margin));
         std::string rec = "+*" + std::string(static_cast<size_t>(std::max(0, c)), ' ');
-        rec += fmtstr("(I3)", {p.k});
+        rec += formatText("(I3)", {p.k});
         listing.push_back(rec);
-        listing.push_back(fmtstr("('+*',128X,'*')", {}));
+        listing.push_back(formatText("('+*',128X,'*')", {}));
     }
     listing.push_back(frame);
     listing.push_back(frame);

@@ -8,9 +8,9 @@
 
 #include "refine/geometry_format.h"
 
-using zix::platform::fmtwrite;
+using zix::platform::formatRecords;
 using zix::platform::FVal;
-using zix::platform::listline;
+using zix::platform::listDirectedLine;
 
 namespace zix::refine {
 namespace {
@@ -79,7 +79,7 @@ int labelLength(const std::string& l) {
 GeometryRun::GeometryRun(const AtomList& model) : m_(model) { volume_ = std::sqrt(std::max(0.0, crystal::det3(m_.g))); }
 
 void GeometryRun::write(const std::string& fmt, std::initializer_list<FVal> items) {
-    for (std::string& r : fmtwrite(fmt, items)) listing.push_back(std::move(r));
+    for (std::string& r : formatRecords(fmt, items)) listing.push_back(std::move(r));
 }
 
 void GeometryRun::clearGroups() {
@@ -340,7 +340,7 @@ void GeometryRun::directives(const std::vector<std::string>& lines) {
             if (!atoms.empty()) pm();
         }
         if (!ok) {
-            listing.push_back(listline({"Error on directive: ", line}));
+            listing.push_back(listDirectedLine({"Error on directive: ", line}));
             clearGroups();
             continue;
         }

@@ -4,7 +4,7 @@
 #include "refine/geometry_format.h"
 #include "refine/geometry_section.h"
 
-using zix::platform::fmtwrite;
+using zix::platform::formatRecords;
 
 namespace zix::refine {
 
@@ -77,9 +77,9 @@ void GeometryRun::printTable(int kind, std::vector<TableRecord>& entries) {
         const int pageRows = (onPage + columns - 1) / columns;
         if (page == 0) {
             if (cifFlag && bonds)
-                for (std::string& h : fmtwrite("('  ',/,'  ',/,'loop_',/,'_geom_bond_atom_site_label_1',/,'_geom_bond_atom_site_label_2',/,'_geom_bond_distance',/,'_geom_bond_site_symmetry_1',/,'_geom_bond_site_symmetry_2',/,'_geom_bond_publ_flag',/)", {})) out.push_back(h);
+                for (std::string& h : formatRecords("('  ',/,'  ',/,'loop_',/,'_geom_bond_atom_site_label_1',/,'_geom_bond_atom_site_label_2',/,'_geom_bond_distance',/,'_geom_bond_site_symmetry_1',/,'_geom_bond_site_symmetry_2',/,'_geom_bond_publ_flag',/)", {})) out.push_back(h);
             else if (cifFlag)
-                for (std::string& h : fmtwrite("('  ',/,'  ',/,'loop_',/,'_geom_angle_atom_site_label_1',/,'_geom_angle_atom_site_label_2',/,'_geom_angle_atom_site_label_3',/,'_geom_angle',/,'_geom_angle_site_symmetry_1',/,'_geom_angle_site_symmetry_2',/,'_geom_angle_site_symmetry_3',/,'_geom_angle_publ_flag',/)", {})) out.push_back(h);
+                for (std::string& h : formatRecords("('  ',/,'  ',/,'loop_',/,'_geom_angle_atom_site_label_1',/,'_geom_angle_atom_site_label_2',/,'_geom_angle_atom_site_label_3',/,'_geom_angle',/,'_geom_angle_site_symmetry_1',/,'_geom_angle_site_symmetry_2',/,'_geom_angle_site_symmetry_3',/,'_geom_angle_publ_flag',/)", {})) out.push_back(h);
             else {
                 write("(' ',78('-'))", {});
                 if (bonds)

@@ -33,7 +33,7 @@ using zix::lists::rflrun;
 using zix::lists::s2refl;
 using zix::lists::spaceGroup;
 using zix::lists::startWorkStore;
-using zix::platform::fmtstr;
+using zix::platform::formatText;
 using zix::platform::Word;
 
 namespace zix::refine {
@@ -49,7 +49,7 @@ std::vector<std::string> hkcLines(const std::string& structure, const std::vecto
                                     "_refln_F_sigma",
                                     "_refln_phase_calc"};
     for (const HkcReflection& r : rows)
-        out.push_back(fmtstr("(3I4,3F8.2,F8.1)", {r.h, r.k, r.l, r.fo, r.fc, r.sigma, static_cast<double>(r.phase)}));
+        out.push_back(formatText("(3I4,3F8.2,F8.1)", {r.h, r.k, r.l, r.fo, r.fc, r.sigma, static_cast<double>(r.phase)}));
     return out;
 }
 

@@ -10,7 +10,7 @@
 #include "refine/atomsel.h"
 #include "refine/hydrogen_work.h"
 
-using zix::platform::fmtstr;
+using zix::platform::formatText;
 
 namespace zix::refine {
 namespace {
@@ -268,7 +268,7 @@ int hybchk(HydrogenWork& w) {
         const std::string sp = speciesWord(a.species);
         const int serial = static_cast<int>(std::lround(a.serial));
         if (nb == 0 && c > 0 && c < 97) {
-            const std::string t = fmtstr("('  Atom ',A2,I3,' Program can not add','  hydrogens to a no bonded atom')",
+            const std::string t = formatText("('  Atom ',A2,I3,' Program can not add','  hydrogens to a no bonded atom')",
                                          {sp, serial});
             w.listing(t);
             w.message(t);
@@ -279,13 +279,13 @@ int hybchk(HydrogenWork& w) {
         if (u == 0 && c > 0 && c <= 97) {
             const int t = h + 1 - nb;
             if (t < 0) {
-                w.message(fmtstr("(' Error: Atom ',A2,I3,' has',I2,' bonds, sp',I1,' hybridization is not allowed ')",
+                w.message(formatText("(' Error: Atom ',A2,I3,' has',I2,' bonds, sp',I1,' hybridization is not allowed ')",
                                  {sp, serial, nb, h}));
                 return t - 1;
             }
             if (t == 0) {
                 c = 99;
-                w.message(fmtstr(
+                w.message(formatText(
                     "(' Warning : Atom ',A2,I3,' has',I2,' bonds, sp',I1,' hybridization does not allow other bonds')",
                     {sp, serial, nb, h}));
             } else {
@@ -301,7 +301,7 @@ HydrogenResult generateHydrogens(const HydrogenCrystal& crystal, std::vector<Hyd
                                  std::vector<int> codes, HydrogenParams params) {
     HydrogenWork w{crystal, std::move(atoms), {}, std::move(codes), params, {}};
     w.codes.resize(w.atoms.size(), 0);
-    const std::string rule = fmtstr("(' ',78('-'))", {});
+    const std::string rule = formatText("(' ',78('-'))", {});
     w.listing(rule);
     w.listing("");
     w.listing(" Generation Procedure of Hydrogen Atom(s)");

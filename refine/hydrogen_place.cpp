@@ -9,8 +9,8 @@
 #include "refine/cartesian.h"
 #include "refine/hydrogen_work.h"
 
-using zix::platform::fmtstr;
-using zix::platform::listline;
+using zix::platform::formatText;
+using zix::platform::listDirectedLine;
 
 namespace zix::refine {
 namespace {
@@ -294,26 +294,26 @@ void hybaut(HydrogenWork& w) {
         const AutoRow& row = t[i];
         if (((c > 0 && c < 97) || (c == 0 && row.code == -99 && row.state <= 0)) && std::abs(row.code) != c) {
             const std::string lab = label8(w.atoms[i].label);
-            std::string msg = fmtstr("(' Atom ',4A2)", {lab.substr(0, 2), lab.substr(2, 2), lab.substr(4, 2), lab.substr(6, 2)});
+            std::string msg = formatText("(' Atom ',4A2)", {lab.substr(0, 2), lab.substr(2, 2), lab.substr(4, 2), lab.substr(6, 2)});
             int h = std::abs(row.code) / 10;
             if (h == 9) h = row.state;
             bool send = false;
             if (h >= 1 && h <= 3) {
                 if (row.n == 1)
-                    w.listing(fmtstr("(' the geometry of the atom is:',/,' bond distance ',F5.3,' in agreement with sp',I1,' hybridization.')",
+                    w.listing(formatText("(' the geometry of the atom is:',/,' bond distance ',F5.3,' in agreement with sp',I1,' hybridization.')",
                                      {row.d[0], h}));
                 else if (row.n == 3)
-                    w.listing(fmtstr("(' the geometry of the atom is:',/,' bond distances ',3F6.3,/,'bond angles ',3F7.2,/,' in agreement with sp',I1,' hybridization.')",
+                    w.listing(formatText("(' the geometry of the atom is:',/,' bond distances ',3F6.3,/,'bond angles ',3F7.2,/,' in agreement with sp',I1,' hybridization.')",
                                      {row.d[0], row.d[1], row.d[2], row.angles[0], row.angles[1], row.angles[2], h}));
                 if (row.n >= 1 && row.n <= 3)
-                    msg += fmtstr("(' The geometry of the atom is',' in agreement with sp',I1,' hybridization.')", {h});
+                    msg += formatText("(' The geometry of the atom is',' in agreement with sp',I1,' hybridization.')", {h});
                 else if (row.n == 0)
-                    msg += fmtstr("(' Program can not add hydrogens to a no bonded atom')", {});
+                    msg += formatText("(' Program can not add hydrogens to a no bonded atom')", {});
                 send = true;
             } else if (c / 10 >= 1 && c / 10 <= 3) {
                 if (row.state == -1 || row.state == -2) {
-                    msg += row.state == -1 ? fmtstr("(' Bond distance too short. ','Wrong generation of H atoms.')", {})
-                                           : fmtstr("(' Bond distance too long. ','Wrong generation of H atoms.')", {});
+                    msg += row.state == -1 ? formatText("(' Bond distance too short. ','Wrong generation of H atoms.')", {})
+                                           : formatText("(' Bond distance too long. ','Wrong generation of H atoms.')", {});
                     w.listing(msg);
                     send = true;
                 }
@@ -333,14 +333,14 @@ void hybaut(HydrogenWork& w) {
         for (size_t k = 0; k < list.size() && k < 8; ++k) labels += list[k];
         std::string msg;
         if (list.size() == 1)
-            msg = isLong ? fmtstr("(' Atom ',A,' Bond distance too long. ','No generation of H atoms.') ", {labels})
-                         : fmtstr("(' Atom ',A,' Bond distance too short. ','No generation of H atoms.')", {labels});
+            msg = isLong ? formatText("(' Atom ',A,' Bond distance too long. ','No generation of H atoms.') ", {labels})
+                         : formatText("(' Atom ',A,' Bond distance too short. ','No generation of H atoms.')", {labels});
         else if (list.size() <= 8)
-            msg = isLong ? fmtstr("(I2,' atoms with c-c bond too long ',8A)", {static_cast<int>(list.size()), labels})
-                         : fmtstr("(I2,' atoms with c-c bond too short ',8A)", {static_cast<int>(list.size()), labels});
+            msg = isLong ? formatText("(I2,' atoms with c-c bond too long ',8A)", {static_cast<int>(list.size()), labels})
+                         : formatText("(I2,' atoms with c-c bond too short ',8A)", {static_cast<int>(list.size()), labels});
         else
-            msg = isLong ? fmtstr("('at least',I2,' atoms have c-c bond too long ',8A)", {8, labels})
-                         : fmtstr("('at least',I2,' atoms have c-c bond too short ',8A)", {8, labels});
+            msg = isLong ? formatText("('at least',I2,' atoms have c-c bond too long ',8A)", {8, labels})
+                         : formatText("('at least',I2,' atoms have c-c bond too short ',8A)", {8, labels});
         w.message(msg);
         for (size_t i : failed) w.codes[i] = 99;
     }
@@ -365,7 +365,7 @@ void hplace(HydrogenWork& w, HydrogenResult& out) {
         const HydrogenAtom centre = w.atoms[ui];
         const int cserial = static_cast<int>(std::lround(centre.serial));
         if (h + 1 - n != m)
-            w.listing(listline({"The number of H atoms requested is not in ", " agreement with the assigned hybridization."}));
+            w.listing(listDirectedLine({"The number of H atoms requested is not in ", " agreement with the assigned hybridization."}));
         const std::vector<int>& old = w.conn.oldH[ui];
         const bool reuse = static_cast<int>(old.size()) >= m;
         const double savedSerial = serial;
@@ -378,7 +378,7 @@ void hplace(HydrogenWork& w, HydrogenResult& out) {
         // Frame atoms, Cartesian, relative to the centre.
         auto rel = [&](const Vec3& x, const Vec3& from) { return cart.cart(reduce(crystal::vsub(x, from))); };
         auto undefinedFrame = [&]() {
-            const std::string t = fmtstr("(' Warning : Atom ',A2,I3,' its neighbours do not define',' the positions of H atoms.')",
+            const std::string t = formatText("(' Warning : Atom ',A2,I3,' its neighbours do not define',' the positions of H atoms.')",
                                          {speciesWord(sp), cserial});
             w.listing(t);
             w.message(t);
@@ -388,13 +388,13 @@ void hplace(HydrogenWork& w, HydrogenResult& out) {
             const HydrogenAtom& img = w.entry(list[0]);
             const int is = static_cast<int>(std::lround(img.serial));
             if (h == 1) {
-                w.listing(fmtstr("(' Warninig : Atom ',A2,I3,' program can not',' generate acetylene H atoms.',/)", {speciesWord(img.species), is}));
-                w.message(fmtstr("(' Warning : Atom ',A2,I3,' program can not',' generate acetylene H atoms.') ", {speciesWord(img.species), is}));
+                w.listing(formatText("(' Warninig : Atom ',A2,I3,' program can not',' generate acetylene H atoms.',/)", {speciesWord(img.species), is}));
+                w.message(formatText("(' Warning : Atom ',A2,I3,' program can not',' generate acetylene H atoms.') ", {speciesWord(img.species), is}));
             } else if (h == 2) {
-                w.listing(fmtstr("(' Warninig : Atom ',A2,I3,' program can not',' generate ethylene H atoms.',/)", {speciesWord(img.species), is}));
-                w.message(fmtstr("(' Warning : Atom ',A2,I3,' program can not',' generate ethylene H atoms.')", {speciesWord(img.species), is}));
+                w.listing(formatText("(' Warninig : Atom ',A2,I3,' program can not',' generate ethylene H atoms.',/)", {speciesWord(img.species), is}));
+                w.message(formatText("(' Warning : Atom ',A2,I3,' program can not',' generate ethylene H atoms.')", {speciesWord(img.species), is}));
             } else {
-                w.message(fmtstr("(' Warning : Atom ',A2,I3,' program can not',' generate ethane H atoms.')", {speciesWord(img.species), is}));
+                w.message(formatText("(' Warning : Atom ',A2,I3,' program can not',' generate ethane H atoms.')", {speciesWord(img.species), is}));
             }
             if (reuse) serial = savedSerial;
             continue;
@@ -439,7 +439,7 @@ void hplace(HydrogenWork& w, HydrogenResult& out) {
                   g[5] * centre.u[4] + g[8] * centre.u[5]);
         const double bh = w.params.b != 0.0 ? w.params.b : bc;
         const char* kind = h == 3 ? "sp3" : h == 2 ? "sp2" : "sp1";
-        w.listing(fmtstr("(/,' Atom ',A2,'(',I4,')',I2,' H-atom(s) bonded to a ',A,' atom ')", {speciesWord(sp), cserial, m, kind}));
+        w.listing(formatText("(/,' Atom ',A2,'(',I4,')',I2,' H-atom(s) bonded to a ',A,' atom ')", {speciesWord(sp), cserial, m, kind}));
         for (int k = 0; k < m; ++k) {
             HydrogenAtom a;
             a.species = "h";
@@ -448,7 +448,7 @@ void hplace(HydrogenWork& w, HydrogenResult& out) {
             a.u[0] = bh;
             a.occupancy = 1.0;
             a.label = hydrogenLabel(static_cast<int>(std::lround(serial)));
-            w.listing(fmtstr("(5X,A2,10F10.5)", {w.params.name, serial, a.x[0], a.x[1], a.x[2], bh}));
+            w.listing(formatText("(5X,A2,10F10.5)", {w.params.name, serial, a.x[0], a.x[1], a.x[2], bh}));
             serial += 1.0;
             int number = 0;
             if (reuse) {
@@ -471,7 +471,7 @@ void hplace(HydrogenWork& w, HydrogenResult& out) {
         if (reuse) serial = savedSerial;
         if (start + appended >= kHydrogenAtomLimit) {
             const std::string lab = label8(centre.label);
-            const std::string t = fmtstr("('Not enough room for H-atoms. Last atom considered :',4A2)",
+            const std::string t = formatText("('Not enough room for H-atoms. Last atom considered :',4A2)",
                                          {lab.substr(0, 2), lab.substr(2, 2), lab.substr(4, 2), lab.substr(6, 2)});
             w.message(t);
             break;

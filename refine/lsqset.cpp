@@ -60,7 +60,7 @@ using zix::lists::putl4;
 using zix::lists::setWorkStoreNext;
 using zix::lists::spaceGroup;
 using zix::lists::startWorkStore;
-using zix::platform::fmtstr;
+using zix::platform::formatText;
 using zix::platform::FVal;
 using zix::platform::trimmed;
 
@@ -189,7 +189,7 @@ int readDirectives(int& table, bool& iso) {
             case LsqKey::Iso: {
                 bool changed = false;
                 if (!convertAtoms(d.rest, dir.key == LsqKey::Anis, changed)) {
-                    reportError(fmtstr("(' Wrong directive in LSQ modulus:   ',A)", {trimmed(d.text)}), status);
+                    reportError(formatText("(' Wrong directive in LSQ modulus:   ',A)", {trimmed(d.text)}), status);
                     return -1;
                 }
                 if (dir.key == LsqKey::Iso) {
@@ -252,7 +252,7 @@ int readDirectives(int& table, bool& iso) {
                 break;
             }
             case LsqKey::Unknown:
-                reportError(fmtstr("(' Wrong directive in LSQ modulus:   ',A)", {trimmed(d.text)}), status);
+                reportError(formatText("(' Wrong directive in LSQ modulus:   ',A)", {trimmed(d.text)}), status);
                 return -1;
         }
     }

@@ -5,7 +5,7 @@
 
 #include "platform/format.h"
 
-using zix::platform::fmtwrite;
+using zix::platform::formatRecords;
 using zix::platform::FVal;
 
 namespace zix::refine {
@@ -14,7 +14,7 @@ namespace {
 
 void add(std::vector<std::string>& out, std::string_view fmt, std::span<const FVal> items) {
     std::vector<std::string> recs;
-    fmtwrite(fmt, items, recs);
+    formatRecords(fmt, items, recs);
     out.insert(out.end(), recs.begin(), recs.end());
 }
 

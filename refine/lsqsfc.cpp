@@ -26,7 +26,7 @@ using zix::lists::lsqstore;
 using zix::lists::lstctl;
 using zix::lists::lstdsc;
 using zix::lists::setWorkStoreNext;
-using zix::platform::fmtstr;
+using zix::platform::formatText;
 
 namespace zix::refine {
 
@@ -158,7 +158,7 @@ int lsqsfc(int tableFlag, const SfParams& params, std::vector<std::vector<double
             t.bijvoet = lsqrun.bijvoet == 1;
             for (const std::string& line : agreementTable(t, res.levels, rows)) listing("(A)", {line});
         }
-        std::string status = fmtstr("('Cycle #',3X,'  R(F)% ( wR(F**2)% ) =',F6.2,' (',F6.2,')')", {rows.r[0], rows.wr[0]});
+        std::string status = formatText("('Cycle #',3X,'  R(F)% ( wR(F**2)% ) =',F6.2,' (',F6.2,')')", {rows.r[0], rows.wr[0]});
         setLastResidual(100.0 * rows.r[0]);
         lsqres.rFraction = static_cast<float>(rows.r[0] / 100.0);
         const double k = in.scale;
@@ -184,7 +184,7 @@ int lsqsfc(int tableFlag, const SfParams& params, std::vector<std::vector<double
         ++lsqrun.passCount;
         if (lsqrun.verbosity >= 0) listing("(' Structure factor least squares calculation',I5,' ends')", {lsqrun.passCount});
         status.resize(80, ' ');
-        const std::string counter = fmtstr("(I3)", {lsqrun.passCount});
+        const std::string counter = formatText("(I3)", {lsqrun.passCount});
         status.replace(7, 3, counter);
         if (in.scalePass)
             stprog(" Start refining ", 16, 0, 0);

@@ -64,7 +64,7 @@ using zix::lists::rflrun;
 using zix::lists::SpaceGroup;
 using zix::lists::spaceGroup;
 using zix::lists::startWorkStore;
-using zix::platform::fmtstr;
+using zix::platform::formatText;
 using zix::platform::stripped;
 using zix::platform::Word;
 using zix::screen::grfgeom;
@@ -105,7 +105,7 @@ double finmod() {
     dskfls();
     const double residual = 100.0 * runctl.lastr;
     if (residual > 0.1) {
-        screen::setStatusText(fmtstr("(5h R = ,f5.2,1h%)", {residual}), 11);
+        screen::setStatusText(formatText("(5h R = ,f5.2,1h%)", {residual}), 11);
     }
     return residual;
 }

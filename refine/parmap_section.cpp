@@ -24,8 +24,8 @@ using zix::lists::lsqsto;
 using zix::lists::lsqstore;
 using zix::lists::lstctl;
 using zix::lists::lstdsc;
-using zix::platform::fmtstr;
-using zix::platform::fmtwrite;
+using zix::platform::formatText;
+using zix::platform::formatRecords;
 using zix::platform::FVal;
 using zix::platform::Word;
 using zix::screen::busycur;
@@ -72,14 +72,14 @@ void reportMapError(const MapResult& r) {
     busycur(0);
     switch (r.error) {
         case kOverallBlocks:
-            reportError(fmtstr("(2X,'dummy overall temp. factor block (',I2,') different from scale block (',I2,')')",
+            reportError(formatText("(2X,'dummy overall temp. factor block (',I2,') different from scale block (',I2,')')",
                                {r.map.overallBBlock, r.map.scaleBlock}));
             break;
         case kEquivalenceConflict:
-            reportError(fmtstr("(2X,'card ',I2,' error: equivalenced parameter',' in different blocks or fixed')",
+            reportError(formatText("(2X,'card ',I2,' error: equivalenced parameter',' in different blocks or fixed')",
                                {r.card}));
             break;
-        default: reportError(fmtstr("(2X,'card ',I2,' error: atom unknown')", {r.card})); break;
+        default: reportError(formatText("(2X,'card ',I2,' error: atom unknown')", {r.card})); break;
     }
     dskfls();
 }
@@ -93,7 +93,7 @@ void labelItems(const std::string& label, std::vector<std::string>& texts) {
 
 void emit(std::vector<std::string>& lines, std::string_view fmt, std::span<const FVal> items) {
     std::vector<std::string> records;
-    fmtwrite(fmt, items, records);
+    formatRecords(fmt, items, records);
     lines.insert(lines.end(), records.begin(), records.end());
 }
 

@@ -3,10 +3,10 @@
 
 #include "platform/units.h"
 
-using zix::platform::ioclose;
-using zix::platform::ioendfile;
+using zix::platform::closeUnit;
+using zix::platform::endFileHere;
 using zix::platform::opnseq;
-using zix::platform::wrline;
+using zix::platform::writeLine;
 
 namespace zix::refine {
 
@@ -25,9 +25,9 @@ int writeTextFile(int unit, const std::string& name, const std::vector<std::stri
     if (opnseq(unit, name, 80, 0, 0, 1, ios) != 0) return ios != 0 ? ios : -1;
     int st = 0;
     for (const std::string& l : lines)
-        if ((st = wrline(unit, l)) != 0) break;
-    if (st == 0) st = ioendfile(unit);
-    ioclose(unit);
+        if ((st = writeLine(unit, l)) != 0) break;
+    if (st == 0) st = endFileHere(unit);
+    closeUnit(unit);
     return st;
 }
 

@@ -32,7 +32,7 @@ using zix::lists::lstdsc;
 using zix::lists::opnl6;
 using zix::lists::rdl6;
 using zix::lists::startWorkStore;
-using zix::platform::fmtstr;
+using zix::platform::formatText;
 using zix::platform::Word;
 
 namespace zix::refine {
@@ -60,7 +60,7 @@ std::vector<std::string> hcfLines(const std::string& structure, const std::vecto
                                     "_refln_observed_status",
                                     ""};
     for (const HcfReflection& r : rows)
-        out.push_back(fmtstr("(3I4,4F10.4,5X,A)", {nintws(r.h), nintws(r.k), nintws(r.l), q * r.fo, q * r.sigma, f * r.fc,
+        out.push_back(formatText("(3I4,4F10.4,5X,A)", {nintws(r.h), nintws(r.k), nintws(r.l), q * r.fo, q * r.sigma, f * r.fc,
                                                    r.phase, r.fo > std::fabs(cutoff) * r.sigma ? " o " : " < "}));
     return out;
 }

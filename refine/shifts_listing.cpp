@@ -12,8 +12,8 @@
 using zix::control::listing;
 using zix::control::msgout;
 using zix::control::padded;
-using zix::platform::fmtstr;
-using zix::platform::fmtwrite;
+using zix::platform::formatText;
+using zix::platform::formatRecords;
 using zix::platform::FVal;
 using zix::screen::busycur;
 
@@ -41,14 +41,14 @@ void alarmMessage(const ShiftResult& r) {
     std::vector<std::string> labels;
     for (const std::string& l : r.alarmLabels) {
         const std::vector<std::string> w = words2(l, 4);
-        labels.push_back(fmtstr("(4a2)", {w[0], w[1], w[2], w[3]}));
+        labels.push_back(formatText("(4a2)", {w[0], w[1], w[2], w[3]}));
     }
     std::vector<FVal> items;
     items.emplace_back(r.alarmCount > 5 ? 5 : r.alarmCount);
     items.emplace_back(r.alarm);
     for (const std::string& l : labels) items.emplace_back(l);
     std::vector<std::string> rec;
-    fmtwrite(r.alarmCount > 5 ? "('at least',I2,' atoms have b(equiv) > ',F6.1,' : ',5A)"
+    formatRecords(r.alarmCount > 5 ? "('at least',I2,' atoms have b(equiv) > ',F6.1,' : ',5A)"
                               : "(I2,' atoms have b(equiv) > ',F6.1,' : ',5A) ",
              std::span<const FVal>(items), rec);
     const std::string msg = rec.empty() ? std::string() : rec.front();
@@ -60,7 +60,7 @@ void alarmMessage(const ShiftResult& r) {
 
 std::string sngmsg(int row, const std::array<std::string, 2>& labels) {
     const std::vector<std::string> w = words2(label8(labels[0]) + label8(labels[1]), 8);
-    return fmtstr("(' singularity - relative parameter',I5,' --> ',8A2)",
+    return formatText("(' singularity - relative parameter',I5,' --> ',8A2)",
                   {row, w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]});
 }
 
@@ -85,7 +85,7 @@ void listShifts(const ShiftResult& r, const std::vector<ShiftAtom>& atoms, int v
         return;
     }
     if (r.tooFew) {
-        shiftError(fmtstr("(' too few reflections:',I7,' used for',I6,' parameters')", {used, refined}));
+        shiftError(formatText("(' too few reflections:',I7,' used for',I6,' parameters')", {used, refined}));
         alarmMessage(r);
         return;
     }

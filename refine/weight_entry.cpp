@@ -49,12 +49,12 @@ using zix::lists::lstctl;
 using zix::lists::lstdsc;
 using zix::lists::setWorkStoreNext;
 using zix::lists::startWorkStore;
-using zix::platform::fmtstr;
-using zix::platform::ioclose;
-using zix::platform::iorewind;
+using zix::platform::formatText;
+using zix::platform::closeUnit;
+using zix::platform::rewindUnit;
 using zix::platform::opnseq;
 using zix::platform::rdline;
-using zix::platform::wfmt;
+using zix::platform::writeFormatted;
 
 namespace zix {
 
@@ -74,10 +74,10 @@ void weightDirectives(const std::vector<std::string>& lines, int& status) {
         status = -1;
         return;
     }
-    for (const std::string& line : lines) wfmt(kUnit, "(a80)", {line});
-    iorewind(kUnit);
+    for (const std::string& line : lines) writeFormatted(kUnit, "(a80)", {line});
+    rewindUnit(kUnit);
     wgtana(kUnit, 0, status);
-    ioclose(kUnit);
+    closeUnit(kUnit);
 }
 
 namespace {
@@ -235,7 +235,7 @@ void wgtana(int unit, int mode, int& status) {
     std::string line;
     while (rdline(unit, line) == 0) {
         line.resize(80, ' ');
-        wfmt(kUnitListing, "(a,a80,a)", {std::string("$:"), line, std::string("$")});
+        writeFormatted(kUnitListing, "(a,a80,a)", {std::string("$:"), line, std::string("$")});
         if (line.compare(0, 3, "end") == 0) break;
         std::string norm = line;
         int n = 0;
@@ -244,7 +244,7 @@ void wgtana(int unit, int mode, int& status) {
         const int got = readWeightDirective(norm, wgtctl);
         if (got == 1) break;
         if (got < 0) {
-            const std::string text = fmtstr("(' Error in Wgt modulus: ',A)", {line.substr(0, n > 0 ? static_cast<size_t>(n + 2) : 0)});
+            const std::string text = formatText("(' Error in Wgt modulus: ',A)", {line.substr(0, n > 0 ? static_cast<size_t>(n + 2) : 0)});
             reportError(text, status);
             return;
         }

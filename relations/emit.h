@@ -14,7 +14,7 @@ namespace zix::relations {
 
 inline void emit(std::vector<std::string>& out, std::string_view fmt, std::span<const platform::FVal> items) {
     std::vector<std::string> recs;
-    platform::fmtwrite(fmt, items, recs);
+    platform::formatRecords(fmt, items, recs);
     out.insert(out.end(), recs.begin(), recs.end());
 }
 inline void emit(std::vector<std::string>& out, std::string_view fmt, std::initializer_list<platform::FVal> items) {

@@ -20,7 +20,7 @@
 
 using zix::control::runctl;
 using zix::lists::spaceGroup;
-using zix::platform::wfmt;
+using zix::platform::writeFormatted;
 
 namespace zix {
 
@@ -68,7 +68,7 @@ void unobsh(std::array<double, kMaxShells + 2>& no, std::array<double, kMaxShell
         "zmed  = average value of z for unobserved reflections",
         "sigma = standard deviation                           ",
     };
-    wfmt(runctl.lstunit, "(/,' shell   no   nu   nu/nt    zmax    zmed   sigma ','            ','legenda:',/)", {});
+    writeFormatted(runctl.lstunit, "(/,' shell   no   nu   nu/nt    zmax    zmed   sigma ','            ','legenda:',/)", {});
     const int n = std::clamp(c.nshell, 1, kMaxShells);
     for (int k = 1; k <= n; ++k) {
         const size_t ks = static_cast<size_t>(k);
@@ -87,10 +87,10 @@ void unobsh(std::array<double, kMaxShells + 2>& no, std::array<double, kMaxShell
         }
         const int ino = static_cast<int>(std::lround(no[ks])), inu = static_cast<int>(std::lround(nu[ks]));
         if (k <= 6)
-            wfmt(runctl.lstunit, "(' ',3I5,4F8.3,'            ',A53)",
+            writeFormatted(runctl.lstunit, "(' ',3I5,4F8.3,'            ',A53)",
                  {k, ino, inu, r, u.zmax, u.zmed, u.sigma, legend[k - 1]});
         else
-            wfmt(runctl.lstunit, "(' ',3I5,4F8.3)", {k, ino, inu, r, u.zmax, u.zmed, u.sigma});
+            writeFormatted(runctl.lstunit, "(' ',3I5,4F8.3)", {k, ino, inu, r, u.zmax, u.zmed, u.sigma});
         nt[ks] = t;
     }
 }

@@ -55,7 +55,7 @@ using zix::lists::rflrun;
 using zix::lists::SpaceGroup;
 using zix::lists::spaceGroup;
 using zix::lists::store;
-using zix::platform::fmtstr;
+using zix::platform::formatText;
 using zix::platform::trimmed;
 using zix::platform::Word;
 
@@ -87,7 +87,7 @@ void invdir(InvSettings& st, int& status) {
         const DirReals& rv = d.reals;
         const DirInts& iv = d.ints;
         const int nnum = d.count;
-        auto malformed = [&]() { reportError(fmtstr("(' error in directive : ',A)", {trimmed(copy)}), status); };
+        auto malformed = [&]() { reportError(formatText("(' error in directive : ',A)", {trimmed(copy)}), status); };
         if (!d.numbersRead()) {
             malformed();
             return;
@@ -101,7 +101,7 @@ void invdir(InvSettings& st, int& status) {
             st.big = nnum == 1 && iv[0] > 0 ? iv[0] : 20000;
             if (st.big > kTripletCap) {
                 const std::string t =
-                    fmtstr("('big',I8,' exceeds the triplet table; at most',I6,' triplets are kept')", {st.big, kTripletCap});
+                    formatText("('big',I8,' exceeds the triplet table; at most',I6,' triplets are kept')", {st.big, kTripletCap});
                 st.big = kTripletCap;
                 reportWarning(t);
             }
@@ -272,7 +272,7 @@ void printSummary(const InvWork& w) {
                                          "     negative estimated quartets",
                                          " enantiomorph sensitive quartets"};
     listing("(/,/,41X,'number of relationships',/,41X,'  calculated   stored   ')", {});
-    auto cell = [](int v) { return v == 0 ? std::string("       -") : fmtstr("(I8)", {v}); };
+    auto cell = [](int v) { return v == 0 ? std::string("       -") : formatText("(I8)", {v}); };
     for (int r = 1; r <= 7; ++r) {
         if (r == 5) continue;
         const std::string a = cell(w.relcnt[static_cast<size_t>(r)][0]), b = cell(w.relcnt[static_cast<size_t>(r)][1]);
@@ -301,7 +301,7 @@ void section(InvWork& w, int& status) {
     if (status < 0) return;
     for (int t : {1, 2, 3, 7})
         if (!listPresent(t)) {
-            reportError(fmtstr("(' list',I3,' (',A,') is not present')", {t, lstnam(t)}), status);
+            reportError(formatText("(' list',I3,' (',A,') is not present')", {t, lstnam(t)}), status);
             return;
         }
     InvInput in;

@@ -58,15 +58,15 @@ using zix::lists::putl19;
 using zix::lists::rflrun;
 using zix::lists::SpaceGroup;
 using zix::lists::spaceGroup;
-using zix::platform::fmtstr;
-using zix::platform::ioclose;
+using zix::platform::formatText;
+using zix::platform::closeUnit;
 using zix::platform::opndir;
-using zix::platform::readrec;
+using zix::platform::readDirectRecord;
 using zix::platform::trimmed;
 using zix::platform::Word;
 using zix::platform::wordFromBytes;
 using zix::platform::wordToBytes;
-using zix::platform::writerec;
+using zix::platform::writeDirectRecord;
 using zix::screen::windowOpen;
 
 namespace zix {
@@ -98,7 +98,7 @@ int openWorkFile() {
 
 int readWorkRecord(int rec, WorkRec& r) {
     unsigned char buf[2048];
-    if (readrec(kWorkUnit, rec, buf) != 0) {
+    if (readDirectRecord(kWorkUnit, rec, buf) != 0) {
         r.fill(Word{});
         return -1;
     }
@@ -109,7 +109,7 @@ int readWorkRecord(int rec, WorkRec& r) {
 int writeWorkRecord(int rec, const WorkRec& r) {
     unsigned char buf[2048];
     for (size_t i = 0; i < 512; ++i) wordToBytes(r[i], buf + 4 * i);
-    return writerec(kWorkUnit, rec, buf);
+    return writeDirectRecord(kWorkUnit, rec, buf);
 }
 
 void forEachWorkRecord(bool write, const std::function<void(WorkRec&, int)>& fn) {
@@ -173,7 +173,7 @@ void fragments(bool match, int& status) {
                     if (sp == el) c.fragsp[at] = k;
                 }
                 if (c.fragsp[at] == 0) {
-                    reportError(fmtstr("(' ',A2,' type not present in the declared content')", {el}), status);
+                    reportError(formatText("(' ',A2,' type not present in the declared content')", {el}), status);
                     return;
                 }
             }
@@ -193,7 +193,7 @@ void fragments(bool match, int& status) {
                 if (std::fabs(c.realcnt[ks]) < 0.001) c.realcnt[ks] = 0.0;
                 if (c.realcnt[ks] < 0.0) {
                     getl3();
-                    reportError(fmtstr("('The number of atoms in the fragment ','exceedes the cell content.','Type of atom ',A2,' max = ',I8)",
+                    reportError(formatText("('The number of atoms in the fragment ','exceedes the cell content.','Type of atom ',A2,' max = ',I8)",
                                           {name, celcon.ncell[ks]}), status);
                     return;
                 }
@@ -351,13 +351,13 @@ void nrmdir(int& wilfl, double& snorm, int& status, int& seed) {
                 else c.preq = 74;
             }
         } else {
-            reportError(fmtstr("('Wrong directive:',A)", {trimmed(copy)}), status);
+            reportError(formatText("('Wrong directive:',A)", {trimmed(copy)}), status);
         }
     }
     if (status < 0) return;
     if (c.partfl != 0 && c.preq != -1) {
         c.preq = -1;
-        reportWarning(fmtstr("('PSEUDO & PARTIAL directives are not compatible.',' PSEUDO ignored.')", {}));
+        reportWarning(formatText("('PSEUDO & PARTIAL directives are not compatible.',' PSEUDO ignored.')", {}));
     }
     if (c.partfl == -1) {
         if (c.scale > 0.0) {
@@ -483,7 +483,7 @@ void normal(int& status) {
         }
         c.pass2 = 1;
     }
-    ioclose(kWorkUnit, true);
+    closeUnit(kWorkUnit, true);
     // A Wilson panel not yet waited on (the second pass of a partial
     // structure, a section that stopped) is waited on and removed here.
     screen::panwait();
@@ -492,10 +492,10 @@ void normal(int& status) {
     if (status >= 0) {
         std::string res;
         if (c.peffect != 0)
-            res = fmtstr("('B =',F8.3,' There are pseudo effects ( ',I3,'% )')",
+            res = formatText("('B =',F8.3,' There are pseudo effects ( ',I3,'% )')",
                          {c.bover, static_cast<int>(std::lround(100.0 * c.ppct))});
         else
-            res = fmtstr("('B =',F8.3,'                                  ')", {c.bover});
+            res = formatText("('B =',F8.3,'                                  ')", {c.bover});
         if (jobq.curpos >= 1 && jobq.curpos <= JobQ::maxcmd)
             setResultLine(res.substr(0, 45));
         status = 0;
@@ -503,7 +503,7 @@ void normal(int& status) {
 }
 
 std::string pseudoEffectsNotice(double p) {
-    std::string pct = fmtstr("('(',I3,'%)')", {static_cast<int>(std::lround(100.0 * p))});
+    std::string pct = formatText("('(',I3,'%)')", {static_cast<int>(std::lround(100.0 * p))});
     int len = 0;
     noblnk(pct, static_cast<int>(pct.size()), len);
     return "There are pseudotranslations effects " + pct.substr(0, static_cast<size_t>(len));

@@ -26,7 +26,7 @@ using zix::lists::pktab;
 using zix::lists::rflrun;
 using zix::lists::SpaceGroup;
 using zix::lists::spaceGroup;
-using zix::platform::wfmt;
+using zix::platform::writeFormatted;
 using zix::platform::Word;
 
 namespace zix {
@@ -95,7 +95,7 @@ void l7work(int& status) {
         }
         const float sig = got.get(l7::read::kSigma);
         if (sig < 0.0f && c.partfl < 0) {
-            wfmt(runctl.lstunit,
+            writeFormatted(runctl.lstunit,
                  "(/,' *** error *** Partial directive not allowed if ',/,'               reflections have been generated.')",
                  {});
             status = -1;

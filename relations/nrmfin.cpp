@@ -29,9 +29,9 @@ using zix::lists::nxtl7;
 using zix::lists::opnl7;
 using zix::lists::rflrun;
 using zix::lists::updl7;
-using zix::platform::fmtstr;
+using zix::platform::formatText;
 using zix::platform::FVal;
-using zix::platform::wfmt;
+using zix::platform::writeFormatted;
 using zix::platform::Word;
 
 namespace zix {
@@ -74,7 +74,7 @@ std::string foSigmaText(float f, float sig, int sigflag, int width) {
     if (sigflag == 0) return std::string(static_cast<size_t>(width), ' ');
     if (sig < 0.0f) return width == 7 ? "  gen. " : " gen. ";
     const double r = sig == 0.0f ? 0.0 : f / sig;
-    if (r <= 6.0) return fmtstr(width == 7 ? "(f7.2)" : "(f6.2)", {r});
+    if (r <= 6.0) return formatText(width == 7 ? "(f7.2)" : "(f6.2)", {r});
     return width == 7 ? "     >6" : "    >6";
 }
 
@@ -304,7 +304,7 @@ void nrmfin(int pseufl, int seed) {
                 items.emplace_back(kp[static_cast<size_t>(i)]);
                 items.emplace_back(limit[static_cast<size_t>(i)]);
             }
-            wfmt(runctl.lstunit,
+            writeFormatted(runctl.lstunit,
                  "(/,/,10X,'Number and percentage',16X,'Number and percentage',/,7X,'of  F''s > param * sigma(F)',18X,'of  F''s > limit',/,/,7X,'number    percentage  param',10X,'number    percentage  limit',/,10(2(I13,I11,'%',F9.2,3X),/))",
                  std::span<const FVal>(items));
         } else {
@@ -313,7 +313,7 @@ void nrmfin(int pseufl, int seed) {
                 items.emplace_back(kp[static_cast<size_t>(i)]);
                 items.emplace_back(limit[static_cast<size_t>(i)]);
             }
-            wfmt(runctl.lstunit,
+            writeFormatted(runctl.lstunit,
                  "(/,/,10X,'Number and percentage',/,13X,'of  F''s > limit',/,/,7X,'number    percentage  param',/,10(I13,I11,'%',F9.2,/))",
                  std::span<const FVal>(items));
         }
@@ -366,12 +366,12 @@ void pslist(int nrefl) {
             if (known) items.emplace_back((w5 - 32768 * phip) / 32);
             items.emplace_back(texts.back());
             if (++onLine == 2) {
-                wfmt(runctl.lstunit, row, std::span<const FVal>(items));
+                writeFormatted(runctl.lstunit, row, std::span<const FVal>(items));
                 items.clear();
                 onLine = 0;
             }
         }
-        if (!items.empty()) wfmt(runctl.lstunit, row, std::span<const FVal>(items));
+        if (!items.empty()) writeFormatted(runctl.lstunit, row, std::span<const FVal>(items));
     };
     listRange(1, nl);
     const int mm = std::min(nl, n0);
@@ -427,14 +427,14 @@ void elist(int nrefl, int nref, int nzro) {
             }
             items.emplace_back(texts.back());
             if (++onLine == 2) {
-                wfmt(runctl.lstunit, known ? "(3(I7,1X,3I3,F7.3,I5,A7,4X))" : "(1X,4(I5,3I3,F7.3,A7,3X))",
+                writeFormatted(runctl.lstunit, known ? "(3(I7,1X,3I3,F7.3,I5,A7,4X))" : "(1X,4(I5,3I3,F7.3,A7,3X))",
                      std::span<const FVal>(items));
                 items.clear();
                 onLine = 0;
             }
         }
         if (!items.empty())
-            wfmt(runctl.lstunit, known ? "(3(I7,1X,3I3,F7.3,I5,A7,4X))" : "(1X,4(I5,3I3,F7.3,A7,3X))",
+            writeFormatted(runctl.lstunit, known ? "(3(I7,1X,3I3,F7.3,I5,A7,4X))" : "(1X,4(I5,3I3,F7.3,A7,3X))",
                  std::span<const FVal>(items));
     };
     listRange(1, nl);

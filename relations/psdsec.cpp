@@ -30,7 +30,7 @@ using zix::lists::Lattice;
 using zix::lists::SpaceGroup;
 using zix::lists::spaceGroup;
 using zix::platform::FVal;
-using zix::platform::wfmt;
+using zix::platform::writeFormatted;
 
 namespace zix {
 
@@ -614,7 +614,7 @@ void psdsec(double& slope, double& intercept, double& rfac, int& pseufl, double&
             items.emplace_back(static_cast<int>(std::lround(ncnt[static_cast<size_t>(cc)])));
             items.emplace_back(eavg[static_cast<size_t>(cc)]);
         }
-        wfmt(runctl.lstunit, "(2(4X,I3,')',1X,I1,'h+',I1,'k+',I1,'l=',I2,'n',I6,F6.3,2X))", std::span<const FVal>(items));
+        writeFormatted(runctl.lstunit, "(2(4X,I3,')',1X,I1,'h+',I1,'k+',I1,'l=',I2,'n',I6,F6.3,2X))", std::span<const FVal>(items));
     }
     listing("(/,' ',38X,'           number <E**2>                ')", {});
     for (int c = 65; c <= 71; ++c) {
@@ -661,7 +661,7 @@ void psdsec(double& slope, double& intercept, double& rfac, int& pseufl, double&
                 ++field;  // the two-digit first coefficient of the three-condition line
             }
         }
-        wfmt(runctl.lstunit, fmt, std::span<const FVal>(items));
+        writeFormatted(runctl.lstunit, fmt, std::span<const FVal>(items));
     }
 }
 

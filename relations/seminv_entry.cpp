@@ -44,7 +44,7 @@ using zix::lists::opnl7;
 using zix::lists::phaseRestrictionText;
 using zix::lists::rflrun;
 using zix::lists::spaceGroup;
-using zix::platform::fmtstr;
+using zix::platform::formatText;
 using zix::platform::FVal;
 using zix::platform::Word;
 
@@ -113,7 +113,7 @@ void semdir(SemSettings& s, int& status) {
                 if (count > 1) s.trace[1] = iv[1];
             }
         } else {
-            const std::string text = fmtstr("(' wrong directive on following line:',/,A)", {d.text});
+            const std::string text = formatText("(' wrong directive on following line:',/,A)", {d.text});
             reportError(text, status);
             return;
         }
@@ -146,13 +146,13 @@ SemData dataFromList7() {
     return d;
 }
 
-std::string countText(int n) { return n == 0 ? std::string("       -") : fmtstr("(I8)", {n}); }
+std::string countText(int n) { return n == 0 ? std::string("       -") : formatText("(I8)", {n}); }
 
 // The three columns of the list of searched reflections.
 void listSearched(const std::vector<SearchedRefl>& rows) {
     std::string line;
     for (const SearchedRefl& r : rows) {
-        const std::string t = fmtstr("(I5,')',2X,3I4,F8.3,I5,I3)", {r.serial, r.h[0], r.h[1], r.h[2], r.e, r.phase, r.code});
+        const std::string t = formatText("(I5,')',2X,3I4,F8.3,I5,I3)", {r.serial, r.h[0], r.h[1], r.h[2], r.e, r.phase, r.code});
         const int col = r.serial % 3 == 1 ? 0 : (r.serial % 3 == 2 ? 1 : 2);
         if (col == 0 && !line.empty()) {
             listing("(A)", {line});
@@ -187,12 +187,12 @@ void declineText(const SemContext& c) {
     switch (c.decline) {
         case SemDecline::P1:
             listing("(/,/,5X,'* Warning *  No seminvariants are estimated',5X,'                when the space group is P 1',/)", {});
-            setResult(fmtstr("('    No seminvariants in P 1 !!!')", {}));
+            setResult(formatText("('    No seminvariants in P 1 !!!')", {}));
             break;
         case SemDecline::Pseudo:
             listing("(/,/,5X,'* Warning *  No seminvariants are estimated',5X,'             when zix handles pseudotranslations',/)",
                 {});
-            setResult(fmtstr("('    No seminvariants if pseudo is used')", {}));
+            setResult(formatText("('    No seminvariants if pseudo is used')", {}));
             break;
         case SemDecline::Table:
             listing("(1X,'maximum value for   h k l   = ',3I5,/,/,1X,'costants value to compute the addres=',2I8,/,/,1X,'value for the maximum addres   =',I10,/,/,1X,'maximum allowed value  = ',I6,/,/,1X,'change the dimension of isr vector',1X,'and the corrispondent value of lfl',/,/,1X,'seminvariants cannot be estimated.')",

@@ -9,7 +9,7 @@
 #include "relations/emit.h"
 #include "relations/seminv.h"
 
-using zix::platform::fmtstr;
+using zix::platform::formatText;
 using zix::platform::FVal;
 
 namespace zix::relations {
@@ -177,7 +177,7 @@ int semfnd(SemContext& c, const SemGroup& g, const Hkl& h, int serial, int mats[
             if (!sol.ok) continue;
             if (printLevel > 2 && serial <= kSemMaxSerial && count < 5)
                 lines.push_back(matchLine(serial, h, m, c.mat[static_cast<size_t>(m)].r, sol) +
-                                fmtstr("(I5)", {static_cast<int>(c.recognised.size()) + 1}));
+                                formatText("(I5)", {static_cast<int>(c.recognised.size()) + 1}));
             if (count == 5) {
                 ManyMatrices mm;
                 mm.h = h;
@@ -374,7 +374,7 @@ std::string matchLine(int serial, const Hkl& h, int m, const int r[3][3], const 
         }
         part[q] = t;
     }
-    return fmtstr("(' ',I3,')',3I4,' - ','mat. ',I2,2X,A10,' congruent to 0 mod. (',A6,2X,'h = (',2(I3,','),I3,')',2X,' x = (',I3,2(',',I3),')',2X,' + (',A3,2(',',A3),')')",
+    return formatText("(' ',I3,')',3I4,' - ','mat. ',I2,2X,A10,' congruent to 0 mod. (',A6,2X,'h = (',2(I3,','),I3,')',2X,' x = (',I3,2(',',I3),')',2X,' + (',A3,2(',',A3),')')",
                   {serial, h[0], h[1], h[2], m, cond.substr(0, 10), cond.substr(10, 6), h[0], h[1], h[2], sol.x[0], sol.x[1],
                    sol.x[2], part[0], part[1], part[2]});
 }

@@ -19,10 +19,10 @@ using zix::control::listing;
 using zix::control::padded;
 using zix::control::reportError;
 using zix::control::runctl;
-using zix::platform::fmtstr;
+using zix::platform::formatText;
 using zix::platform::FVal;
-using zix::platform::wfmt;
-using zix::platform::wrline;
+using zix::platform::writeFormatted;
+using zix::platform::writeLine;
 using zix::screen::gflush;
 using zix::screen::grfgeom;
 using zix::screen::windowOpen;
@@ -204,10 +204,10 @@ void chplot(const std::vector<std::vector<double>>& xs, const std::vector<std::v
         }
     std::vector<double> scale;
     for (int j = 0; j <= 5; ++j) scale.push_back(ylo + j * (yhi - ylo) / 5.0);
-    wfmt(unit, "(/,' ',11F10.3)", {FVal::doubles(scale)});
-    wfmt(unit, "(6(9X,'*'))", {});
-    wfmt(unit, "(6X,57('*'))", {});
-    wfmt(unit, "(6X,'*',55X,'*')", {});
+    writeFormatted(unit, "(/,' ',11F10.3)", {FVal::doubles(scale)});
+    writeFormatted(unit, "(6(9X,'*'))", {});
+    writeFormatted(unit, "(6X,57('*'))", {});
+    writeFormatted(unit, "(6X,'*',55X,'*')", {});
     for (int r = 0; r < kRows; ++r) {
         std::vector<std::string> one(56);
         for (size_t j = 0; j < 56; ++j) one[j] = std::string(1, cells[static_cast<size_t>(r)][j]);
@@ -216,13 +216,13 @@ void chplot(const std::vector<std::vector<double>>& xs, const std::vector<std::v
         const std::string tail = leg.size() > 14 ? leg.substr(14) : std::string();
         std::string line;
         if ((r + 1) % 5 == 0)
-            line = fmtstr("(F6.3,'*',2X,56A1,A14)", {xlo + r * (xhi - xlo) / (kRows - 1), FVal::texts(one), padded(head, 14)});
+            line = formatText("(F6.3,'*',2X,56A1,A14)", {xlo + r * (xhi - xlo) / (kRows - 1), FVal::texts(one), padded(head, 14)});
         else
-            line = fmtstr("(6X,'*',2X,56A1,A14)", {FVal::texts(one), padded(head, 14)});
-        wrline(unit, line + tail);
+            line = formatText("(6X,'*',2X,56A1,A14)", {FVal::texts(one), padded(head, 14)});
+        writeLine(unit, line + tail);
     }
-    wfmt(unit, "(6X,'*',55X,'*')", {});
-    wfmt(unit, "(6X,57('*'))", {});
+    writeFormatted(unit, "(6X,'*',55X,'*')", {});
+    writeFormatted(unit, "(6X,57('*'))", {});
 }
 
 void wplot() {
@@ -242,7 +242,7 @@ void wplot() {
     const char* names[5] = {"*        intercept =", "*            slope =", "*           b(iso) =",
                             "*           u(iso) =", "*            scale ="};
     const double vals[5] = {nc.intercept, nc.slope, nc.bover, u, nc.scale};
-    for (int i = 0; i < 5; ++i) legend.push_back(std::string(names[i]) + fmtstr("(F12.5,' *')", {vals[i]}));
+    for (int i = 0; i < 5; ++i) legend.push_back(std::string(names[i]) + formatText("(F12.5,' *')", {vals[i]}));
     legend.push_back("* scale*f(obs.)**2 =" + std::string("  f(abs.)**2 *"));
     legend.push_back(stars + "**************");
 
@@ -300,8 +300,8 @@ void wgraph(const std::vector<double>& x, const std::vector<double>& y, int n) {
     screen::wline(y[static_cast<size_t>(curve)], down[static_cast<size_t>(curve)], y[static_cast<size_t>(curve + 1)],
                   down[static_cast<size_t>(curve + 1)], 14);
     const std::string caption = nrmcom.bover > 0.0
-                                    ? fmtstr("('Thermal factor (B) =',F8.3)", {nrmcom.bover})
-                                    : fmtstr("('Thermal factor (B) =',F8.3,'.  Set to 0.001')", {nrmcom.bover});
+                                    ? formatText("('Thermal factor (B) =',F8.3)", {nrmcom.bover})
+                                    : formatText("('Thermal factor (B) =',F8.3,'.  Set to 0.001')", {nrmcom.bover});
     const int len = static_cast<int>(caption.size());
     int xs[1] = {0}, ys[1] = {0};
     int op = 30;

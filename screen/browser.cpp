@@ -34,7 +34,7 @@ using zix::control::queueBehindRunning;
 using zix::control::registerBlockReset;
 using zix::control::runctl;
 using zix::control::setTextEntry;
-using zix::platform::fmtstr;
+using zix::platform::formatText;
 using zix::platform::trimmed;
 
 namespace zix::screen {
@@ -66,14 +66,14 @@ std::string cutLine(const std::string& s) {
 // Tells the run how many lines of a file the browser left out.
 void reportLeftOut(long leftOut, const std::string& what) {
     if (leftOut <= 0) return;
-    const std::string text = fmtstr("(' ',I8,' lines beyond the first ',I6,' of ',A,' are not shown')",
+    const std::string text = formatText("(' ',I8,' lines beyond the first ',I6,' of ',A,' are not shown')",
                                     {static_cast<int>(leftOut), kBrowserLineLimit, what});
     msgout(0, text, static_cast<int>(text.size()), 0);
 }
 
 // Tells the run that the instruction file could not be read or written.
 void reportFileError(int err, const std::string& name) {
-    const std::string text = fmtstr("('Open error #',I5,' on file ',A)", {err != 0 ? err : 2, name});
+    const std::string text = formatText("('Open error #',I5,' on file ',A)", {err != 0 ? err : 2, name});
     msgout(-1, text, static_cast<int>(text.size()), 1);
 }
 
@@ -95,7 +95,7 @@ long readInto(std::vector<std::string>& lines, Next next, Stop stop) {
 
 // The listing file's name: the file the listing unit writes.
 std::string listingName() {
-    std::string name = platform::unitname(runctl.lstunit);
+    std::string name = platform::unitFileName(runctl.lstunit);
     return name.empty() ? trimmed(fnames.lst) : name;
 }
 
@@ -105,7 +105,7 @@ std::string modeTitle(int mode) {
         case kBrowseRefinementEdit: return " Edit refinement input";
         case kBrowseAtoms: return " List of Atoms";
         case kBrowseGeneralInfo: return " General informations";
-        case kBrowseListing: return fmtstr("(30hViewing printer output file : ,a)", {listingName()});
+        case kBrowseListing: return formatText("(30hViewing printer output file : ,a)", {listingName()});
         case kBrowseTables: return " Tables";
         case kBrowseInputFile: return " Edit input file " + trimmed(fnames.inp);
         default: return " Viewing file : ";
@@ -287,7 +287,7 @@ void showBadLine(View& v, int bad, const std::string& why) {
     v.current = bad;
     follow(v);
     redraw(v, 0);
-    const std::string text = fmtstr("('Line ',I5,' : ',A,' -- ',A)", {bad, trimmed(lineAt(bad)), why});
+    const std::string text = formatText("('Line ',I5,' : ',A,' -- ',A)", {bad, trimmed(lineAt(bad)), why});
     msgout(0, text, static_cast<int>(text.size()), 1);
 }
 
@@ -569,7 +569,7 @@ void brwdraw(int first, int column, int width, int lineh) {
 
 void lstview(int& count) {
     // The listing stays as it is: it is read through a handle of its own.
-    platform::ioflush(runctl.lstunit);
+    platform::flushUnit(runctl.lstunit);
     brwwords.lines.clear();
     const std::string name = listingName();
     std::ifstream in(name);
@@ -601,7 +601,7 @@ void inpread(int& status) {
     }
     brwwords.count = static_cast<int>(brwwords.lines.size());
     if (brwwords.count == 0) {
-        const std::string text = fmtstr("(' Empty file: ',A)", {name});
+        const std::string text = formatText("(' Empty file: ',A)", {name});
         msgout(-1, text, static_cast<int>(text.size()), 1);
         status = -1;
         return;
@@ -622,15 +622,15 @@ void inpwrite() {
 
 void lstappend(int count) {
     // The lines go behind what the listing holds; nothing before them is touched.
-    for (int i = 1; i <= std::min(count, brwwords.count); ++i) platform::wrline(runctl.lstunit, cutLine(lineAt(i)));
-    platform::ioflush(runctl.lstunit);
+    for (int i = 1; i <= std::min(count, brwwords.count); ++i) platform::writeLine(runctl.lstunit, cutLine(lineAt(i)));
+    platform::flushUnit(runctl.lstunit);
 }
 
 void tblread(int& status) {
     status = 0;
     brwwords.lines.clear();
     brwwords.count = 0;
-    if (!platform::isopen(kTableUnit) || platform::iorewind(kTableUnit) != 0) {
+    if (!platform::isUnitOpen(kTableUnit) || platform::rewindUnit(kTableUnit) != 0) {
         status = -1;
         return;
     }

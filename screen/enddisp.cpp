@@ -22,7 +22,7 @@ using zix::control::padded;
 using zix::control::runctl;
 using zix::control::stampEndText;
 using zix::control::stprog;
-using zix::platform::fmtstr;
+using zix::platform::formatText;
 using zix::platform::trimmedLength;
 
 namespace zix::screen {
@@ -119,10 +119,10 @@ void trialln(int trial, int ntrials, double cfom, double cfmax, int set, int nse
     line = padded(line, 14);
     std::string tail;
     if (set != 0) {
-        tail = fmtstr("('Set ',I4,' / ',I4,' Trial ',I4,' / ',I4,'  CFom = ',F5.3,'  (max = ',F5.3,') ')",
+        tail = formatText("('Set ',I4,' / ',I4,' Trial ',I4,' / ',I4,'  CFom = ',F5.3,'  (max = ',F5.3,') ')",
                         {set, nsets, trial, ntrials, cfom, cfmax});
     } else {
-        tail = fmtstr("('Trial ',I4,' / ',I4,'  CFom = ',F5.3,'  (max = ',F5.3,') ')",
+        tail = formatText("('Trial ',I4,' / ',I4,'  CFom = ',F5.3,'  (max = ',F5.3,') ')",
                         {trial, ntrials, cfom, cfmax});
     }
     line += tail;
@@ -137,10 +137,10 @@ void cycleln(int set, int cycle, int half, int /*mode*/, const CycleWords& words
     const std::string letter = half == 1 ? "A" : "B";
     std::string text;
     if (cycle == 1)
-        text = fmtstr("('Set #',I4,'     Cycle ',I2,'(',A1,') R =',F7.2,'%                       ')",
+        text = formatText("('Set #',I4,'     Cycle ',I2,'(',A1,') R =',F7.2,'%                       ')",
                       {set, cycle, letter, r});
     else
-        text = fmtstr("('Set #',I4,'     Cycle ',I2,'(',A1,') R =',F7.2,'%   (previous =',F7.2,'%)')",
+        text = formatText("('Set #',I4,'     Cycle ',I2,'(',A1,') R =',F7.2,'%   (previous =',F7.2,'%)')",
                       {set, cycle, letter, r, rp});
     stattext.text = text;
     stattext.len = 61;
@@ -150,7 +150,7 @@ void cycleln(int set, int cycle, int half, int /*mode*/, const CycleWords& words
     if (words.modeWord == 1) shown = r;
     const int pos = jobq.curpos;
     if (pos >= 1 && pos <= JobQ::maxcmd)
-        jobq.result[static_cast<std::size_t>(pos)] = padded(fmtstr("('Set#',I4,'  Final R =',F7.2,'%   ')", {set, shown}), 80);
+        jobq.result[static_cast<std::size_t>(pos)] = padded(formatText("('Set#',I4,'  Final R =',F7.2,'%   ')", {set, shown}), 80);
     stprog(padded(text, 80), 80, 0, -1);
 }
 
@@ -177,9 +177,9 @@ void finwait(std::string& text, int len, int& n) {
 
     std::string line;
     if (100.0 * runctl.lastr > 0.0)
-        line = fmtstr("(' Final R =',F7.2,'%      Click to finish !              ')", {100.0 * runctl.lastr});
+        line = formatText("(' Final R =',F7.2,'%      Click to finish !              ')", {100.0 * runctl.lastr});
     else
-        line = fmtstr("(' Click to finish !              ')", {});
+        line = formatText("(' Click to finish !              ')", {});
     stprog(line, static_cast<int>(line.size()), 0, -1);
     gflush();
     drwbeg();

@@ -78,7 +78,7 @@ void drawFontSample(int x1, int y1, int x2, int y2) {
 }
 
 std::string fontLine(int height, int width, std::string_view face) {
-    return platform::fmtstr("(2i3,a)", {height, width, platform::trimmed(face)});
+    return platform::formatText("(2i3,a)", {height, width, platform::trimmed(face)});
 }
 
 bool writeMainFontLine(const std::string& path, int height, int width, std::string_view face) {
@@ -133,7 +133,7 @@ void fontdlg(int x1, int y1, int x2, int y2) {
         addControl(n, boxLeft, y, widthBoxRight, y + lh, 0, 0, 0, 0);
         const int widthBox = n;
         sunkbox(boxLeft, y, widthBoxRight, y + lh, 1, 1);
-        boxText(widthBox, platform::fmtstr("(i3)", {width}));
+        boxText(widthBox, platform::formatText("(i3)", {width}));
         arrowbtn(widthBoxRight + 6, y, widthBoxRight + 6 + lh, y + lh, 3, n + 1);
         arrowbtn(widthBoxRight + 8 + lh, y, widthBoxRight + 8 + 2 * lh, y + lh, 4, n + 2);
         n += 2;
@@ -173,7 +173,7 @@ void fontdlg(int x1, int y1, int x2, int y2) {
                 // Sizes that the request text and the font line can carry.
                 width = std::clamp(k == 6 ? width + 1 : width - 1, kMinFontWidth, kMaxFontWidth);
                 height = static_cast<int>(width * 2.5);
-                boxText(widthBox, platform::fmtstr("(i3)", {width}));
+                boxText(widthBox, platform::formatText("(i3)", {width}));
                 showChoice();
             } else if (k == 8) {
                 if (face >= 1) xwstate.faceUse = face;

@@ -26,7 +26,7 @@ using zix::control::runctl;
 using zix::control::setConfigPath;
 using zix::control::setPlanCaption;
 using zix::control::timestr;
-using zix::platform::ioclose;
+using zix::platform::closeUnit;
 using zix::platform::makeWindowDisplay;
 using zix::platform::opnseq;
 using zix::platform::rdline;
@@ -76,7 +76,7 @@ void readFontLines() {
         xwstate.secw = w2;
         xwstate.secface = f2 == "*" ? "" : f2;
     }
-    ioclose(kUnitAux);
+    closeUnit(kUnitAux);
 }
 
 }  // namespace

@@ -231,7 +231,7 @@ int readHelpTopic(const std::string& path, int item, int menu, HelpLayout& layou
             hlpline(layout, "\\");
         }
     }
-    platform::ioclose(unit);
+    platform::closeUnit(unit);
     return result;
 }
 

@@ -15,7 +15,7 @@
 using zix::control::kUnitAux;
 using zix::control::markPaletteReadOnly;
 using zix::control::supfil;
-using zix::platform::ioclose;
+using zix::platform::closeUnit;
 using zix::platform::opnseq;
 using zix::platform::rdline;
 using zix::platform::trimmedFileName;
@@ -249,7 +249,7 @@ void palread(int& status) {
         text += '\n';
         if (text.size() > (1u << 20)) break;  // far beyond any palette file
     }
-    ioclose(kUnitAux);
+    closeUnit(kUnitAux);
     palette.damaged = 0;
     if (!palparse(text)) {
         // Not a palette file: keep it as it is and run with the built-in palettes.

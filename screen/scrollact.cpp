@@ -193,9 +193,9 @@ void numfield(int n, std::string_view format, int formatlen, int count, double r
     std::string_view fmt = format.substr(0, static_cast<size_t>(std::clamp(formatlen, 0, static_cast<int>(format.size()))));
     std::vector<std::string> records;
     if (kind == 1)
-        platform::fmtwrite(fmt, {real}, records);
+        platform::formatRecords(fmt, {real}, records);
     else
-        platform::fmtwrite(fmt, {integer}, records);
+        platform::formatRecords(fmt, {integer}, records);
     std::string field = records.empty() ? std::string() : records.front();
     field.resize(10, ' ');
     std::string shown = field.substr(0, static_cast<size_t>(std::clamp(count, 0, 10)));

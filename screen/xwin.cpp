@@ -45,7 +45,7 @@ using zix::platform::Display;
 using zix::platform::FontMetrics;
 using zix::platform::FontSystem;
 using zix::platform::trimmedFileName;
-using zix::platform::wrline;
+using zix::platform::writeLine;
 
 namespace zix::screen {
 
@@ -299,7 +299,7 @@ void imageOp(int op, int count, int px1, int py1, int px2, int py2) {
 
 bool drawingReachesWindow() { return xwstate.display != nullptr && xwstate.canvas.width() > 0; }
 
-void listingLine(const std::string& line) { wrline(runctl.lstunit, line); }
+void listingLine(const std::string& line) { writeLine(runctl.lstunit, line); }
 
 std::string supportDir() {
     std::string d = trimmedFileName(runctl.home);

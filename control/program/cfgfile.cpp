@@ -25,15 +25,15 @@ using zix::control::namefield;
 using zix::control::reportError;
 using zix::control::runctl;
 using zix::control::supfil;
-using zix::platform::fileexists;
-using zix::platform::fmtstr;
-using zix::platform::ioclose;
+using zix::platform::fileExists;
+using zix::platform::formatText;
+using zix::platform::closeUnit;
 using zix::platform::opnseq;
 using zix::platform::readTextLines;
 using zix::platform::replaceTextFile;
 using zix::platform::trimmed;
 using zix::platform::trimmedFileName;
-using zix::platform::wfmt;
+using zix::platform::writeFormatted;
 using zix::screen::grfgeom;
 
 namespace zix {
@@ -48,7 +48,7 @@ std::string withTrailingSlash(std::string d) {
 bool writable(const std::string& dir) { return !dir.empty() && ::access(dir.c_str(), W_OK | X_OK) == 0; }
 
 void reportOpenError(int ios, const std::string& name) {
-    wfmt(runctl.lstunit, "(' *** error ***  open error, code =',I5,' file is ',A)", {ios, name});
+    writeFormatted(runctl.lstunit, "(' *** error ***  open error, code =',I5,' file is ',A)", {ios, name});
 }
 
 }  // namespace
@@ -88,7 +88,7 @@ void initConfigFile() {
     if (!writable(home) && writable(cfgnam.startdir)) dir = withTrailingSlash(cfgnam.startdir);
     cfgnam.cfgfile = dir + "Korvane.cfg";
     runctl.cfgpath = namefield(cfgnam.cfgfile);
-    if (fileexists(cfgnam.cfgfile)) return;
+    if (fileExists(cfgnam.cfgfile)) return;
     std::ofstream out(cfgnam.cfgfile);
     for (const auto& l : cfgdefault(home.size() > 1 ? home.substr(0, home.size() - 1) : home, cwd)) out << l << "\n";
 }
@@ -113,7 +113,7 @@ void cfgupd(const std::string& inp, int inplen, const std::string& lst, int lstl
     out.push_back(trimmed(lst.substr(0, std::min<std::size_t>(lst.size(), static_cast<std::size_t>(std::max(lstlen, 0))))));
     for (std::size_t i = 4; i < old.size(); ++i) out.push_back(trimmed(old[i]));
     const int err = replaceTextFile(path, out);
-    if (err != 0) wfmt(runctl.lstunit, "(' *** error ***  open error, code =',I5,', unit # ',I5)", {err, kUnitPeaks});
+    if (err != 0) writeFormatted(runctl.lstunit, "(' *** error ***  open error, code =',I5,', unit # ',I5)", {err, kUnitPeaks});
 }
 
 void prefixSupportFileNames() {
@@ -145,10 +145,10 @@ void chksup(int& status) {
     for (int i = 0; i < 5; ++i) {
         int ios = 0;
         found[i] = opnseq(kUnitAux, trimmedFileName(*files[i]), 80, 0, 2, 1, ios) == 0;
-        ioclose(kUnitAux);
+        closeUnit(kUnitAux);
     }
     auto missing = [&](const std::string& name) {
-        const std::string text = fmtstr(
+        const std::string text = formatText(
             "(' File ',A,' does not exist. Check %PATH command',' or use %NOWINDOW command. ')", {name});
         reportError(text);
         status = -2;
@@ -160,12 +160,12 @@ void chksup(int& status) {
         if (grfgeom.wmode == 1)
             missing(name);
         else
-            wfmt(runctl.lstunit,
+            writeFormatted(runctl.lstunit,
                  "(/,/,' *** WARNING ***  File ',A,' does not exist.',/,'                  Check %PATH command. ')",
                  {name});
     }
     if (supfil.palwrt == 0)
-        wfmt(runctl.lstunit,
+        writeFormatted(runctl.lstunit,
              "(/,/,' *** WARNING ***  File ',A,' is read-only.',/,18X,'It should be changed in read-write.')",
              {trimmedFileName(supfil.pal)});
 }

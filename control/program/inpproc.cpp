@@ -32,11 +32,11 @@ using zix::control::locase;
 using zix::control::namefield;
 using zix::control::padded;
 using zix::control::runctl;
-using zix::platform::ioattachstd;
-using zix::platform::isopen;
+using zix::platform::attachStandardStream;
+using zix::platform::isUnitOpen;
 using zix::platform::opnseq;
 using zix::platform::trimmedFileName;
-using zix::platform::wfmt;
+using zix::platform::writeFormatted;
 using zix::screen::beep;
 using zix::screen::busycur;
 using zix::screen::grfgeom;
@@ -47,7 +47,7 @@ namespace zix {
 namespace {
 
 void reportOpenError(int ios, const std::string& name) {
-    wfmt(runctl.lstunit, "(' *** error ***  open error, code =',I5,' file is ',A)", {ios, name});
+    writeFormatted(runctl.lstunit, "(' *** error ***  open error, code =',I5,' file is ',A)", {ios, name});
 }
 
 // Directory part of a path ("" or ending in "/") and the base name: the last
@@ -103,7 +103,7 @@ void inpproc(int& status, int& shown) {
     runctl.lstunit = kUnitListing;
     runctl.testmode = 0;
     // Until a listing file is open the listing unit is standard output.
-    if (!isopen(kUnitListing)) ioattachstd(kUnitListing, true);
+    if (!isUnitOpen(kUnitListing)) attachStandardStream(kUnitListing, true);
 
     std::string arg1, arg2, base;
     cmdline(arg1, 80, arg2, 80);

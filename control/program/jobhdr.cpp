@@ -65,13 +65,13 @@ using zix::lists::rflrun;
 using zix::lists::spaceGroup;
 using zix::lists::startWorkStore;
 using zix::lists::store;
-using zix::platform::fmtstr;
-using zix::platform::ioclose;
+using zix::platform::formatText;
+using zix::platform::closeUnit;
 using zix::platform::opnseq;
 using zix::platform::rdline;
 using zix::platform::trimmed;
 using zix::platform::trimmedLength;
-using zix::platform::wfmt;
+using zix::platform::writeFormatted;
 using zix::platform::Word;
 using zix::screen::grfgeom;
 
@@ -112,17 +112,17 @@ void rundate() {
     std::string date(25, ' ');
     int n = 0;
     datestr(date, 25, n);
-    wfmt(runctl.lstunit, "(' ',A,/,/)", {date.substr(0, static_cast<std::size_t>(n)) + " ZIX97(1.02) runs on:   " + name});
+    writeFormatted(runctl.lstunit, "(' ',A,/,/)", {date.substr(0, static_cast<std::size_t>(n)) + " ZIX97(1.02) runs on:   " + name});
 }
 
 void bincont() {
     const int lu = runctl.lstunit;
     startWorkStore();
-    auto count = [&](int n, const char* text) { wfmt(lu, std::string("(16X,I6,'") + text + "')", {n}); };
+    auto count = [&](int n, const char* text) { writeFormatted(lu, std::string("(16X,I6,'") + text + "')", {n}); };
 
     if (listPresent(1)) {
         getl1();
-        wfmt(lu, "(22X,' cell parameters ')", {});
+        writeFormatted(lu, "(22X,' cell parameters ')", {});
     }
     if (listPresent(2) && getl2() == 0) count(spaceGroup().nsym, " symmetry operators ");
     if (listPresent(3) && getl3() == 0) count(celcon.nsp, " atomic species");
@@ -135,8 +135,8 @@ void bincont() {
     if (listPresent(7)) {
         int n = 0, nref = 0, nzro = 0, p25 = 0, p26 = 0;
         opnl7(n, nref, nzro, p25, p26);
-        if (rflrun.partial != 0.0f) wfmt(lu, "(22X,' fragment information')", {});
-        if (p25 > 0) wfmt(lu, "(22X,' pseudotranslational information')", {});
+        if (rflrun.partial != 0.0f) writeFormatted(lu, "(22X,' fragment information')", {});
+        if (p25 > 0) writeFormatted(lu, "(22X,' pseudotranslational information')", {});
         count(n, rflrun.scale < 0.0f ? " not normalized reflections " : " normalized reflections ");
     }
     if (listPresent(12) && lsql12() == 0)
@@ -168,9 +168,9 @@ void bincont() {
             // The set of phases the map was computed from (0: none).
             const int set = store.view(lstctl.strbas).count(lists::l15::kPhaseSet);
             if (set > 0)
-                wfmt(lu, "(16X,I6,' coordinates related to set no.',I4)", {n, set});
+                writeFormatted(lu, "(16X,I6,' coordinates related to set no.',I4)", {n, set});
             else
-                wfmt(lu, "(16X,I6,' Patterson''s peaks')", {n});
+                writeFormatted(lu, "(16X,I6,' Patterson''s peaks')", {n});
         }
     }
 }
@@ -183,7 +183,7 @@ bool checkXenRelease(int& status) {
     const std::string name = trimmed(supfil.xen);
     int ios = 0;
     if (opnseq(kUnitAux, name, 80, 0, 2, 1, ios) != 0) {
-        const std::string t = fmtstr("(' Open error, code =',I5,' file is ',A)", {ios, name});
+        const std::string t = formatText("(' Open error, code =',I5,' file is ',A)", {ios, name});
         reportError(t);
         status = -2;
         return true;
@@ -191,19 +191,19 @@ bool checkXenRelease(int& status) {
     std::string rec;
     const int rc = rdline(kUnitAux, rec);
     if (rc > 0) {
-        const std::string t = fmtstr("(' Error ',I5,' reading record #',I3,' in file ',A)", {rc, 1, name});
+        const std::string t = formatText("(' Error ',I5,' reading record #',I3,' in file ',A)", {rc, 1, name});
         reportError(t);
-        ioclose(kUnitAux);
+        closeUnit(kUnitAux);
         status = -2;
         return false;
     }
     const std::string rel = padded(rc < 0 ? std::string() : rec, 5);
-    wfmt(runctl.lstunit, "(I6,'    scattering factors file          ',A,/,6X,'    ( Release : ',A5,' )')",
+    writeFormatted(runctl.lstunit, "(I6,'    scattering factors file          ',A,/,6X,'    ( Release : ',A5,' )')",
          {kUnitAux, name, rel});
-    ioclose(kUnitAux);
+    closeUnit(kUnitAux);
     if (rel != kXenRelease) {
         status = -2;
-        const std::string t = fmtstr("('Release should be ',A5,' !!')", {std::string(kXenRelease)});
+        const std::string t = formatText("('Release should be ',A5,' !!')", {std::string(kXenRelease)});
         reportError(t);
     }
     return true;
@@ -215,24 +215,24 @@ void jobheader(const JobHeaderInput& in, int& status) {
     const int lu = runctl.lstunit;
     listingWithTitle("(' ',78('*'),/,' ',20A4,/,/)");
     rundate();
-    wfmt(lu, "(' Used commands & directives:',/)", {});
+    writeFormatted(lu, "(' Used commands & directives:',/)", {});
     int d = 0;
     for (int i = 1; i <= jobq.ncmd; ++i) {
         const int code = jobq.code[static_cast<std::size_t>(i)];
-        std::string cl = padded(fmtstr("(11x,a1,a14)", {std::string(1, kCmdMark), keyword(code)}), 80);
+        std::string cl = padded(formatText("(11x,a1,a14)", {std::string(1, kCmdMark), keyword(code)}), 80);
         const int nd = jobq.ndir[static_cast<std::size_t>(i)];
         if (nd == 0) {
             cl.replace(27, 7, code == cmdEnd ? "       " : "default");
-            wfmt(lu, "(/,a)", {trimmed(cl)});
+            writeFormatted(lu, "(/,a)", {trimmed(cl)});
             continue;
         }
         for (int k = 1; k <= nd; ++k) {
             std::string& dl = jobq.dir[static_cast<std::size_t>(d + k)];
             const int n = compact(dl);
             if (k == 1)
-                wfmt(lu, "(/,a)", {cl.substr(0, 27) + dl.substr(0, static_cast<std::size_t>(n))});
+                writeFormatted(lu, "(/,a)", {cl.substr(0, 27) + dl.substr(0, static_cast<std::size_t>(n))});
             else
-                wfmt(lu, "(27x,a)", {dl.substr(0, static_cast<std::size_t>(n))});
+                writeFormatted(lu, "(27x,a)", {dl.substr(0, static_cast<std::size_t>(n))});
         }
         d += nd;
     }
@@ -243,25 +243,25 @@ void jobheader(const JobHeaderInput& in, int& status) {
     }
     if (status < 0) return;
 
-    wfmt(lu,
+    writeFormatted(lu,
          "(/,/,' Files used in zix:',/,/,'  Channel                                  Name',/,I6,'    instruction input file           ',A,/,I6,'    printer output file              ',A,/,I6,'    direct access structure file     ',A,/,I6,'    direct access scratch file',/,I6,'    sequential scratch file ')",
          {kUnitInput, trimmed(fnames.inp), kUnitListing, trimmed(fnames.lst), kUnitStruct, trimmed(fnames.bin),
           kUnitDirScratch, kUnitScratch1});
     if (in.reflfl != 0)
-        wfmt(lu, "(I6,'    reflection input file            ',A)", {runctl.reflunit, in.reflname});
+        writeFormatted(lu, "(I6,'    reflection input file            ',A)", {runctl.reflunit, in.reflname});
     if (in.scatfl != 0 && !checkXenRelease(status)) {
-        ioclose(kUnitInput);
+        closeUnit(kUnitInput);
         return;
     }
     if (in.menufl != 0)
-        wfmt(lu,
+        writeFormatted(lu,
              "(I6,'    fourier peaks file               ',A,/,I6,'    peaks file to be plotted         ',A,/,I6,'    sequential scratch file ',/,/)",
              {kUnitPeaks, trimmed(fnames.ins), kUnitPlot, trimmed(fnames.plt), kUnitScratch2});
-    wfmt(lu, "(//)", {});
+    writeFormatted(lu, "(//)", {});
     if (in.initd != 0) {
-        wfmt(lu, "(6X,'Direct access structure file has been initialized',/,/)", {});
+        writeFormatted(lu, "(6X,'Direct access structure file has been initialized',/,/)", {});
     } else {
-        wfmt(lu, "(6X,'Direct access structure file actually contains:',/)", {});
+        writeFormatted(lu, "(6X,'Direct access structure file actually contains:',/)", {});
         bincont();
     }
 }

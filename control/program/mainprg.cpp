@@ -32,7 +32,7 @@ using zix::control::supfil;
 using zix::control::zixstop;
 using zix::lists::sfclose;
 using zix::platform::trimmedFileName;
-using zix::platform::wfmt;
+using zix::platform::writeFormatted;
 using zix::platform::windowFactoryInstalled;
 using zix::screen::busycur;
 using zix::screen::connectScreen;
@@ -121,7 +121,7 @@ void mainprg() {
     int n = 20;
     if (status != -2) finwait(text, 80, n);
     sfclose();
-    wfmt(runctl.lstunit, "(/,/,' ',A)", {text.substr(0, static_cast<std::size_t>(n))});
+    writeFormatted(runctl.lstunit, "(/,/,' ',A)", {text.substr(0, static_cast<std::size_t>(n))});
     if (status < 0) zixstop(exitError, "ERROR");
     zixstop(exitOk, "OK");
 }

@@ -65,15 +65,15 @@ using zix::control::setnames;
 using zix::control::sintab;
 using zix::lists::lstclr;
 using zix::lists::sfopen;
-using zix::platform::fileexists;
-using zix::platform::fmtstr;
-using zix::platform::ioclose;
+using zix::platform::fileExists;
+using zix::platform::formatText;
+using zix::platform::closeUnit;
 using zix::platform::ioLongLine;
 using zix::platform::kMaxLineLength;
 using zix::platform::opnseq;
 using zix::platform::rdline;
 using zix::platform::trimmedFileName;
-using zix::platform::wfmt;
+using zix::platform::writeFormatted;
 using zix::screen::busycur;
 using zix::screen::grfgeom;
 using zix::screen::grfopen;
@@ -166,7 +166,7 @@ void rdjob(std::string& line, int& linelen, int& initd, int& endfl, int& menufl,
 
     auto fail = [&](int unitToClose) {
         status = -2;
-        if (unitToClose != 0) ioclose(unitToClose);
+        if (unitToClose != 0) closeUnit(unitToClose);
     };
 
     bool ended = false;
@@ -174,16 +174,16 @@ void rdjob(std::string& line, int& linelen, int& initd, int& endfl, int& menufl,
         std::string raw;
         const int ios = rdline(rs.unit, raw);
         if (ios == ioLongLine) {
-            failRead(status, fmtstr("(' An instruction line is longer than ',I5,' characters')",
+            failRead(status, formatText("(' An instruction line is longer than ',I5,' characters')",
                                     {static_cast<int>(kMaxLineLength)}));
             fail(rs.unit);
-            if (rs.unit != kUnitInput) ioclose(kUnitInput);
+            if (rs.unit != kUnitInput) closeUnit(kUnitInput);
             return;
         }
         if (ios != 0) {
-            wfmt(runctl.lstunit, "(' no   %end or %continue   command specified')", {});
+            writeFormatted(runctl.lstunit, "(' no   %end or %continue   command specified')", {});
             fail(rs.unit);
-            if (rs.unit != kUnitInput) ioclose(kUnitInput);
+            if (rs.unit != kUnitInput) closeUnit(kUnitInput);
             return;
         }
         line = padded(raw, kLen);
@@ -203,7 +203,7 @@ void rdjob(std::string& line, int& linelen, int& initd, int& endfl, int& menufl,
             int code = commandCode(line);
             if (rs.lastcode == cmdPatterson) code = cmdEnd;
             if (code == 0) {
-                std::string text = fmtstr("(' Error in command ',A)", {line.substr(0, static_cast<std::size_t>(n))});
+                std::string text = formatText("(' Error in command ',A)", {line.substr(0, static_cast<std::size_t>(n))});
                 failRead(status, text);
                 fail(rs.unit);
                 return;
@@ -224,14 +224,14 @@ void rdjob(std::string& line, int& linelen, int& initd, int& endfl, int& menufl,
                     int ios2 = 0;
                     // A file that is not there is reported without touching
                     // the "use" file being read, so reading goes on in it.
-                    if (name.empty() || !fileexists(name)) {
+                    if (name.empty() || !fileExists(name)) {
                         ios2 = 2;  // no such file
                     } else if (std::find(rs.useChain.begin(), rs.useChain.end(), fileIdentity(name)) !=
                                rs.useChain.end()) {
-                        failRead(status, fmtstr("(' The file ',A,' is used again in one chain of %USE commands')", {name}));
+                        failRead(status, formatText("(' The file ',A,' is used again in one chain of %USE commands')", {name}));
                         continue;
                     } else if (rs.useChain.size() >= kMaxUseChain) {
-                        failRead(status, fmtstr("(' More than ',I2,' %USE files in one chain; file is ',A)",
+                        failRead(status, formatText("(' More than ',I2,' %USE files in one chain; file is ',A)",
                                                 {static_cast<int>(kMaxUseChain), name}));
                         continue;
                     } else if (opnseq(kUnitAux, name, kLen, 0, 2, 1, ios2) == 0) {
@@ -239,16 +239,16 @@ void rdjob(std::string& line, int& linelen, int& initd, int& endfl, int& menufl,
                         rs.useChain.push_back(fileIdentity(name));
                         continue;
                     }
-                    failRead(status, fmtstr("(' Open error, code =',I5,' file is ',A)", {ios2, name}));
+                    failRead(status, formatText("(' Open error, code =',I5,' file is ',A)", {ios2, name}));
                     continue;
                 }
                 case cmdReturn:
                     if (rs.unit == kUnitInput) {
-                        failRead(status, fmtstr("(' %RETURN command out of sequence')", {}));
+                        failRead(status, formatText("(' %RETURN command out of sequence')", {}));
                         fail(rs.unit);
                         return;
                     }
-                    ioclose(kUnitAux);
+                    closeUnit(kUnitAux);
                     rs.unit = kUnitInput;
                     rs.useChain.clear();
                     continue;
@@ -285,7 +285,7 @@ void rdjob(std::string& line, int& linelen, int& initd, int& endfl, int& menufl,
                     for (int k = c; k <= cmdEnd; ++k) {
                         if (k == cmdSeminv) continue;
                         if (jobq.ncmd >= JobQ::maxcmd) {
-                            failRead(status, fmtstr("(' More than ',I5,' commands used.',' Check input file or submit two jobs.')",
+                            failRead(status, formatText("(' More than ',I5,' commands used.',' Check input file or submit two jobs.')",
                                                     {JobQ::maxcmd}));
                             fail(rs.unit);
                             return;
@@ -309,7 +309,7 @@ void rdjob(std::string& line, int& linelen, int& initd, int& endfl, int& menufl,
                     continue;
                 case cmdStructure: {
                     if (an < 0) {
-                        wfmt(runctl.lstunit, "(' No structure name specified ')", {});
+                        writeFormatted(runctl.lstunit, "(' No structure name specified ')", {});
                         fail(rs.unit);
                         return;
                     }
@@ -327,7 +327,7 @@ void rdjob(std::string& line, int& linelen, int& initd, int& endfl, int& menufl,
             }
             // Queued command.
             if (jobq.ncmd >= JobQ::maxcmd) {
-                failRead(status, fmtstr("(' More than ',I5,' commands used.',' Check input file or submit two jobs.')",
+                failRead(status, formatText("(' More than ',I5,' commands used.',' Check input file or submit two jobs.')",
                                         {JobQ::maxcmd}));
                 fail(rs.unit);
                 return;
@@ -341,12 +341,12 @@ void rdjob(std::string& line, int& linelen, int& initd, int& endfl, int& menufl,
 
         // Directive line.
         if (jobq.ncmd == 0) {
-            failRead(status, fmtstr("(' No command specified for directive ',A)", {line.substr(0, static_cast<std::size_t>(n))}));
+            failRead(status, formatText("(' No command specified for directive ',A)", {line.substr(0, static_cast<std::size_t>(n))}));
             fail(rs.unit);
             return;
         }
         if (jobq.dirptr >= JobQ::maxdir) {
-            failRead(status, fmtstr("(' more than 100 directives used ',/,' check for missing  %end or %continue')", {}));
+            failRead(status, formatText("(' more than 100 directives used ',/,' check for missing  %end or %continue')", {}));
             fail(rs.unit);
             return;
         }
@@ -388,7 +388,7 @@ void rdjob(std::string& line, int& linelen, int& initd, int& endfl, int& menufl,
         int st = 0;
         if (runctl.testmode == 0 && samefile(trimmedFileName(fnames.bin), trimmedFileName(fnames.lst))) {
             // The listing would overwrite the structure file.
-            failRead(status, fmtstr("(' Error ',I5,'  opening file ',A)", {EEXIST, trimmedFileName(fnames.bin)}));
+            failRead(status, formatText("(' Error ',I5,'  opening file ',A)", {EEXIST, trimmedFileName(fnames.bin)}));
             return;
         }
         std::string title = runctl.title;
@@ -412,7 +412,7 @@ void rdjob(std::string& line, int& linelen, int& initd, int& endfl, int& menufl,
     hin.initd = initd;
     jobheader(hin, status);
     if (status < 0) {
-        ioclose(rs.unit);
+        closeUnit(rs.unit);
         return;
     }
 }

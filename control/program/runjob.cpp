@@ -54,9 +54,9 @@ using zix::lists::resetStoreBase;
 using zix::lists::sfbegin;
 using zix::lists::sfcommit;
 using zix::lists::sfrollback;
-using zix::platform::fmtstr;
+using zix::platform::formatText;
 using zix::platform::trimmedLength;
-using zix::platform::wfmt;
+using zix::platform::writeFormatted;
 using zix::screen::jobplan;
 
 namespace zix {
@@ -79,7 +79,7 @@ private:
     void finish() {
         if (status_ < 0) {
             if (sfrollback())
-                wfmt(runctl.lstunit, "(/,' The structure file is left as it was before this command',/)", {});
+                writeFormatted(runctl.lstunit, "(/,' The structure file is left as it was before this command',/)", {});
         } else if (sfcommit() != 0) {
             status_ = -1;
         }
@@ -127,7 +127,7 @@ void runjob(int& endfl, int& status) {
                 lsq(status);
                 if (status >= 0)
                     jobq.result[static_cast<std::size_t>(pos)] =
-                        padded(fmtstr("(4hR = ,f7.2,1h%)", {runctl.lastr * 0.01}), 80);
+                        padded(formatText("(4hR = ,f7.2,1h%)", {runctl.lastr * 0.01}), 80);
                 break;
             case cmdUpdate: update(status); break;
             case cmdHydrogen: hydrogen(status); break;
@@ -141,7 +141,7 @@ void runjob(int& endfl, int& status) {
             case 22: case 24: case 25: case 26: {
                 status = -1;
                 const std::string& key = keyword(code);
-                const std::string text = fmtstr("(' Wrong command code = ',I5,' for ',A,' command')",
+                const std::string text = formatText("(' Wrong command code = ',I5,' for ',A,' command')",
                                                   {code, key.substr(0, static_cast<std::size_t>(trimmedLength(key)))});
                 reportError(text);
                 return;
@@ -161,13 +161,13 @@ void history() {
     int& count = runctl.hdrblk[20];
     count -= 1;
     if (count <= 0) {
-        wfmt(lu, "(/,10X,' The structure has no story',/)", {});
+        writeFormatted(lu, "(/,10X,' The structure has no story',/)", {});
         return;
     }
-    wfmt(lu, "(/,10X,' List of commands issued in the past',/)", {});
+    writeFormatted(lu, "(/,10X,' List of commands issued in the past',/)", {});
     const int n = count < 79 ? count : 79;
     for (int i = 1; i <= n; ++i)
-        wfmt(lu, "(11X,A1,A14)", {std::string(1, kCmdMark), keyword(runctl.hdrblk[static_cast<std::size_t>(20 + i)])});
+        writeFormatted(lu, "(11X,A1,A14)", {std::string(1, kCmdMark), keyword(runctl.hdrblk[static_cast<std::size_t>(20 + i)])});
 }
 
 void dellst(int t) { deleteListFromDirectory(t); }

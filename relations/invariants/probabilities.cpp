@@ -11,7 +11,7 @@
 #include "relations/invariants/invar.h"
 
 using zix::control::besrt1;
-using zix::platform::fmtstr;
+using zix::platform::formatText;
 
 namespace zix::relations {
 
@@ -81,7 +81,7 @@ int classify(InvWork& w, double sumG, double sumAbs, int kfree, float gmin, floa
         }
         const float ratio = w.set.nrtr > 0 ? static_cast<float>(npos) / static_cast<float>(w.set.nrtr) : 0.0f;
         if (warn && ratio < 8.0f && w.warnFlag == 0) {
-            w.notice = fmtstr(
+            w.notice = formatText(
                 "('Only ',I1,' triplets per reflection. IN CASE OF FAILURE ','use directive NREF in %NORMAL command to increase this ','value. Actual value of NREF is ',I4)",
                 {static_cast<int>(std::lround(ratio)), w.nstrong});
             w.warnFlag = 1;

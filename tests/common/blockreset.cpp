@@ -4,12 +4,12 @@
 #include "platform/units.h"
 
 using zix::control::resetAllBlocks;
-using zix::platform::iocloseall;
+using zix::platform::closeAllUnits;
 
 namespace zix::testing {
 
 void freshRun() {
-    iocloseall();
+    closeAllUnits();
     resetAllBlocks();
 }
 

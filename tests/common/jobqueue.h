@@ -72,14 +72,14 @@ class QueueFixture : public ::testing::Test {
 protected:
     explicit QueueFixture(const std::string& tag) : tag_(tag) {}
     void SetUp() override {
-        platform::iocloseall();
+        platform::closeAllUnits();
         control::resetAllBlocks();
         path_ = std::filesystem::temp_directory_path() / ("zix" + tag_ + "_" + std::to_string(::getpid()) + ".out");
         int ios = 0;
         ASSERT_EQ(platform::opnseq(control::kUnitListing, path_.string(), 80, 0, 3, 1, ios), 0);
     }
     void TearDown() override {
-        platform::iocloseall();
+        platform::closeAllUnits();
         std::filesystem::remove(path_);
     }
     std::string tag_;

@@ -8,7 +8,7 @@
 
 using zix::control::kUnitListing;
 using zix::control::runctl;
-using zix::platform::ioflush;
+using zix::platform::flushUnit;
 using zix::platform::opnseq;
 
 namespace zix::testing {
@@ -21,7 +21,7 @@ bool openListing(const std::string& path) {
 }
 
 std::string readListing(const std::string& path) {
-    ioflush(kUnitListing);
+    flushUnit(kUnitListing);
     return slurp(path);
 }
 

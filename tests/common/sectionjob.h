@@ -53,7 +53,7 @@ protected:
 
     void TearDown() override {
         lists::sfclose();
-        platform::iocloseall();
+        platform::closeAllUnits();
     }
 
     // Runs the section of one command (the dispatcher's part); leaves the
@@ -105,13 +105,13 @@ protected:
             out.push_back(status);
             if (status < 0) break;
         }
-        platform::ioflush(control::kUnitListing);
+        platform::flushUnit(control::kUnitListing);
         return out;
     }
 
     // The listing written so far.
     std::string listing() const {
-        platform::ioflush(control::kUnitListing);
+        platform::flushUnit(control::kUnitListing);
         return slurp(path("job.out"));
     }
 

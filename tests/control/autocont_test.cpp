@@ -19,8 +19,8 @@
 #include "platform/units.h"
 #include "tests/common/jobqueue.h"
 
-using zix::platform::ioflush;
-using zix::platform::isopen;
+using zix::platform::flushUnit;
+using zix::platform::isUnitOpen;
 using zix::platform::trimmedLength;
 
 namespace zix::control {
@@ -65,12 +65,12 @@ protected:
         EXPECT_EQ(getjob(), job);
         EXPECT_EQ(jobq.curpos, 1);
         EXPECT_EQ(jobq.dirptr, p);
-        EXPECT_FALSE(isopen(kUnitScratch1));
+        EXPECT_FALSE(isUnitOpen(kUnitScratch1));
         EXPECT_TRUE(jobsave.strategies.empty());
     }
 
     std::string listing() {
-        ioflush(kUnitListing);
+        flushUnit(kUnitListing);
         std::ifstream in(path_);
         std::stringstream ss;
         ss << in.rdbuf();
@@ -123,7 +123,7 @@ TEST_F(AutocontTest, InsertionsLandBehindTheRunningCommand) {
         EXPECT_EQ(jobq.curpos, c.running);
         EXPECT_EQ(jobq.dirptr, p);
         EXPECT_EQ(jobq.code[static_cast<std::size_t>(jobq.ncmd + 1)], 0);
-        EXPECT_FALSE(isopen(kUnitScratch1));
+        EXPECT_FALSE(isUnitOpen(kUnitScratch1));
     }
 }
 
@@ -238,8 +238,8 @@ TEST_F(AutocontTest, UnknownGeneratedCommandStopsWith7777) {
     // The same stop seen from the top of the computation, with the files closed.
     setjob({kPhase, kFour, kEnd}, 1);
     EXPECT_EQ(runguarded(unknownGenerated), exitStopCode);
-    EXPECT_FALSE(isopen(kUnitScratch1));
-    EXPECT_FALSE(isopen(kUnitListing));
+    EXPECT_FALSE(isUnitOpen(kUnitScratch1));
+    EXPECT_FALSE(isUnitOpen(kUnitListing));
 }
 
 Job manycommands(int n) {

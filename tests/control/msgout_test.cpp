@@ -9,7 +9,7 @@
 #include "platform/text.h"
 #include "tests/common/testutil.h"
 
-using zix::platform::iocloseall;
+using zix::platform::closeAllUnits;
 using zix::platform::opnseq;
 using zix::platform::trimmedLength;
 
@@ -57,7 +57,7 @@ TEST_F(MsgoutTest, TitleAndHeadingByKindAndCommand) {
     jobq.code[1] = cmdData;
     jobq.code[2] = cmdNormal;
     for (const auto& c : cases) {
-        iocloseall();
+        closeAllUnits();
         int ios = 0;
         ASSERT_EQ(opnseq(kUnitListing, dir.file("job.out"), 80, 0, 3, 1, ios), 0);
         jobq.curpos = c.curpos;

@@ -19,7 +19,7 @@
 #include "tests/crystal/spgref.h"
 
 using zix::lists::spaceGroup;
-using zix::platform::iorewind;
+using zix::platform::rewindUnit;
 using zix::platform::opnseq;
 using zix::platform::rdline;
 
@@ -159,7 +159,7 @@ TEST(Speclib, PolarAxesAndWarning) {
     int ios = 0;
     opnseq(6, "", 0, 0, 1, 1, ios);
     fltorg();
-    iorewind(6);
+    rewindUnit(6);
     std::string line;
     std::vector<std::string> lines;
     while (rdline(6, line) == 0) lines.push_back(line);
@@ -327,7 +327,7 @@ TEST(Speclib, UnknownRestrictionsGiveNoSymbol) {
     EXPECT_EQ(sitnam(site, codes, 1, key), "h.y.s.");
     EXPECT_EQ(key, -1);
     EXPECT_EQ(std::string(rstlin.text + 64, 6), "h.y.s.");
-    iorewind(6);
+    rewindUnit(6);
     std::string line;
     ASSERT_EQ(rdline(6, line), 0);
     // The error text is an 80-character line.

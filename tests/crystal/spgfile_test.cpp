@@ -40,9 +40,9 @@ using zix::lists::sfopen;
 using zix::lists::SpaceGroup;
 using zix::lists::spaceGroup;
 using zix::lists::store;
-using zix::platform::fmtstr;
+using zix::platform::formatText;
 using zix::platform::FVal;
-using zix::platform::iorewind;
+using zix::platform::rewindUnit;
 using zix::platform::opnseq;
 using zix::platform::rdline;
 
@@ -61,7 +61,7 @@ struct Listing {
         opnseq(6, "", 0, 0, 1, 1, ios);
     }
     std::vector<std::string> lines() {
-        iorewind(6);
+        rewindUnit(6);
         std::vector<std::string> out;
         std::string line;
         while (rdline(6, line) == 0) out.push_back(line);
@@ -77,7 +77,7 @@ std::string rec(const char* sym, int link, int number, std::vector<double> lim, 
     nums.insert(nums.end(), cond.begin(), cond.end());
     std::string name = sym;
     name.resize(10, ' ');  // a shorter text would be right-justified in its field
-    return fmtstr("(A10,2I5,6F5.1,1X,6F2.0,1X,20(3F3.0,2F5.1))", {name, link, number, FVal::doubles(nums)});
+    return formatText("(A10,2I5,6F5.1,1X,6F2.0,1X,20(3F3.0,2F5.1))", {name, link, number, FVal::doubles(nums)});
 }
 
 const std::vector<double> kNone = {0, 0, 0, 0, 0, 0};

@@ -18,8 +18,8 @@ using zix::lists::kMaxOps;
 using zix::lists::Lattice;
 using zix::lists::latticeIndex;
 using zix::lists::spaceGroup;
-using zix::platform::ioclose;
-using zix::platform::iorewind;
+using zix::platform::closeUnit;
+using zix::platform::rewindUnit;
 using zix::platform::opnseq;
 using zix::platform::rdline;
 
@@ -36,11 +36,11 @@ std::vector<std::string> interpret(const char* text, int& status, int flag = 0, 
     EXPECT_EQ(opnseq(6, "", 0, 0, 1, 1, ios), 0);
     const int shift[3] = {sx, sy, sz};
     spglat(w.data(), flag, shift, status);
-    iorewind(6);
+    rewindUnit(6);
     std::vector<std::string> lines;
     std::string line;
     while (rdline(6, line) == 0) lines.push_back(line);
-    ioclose(6);
+    closeUnit(6);
     return lines;
 }
 

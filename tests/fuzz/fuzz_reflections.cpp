@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         double f = 0, s = 0, p = 0;
         for (const std::string& fmt : {std::string("(3i4,2f8.2)"), std::string("(3i4,3f8.2)"), first})
             for (const std::string& rec : {first, rest})
-                (void)zix::platform::fmtread(fmt, rec, {h, k, l, f, s, p});
+                (void)zix::platform::readFormattedFrom(fmt, rec, {h, k, l, f, s, p});
     });
     return 0;
 }

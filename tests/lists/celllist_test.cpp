@@ -19,8 +19,8 @@
 using zix::control::resetAllBlocks;
 using zix::control::runctl;
 using zix::control::supfil;
-using zix::platform::ioclose;
-using zix::platform::ioflush;
+using zix::platform::closeUnit;
+using zix::platform::flushUnit;
 using zix::platform::opnseq;
 
 namespace zix::lists {
@@ -54,14 +54,14 @@ protected:
     }
     void TearDown() override {
         sfclose();
-        ioclose(runctl.lstunit);
+        closeUnit(runctl.lstunit);
     }
     fs::path scratch(const std::string& name) const { return dir_.path() / name; }
     testing::ScratchDir dir_{"zix_cl_"};
     // The texts of the message boxes on the listing (title left out), each
     // joined into one line with every run of blanks made one blank.
     std::vector<std::string> messages() {
-        ioflush(runctl.lstunit);
+        flushUnit(runctl.lstunit);
         std::ifstream in(listing_);
         std::vector<std::string> out;
         std::string cur;

@@ -72,7 +72,7 @@ protected:
 
     void TearDown() override {
         zix::lists::sfclose();
-        zix::platform::ioclose(zix::control::kUnitListing);
+        zix::platform::closeUnit(zix::control::kUnitListing);
         fs::remove_all(dir);
     }
 
@@ -81,7 +81,7 @@ protected:
     }
 
     std::string listing() {
-        zix::platform::ioflush(zix::control::kUnitListing);
+        zix::platform::flushUnit(zix::control::kUnitListing);
         std::ifstream in(lis);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }

@@ -118,7 +118,7 @@ TEST_F(ListsTest, RefusesForeignAndDamagedFilesWithoutTouchingThem) {
         const auto before = listing().size();
         EXPECT_EQ(open(false), -2);
         EXPECT_FALSE(lstctl.open);
-        EXPECT_FALSE(zix::platform::isopen(zix::lists::kSfUnit));
+        EXPECT_FALSE(zix::platform::isUnitOpen(zix::lists::kSfUnit));
         EXPECT_EQ(slurp(bin), bad) << "the file was changed";
         std::string msg = boxed(listing().substr(before));
         EXPECT_NE(msg.find(c.says), std::string::npos) << msg;
@@ -242,7 +242,7 @@ TEST_F(ListsTest, CloseFlushesPendingWrites) {
     zix::lists::dskwrt(5000, w, 3);
     zix::control::closeall();
     EXPECT_EQ(rawword(slurp(bin), 5002).text(), "abcd");
-    EXPECT_FALSE(zix::platform::isopen(zix::lists::kSfUnit));
+    EXPECT_FALSE(zix::platform::isUnitOpen(zix::lists::kSfUnit));
 }
 
 TEST_F(ListsTest, PoolLayout) {

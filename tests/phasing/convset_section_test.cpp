@@ -20,7 +20,7 @@ using zix::control::kUnitListing;
 using zix::lists::Lattice;
 using zix::lists::SpaceGroup;
 using zix::lists::spaceGroup;
-using zix::platform::ioflush;
+using zix::platform::flushUnit;
 
 namespace zix::test {
 namespace {
@@ -202,7 +202,7 @@ TEST_F(PhaseSetupJob, PermutingAnOriginReflectionEndsTheCommandWithItsMessage) {
     status = 0;
     phasing::convsetSection(status, words);
     EXPECT_EQ(status, -1);
-    ioflush(kUnitListing);
+    flushUnit(kUnitListing);
     std::stringstream ss;
     ss << std::ifstream(path("job.out")).rdbuf();
     EXPECT_NE(ss.str().find("anyway, is interrupted. Sorry."), std::string::npos);

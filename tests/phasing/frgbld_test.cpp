@@ -13,7 +13,7 @@
 #include <string>
 
 using zix::control::resetAllBlocks;
-using zix::platform::ioclose;
+using zix::platform::closeUnit;
 
 
 namespace zix::phasing {
@@ -104,7 +104,7 @@ TEST(BondAngles, Listing) {
         EXPECT_TRUE(zix::testing::openListing(dir.file("l.out")));
         printBondAngles(fx.work, level);
         std::string text = zix::testing::readListing(dir.file("l.out"));
-        ioclose(6);
+        closeUnit(6);
         std::vector<std::string> lines;
         std::istringstream in(text);
         for (std::string l; std::getline(in, l);) {

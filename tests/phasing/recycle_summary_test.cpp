@@ -9,7 +9,7 @@
 #include "platform/units.h"
 
 using zix::control::resetAllBlocks;
-using zix::platform::ioclose;
+using zix::platform::closeUnit;
 
 namespace zix::phasing {
 namespace {
@@ -48,7 +48,7 @@ TEST(RecyclingSummary, BestRAndRows) {
             EXPECT_NE(text.find(c.stepB), std::string::npos) << text;
         else
             EXPECT_EQ(text.find("Step B"), std::string::npos) << text;
-        ioclose(6);
+        closeUnit(6);
     }
 }
 

@@ -29,8 +29,8 @@ using zix::lists::dirget;
 using zix::lists::newl16;
 using zix::lists::opnl16;
 using zix::lists::rflrun;
-using zix::platform::ioclose;
-using zix::platform::ioflush;
+using zix::platform::closeUnit;
+using zix::platform::flushUnit;
 using zix::platform::opnseq;
 using zix::platform::Word;
 
@@ -53,7 +53,7 @@ protected:
         testing::setjob({{cmdPhase, {}}, {cmdFourier, {}}, {cmdEnd, {}}}, 1);
     }
     void TearDown() override {
-        ioclose(kUnitListing);
+        closeUnit(kUnitListing);
         test::StructureFile::TearDown();
     }
     // A series whose sets have the given combined figures and undetermined phases.
@@ -74,7 +74,7 @@ protected:
         return out;
     }
     std::string text() {
-        ioflush(kUnitListing);
+        flushUnit(kUnitListing);
         std::stringstream ss;
         ss << std::ifstream(listing_).rdbuf();
         return ss.str();

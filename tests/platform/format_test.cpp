@@ -178,7 +178,7 @@ const WriteCase kWriteCases[] = {
 TEST(Format, WritesLikeTheReferenceCompiler) {
     for (const WriteCase& c : kWriteCases) {
         std::vector<std::string> recs;
-        EXPECT_EQ(fmtwrite(c.fmt, std::span<const FVal>(c.items), recs), 0) << c.fmt;
+        EXPECT_EQ(formatRecords(c.fmt, std::span<const FVal>(c.items), recs), 0) << c.fmt;
         EXPECT_EQ(recs, c.expect) << c.fmt;
     }
 }
@@ -186,33 +186,33 @@ TEST(Format, WritesLikeTheReferenceCompiler) {
 TEST(Format, SpecialValuesAndMismatchedItems) {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    EXPECT_EQ(fmtwrite("(F8.3,F8.3,E10.3,F5.1,F2.1)", {inf, -inf, inf, nan, inf}),
+    EXPECT_EQ(formatRecords("(F8.3,F8.3,E10.3,F5.1,F2.1)", {inf, -inf, inf, nan, inf}),
               std::vector<std::string>{"Infinity    -Inf  Infinity  NaN**"});
     // An integer item under a real descriptor is written as a real; other
     // mismatches fill the field with '*' and give ioBadData.
     std::vector<std::string> recs;
-    EXPECT_EQ(fmtwrite("(F6.2,I5,A,L2,I3)", {3, 1.5f, 7, 'x', true}, recs), ioBadData);
+    EXPECT_EQ(formatRecords("(F6.2,I5,A,L2,I3)", {3, 1.5f, 7, 'x', true}, recs), ioBadData);
     EXPECT_EQ(recs, std::vector<std::string>{"  3.00***********"});
     // E with a scale factor outside -d < k < d+2 cannot be written.
-    EXPECT_EQ(fmtwrite("(3PE10.1)", {1.0f}), std::vector<std::string>{"**********"});
-    EXPECT_EQ(fmtstr("(I2,/,I2)", {1, 2}), " 1\n 2");
+    EXPECT_EQ(formatRecords("(3PE10.1)", {1.0f}), std::vector<std::string>{"**********"});
+    EXPECT_EQ(formatText("(I2,/,I2)", {1, 2}), " 1\n 2");
 }
 
 TEST(Format, CellsAndArrays) {
     std::vector<Word> title = {Word::ofText("Test"), Word::ofText(" str"), Word::ofText("uctu"), Word::ofText("re  ")};
-    EXPECT_EQ(fmtwrite("(' ',20A4)", {FVal::words(title)}), std::vector<std::string>{" Test structure  "});
+    EXPECT_EQ(formatRecords("(' ',20A4)", {FVal::words(title)}), std::vector<std::string>{" Test structure  "});
     std::vector<Word> cells = {Word::ofInt(-12), Word::ofReal(2.5)};
-    EXPECT_EQ(fmtwrite("(I5,F6.2)", {FVal::words(cells)}), std::vector<std::string>{"  -12  2.50"});
+    EXPECT_EQ(formatRecords("(I5,F6.2)", {FVal::words(cells)}), std::vector<std::string>{"  -12  2.50"});
     int ia[] = {1, 2, 3, 4, 5};
     float fa[] = {0.5f, 1.25f};
     double da[] = {2.0};
     std::vector<std::string> sa = {"ab", "cd"};
-    EXPECT_EQ(fmtwrite("(2I3,1X,2A2,3F5.2)", {FVal::ints(std::span<const int>(ia, 2)), FVal::texts(sa),
+    EXPECT_EQ(formatRecords("(2I3,1X,2A2,3F5.2)", {FVal::ints(std::span<const int>(ia, 2)), FVal::texts(sa),
                                                FVal::reals(fa), FVal::doubles(da)}),
               std::vector<std::string>{"  1  2 abcd 0.50 1.25 2.00"});
-    EXPECT_EQ(fmtwrite("(' h',2I3)", {FVal::ints(ia)}), (std::vector<std::string>{" h  1  2", " h  3  4", " h  5"}));
+    EXPECT_EQ(formatRecords("(' h',2I3)", {FVal::ints(ia)}), (std::vector<std::string>{" h  1  2", " h  3  4", " h  5"}));
     // Empty arrays contribute nothing.
-    EXPECT_EQ(fmtwrite("(' n=',I3)", {FVal::ints(std::span<const int>()), 4}), std::vector<std::string>{" n=  4"});
+    EXPECT_EQ(formatRecords("(' n=',I3)", {FVal::ints(std::span<const int>()), 4}), std::vector<std::string>{" n=  4"});
 }
 
 TEST(Format, BadFormatTextsAreErrors) {
@@ -222,19 +222,19 @@ TEST(Format, BadFormatTextsAreErrors) {
                          "(F.2)",     "(A2.1)",  "",       "(I100000)", "(100000I4)", "(T100000,I4)"};
     for (const char* f : bad) {
         std::string why;
-        EXPECT_EQ(fmtcheck(f, &why), ioBadFormat) << f;
+        EXPECT_EQ(checkFormat(f, &why), ioBadFormat) << f;
         EXPECT_FALSE(why.empty()) << f;
         std::vector<std::string> recs{"stale"};
-        EXPECT_EQ(fmtwrite(f, {1}, recs), ioBadFormat) << f;
+        EXPECT_EQ(formatRecords(f, {1}, recs), ioBadFormat) << f;
         EXPECT_TRUE(recs.empty()) << f;
         int i = 0;
-        EXPECT_EQ(fmtread(f, std::string_view("   1"), {i}), ioBadFormat) << f;
+        EXPECT_EQ(readFormattedFrom(f, std::string_view("   1"), {i}), ioBadFormat) << f;
     }
     // Items left over with nothing to write them is an error, never a hang.
     std::vector<std::string> recs;
-    EXPECT_EQ(fmtwrite("(' hello')", {1}, recs), ioNoItem);
-    EXPECT_EQ(fmtwrite("(I3,(' x'))", {1, 2}, recs), ioNoItem);
-    EXPECT_EQ(fmtcheck(" ( 2 I 4 , f 8 . 2 ) "), 0);  // blanks outside literals do not count
+    EXPECT_EQ(formatRecords("(' hello')", {1}, recs), ioNoItem);
+    EXPECT_EQ(formatRecords("(I3,(' x'))", {1, 2}, recs), ioNoItem);
+    EXPECT_EQ(checkFormat(" ( 2 I 4 , f 8 . 2 ) "), 0);  // blanks outside literals do not count
 }
 
 // The format texts that the program's listing uses: each must parse and
@@ -278,16 +278,16 @@ TEST(Format, EveryListingFormatParsesAndWrites) {
         if (f.empty()) continue;
         ++n;
         std::string why;
-        ASSERT_EQ(fmtcheck(f, &why), 0) << f << ": " << why;
+        ASSERT_EQ(checkFormat(f, &why), 0) << f << ": " << why;
         std::vector<std::string> recs;
-        EXPECT_EQ(fmtwrite(f, std::span<const FVal>(), recs), 0) << f;
+        EXPECT_EQ(formatRecords(f, std::span<const FVal>(), recs), 0) << f;
         EXPECT_FALSE(recs.empty()) << f;
         FVal one[] = {FVal(Word::ofInt(0))};
-        EXPECT_EQ(fmtwrite(f, std::span<const FVal>(one), recs), hasData(f) ? 0 : ioNoItem) << f;
+        EXPECT_EQ(formatRecords(f, std::span<const FVal>(one), recs), hasData(f) ? 0 : ioNoItem) << f;
         // Many items: the format is reused from its last group; a last group
         // without data descriptors leaves items that nothing writes.
         FVal many[] = {FVal::words(cells)};
-        int st = fmtwrite(f, std::span<const FVal>(many), recs);
+        int st = formatRecords(f, std::span<const FVal>(many), recs);
         EXPECT_TRUE(st == 0 || st == ioNoItem) << f;
         EXPECT_FALSE(recs.empty()) << f;
     }
@@ -317,7 +317,7 @@ TEST(Format, ReadsReflectionLines) {
     for (const R& r : rows) {
         int h = 0, k = 0, l = 0;
         float f = 0, s = 0;
-        EXPECT_EQ(fmtread("(3i4,2f8.2)", std::string_view(r.line), {h, k, l, f, s}), r.status) << r.line;
+        EXPECT_EQ(readFormattedFrom("(3i4,2f8.2)", std::string_view(r.line), {h, k, l, f, s}), r.status) << r.line;
         EXPECT_EQ(h, r.h) << r.line;
         EXPECT_EQ(k, r.k) << r.line;
         EXPECT_EQ(l, r.l) << r.line;
@@ -353,8 +353,8 @@ TEST(Format, ReadsFieldsLikeTheReferenceCompiler) {
     for (const R& r : rows) {
         double d = 0.0;
         float f = 0.0f;
-        EXPECT_EQ(fmtread(r.fmt, std::string_view(r.line), {d}), r.status) << r.fmt << r.line;
-        EXPECT_EQ(fmtread(r.fmt, std::string_view(r.line), {f}), r.status) << r.fmt << r.line;
+        EXPECT_EQ(readFormattedFrom(r.fmt, std::string_view(r.line), {d}), r.status) << r.fmt << r.line;
+        EXPECT_EQ(readFormattedFrom(r.fmt, std::string_view(r.line), {f}), r.status) << r.fmt << r.line;
         if (r.status == 0) {
             EXPECT_EQ(d, r.expect) << r.fmt << " [" << r.line << "]";
             EXPECT_EQ(f, static_cast<float>(r.expect)) << r.fmt << " [" << r.line << "]";
@@ -362,40 +362,40 @@ TEST(Format, ReadsFieldsLikeTheReferenceCompiler) {
     }
     // Integers: blanks ignored or zeros, signs, bad characters.
     int a = 0, b = 0;
-    EXPECT_EQ(fmtread("(I4,I4)", std::string_view("  -5 1 2"), {a, b}), 0);
+    EXPECT_EQ(readFormattedFrom("(I4,I4)", std::string_view("  -5 1 2"), {a, b}), 0);
     EXPECT_EQ(a, -5);
     EXPECT_EQ(b, 12);
-    EXPECT_EQ(fmtread("(BZ,I4,I4)", std::string_view("  -5 1 2"), {a, b}), 0);
+    EXPECT_EQ(readFormattedFrom("(BZ,I4,I4)", std::string_view("  -5 1 2"), {a, b}), 0);
     EXPECT_EQ(b, 102);
-    EXPECT_EQ(fmtread("(I4)", std::string_view("  x1"), {a}), ioBadData);
-    EXPECT_EQ(fmtread("(I12)", std::string_view(" 99999999999"), {a}), ioBadData);  // beyond int
+    EXPECT_EQ(readFormattedFrom("(I4)", std::string_view("  x1"), {a}), ioBadData);
+    EXPECT_EQ(readFormattedFrom("(I12)", std::string_view(" 99999999999"), {a}), ioBadData);  // beyond int
     long big = 0;
-    EXPECT_EQ(fmtread("(I12)", std::string_view(" 99999999999"), {big}), 0);
+    EXPECT_EQ(readFormattedFrom("(I12)", std::string_view(" 99999999999"), {big}), 0);
     EXPECT_EQ(big, 99999999999L);
     // Positioning, text and logical fields.
     int c = 0;
-    EXPECT_EQ(fmtread("(T5,I2,T1,I2)", std::string_view("1234567"), {a, b}), 0);
+    EXPECT_EQ(readFormattedFrom("(T5,I2,T1,I2)", std::string_view("1234567"), {a, b}), 0);
     EXPECT_EQ(a, 56);
     EXPECT_EQ(b, 12);
-    EXPECT_EQ(fmtread("(I2,TR1,I2,TL3,I1,'xx',I1)", std::string_view("1234567"), {a, b, c, big}), 0);
+    EXPECT_EQ(readFormattedFrom("(I2,TR1,I2,TL3,I1,'xx',I1)", std::string_view("1234567"), {a, b, c, big}), 0);
     EXPECT_EQ(a, 12);
     EXPECT_EQ(b, 45);
     EXPECT_EQ(c, 3);
     EXPECT_EQ(big, 6);  // a literal on input skips its length
     std::string s4(4, ' '), s6(6, ' '), rest;
-    EXPECT_EQ(fmtread("(A6,A2,1X,A)", std::string_view("abcdefgh rest of line "), {s4, s6, rest}), 0);
+    EXPECT_EQ(readFormattedFrom("(A6,A2,1X,A)", std::string_view("abcdefgh rest of line "), {s4, s6, rest}), 0);
     EXPECT_EQ(s4, "cdef");
     EXPECT_EQ(s6, "gh    ");
     EXPECT_EQ(rest, "rest of line ");
     Word w;
-    EXPECT_EQ(fmtread("(A)", std::string_view("Cl"), {w}), 0);
+    EXPECT_EQ(readFormattedFrom("(A)", std::string_view("Cl"), {w}), 0);
     EXPECT_EQ(w.text(), "Cl  ");
     bool t = false, u = true;
-    EXPECT_EQ(fmtread("(L3,L4)", std::string_view(" T .F."), {t, u}), 0);
+    EXPECT_EQ(readFormattedFrom("(L3,L4)", std::string_view(" T .F."), {t, u}), 0);
     EXPECT_TRUE(t);
     EXPECT_FALSE(u);
-    EXPECT_EQ(fmtread("(L3)", std::string_view("  X"), {t}), ioBadData);
-    EXPECT_EQ(fmtread("(A4)", std::string_view("abcd"), {a}), ioBadData);  // text into a number
+    EXPECT_EQ(readFormattedFrom("(L3)", std::string_view("  X"), {t}), ioBadData);
+    EXPECT_EQ(readFormattedFrom("(A4)", std::string_view("abcd"), {a}), ioBadData);  // text into a number
 }
 
 TEST(Format, ReadsRecordsFromUnits) {
@@ -412,24 +412,24 @@ TEST(Format, ReadsRecordsFromUnits) {
     EXPECT_EQ(first, ">comment");
     int h[2], k[2], l[2];
     float f[2], s[2];
-    for (int r = 0; r < 2; ++r) ASSERT_EQ(rfmt(34, "(3i4,2f8.2)", {h[r], k[r], l[r], f[r], s[r]}), 0);
+    for (int r = 0; r < 2; ++r) ASSERT_EQ(readFormatted(34, "(3i4,2f8.2)", {h[r], k[r], l[r], f[r], s[r]}), 0);
     EXPECT_EQ(h[1], 2);
     EXPECT_EQ(f[0], 10.0f);
     EXPECT_EQ(s[0], 1.0f);  // the CR of the line end is not part of the field
     EXPECT_EQ(f[1], 5.5f);
     int v[3] = {-1, -1, -1};
     // Reversion reads a new record for each pass of the format.
-    EXPECT_EQ(rfmt(34, "(I4)", {std::span<int>(v, 2)}), 0);
+    EXPECT_EQ(readFormatted(34, "(I4)", {std::span<int>(v, 2)}), 0);
     EXPECT_EQ(v[0], 10);
     EXPECT_EQ(v[1], 20);
-    EXPECT_EQ(rfmt(34, "(I4)", {v[2]}), -1);
+    EXPECT_EQ(readFormatted(34, "(I4)", {v[2]}), -1);
     EXPECT_EQ(v[2], -1);
-    iocloseall();
+    closeAllUnits();
     std::filesystem::remove(path);
 
     // A "/" needing a record that an internal read does not have is an end of file.
     int a = 0, b = 0;
-    EXPECT_EQ(fmtread("(I2,/,I2)", std::string_view(" 1"), {a, b}), -1);
+    EXPECT_EQ(readFormattedFrom("(I2,/,I2)", std::string_view(" 1"), {a, b}), -1);
     EXPECT_EQ(a, 1);
     std::vector<std::string> lines = {" 3", " 4"};
     std::size_t at = 0;
@@ -438,7 +438,7 @@ TEST(Format, ReadsRecordsFromUnits) {
         rec = lines[at++];
         return 0;
     };
-    EXPECT_EQ(fmtread("(I2,/,I2)", src, {a, b}), 0);
+    EXPECT_EQ(readFormattedFrom("(I2,/,I2)", src, {a, b}), 0);
     EXPECT_EQ(a * 10 + b, 34);
 }
 
@@ -447,11 +447,11 @@ TEST(Format, WritesToUnits) {
     auto path = dir.path() / "t.lis";
     int ios = 0;
     ASSERT_EQ(opnseq(6, path.string(), 80, 0, 0, 1, ios), 0);
-    EXPECT_EQ(wfmt(6, "(/,' list',I3)", {7}), 0);
-    EXPECT_EQ(wlist(6, {FVal(" MINIMI"), 3, 12.5f}), 0);
-    EXPECT_EQ(wfmt(6, "(I3", {1}), ioBadFormat);
-    EXPECT_EQ(wfmt(99, "(I3)", {1}), ioNotOpen);
-    ioclose(6);
+    EXPECT_EQ(writeFormatted(6, "(/,' list',I3)", {7}), 0);
+    EXPECT_EQ(writeListDirected(6, {FVal(" MINIMI"), 3, 12.5f}), 0);
+    EXPECT_EQ(writeFormatted(6, "(I3", {1}), ioBadFormat);
+    EXPECT_EQ(writeFormatted(99, "(I3)", {1}), ioNotOpen);
+    closeUnit(6);
     std::ifstream in(path);
     std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(all, "\n list  7\n  MINIMI           3   12.5000000    \n");
@@ -466,14 +466,14 @@ TEST(Format, ListDirectedOutputLikeTheReferenceCompiler) {
         const char* expect;
     };
     auto line = [](const std::vector<FVal>& v) {
-        // listline takes an initializer list; rebuild one of up to six items.
+        // listDirectedLine takes an initializer list; rebuild one of up to six items.
         switch (v.size()) {
-            case 0: return listline({});
-            case 1: return listline({v[0]});
-            case 2: return listline({v[0], v[1]});
-            case 3: return listline({v[0], v[1], v[2]});
-            case 4: return listline({v[0], v[1], v[2], v[3]});
-            default: return listline({v[0], v[1], v[2], v[3], v[4]});
+            case 0: return listDirectedLine({});
+            case 1: return listDirectedLine({v[0]});
+            case 2: return listDirectedLine({v[0], v[1]});
+            case 3: return listDirectedLine({v[0], v[1], v[2]});
+            case 4: return listDirectedLine({v[0], v[1], v[2], v[3]});
+            default: return listDirectedLine({v[0], v[1], v[2], v[3], v[4]});
         }
     };
     const L rows[] = {
@@ -500,25 +500,25 @@ TEST(Format, ListDirectedInput) {
     int a = -1, b = -1, c = -1;
     float x = 0;
     std::string s(5, '.');
-    EXPECT_EQ(rlist("  1, 2 ,3", {a, b, c}), 0);
+    EXPECT_EQ(readListDirected("  1, 2 ,3", {a, b, c}), 0);
     EXPECT_EQ(a + b + c, 6);
-    EXPECT_EQ(rlist("2*7 1.5e1 'it''s'", {a, b, x, s}), 0);
+    EXPECT_EQ(readListDirected("2*7 1.5e1 'it''s'", {a, b, x, s}), 0);
     EXPECT_EQ(a, 7);
     EXPECT_EQ(b, 7);
     EXPECT_EQ(x, 15.0f);
     EXPECT_EQ(s, "it's ");
     a = b = c = -1;
-    EXPECT_EQ(rlist("4,,6", {a, b, c}), 0);  // a null value leaves b unchanged
+    EXPECT_EQ(readListDirected("4,,6", {a, b, c}), 0);  // a null value leaves b unchanged
     EXPECT_EQ(a, 4);
     EXPECT_EQ(b, -1);
     EXPECT_EQ(c, 6);
-    EXPECT_EQ(rlist("8 /", {a, b}), 0);
+    EXPECT_EQ(readListDirected("8 /", {a, b}), 0);
     EXPECT_EQ(a, 8);
     EXPECT_EQ(b, -1);
-    EXPECT_EQ(rlist("1 2", {a, b, c}), -1);  // runs out of records
-    EXPECT_EQ(rlist("abc", {a}), ioBadData);
+    EXPECT_EQ(readListDirected("1 2", {a, b, c}), -1);  // runs out of records
+    EXPECT_EQ(readListDirected("abc", {a}), ioBadData);
     double arr[3] = {0, 0, 0};
-    EXPECT_EQ(rlist("0.5 -1 2e-3", {std::span<double>(arr)}), 0);
+    EXPECT_EQ(readListDirected("0.5 -1 2e-3", {std::span<double>(arr)}), 0);
     EXPECT_EQ(arr[2], 2e-3);
 }
 

@@ -20,7 +20,7 @@ class Units : public ::testing::Test {
 protected:
     zix::testing::ScratchDir scratch{"zix_units_"};
     fs::path dir = scratch.path();
-    void TearDown() override { iocloseall(); }
+    void TearDown() override { closeAllUnits(); }
     std::string file(const char* n) const { return (dir / n).string(); }
     static std::string slurp(const std::string& p) {
         std::ifstream in(p, std::ios::binary);
@@ -39,7 +39,7 @@ TEST_F(Units, OpenStatusesAndNames) {
     // OLD on a missing file fails with a positive status and leaves the unit closed.
     EXPECT_EQ(opnseq(41, file("missing.txt"), 80, 0, 2, 1, ios), -1);
     EXPECT_GT(ios, 0);
-    EXPECT_FALSE(isopen(41));
+    EXPECT_FALSE(isUnitOpen(41));
     EXPECT_FALSE(fs::exists(file("missing.txt")));
 
     // UNKNOWN creates; trailing blanks of the 80-character name are not part of it.
@@ -47,20 +47,20 @@ TEST_F(Units, OpenStatusesAndNames) {
     padded.resize(80, ' ');
     ASSERT_EQ(opnseq(6, padded, 80, 0, 0, 1, ios), 0);
     EXPECT_EQ(ios, 0);
-    EXPECT_EQ(unitname(6), file("new.lis"));
+    EXPECT_EQ(unitFileName(6), file("new.lis"));
     EXPECT_TRUE(fs::exists(file("new.lis")));
 
     // Reopening a unit closes the file it had first.
-    ASSERT_EQ(wrline(6, "first"), 0);
+    ASSERT_EQ(writeLine(6, "first"), 0);
     ASSERT_EQ(opnseq(6, file("other.lis"), 80, 0, 3, 1, ios), 0);
     EXPECT_EQ(slurp(file("new.lis")), "first\n");
 
     // SCRATCH ignores the name; so does a blank name; OLD with a blank name fails.
     ASSERT_EQ(opnseq(32, file("ignored"), 80, 0, 1, 2, ios), 0);
-    EXPECT_EQ(unitname(32), "");
+    EXPECT_EQ(unitFileName(32), "");
     EXPECT_FALSE(fs::exists(file("ignored")));
     ASSERT_EQ(opnseq(33, std::string(80, ' '), 80, 0, 0, 1, ios), 0);
-    EXPECT_TRUE(isopen(33));
+    EXPECT_TRUE(isUnitOpen(33));
     EXPECT_EQ(opnseq(34, "   ", 80, 0, 2, 1, ios), -1);
     EXPECT_GT(ios, 0);
 
@@ -82,7 +82,7 @@ TEST_F(Units, FormattedLinesEndingsAndEof) {
     EXPECT_EQ(st, -1);
     EXPECT_EQ(got, (std::vector<std::string>{"   1   2   3", "", "  line three ", "last"}));
     EXPECT_EQ(rdline(34, line), -1);  // stays at the end
-    ASSERT_EQ(iorewind(34), 0);
+    ASSERT_EQ(rewindUnit(34), 0);
     ASSERT_EQ(rdline(34, line), 0);
     EXPECT_EQ(line, "   1   2   3");
     EXPECT_EQ(rdline(99, line), ioNotOpen);
@@ -96,35 +96,35 @@ TEST_F(Units, SequentialWriteCutsTheRestAndBackspaceSteps) {
     ASSERT_EQ(rdline(35, line), 0);
     ASSERT_EQ(rdline(35, line), 0);
     EXPECT_EQ(line, "two");
-    ASSERT_EQ(iobackspace(35), 0);  // before "two"
+    ASSERT_EQ(backspaceUnit(35), 0);  // before "two"
     ASSERT_EQ(rdline(35, line), 0);
     EXPECT_EQ(line, "two");
     // A write after reading makes the new record the last one.
-    ASSERT_EQ(wrline(35, "TRE"), 0);
-    ASSERT_EQ(wrline(35, "QUATTRO"), 0);
-    ASSERT_EQ(iobackspace(35), 0);
-    ASSERT_EQ(iobackspace(35), 0);
+    ASSERT_EQ(writeLine(35, "TRE"), 0);
+    ASSERT_EQ(writeLine(35, "QUATTRO"), 0);
+    ASSERT_EQ(backspaceUnit(35), 0);
+    ASSERT_EQ(backspaceUnit(35), 0);
     ASSERT_EQ(rdline(35, line), 0);
     EXPECT_EQ(line, "TRE");
-    ASSERT_EQ(ioclose(35), 0);
+    ASSERT_EQ(closeUnit(35), 0);
     EXPECT_EQ(slurp(file("a.txt")), "one\ntwo\nTRE\nQUATTRO\n");
 
     // Read to the end, step back over the end, append.
     ASSERT_EQ(opnseq(35, file("a.txt"), 80, 0, 0, 1, ios), 0);
     while (rdline(35, line) == 0) {
     }
-    ASSERT_EQ(iobackspace(35), 0);
-    ASSERT_EQ(wrline(35, "five"), 0);
-    ASSERT_EQ(iorewind(35), 0);
-    ASSERT_EQ(wrline(35, "only"), 0);  // rewinding and writing restarts the file
-    ASSERT_EQ(ioclose(35), 0);
+    ASSERT_EQ(backspaceUnit(35), 0);
+    ASSERT_EQ(writeLine(35, "five"), 0);
+    ASSERT_EQ(rewindUnit(35), 0);
+    ASSERT_EQ(writeLine(35, "only"), 0);  // rewinding and writing restarts the file
+    ASSERT_EQ(closeUnit(35), 0);
     EXPECT_EQ(slurp(file("a.txt")), "only\n");
 
     // Opening an existing file with UNKNOWN and writing replaces its contents.
     spit(file("b.lis"), "old listing line\nmore\n");
     ASSERT_EQ(opnseq(6, file("b.lis"), 80, 0, 0, 1, ios), 0);
-    ASSERT_EQ(wrline(6, "new"), 0);
-    ioflushall();
+    ASSERT_EQ(writeLine(6, "new"), 0);
+    flushAllUnits();
     EXPECT_EQ(slurp(file("b.lis")), "new\n");
 }
 
@@ -133,31 +133,31 @@ TEST_F(Units, UnformattedRecords) {
     ASSERT_EQ(opnseq(32, "jrel", 4, 2048, 1, 2, ios), 0);
     std::vector<Word> a{Word::ofInt(7), Word::ofReal(1.5), Word::ofText("abcd")};
     std::vector<Word> b{Word::ofInt(-3)};
-    ASSERT_EQ(putrec(32, std::span<const Word>(a)), 0);
-    ASSERT_EQ(putrec(32, std::span<const Word>(b)), 0);
-    ASSERT_EQ(putrec(32, nullptr, 0), 0);
-    ASSERT_EQ(iobackspace(32), 0);  // over the empty record
-    ASSERT_EQ(iobackspace(32), 0);  // over b
+    ASSERT_EQ(writeUnformattedRecord(32, std::span<const Word>(a)), 0);
+    ASSERT_EQ(writeUnformattedRecord(32, std::span<const Word>(b)), 0);
+    ASSERT_EQ(writeUnformattedRecord(32, nullptr, 0), 0);
+    ASSERT_EQ(backspaceUnit(32), 0);  // over the empty record
+    ASSERT_EQ(backspaceUnit(32), 0);  // over b
     std::vector<Word> r(1);
-    ASSERT_EQ(getrec(32, std::span<Word>(r)), 0);
+    ASSERT_EQ(readUnformattedRecord(32, std::span<Word>(r)), 0);
     EXPECT_EQ(r[0].i(), -3);
-    ASSERT_EQ(iorewind(32), 0);
+    ASSERT_EQ(rewindUnit(32), 0);
     std::vector<Word> r3(3);
-    ASSERT_EQ(getrec(32, std::span<Word>(r3)), 0);
+    ASSERT_EQ(readUnformattedRecord(32, std::span<Word>(r3)), 0);
     EXPECT_EQ(r3[0].i(), 7);
     EXPECT_EQ(r3[1].r(), 1.5f);
     EXPECT_EQ(r3[2].text(), "abcd");
     std::vector<Word> two(2);
-    EXPECT_EQ(getrec(32, std::span<Word>(two)), ioShortRecord);  // b holds one cell
+    EXPECT_EQ(readUnformattedRecord(32, std::span<Word>(two)), ioShortRecord);  // b holds one cell
     std::vector<unsigned char> bytes;
-    ASSERT_EQ(getrec(32, bytes), 0);
+    ASSERT_EQ(readUnformattedRecord(32, bytes), 0);
     EXPECT_TRUE(bytes.empty());
-    EXPECT_EQ(getrec(32, bytes), -1);
+    EXPECT_EQ(readUnformattedRecord(32, bytes), -1);
     // Wrong access kind is an error, not a crash.
     std::string line;
     EXPECT_EQ(rdline(32, line), ioWrongAccess);
     unsigned char buf[8];
-    EXPECT_EQ(readrec(32, 1, buf), ioWrongAccess);
+    EXPECT_EQ(readDirectRecord(32, 1, buf), ioWrongAccess);
 }
 
 TEST_F(Units, DirectAccessRecords) {
@@ -166,48 +166,48 @@ TEST_F(Units, DirectAccessRecords) {
     EXPECT_EQ(recordCount(30), 0);
     unsigned char w[16], r[16];
     for (int i = 0; i < 16; ++i) w[i] = static_cast<unsigned char>(i + 1);
-    ASSERT_EQ(writerec(30, 3, w), 0);  // beyond the end: extends the file
+    ASSERT_EQ(writeDirectRecord(30, 3, w), 0);  // beyond the end: extends the file
     EXPECT_EQ(recordCount(30), 3);
-    ASSERT_EQ(readrec(30, 1, r), 0);  // the gap reads as zeros
+    ASSERT_EQ(readDirectRecord(30, 1, r), 0);  // the gap reads as zeros
     EXPECT_EQ(r[0], 0);
-    ASSERT_EQ(readrec(30, 3, r), 0);
+    ASSERT_EQ(readDirectRecord(30, 3, r), 0);
     EXPECT_EQ(std::vector<unsigned char>(r, r + 16), std::vector<unsigned char>(w, w + 16));
-    EXPECT_EQ(readrec(30, 4, r), ioNoRecord);
-    EXPECT_EQ(readrec(30, 0, r), ioNoRecord);
-    ASSERT_EQ(ioclose(30), 0);
+    EXPECT_EQ(readDirectRecord(30, 4, r), ioNoRecord);
+    EXPECT_EQ(readDirectRecord(30, 0, r), ioNoRecord);
+    ASSERT_EQ(closeUnit(30), 0);
     EXPECT_EQ(fs::file_size(file("s.bin")), 48u);
 
     // OLD reopens the records; a partial last record does not count and cannot be read.
     spit(file("s.bin"), slurp(file("s.bin")) + "xyz");
     ASSERT_EQ(opndir(30, file("s.bin"), 80, 16, 2, ios), 0);
     EXPECT_EQ(recordCount(30), 3);
-    EXPECT_EQ(readrec(30, 4, r), ioNoRecord);
-    EXPECT_EQ(recordlength(30), 16);
+    EXPECT_EQ(readDirectRecord(30, 4, r), ioNoRecord);
+    EXPECT_EQ(recordLength(30), 16);
 
     // Scratch direct-access files leave nothing behind.
     ASSERT_EQ(opndir(31, "", 0, 2048, 1, ios), 0);
     std::vector<unsigned char> big(2048, 0xAB), back(2048);
-    ASSERT_EQ(writerec(31, 2, big.data()), 0);
-    ASSERT_EQ(readrec(31, 2, back.data()), 0);
+    ASSERT_EQ(writeDirectRecord(31, 2, big.data()), 0);
+    ASSERT_EQ(readDirectRecord(31, 2, back.data()), 0);
     EXPECT_EQ(back, big);
-    ASSERT_EQ(ioclose(31), 0);
-    EXPECT_FALSE(isopen(31));
+    ASSERT_EQ(closeUnit(31), 0);
+    EXPECT_FALSE(isUnitOpen(31));
 }
 
 TEST_F(Units, CloseDeletesAndCloseAll) {
     int ios = 0;
     ASSERT_EQ(opnseq(36, file("plot.txt"), 80, 0, 0, 1, ios), 0);
     ASSERT_EQ(opnseq(37, file("keep.cif"), 80, 0, 0, 1, ios), 0);
-    ASSERT_EQ(wrline(37, "data_x"), 0);
-    ASSERT_EQ(ioclose(36, true), 0);
+    ASSERT_EQ(writeLine(37, "data_x"), 0);
+    ASSERT_EQ(closeUnit(36, true), 0);
     EXPECT_FALSE(fs::exists(file("plot.txt")));
-    EXPECT_EQ(ioclose(36), 0);  // closing a closed unit is harmless
-    iocloseall();
-    EXPECT_FALSE(isopen(37));
+    EXPECT_EQ(closeUnit(36), 0);  // closing a closed unit is harmless
+    closeAllUnits();
+    EXPECT_FALSE(isUnitOpen(37));
     EXPECT_EQ(slurp(file("keep.cif")), "data_x\n");
-    EXPECT_TRUE(fileexists(file("keep.cif") + "   "));
-    EXPECT_FALSE(fileexists(file("none")));
-    EXPECT_FALSE(fileexists(dir.string()));
+    EXPECT_TRUE(fileExists(file("keep.cif") + "   "));
+    EXPECT_FALSE(fileExists(file("none")));
+    EXPECT_FALSE(fileExists(dir.string()));
 }
 
 }  // namespace

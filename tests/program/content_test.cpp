@@ -33,7 +33,7 @@ using zix::lists::lstget;
 using zix::lists::opnl7;
 using zix::lists::rflrun;
 using zix::lists::store;
-using zix::platform::ioflush;
+using zix::platform::flushUnit;
 
 namespace zix::test {
 namespace {
@@ -195,7 +195,7 @@ protected:
         jobq.curpos = 1;
         int st = 0;
         lnksec(st);
-        ioflush(kUnitListing);
+        flushUnit(kUnitListing);
         return st;
     }
 };
@@ -255,7 +255,7 @@ TEST_F(Link, ListSevenOfTheDataAndLinkSectionsIsMarkedNotNormalized) {
         opnl7(count, nref, nzro, p25, p26);
         EXPECT_LT(rflrun.scale, 0.0f) << (link ? "zubo" : "data");
         bincont();
-        ioflush(kUnitListing);
+        flushUnit(kUnitListing);
         EXPECT_TRUE(listed("2 not normalized reflections")) << listing();
     }
 }

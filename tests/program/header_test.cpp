@@ -43,8 +43,8 @@ using zix::lists::rflrun;
 using zix::lists::setSpaceGroup;
 using zix::lists::SpaceGroup;
 using zix::lists::store;
-using zix::platform::ioclose;
-using zix::platform::iocloseall;
+using zix::platform::closeUnit;
+using zix::platform::closeAllUnits;
 using zix::platform::opnseq;
 using zix::platform::trimmedFileName;
 using zix::platform::Word;
@@ -264,7 +264,7 @@ TEST(SupportFiles, CheckedBesideTheHomeDirectory) {
         ScratchDir d;
         fs::create_directories(d.file("home"));
         for (const auto& f : c.present) d.write("home/" + f, "12.96\n");
-        iocloseall();
+        closeAllUnits();
         int ios = 0;
         ASSERT_EQ(opnseq(kUnitListing, d.file("out.lst"), 80, 0, 3, 1, ios), 0);
         resetBlocks(BlockOwner::control);
@@ -274,7 +274,7 @@ TEST(SupportFiles, CheckedBesideTheHomeDirectory) {
         int status = 7;
         chksup(status);
         grfgeom.wmode = 0;
-        ioclose(kUnitListing);
+        closeUnit(kUnitListing);
         EXPECT_EQ(status, c.status);
         const std::string home = d.file("home");
         std::string lst = slurp(d.file("out.lst"));
@@ -303,7 +303,7 @@ TEST(ConfigurationFile, RewrittenLines) {
     };
     for (const Case& c : cases) {
         ScratchDir d;
-        iocloseall();
+        closeAllUnits();
         int ios = 0;
         ASSERT_EQ(opnseq(kUnitListing, d.file("out.lst"), 80, 0, 3, 1, ios), 0);
         resetBlocks(BlockOwner::control);
@@ -312,7 +312,7 @@ TEST(ConfigurationFile, RewrittenLines) {
         cfgnam.startdir = "/start/dir";
         if (c.old) d.write("Korvane.cfg", c.old);
         cfgupd("a.zix   ", 8, "a.out", 5);
-        ioclose(kUnitListing);
+        closeUnit(kUnitListing);
         std::vector<std::string> want;
         for (const auto& l : c.lines)
             want.push_back(l == "START" ? std::string("/start/dir") : l == "CWD" ? fs::current_path().string() : l);

@@ -25,8 +25,8 @@ using zix::lists::dskfls;
 using zix::lists::dskwrt;
 using zix::lists::putfre;
 using zix::lists::sfclose;
-using zix::platform::iocloseall;
-using zix::platform::isopen;
+using zix::platform::closeAllUnits;
+using zix::platform::isUnitOpen;
 using zix::platform::opnseq;
 using zix::platform::trimmedFileName;
 using zix::platform::Word;
@@ -181,7 +181,7 @@ TEST_F(RdjobTest, FailuresEndTheReading) {
         {"%structure\n%end\n", " No structure name specified ", false},
     };
     for (const auto& c : cases) {
-        iocloseall();
+        closeAllUnits();
         int ios = 0;
         ASSERT_EQ(opnseq(kUnitListing, dir.file("job.out"), 80, 0, 3, 1, ios), 0);
         const auto r = read(c.job);
@@ -189,7 +189,7 @@ TEST_F(RdjobTest, FailuresEndTheReading) {
         const std::string lst = listing();
         EXPECT_NE(lst.find(c.message), std::string::npos) << c.message << "\n" << lst;
         EXPECT_EQ(lst.find("ERROR <<<") != std::string::npos, c.boxed) << c.message;
-        EXPECT_FALSE(isopen(kUnitInput)) << c.message;
+        EXPECT_FALSE(isUnitOpen(kUnitInput)) << c.message;
     }
 }
 
@@ -198,7 +198,7 @@ TEST_F(RdjobTest, UseAndReturnReadAnotherFile) {
     // By its full name, and by a name relative to the instruction file's
     // folder (not to the current directory, which is elsewhere).
     for (const std::string& name : {dir.file("more.zix"), std::string("more.zix")}) {
-        iocloseall();
+        closeAllUnits();
         int ios = 0;
         ASSERT_EQ(opnseq(kUnitListing, dir.file("job.out"), 80, 0, 3, 1, ios), 0);
         const auto r = read("%data\n%use " + name + "\n%end\n");

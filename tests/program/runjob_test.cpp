@@ -25,7 +25,7 @@ using zix::control::sethdr;
 using zix::lists::dirget;
 using zix::lists::dirput;
 using zix::lists::dskfls;
-using zix::platform::iocloseall;
+using zix::platform::closeAllUnits;
 using zix::platform::opnseq;
 
 namespace zix {
@@ -99,7 +99,7 @@ TEST_F(RunjobTest, WrongCodesAndFailingSections) {
         {{cmdPercent, cmdData}, 0, 1, ""},
     };
     for (const auto& c : cases) {
-        iocloseall();
+        closeAllUnits();
         int ios = 0;
         ASSERT_EQ(opnseq(kUnitListing, dir.file("job.out"), 80, 0, 3, 1, ios), 0);
         queue(c.codes);

@@ -36,7 +36,7 @@ using zix::lists::listPresent;
 using zix::lists::lsqstore;
 using zix::lists::putl1;
 using zix::lists::putl2;
-using zix::platform::ioclose;
+using zix::platform::closeUnit;
 
 namespace zix::refine {
 namespace {
@@ -91,7 +91,7 @@ protected:
         status = 0;
         lsqset(status, table, 0);
         const std::string text = zix::testing::flat(zix::testing::readListing((dir_ / "l.out").string()));
-        ioclose(6);
+        closeUnit(6);
         return text;
     }
     float list5Word(lists::RealWord w) {
@@ -166,7 +166,7 @@ TEST_F(LsqSetup, StructureFactorsOnlyForTheModelWindow) {
     int status = 5, table = -1;
     lsqset(status, table, 1);
     const std::string text = zix::testing::flat(zix::testing::readListing((dir_ / "m.out").string()));
-    ioclose(6);
+    closeUnit(6);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(lsqrun.refine, -1);
     EXPECT_EQ(lsqrun.verbosity, -1);

@@ -15,7 +15,7 @@
 #include "tests/common/scratch.h"
 
 using zix::control::resetAllBlocks;
-using zix::platform::ioclose;
+using zix::platform::closeUnit;
 
 namespace zix::refine {
 namespace {
@@ -430,7 +430,7 @@ TEST(ShiftListing, TablesAndMessages) {
         const std::string text = zix::testing::flat(zix::testing::readListing(dir.file("l.out")));
         for (const std::string& s : c.present) EXPECT_NE(text.find(zix::testing::flat(s)), std::string::npos) << s << "\n" << text;
         for (const std::string& s : c.absent) EXPECT_EQ(text.find(zix::testing::flat(s)), std::string::npos) << s;
-        ioclose(6);
+        closeUnit(6);
     }
 }
 
@@ -452,7 +452,7 @@ TEST(ShiftListing, BequivAlarmMessage) {
         const std::string want = hot == 2 ? ": 2 atoms have b(equiv) > 50.0 : o1 o2"
                                           : ":at least 5 atoms have b(equiv) > 50.0 : o1 o2 o2 o2 o2";
         EXPECT_NE(zix::testing::flat(text).find(want), std::string::npos) << text;
-        ioclose(6);
+        closeUnit(6);
     }
 }
 

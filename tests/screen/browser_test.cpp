@@ -38,7 +38,7 @@ using zix::control::runctl;
 namespace zix::screen {
 namespace {
 
-using platform::fmtstr;
+using platform::formatText;
 using platform::trimmed;
 using zix::testing::Cmd;
 using zix::testing::getjob;
@@ -371,7 +371,7 @@ TEST_F(Browser, InputFileIsReplacedWholeOrNotAtAll) {
     }
     EXPECT_EQ(bytesOf(input_), kept);
     EXPECT_EQ(filesIn(dir_), before);
-    EXPECT_TRUE(told(fmtstr("('Open error #',I5,' on file ',A)", {EFBIG, input_}))) << messages();
+    EXPECT_TRUE(told(formatText("('Open error #',I5,' on file ',A)", {EFBIG, input_}))) << messages();
 
     // An instruction "file" that is a folder stays one, told the same way.
     const auto folder = dir_ / "folder.inp";
@@ -381,7 +381,7 @@ TEST_F(Browser, InputFileIsReplacedWholeOrNotAtAll) {
     inpwrite();
     EXPECT_TRUE(std::filesystem::is_directory(folder));
     EXPECT_TRUE(std::filesystem::is_empty(folder));
-    EXPECT_TRUE(told(fmtstr("('Open error #',I5,' on file ',A)", {EISDIR, folder.string()}))) << messages();
+    EXPECT_TRUE(told(formatText("('Open error #',I5,' on file ',A)", {EISDIR, folder.string()}))) << messages();
 }
 
 class RefinementEdit : public Browser {

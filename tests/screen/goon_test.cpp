@@ -26,7 +26,7 @@ using zix::control::rerunwords;
 using zix::control::resetAllBlocks;
 using zix::control::runctl;
 using zix::control::supfil;
-using zix::platform::iocloseall;
+using zix::platform::closeAllUnits;
 using zix::platform::ScriptDisplay;
 
 namespace zix::screen {
@@ -35,7 +35,7 @@ namespace {
 class GoonTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        iocloseall();
+        closeAllUnits();
         resetAllBlocks();
         supfil.pal = std::string(ZIX_BIN_DIR) + "/Korvane.pal";
         auto d = std::make_unique<ScriptDisplay>();
@@ -55,7 +55,7 @@ protected:
         grfclose();
         grfgeom.wmode = 0;
         xwsetdisplay(nullptr);
-        iocloseall();
+        closeAllUnits();
     }
     ScriptDisplay* display = nullptr;
 };

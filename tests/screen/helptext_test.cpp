@@ -170,7 +170,7 @@ protected:
         path_ = (dir_ / "Korvane.hlp").string();
     }
     void TearDown() override {
-        platform::ioclose(kUnitHelp);
+        platform::closeUnit(kUnitHelp);
     }
     void write(const std::vector<std::string>& lines) {
         std::ofstream out(path_);

@@ -58,7 +58,7 @@ protected:
     }
     void TearDown() override {
         clearWindowLayer();
-        platform::ioclose(control::kUnitListing);
+        platform::closeUnit(control::kUnitListing);
         std::error_code ec;
         std::filesystem::permissions(palfile_, std::filesystem::perms::owner_all, ec);
     }
@@ -74,7 +74,7 @@ protected:
         return *script_;
     }
     std::string listing() {
-        platform::ioflush(control::kUnitListing);
+        platform::flushUnit(control::kUnitListing);
         std::ifstream in(listing_);
         std::stringstream s;
         s << in.rdbuf();

@@ -39,7 +39,7 @@ struct L7 {
 class DataJob : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::iocloseall();
+        platform::closeAllUnits();
         control::resetAllBlocks();
         control::supfil.xen = std::string(ZIX_SOURCE_DIR) + "/data/Korvane.xen";
         control::supfil.spg = std::string(ZIX_SOURCE_DIR) + "/data/Korvane.spg";
@@ -53,7 +53,7 @@ protected:
     }
     void TearDown() override {
         lists::sfclose();
-        platform::iocloseall();
+        platform::closeAllUnits();
     }
     std::string file(const std::string& name) const { return scratch_.file(name); }
     void write(const std::string& name, const std::string& text) const { scratch_.write(name, text); }
@@ -68,7 +68,7 @@ protected:
         control::jobq.curpos = 1;
         int status = 0;
         datsec(status);
-        platform::ioflush(control::kUnitListing);
+        platform::flushUnit(control::kUnitListing);
         return status;
     }
     std::string listing() const { return testing::slurp(file("job.out")); }

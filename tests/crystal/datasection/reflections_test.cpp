@@ -16,7 +16,7 @@
 using zix::control::kUnitInput;
 using zix::lists::lsqstore;
 using zix::lists::lstctl;
-using zix::platform::isopen;
+using zix::platform::isUnitOpen;
 using zix::platform::opnseq;
 
 namespace zix::test {
@@ -340,7 +340,7 @@ TEST_F(Reflections, ReflectionsFromTheInstructionInput) {
     v.push_back("refl FOLL");
     ASSERT_EQ(run(v), 0) << listing();
     EXPECT_EQ(list7().size(), 2u);
-    EXPECT_TRUE(isopen(kUnitInput));
+    EXPECT_TRUE(isUnitOpen(kUnitInput));
 }
 
 TEST_F(Reflections, NoReflectionsBeforeTheEndMark) {

@@ -17,7 +17,7 @@ using zix::control::JobQ;
 using zix::control::jobq;
 using zix::control::padded;
 using zix::control::runctl;
-using zix::platform::ioclose;
+using zix::platform::closeUnit;
 using zix::platform::opnseq;
 
 namespace zix::relations {
@@ -32,7 +32,7 @@ protected:
         ASSERT_EQ(opnseq(runctl.lstunit, (dir_ / "l.out").string(), 80, 0, 3, 1, io), 0);
     }
     void TearDown() override {
-        ioclose(runctl.lstunit);
+        closeUnit(runctl.lstunit);
         runctl.radiation = 0;
     }
     // Reads the lines as the directives of the running command.
@@ -45,7 +45,7 @@ protected:
         for (size_t i = 0; i < lines.size(); ++i) jobq.dir[i + 1] = padded(lines[i], 80);
         int status = 0;
         invdir(st, status);
-        ioclose(runctl.lstunit);
+        closeUnit(runctl.lstunit);
         std::stringstream ss;
         ss << std::ifstream(dir_ / "l.out").rdbuf();
         listing_ = ss.str();

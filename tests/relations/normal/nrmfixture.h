@@ -105,7 +105,7 @@ protected:
     }
     void TearDown() override {
         lists::sfclose();
-        platform::ioclose(control::runctl.lstunit);
+        platform::closeUnit(control::runctl.lstunit);
     }
 
     // Lists 1, 2, 3 and 7 of a data set. Reflections are written in the
@@ -186,7 +186,7 @@ protected:
         control::jobq.curpos = 1;
         int status = 0;
         normal(status);
-        platform::ioflush(control::runctl.lstunit);
+        platform::flushUnit(control::runctl.lstunit);
         return status;
     }
 
@@ -205,7 +205,7 @@ protected:
     }
 
     std::string listing() {
-        platform::ioflush(control::runctl.lstunit);
+        platform::flushUnit(control::runctl.lstunit);
         std::ifstream in(dir_ / "listing.out");
         std::stringstream ss;
         ss << in.rdbuf();

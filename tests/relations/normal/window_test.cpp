@@ -33,7 +33,7 @@ protected:
     testing::ScratchDir homeDir_{"zw", "/tmp"};
     fs::path home_ = homeDir_.path();
     std::string listingAgain() {
-        platform::ioflush(runctl.lstunit);
+        platform::flushUnit(runctl.lstunit);
         return fileText((dir_ / "listing.out").string());
     }
     static std::string fileText(const std::string& path) {
@@ -55,7 +55,7 @@ TEST_F(NormalInWindow, WilsonPanelAndPseudotranslationNotice) {
     const std::string batch = listingAgain();
 
     // The same section again, on fresh lists, in a window.
-    platform::ioclose(runctl.lstunit);
+    platform::closeUnit(runctl.lstunit);
     int io = 0;
     ASSERT_EQ(platform::opnseq(runctl.lstunit, (dir_ / "listing.out").string(), 80, 0, 3, 1, io), 0);
     writeLists(d);
