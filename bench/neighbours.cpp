@@ -11,6 +11,9 @@
 #include "crystal/spacegroup.h"
 #include "phasing/nbrsch.h"
 
+using zix::crystal::spgdecode;
+using zix::crystal::spgnrm;
+using zix::crystal::spgvalue;
 using zix::lists::latticeFromLetter;
 using zix::lists::SpaceGroup;
 

@@ -52,7 +52,7 @@ using zix::platform::rdline;
 using zix::platform::trimmedFileName;
 using zix::platform::Word;
 
-namespace zix {
+namespace zix::crystal {
 
 namespace l3 = lists::l3;
 
@@ -356,4 +356,4 @@ void srtcon() {
     getl3();
 }
 
-}  // namespace zix
+}  // namespace zix::crystal

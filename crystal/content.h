@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace zix {
+namespace zix::crystal {
 
 // "cont" pairs from the text after the keyword (lower case): symbols and
 // numbers in the cell; count -1 on error. At most 8 pairs are taken.
@@ -43,4 +43,4 @@ void l3elec();
 // Reorders the species of list 3 by ascending |Z-eff| and clears c.
 void srtcon();
 
-}  // namespace zix
+}  // namespace zix::crystal

@@ -74,7 +74,7 @@ using zix::platform::opndir;
 using zix::platform::trimmed;
 using zix::platform::writeFormatted;
 
-namespace zix {
+namespace zix::crystal {
 
 DataCom datcom;
 
@@ -654,4 +654,4 @@ void datsec(int& status) {
     closeUnit(kScrUnit);
 }
 
-}  // namespace zix
+}  // namespace zix::crystal

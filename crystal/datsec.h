@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace zix {
+namespace zix::crystal {
 
 // `datcom`: the directive state of the running "data" (or "zubo") command
 // and the run values that the data section sets for the later sections.
@@ -69,4 +69,4 @@ void datdir(std::string& fname, std::string& fmt, int& nper, int& status, int& s
 // The cell figures block and A, E, V: see datsec.cpp.
 void cellSummary(double& atoms, int& equiv, double& vol);
 
-}  // namespace zix
+}  // namespace zix::crystal

@@ -52,7 +52,7 @@ using zix::platform::opndir;
 using zix::platform::trimmed;
 using zix::platform::Word;
 
-namespace zix {
+namespace zix::crystal {
 
 void lnkdir(int& status) {
     status = 0;
@@ -220,4 +220,4 @@ void lnksec(int& status) {
     closeUnit(kScrUnit);
 }
 
-}  // namespace zix
+}  // namespace zix::crystal

@@ -2,7 +2,7 @@
 // program become list 7.
 #pragma once
 
-namespace zix {
+namespace zix::crystal {
 
 void lnksec(int& status);
 // Directive lines of the command ("know" only).
@@ -10,4 +10,4 @@ void lnkdir(int& status);
 // Checks lists 1, 2, 3 and 6 and writes list 6 into the scratch file.
 void lnkchk(int& status);
 
-}  // namespace zix
+}  // namespace zix::crystal

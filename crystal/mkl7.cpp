@@ -24,7 +24,7 @@ using zix::lists::wrl7;
 using zix::platform::writeFormatted;
 using zix::platform::Word;
 
-namespace zix {
+namespace zix::crystal {
 
 namespace l7 = lists::l7;
 
@@ -154,4 +154,4 @@ void mrgl7(int nblk, int r, int nrec, int pseudo, int seed, int nzro, int mode) 
     dskfls();
 }
 
-}  // namespace zix
+}  // namespace zix::crystal

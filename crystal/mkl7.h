@@ -7,7 +7,7 @@
 // between mkl7 and mrgl7; an empty slot carries the sort key -9999.9.
 #pragma once
 
-namespace zix {
+namespace zix::crystal {
 
 inline constexpr float kEmptyKey = -9999.9f;
 
@@ -19,4 +19,4 @@ void mkl7(int pseudo, int seed);
 // 0: block after block). nzro has no effect on the merge.
 void mrgl7(int nblk, int r, int nrec, int pseudo, int seed, int nzro, int mode);
 
-}  // namespace zix
+}  // namespace zix::crystal

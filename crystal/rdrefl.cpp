@@ -55,7 +55,7 @@ using zix::platform::wordFromBytes;
 using zix::platform::wordToBytes;
 using zix::platform::writeDirectRecord;
 
-namespace zix {
+namespace zix::crystal {
 
 ReflInput rflin;
 
@@ -757,4 +757,4 @@ void rdrefl(const std::string& fname, const std::string& fmt, int& naccept, int&
     closeunit();
 }
 
-}  // namespace zix
+}  // namespace zix::crystal

@@ -20,7 +20,7 @@
 
 #include "platform/word.h"
 
-namespace zix {
+namespace zix::crystal {
 
 inline constexpr int kScrUnit = 31;       // unit of the scratch file
 inline constexpr int kScrRecBytes = 2048; // bytes per scratch record
@@ -100,4 +100,4 @@ void unrng(int lo[3], int hi[3]);
 // input. lookup: per super-index the first record number, 0 none.
 void unobs(std::vector<int>& lookup, int m1, int m2, int nops, const int ops[]);
 
-}  // namespace zix
+}  // namespace zix::crystal

@@ -52,7 +52,7 @@ using zix::lists::spaceGroup;
 using zix::lists::store;
 using zix::platform::Word;
 
-namespace zix {
+namespace zix::crystal {
 
 namespace l6 = lists::l6;
 namespace l18 = lists::l18;
@@ -532,4 +532,4 @@ void mkl18() {
     lststo(18, l18::kLength);
 }
 
-}  // namespace zix
+}  // namespace zix::crystal

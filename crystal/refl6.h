@@ -8,7 +8,7 @@
 
 #include "lists/layout/words.h"
 
-namespace zix {
+namespace zix::crystal {
 
 // `rflcur`: the reader state of list 6.
 struct ReflCursor {
@@ -88,4 +88,4 @@ void writeReflectionHeader();
 // Raises each cell to the largest |transformed index| over the operators.
 void hklmax(int h, int k, int l, int cells[3]);
 
-}  // namespace zix
+}  // namespace zix::crystal

@@ -13,7 +13,7 @@
 
 #include "lists/symmetry.h"
 
-namespace zix {
+namespace zix::crystal {
 
 // Compacts text in place (runs of blanks become one blank). With mode 0 the
 // trimmed length of the compacted text comes back in mode; with a non-zero
@@ -80,4 +80,4 @@ void spgset(const SpgResult& r, const char symbol[16], lists::SpaceGroup& g);
 double sthl(const double c[6], int h, int k, int l);
 double sthlSquared(const double c[6], int h, int k, int l);
 
-}  // namespace zix
+}  // namespace zix::crystal

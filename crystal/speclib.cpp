@@ -28,7 +28,7 @@ using zix::platform::formatText;
 using zix::platform::writeFormatted;
 using zix::platform::writeLine;
 
-namespace zix {
+namespace zix::crystal {
 
 SpcDat spcdat;
 RstLin rstlin;
@@ -492,4 +492,4 @@ void noblnk(std::string& text, int length, int& newlen) {
     for (int i = 0; i < length; ++i) text[i] = i < newlen ? work[i] : ' ';
 }
 
-}  // namespace zix
+}  // namespace zix::crystal

@@ -22,7 +22,7 @@
 
 #include <string>
 
-namespace zix {
+namespace zix::crystal {
 
 struct SpcDat {
     double metric[6] = {};     // a^2, b^2, c^2, 2ab cos(gamma), 2ac cos(beta), 2bc cos(alpha)
@@ -73,4 +73,4 @@ void fltorg();
 // Removes all blanks from a text in place; newlen is what is left.
 void noblnk(std::string& text, int length, int& newlen);
 
-}  // namespace zix
+}  // namespace zix::crystal

@@ -5,7 +5,7 @@
 
 #include "crystal/spacegroup.h"
 
-namespace zix {
+namespace zix::crystal {
 
 namespace {
 
@@ -132,4 +132,4 @@ void spgnrm(char words[16]) {
     std::memcpy(words, t, 16);
 }
 
-}  // namespace zix
+}  // namespace zix::crystal

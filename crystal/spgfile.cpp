@@ -49,7 +49,7 @@ using zix::platform::readFormatted;
 using zix::platform::trimmed;
 using zix::platform::writeFormatted;
 
-namespace zix {
+namespace zix::crystal {
 
 namespace l14 = lists::l14;
 
@@ -381,4 +381,4 @@ void rngprt() {
     printList18();
 }
 
-}  // namespace zix
+}  // namespace zix::crystal

@@ -14,7 +14,7 @@
 #include <span>
 #include <string>
 
-namespace zix {
+namespace zix::crystal {
 
 inline constexpr int kSpgUnit = 42;
 inline constexpr int kSpgWords = 120;
@@ -48,4 +48,4 @@ void prtl14();
 void rngprt();
 void printList18();
 
-}  // namespace zix
+}  // namespace zix::crystal

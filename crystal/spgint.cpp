@@ -15,7 +15,7 @@
 #include "crystal/spgtab.h"
 #include "lists/symmetry.h"
 
-namespace zix {
+namespace zix::crystal {
 
 namespace {
 
@@ -334,4 +334,4 @@ SpgResult spgdecode(const char sym[16], int shiftFlag, const int shiftIn[3]) {
     return r;
 }
 
-}  // namespace zix
+}  // namespace zix::crystal

@@ -28,7 +28,7 @@ using zix::platform::formatRecords;
 using zix::platform::FVal;
 using zix::platform::writeLine;
 
-namespace zix {
+namespace zix::crystal {
 
 namespace {
 
@@ -254,4 +254,4 @@ double sthlSquared(const double c[6], int h, int k, int l) {
 
 double sthl(const double c[6], int h, int k, int l) { return std::sqrt(sthlSquared(c, h, k, l)); }
 
-}  // namespace zix
+}  // namespace zix::crystal

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace zix::spg {
+namespace zix::crystal::spg {
 
 namespace {
 
@@ -227,4 +227,4 @@ const Mat3& semtable(int sc) { return kSemTable[sc - 1]; }
 const char* termText(int index) { return (index >= 0 && index <= 9) ? kTerm[index] : "    "; }
 const char* translationText(int t24) { return kTrans[((t24 % 24) + 24) % 24]; }
 
-}  // namespace zix::spg
+}  // namespace zix::crystal::spg

@@ -8,7 +8,7 @@
 
 #include <array>
 
-namespace zix::spg {
+namespace zix::crystal::spg {
 
 // One rotation matrix, rows of the image (x', y', z') in terms of x, y, z.
 using Mat3 = std::array<std::array<int, 3>, 3>;
@@ -66,4 +66,4 @@ const Mat3& semtable(int sc);
 const char* termText(int index);
 const char* translationText(int t24);
 
-}  // namespace zix::spg
+}  // namespace zix::crystal::spg

@@ -16,7 +16,7 @@
 using zix::control::exitStopCode;
 using zix::control::zixstop;
 
-namespace zix::spl {
+namespace zix::crystal::spl {
 
 namespace {
 
@@ -184,4 +184,4 @@ bool secondSymbol(int family, int highest, int mirrors, int m, bool inversion, s
 
 void stopUnknownRotation() { zixstop(exitStopCode, "speclib - xdepac "); }
 
-}  // namespace zix::spl
+}  // namespace zix::crystal::spl

@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace zix::spl {
+namespace zix::crystal::spl {
 
 // The 64 known rotations: 1-32 proper, 33-64 the same times -1.
 inline constexpr int kNumRotations = 64;
@@ -32,4 +32,4 @@ bool secondSymbol(int family, int highest, int mirrors, int m, bool inversion, s
 // Stops the run: a rotation outside the 64 known ones.
 [[noreturn]] void stopUnknownRotation();
 
-}  // namespace zix::spl
+}  // namespace zix::crystal::spl

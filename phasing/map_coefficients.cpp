@@ -8,6 +8,7 @@
 #include "lists/symmetry.h"
 #include "platform/format.h"
 
+using zix::crystal::sthlSquared;
 using zix::lists::SpaceGroup;
 using zix::platform::formatText;
 

@@ -21,6 +21,11 @@
 using zix::control::listing;
 using zix::control::listingWithTitle;
 using zix::control::setLastResidual;
+using zix::crystal::fltorg;
+using zix::crystal::rstlin;
+using zix::crystal::sitnam;
+using zix::crystal::sitsym;
+using zix::crystal::spcini;
 using zix::lists::celcon;
 using zix::lists::kMaxPeaks;
 using zix::lists::pklab;

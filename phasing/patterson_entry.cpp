@@ -32,6 +32,7 @@ using zix::control::DirInts;
 using zix::control::DirReals;
 using zix::control::listing;
 using zix::control::sectionBanner;
+using zix::crystal::spcdat;
 using zix::lists::fouprm;
 using zix::lists::getl2;
 using zix::lists::kMaxOps;

@@ -15,6 +15,7 @@
 using zix::control::besrat;
 using zix::control::BlockOwner;
 using zix::control::registerBlockReset;
+using zix::crystal::sitsym;
 using zix::lists::celcon;
 using zix::lists::CellContent;
 using zix::lists::epsilonCount;

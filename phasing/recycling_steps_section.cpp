@@ -23,6 +23,8 @@
 
 using zix::control::listing;
 using zix::control::runctl;
+using zix::crystal::sitsym;
+using zix::crystal::spcdat;
 using zix::lists::celcon;
 using zix::lists::getl30;
 using zix::lists::lblpeak;

@@ -16,6 +16,7 @@
 using zix::control::besinv;
 using zix::control::besrat;
 using zix::control::listing;
+using zix::crystal::sthlSquared;
 using zix::lists::fouprm;
 using zix::lists::rflrun;
 using zix::lists::SpaceGroup;

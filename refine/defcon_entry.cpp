@@ -15,6 +15,10 @@
 #include "platform/text.h"
 
 using zix::control::runctl;
+using zix::crystal::sitnam;
+using zix::crystal::sitsym;
+using zix::crystal::spcdat;
+using zix::crystal::spcini;
 using zix::lists::getl1;
 using zix::lists::getl2;
 using zix::lists::lsql12;

@@ -9,6 +9,12 @@
 #include "lists/symmetry.h"
 #include "lists/workstore.h"
 
+using zix::crystal::endl6;
+using zix::crystal::kReflectionTableEnd;
+using zix::crystal::nxtref;
+using zix::crystal::putref;
+using zix::crystal::reflectionTable;
+using zix::crystal::rflcur;
 using zix::lists::lsqstore;
 using zix::lists::lstdsc;
 using zix::lists::spaceGroup;

@@ -21,6 +21,9 @@
 using zix::control::listing;
 using zix::control::setLastResidual;
 using zix::control::stprog;
+using zix::crystal::putrtb;
+using zix::crystal::reflectionHeader;
+using zix::crystal::writeReflectionHeader;
 using zix::lists::lsqsto;
 using zix::lists::lsqstore;
 using zix::lists::lstctl;

@@ -44,6 +44,8 @@ using zix::control::setLastResidual;
 using zix::control::setRadiation;
 using zix::control::setReflectionUnit;
 using zix::control::titleWords;
+using zix::crystal::sitsym;
+using zix::crystal::spcini;
 using zix::lists::dirget;
 using zix::lists::dskfls;
 using zix::lists::dskrd;

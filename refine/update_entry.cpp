@@ -41,6 +41,8 @@ using zix::control::listing;
 using zix::control::lnorm;
 using zix::control::locase;
 using zix::control::padded;
+using zix::crystal::prtl14;
+using zix::crystal::rngprt;
 using zix::lists::dirget;
 using zix::lists::dskfls;
 using zix::lists::dskrd;

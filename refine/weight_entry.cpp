@@ -36,6 +36,12 @@ using zix::control::lnorm;
 using zix::control::locase;
 using zix::control::registerBlockReset;
 using zix::control::reportError;
+using zix::crystal::kReflectionTableEnd;
+using zix::crystal::lsql6;
+using zix::crystal::mkl106;
+using zix::crystal::nxtref;
+using zix::crystal::reflectionTable;
+using zix::crystal::rflcur;
 using zix::lists::lsqhdr;
 using zix::lists::lsql12;
 using zix::lists::lsql1;
@@ -49,11 +55,11 @@ using zix::lists::lstctl;
 using zix::lists::lstdsc;
 using zix::lists::setWorkStoreNext;
 using zix::lists::startWorkStore;
-using zix::platform::formatText;
 using zix::platform::closeUnit;
-using zix::platform::rewindUnit;
+using zix::platform::formatText;
 using zix::platform::opnseq;
 using zix::platform::rdline;
+using zix::platform::rewindUnit;
 using zix::platform::writeFormatted;
 
 namespace zix {

@@ -16,6 +16,7 @@ using zix::control::BlockOwner;
 using zix::control::listing;
 using zix::control::registerBlockReset;
 using zix::control::stopcode;
+using zix::crystal::rflcur;
 using zix::lists::FetchedList;
 using zix::lists::fetchList;
 using zix::lists::listPresent;

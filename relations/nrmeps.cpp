@@ -16,6 +16,8 @@
 
 using zix::control::runctl;
 using zix::control::sintab;
+using zix::crystal::datcom;
+using zix::crystal::sthl;
 using zix::lists::celcon;
 using zix::lists::CellContent;
 using zix::lists::epsilonCount;
@@ -26,8 +28,8 @@ using zix::lists::pktab;
 using zix::lists::rflrun;
 using zix::lists::SpaceGroup;
 using zix::lists::spaceGroup;
-using zix::platform::writeFormatted;
 using zix::platform::Word;
+using zix::platform::writeFormatted;
 
 namespace zix {
 

@@ -24,6 +24,7 @@ using zix::control::listing;
 using zix::control::runctl;
 using zix::control::shsort;
 using zix::control::stprog;
+using zix::crystal::mrgl7;
 using zix::lists::hklcode;
 using zix::lists::nxtl7;
 using zix::lists::opnl7;
@@ -31,8 +32,8 @@ using zix::lists::rflrun;
 using zix::lists::updl7;
 using zix::platform::formatText;
 using zix::platform::FVal;
-using zix::platform::writeFormatted;
 using zix::platform::Word;
+using zix::platform::writeFormatted;
 
 namespace zix {
 

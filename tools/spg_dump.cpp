@@ -12,9 +12,9 @@ int main() {
     while (std::getline(std::cin, line)) {
         std::string w = line;
         w.resize(16, ' ');
-        zix::spgnrm(w.data());
+        zix::crystal::spgnrm(w.data());
         const int none[3] = {0, 0, 0};
-        const zix::SpgResult r = zix::spgdecode(w.data(), 0, none);
+        const zix::crystal::SpgResult r = zix::crystal::spgdecode(w.data(), 0, none);
         std::cout << line << '|' << r.status << '|';
         for (int op = 0; op < r.nops; ++op) {
             if (op) std::cout << ';';

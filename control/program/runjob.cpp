@@ -49,6 +49,8 @@ using zix::control::padded;
 using zix::control::reportError;
 using zix::control::runctl;
 using zix::control::sectionBanner;
+using zix::crystal::datsec;
+using zix::crystal::lnksec;
 using zix::lists::deleteListFromDirectory;
 using zix::lists::resetStoreBase;
 using zix::lists::sfbegin;

@@ -25,7 +25,7 @@ inline void storeCarbonOxygenCrystal(const double cell[6], const std::string& sy
     std::memcpy(text, symbol.data(), std::min<std::size_t>(symbol.size(), 16));
     int status = 0;
     const int shift[3] = {0, 0, 0};
-    spglat(text, 0, shift, status);
+    crystal::spglat(text, 0, shift, status);
     ASSERT_EQ(status, 0);
     lists::putl2();
     lists::celcon = lists::CellContent{};

@@ -86,7 +86,7 @@ using zix::lists::wrl7;
 using zix::lists::wrset;
 using zix::platform::Word;
 
-namespace zix {
+namespace zix::crystal {
 namespace {
 
 using test::StructureFile;
@@ -424,4 +424,4 @@ TEST_F(LayoutRoundTrip, PeakAtomAndWeightingLists) {
 }
 
 }  // namespace
-}  // namespace zix
+}  // namespace zix::crystal

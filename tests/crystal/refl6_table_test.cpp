@@ -19,6 +19,21 @@
 #include "tests/crystal/siteref.h"
 #include "tests/lists/sffixture.h"
 
+using zix::crystal::endl6;
+using zix::crystal::fsghis;
+using zix::crystal::fsghst;
+using zix::crystal::FSigmaHistogram;
+using zix::crystal::getref;
+using zix::crystal::kReflectionTableEnd;
+using zix::crystal::lsql6;
+using zix::crystal::mkl106;
+using zix::crystal::mkl18;
+using zix::crystal::newl6;
+using zix::crystal::nxtref;
+using zix::crystal::putref;
+using zix::crystal::putrtb;
+using zix::crystal::reflectionTable;
+using zix::crystal::rflcur;
 using zix::lists::dskrd;
 using zix::lists::emptyWorkStore;
 using zix::lists::FetchedList;

@@ -25,18 +25,18 @@ namespace zix::testref {
 inline int loadSiteGroup(const std::string& sym, const double cell[6]) {
     std::string w = sym;
     w.resize(16, ' ');
-    spgnrm(w.data());
+    crystal::spgnrm(w.data());
     int ios = 0;
     platform::opnseq(6, "", 0, 0, 1, 1, ios);
     const int none[3] = {0, 0, 0};
     int status = 0;
-    spglat(w.data(), 0, none, status);
+    crystal::spglat(w.data(), 0, none, status);
     if (status != 0) return status;
     lists::fouprm.cell = {cell[0], cell[1], cell[2]};
     lists::fouprm.angdeg = {cell[3], cell[4], cell[5]};
-    spcdat.init = -1;
-    spcdat.tol = 0.6;
-    spcini();
+    crystal::spcdat.init = -1;
+    crystal::spcdat.tol = 0.6;
+    crystal::spcini();
     return 0;
 }
 
@@ -93,7 +93,7 @@ inline void setUpReferenceGroup(const RefSite& site, V3& shift) {
     }();
     const auto ref = refs.find(site.sym);
     ASSERT_NE(ref, refs.end()) << site.sym;
-    const SpgResult r = decodeSymbol(site.sym);
+    const crystal::SpgResult r = decodeSymbol(site.sym);
     ASSERT_EQ(r.status, 0) << site.sym;
     ASSERT_TRUE(findShift(ref->second, r, shift)) << site.sym;
     ASSERT_EQ(loadSiteGroup(site.sym, site.cell), 0) << site.sym;

@@ -23,7 +23,7 @@ using zix::platform::rewindUnit;
 using zix::platform::opnseq;
 using zix::platform::rdline;
 
-namespace zix {
+namespace zix::crystal {
 namespace {
 
 // Interprets a symbol into the space group in place, sets the cell and loads speclib.
@@ -311,9 +311,9 @@ TEST(Speclib, AgreesWithReferencePositions) {
 }
 
 }  // namespace
-}  // namespace zix
+}  // namespace zix::crystal
 
-namespace zix {
+namespace zix::crystal {
 namespace {
 
 TEST(Speclib, UnknownRestrictionsGiveNoSymbol) {
@@ -337,4 +337,4 @@ TEST(Speclib, UnknownRestrictionsGiveNoSymbol) {
 }
 
 }  // namespace
-}  // namespace zix
+}  // namespace zix::crystal

@@ -46,7 +46,7 @@ using zix::platform::rewindUnit;
 using zix::platform::opnseq;
 using zix::platform::rdline;
 
-namespace zix {
+namespace zix::crystal {
 namespace {
 
 std::string sym16(std::string s) {
@@ -471,4 +471,4 @@ TEST_F(Asymmetric, SymmetryListGivesBackEveryOperator) {
 }
 
 }  // namespace
-}  // namespace zix
+}  // namespace zix::crystal

@@ -6,7 +6,7 @@
 
 #include "crystal/spacegroup.h"
 
-namespace zix {
+namespace zix::crystal {
 namespace {
 
 // 16 symbol characters from a text, as the data section prepares them.
@@ -149,4 +149,4 @@ TEST(Spgdecode, OriginShiftText) {
 }
 
 }  // namespace
-}  // namespace zix
+}  // namespace zix::crystal

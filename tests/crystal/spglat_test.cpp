@@ -23,7 +23,7 @@ using zix::platform::rewindUnit;
 using zix::platform::opnseq;
 using zix::platform::rdline;
 
-namespace zix {
+namespace zix::crystal {
 namespace {
 
 // Interprets a symbol the way the data section does, with the listing on a
@@ -241,4 +241,4 @@ TEST(Sthl, SinThetaOverLambda) {
 }
 
 }  // namespace
-}  // namespace zix
+}  // namespace zix::crystal

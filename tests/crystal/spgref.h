@@ -110,7 +110,7 @@ inline const RefOp* refFor(const RefEntry& e, const int r[3][3]) {
 
 // An origin s (twenty-fourths, in reference coordinates) at which the
 // interpreter's translations are the reference ones: t = t_ref + R s - s.
-inline bool findShift(const RefEntry& e, const SpgResult& r, V3& s) {
+inline bool findShift(const RefEntry& e, const crystal::SpgResult& r, V3& s) {
     std::vector<const RefOp*> match(r.nops);
     for (int op = 0; op < r.nops; ++op)
         if ((match[op] = refFor(e, r.rot[op])) == nullptr) return false;
@@ -151,14 +151,14 @@ inline bool allowedByCentring(const V3& h, const std::vector<V3>& ltr) {
     return true;
 }
 
-inline bool absentByOps(const V3& h, const SpgResult& r) {
+inline bool absentByOps(const V3& h, const crystal::SpgResult& r) {
     for (int op = 0; op < r.nops; ++op)
         if (hR(h, r.rot[op]) == h && mod24(dot(h, r.trn[op])) != 0) return true;
     return false;
 }
 
 // Restricted phase in degrees mod 180, -1 when h is acentric.
-inline int restriction(const V3& h, const SpgResult& r) {
+inline int restriction(const V3& h, const crystal::SpgResult& r) {
     const V3 m = {-h[0], -h[1], -h[2]};
     for (int op = 0; op < r.nops; ++op)
         if (hR(h, r.rot[op]) == m) return (mod24(dot(h, r.trn[op])) * 15 / 2) % 180;
@@ -166,7 +166,7 @@ inline int restriction(const V3& h, const SpgResult& r) {
 }
 
 inline bool seminvariantByTable(const V3& h, int semcode) {
-    const spg::Mat3& t = spg::semtable(semcode);
+    const crystal::spg::Mat3& t = crystal::spg::semtable(semcode);
     for (int j = 0; j < 3; ++j)
         if ((t[j][0] * h[0] + t[j][1] * h[1] + t[j][2] * h[2]) % 192 != 0) return false;
     return true;
@@ -189,12 +189,12 @@ inline int latticePoints(char c) {
     }
 }
 
-inline SpgResult decodeSymbol(const std::string& s) {
+inline crystal::SpgResult decodeSymbol(const std::string& s) {
     std::string w = s;
     w.resize(16, ' ');
-    spgnrm(w.data());
+    crystal::spgnrm(w.data());
     const int none[3] = {0, 0, 0};
-    return spgdecode(w.data(), 0, none);
+    return crystal::spgdecode(w.data(), 0, none);
 }
 
 }  // namespace zix::testref

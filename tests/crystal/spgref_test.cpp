@@ -30,7 +30,7 @@ using zix::lists::latticeFromLetter;
 using zix::lists::latticePoints;
 using zix::lists::SpaceGroup;
 
-namespace zix {
+namespace zix::crystal {
 namespace {
 
 using namespace testref;
@@ -210,4 +210,4 @@ TEST_F(SpgReference, WorkedOutMatricesSelectTheSeminvariantsOfEverySetting) {
 }
 
 }  // namespace
-}  // namespace zix
+}  // namespace zix::crystal

@@ -5,7 +5,7 @@
 
 #include "crystal/spgtab.h"
 
-namespace zix {
+namespace zix::crystal {
 namespace {
 
 int det(const spg::Mat3& m) {
@@ -107,4 +107,4 @@ TEST(SpgTables, ListingTexts) {
 }
 
 }  // namespace
-}  // namespace zix
+}  // namespace zix::crystal

@@ -30,7 +30,7 @@ using zix::lists::setSpaceGroup;
 using zix::lists::SpaceGroup;
 using zix::lists::spaceGroup;
 
-namespace zix {
+namespace zix::crystal {
 namespace {
 
 using test::StructureFile;
@@ -204,9 +204,9 @@ TEST_F(SymmetryList, WorkStoreCopyKeepsItsOwnIndices) {
 }
 
 }  // namespace
-}  // namespace zix
+}  // namespace zix::crystal
 
-namespace zix {
+namespace zix::crystal {
 namespace {
 
 // Interpreted space groups survive list 2 unchanged.
@@ -253,9 +253,9 @@ TEST_F(SymmetryList, InterpretedGroupsRoundTrip) {
 }
 
 }  // namespace
-}  // namespace zix
+}  // namespace zix::crystal
 
-namespace zix {
+namespace zix::crystal {
 namespace {
 
 // The three numberings of the lattice types, the letter and the lattice
@@ -290,4 +290,4 @@ TEST(LatticeTypes, NumberingsLettersAndPoints) {
 }
 
 }  // namespace
-}  // namespace zix
+}  // namespace zix::crystal

@@ -10,9 +10,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zixfuzz::asRun([&] {
         zix::control::supfil.spg = file;
         for (const char* sym : {"p 21/c          ", "p 1             ", "p -1            "}) {
-            double words[zix::kSpgWords];
+            double words[zix::crystal::kSpgWords];
             int count = 0, status = 0;
-            zix::spgfnd(sym, words, count, zix::kSpgUnit, status, 1);
+            zix::crystal::spgfnd(sym, words, count, zix::crystal::kSpgUnit, status, 1);
         }
     }, {zix::control::BlockOwner::control});
     return 0;

@@ -11,10 +11,10 @@ namespace zix::testing {
 
 inline lists::SpaceGroup groupOf(std::string symbol) {
     symbol.resize(16, ' ');
-    spgnrm(symbol.data());
+    crystal::spgnrm(symbol.data());
     const int shift[3] = {0, 0, 0};
-    const SpgResult r = spgdecode(symbol.data(), 0, shift);
-    lists::SpaceGroup g = spgvalue(symbol.data(), r);
+    const crystal::SpgResult r = crystal::spgdecode(symbol.data(), 0, shift);
+    lists::SpaceGroup g = crystal::spgvalue(symbol.data(), r);
     g.lattice = lists::latticeFromLetter(g.letter);
     // a rhombohedral group on rhombohedral axes is primitive
     if (g.lattice == lists::Lattice::R)

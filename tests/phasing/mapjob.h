@@ -52,7 +52,7 @@ protected:
     MapJob() : SectionJob("map test") {}
     void runSection(int code, int& status) override {
         switch (code) {
-            case control::cmdData: datsec(status); break;
+            case control::cmdData: crystal::datsec(status); break;
             case control::cmdNormal: normal(status); break;
             case control::cmdFourier: fourier(status); break;
             case control::cmdPatterson: patterson(status); break;

@@ -10,6 +10,7 @@
 #include "tests/lists/sffixture.h"
 #include "tests/phasing/carbon_structure.h"
 
+using zix::crystal::spcini;
 using zix::lists::celcon;
 using zix::lists::fouprm;
 using zix::lists::getl15;

@@ -18,6 +18,8 @@ using zix::control::jobq;
 using zix::control::resetAllBlocks;
 using zix::control::resetBlocks;
 using zix::control::runctl;
+using zix::crystal::datcom;
+using zix::crystal::rflcur;
 using zix::lists::celcon;
 using zix::lists::lstctl;
 using zix::lists::rflrun;

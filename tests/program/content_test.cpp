@@ -25,6 +25,8 @@ using zix::control::jobq;
 using zix::control::kUnitListing;
 using zix::control::padded;
 using zix::control::supfil;
+using zix::crystal::lnksec;
+using zix::crystal::rflin;
 using zix::lists::celcon;
 using zix::lists::deleteListFromDirectory;
 using zix::lists::getl3;

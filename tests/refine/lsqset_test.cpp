@@ -28,6 +28,10 @@
 
 using zix::control::cmdLsq;
 using zix::control::jobq;
+using zix::crystal::endl6;
+using zix::crystal::newl6;
+using zix::crystal::putref;
+using zix::crystal::rflcur;
 using zix::lists::deleteListFromDirectory;
 using zix::lists::emptyWorkStore;
 using zix::lists::FetchedList;

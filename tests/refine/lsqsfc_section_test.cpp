@@ -37,6 +37,14 @@
 using zix::control::runctl;
 using zix::control::RunStop;
 using zix::control::supfil;
+using zix::crystal::endl6;
+using zix::crystal::getref;
+using zix::crystal::lsql6;
+using zix::crystal::mkl106;
+using zix::crystal::newl6;
+using zix::crystal::putref;
+using zix::crystal::reflectionHeader;
+using zix::crystal::rflcur;
 using zix::lists::defl4;
 using zix::lists::emptyWorkStore;
 using zix::lists::lsql1;

@@ -23,6 +23,8 @@
 #include "tests/crystal/siteref.h"
 #include "tests/crystal/spgref.h"
 
+using zix::crystal::sitsym;
+using zix::crystal::spcdat;
 using zix::lists::spaceGroup;
 
 namespace zix::refine {

@@ -67,7 +67,7 @@ protected:
         for (size_t i = 0; i < lines.size(); ++i) control::jobq.dir[i + 1] = control::padded(lines[i], 80);
         control::jobq.curpos = 1;
         int status = 0;
-        datsec(status);
+        crystal::datsec(status);
         platform::flushUnit(control::kUnitListing);
         return status;
     }

@@ -11,6 +11,7 @@
 #include "lists/peak_list.h"
 
 using zix::control::runctl;
+using zix::crystal::datcom;
 using zix::lists::celcon;
 using zix::lists::getl15;
 using zix::lists::getl3;

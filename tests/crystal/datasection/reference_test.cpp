@@ -20,6 +20,8 @@
 #include "datajob.h"
 #include "tests/common/measured.h"
 
+using zix::crystal::rflin;
+
 namespace zix::test {
 namespace {
 

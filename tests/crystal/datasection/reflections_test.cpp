@@ -14,6 +14,11 @@
 #include "lists/workstore.h"
 
 using zix::control::kUnitInput;
+using zix::crystal::datcom;
+using zix::crystal::getref;
+using zix::crystal::lsql6;
+using zix::crystal::rflcur;
+using zix::crystal::rflin;
 using zix::lists::lsqstore;
 using zix::lists::lstctl;
 using zix::platform::isUnitOpen;

@@ -115,10 +115,10 @@ protected:
         lists::putl1(d.cell);
         std::string sym = d.symbol;
         sym.resize(16, ' ');
-        spgnrm(sym.data());
+        crystal::spgnrm(sym.data());
         const int shift[3] = {0, 0, 0};
         int st = 0;
-        spglat(sym.data(), 0, shift, st);
+        crystal::spglat(sym.data(), 0, shift, st);
         ASSERT_EQ(st, 0) << d.symbol;
         lists::putl2();
         lists::celcon = lists::CellContent{};

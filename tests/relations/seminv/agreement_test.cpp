@@ -24,6 +24,8 @@
 #include "relations/seminv.h"
 #include "tests/common/scratch.h"
 
+using zix::crystal::spglat;
+using zix::crystal::spgnrm;
 using zix::lists::getl2;
 using zix::lists::lstclr;
 using zix::lists::putl2;

@@ -10,6 +10,9 @@
 #include "lists/layout/seminvariants.h"
 #include "relations/seminv.h"
 
+using zix::crystal::spgdecode;
+using zix::crystal::spgnrm;
+using zix::crystal::SpgResult;
 using zix::platform::Word;
 
 namespace zix::relations {

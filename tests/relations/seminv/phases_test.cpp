@@ -15,6 +15,9 @@
 using zix::control::cmdData;
 using zix::control::cmdNormal;
 using zix::control::cmdSeminv;
+using zix::crystal::spgdecode;
+using zix::crystal::spgnrm;
+using zix::crystal::SpgResult;
 
 namespace zix::test {
 namespace {

@@ -52,7 +52,7 @@ class SeminvJob : public testing::SectionJob {
 protected:
     SeminvJob() : SectionJob("seminvariants test") {}
     void runSection(int code, int& status) override {
-        if (code == control::cmdData) datsec(status);
+        if (code == control::cmdData) crystal::datsec(status);
         else if (code == control::cmdNormal) normal(status);
         else if (code == control::cmdSeminv) seminv(status);
         else if (code == control::cmdInvar) invar(status);
