@@ -24,8 +24,7 @@ using zix::platform::Word;
 
 namespace zix::lists {
 
-WordKind lstkind(int t, int w, std::span<const Word> list, int hdrlen) {
-    using namespace lists;
+std::optional<WordKind> knownWordKind(int t, int w, std::span<const Word> list, int hdrlen) {
     const ConstWordView view(list);
     if (w <= head::kLength) return WordKind::Real;
     if (inv::isRelationList(t, hdrlen)) return inv::kind(w);
@@ -49,8 +48,12 @@ WordKind lstkind(int t, int w, std::span<const Word> list, int hdrlen) {
         case 18: return l18::kind(w);
         case 19: return l19::kind(w);
         case 22: return l22::kind(w);
-        default: return WordKind::Real;
+        default: return std::nullopt;  // no layout of its own
     }
+}
+
+WordKind lstkind(int t, int w, std::span<const Word> list, int hdrlen) {
+    return knownWordKind(t, w, list, hdrlen).value_or(WordKind::Real);
 }
 
 const char* kindtag(WordKind k) {

@@ -1,4 +1,5 @@
-// Word kinds of the stored lists, for the dump.
+// Word kinds of the stored lists, for the dump and for the fetch, which
+// refuses a real word that is not a number.
 //
 // A structure-file word carries no tag: whether its 32 bits are an integer,
 // a single real or four characters is fixed by the layout of the list that
@@ -8,6 +9,7 @@
 // itself to find where records, operators or bond tables begin.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 
@@ -21,7 +23,14 @@ using lists::WordKind;
 // Kind of word w (1-based, word 1 = the list marker) of a list of type t
 // whose words are `list` (list[0] = word 1). hdrlen is the header length of
 // the list's directory entry (0 when the whole list is fetched at once).
+// A word whose kind the layout cannot know shows as a real.
 WordKind lstkind(int t, int w, std::span<const platform::Word> list, int hdrlen);
+
+// The kind of word w as its layout knows it, or nothing when it cannot: a
+// word behind the five-word header of a type without a layout of its own,
+// or one whose place hangs on a count or offset of the list that is no
+// count (see lists/layout/words.h).
+std::optional<WordKind> knownWordKind(int t, int w, std::span<const platform::Word> list, int hdrlen);
 
 // One-letter tag of a kind: "I", "R" or "T".
 const char* kindtag(WordKind k);

@@ -40,6 +40,22 @@ bool inStore(int index, int n) { return index >= 1 && n >= 0 && index <= kStoreW
 
 void overflow(int t) { fatal(formatText("(' ** store overflow ** (list type',I5,')')", {t})); }
 
+// Whether every word of list t that its layout knows as a real is a number
+// (not NaN, not infinite). A real that is not a number can only come from
+// damage on disk; carried on, it would spoil every list made from this one.
+// The words the layout cannot know are let through: those behind the
+// five-word header of a type without a layout of its own (13, 23, 25, 28,
+// 29, 31, 33, 34, 37-39: no section stores one, so only its writer knows
+// what it holds), and those behind a count or offset of the list that is
+// no count (negative or beyond reason), where it is unknown where the
+// records, operators or bond table begin.
+bool realsAreNumbers(int t, std::span<const Word> words, int hdrlen) {
+    for (int w = 1; w <= static_cast<int>(words.size()); ++w)
+        if (knownWordKind(t, w, words, hdrlen) == WordKind::Real && !std::isfinite(words[static_cast<size_t>(w - 1)].r()))
+            return false;
+    return true;
+}
+
 }  // namespace
 
 std::string lstnam(int t) {
@@ -154,18 +170,9 @@ void lstrd(int t, int& times, int index, int& count) {
             float w2 = store.view(index).get(lists::head::kType);
             same = std::isfinite(w2) && std::fabs(w2) < 1.0e9f && static_cast<int>(w2) == t;
         }
-        // A real word of the crystal data or the reflections that is not a
-        // number can only come from damage on disk; carried on, it would
-        // spoil every list made from this one. (Other lists hand some words
-        // through whose kind only their caller knows.)
-        if (same && (t == 1 || t == 3 || t == 6 || t == 7)) {
-            const auto words = std::span<const Word>(store.from(index).data(), static_cast<size_t>(n));
-            for (int w = 1; w <= n && same; ++w)
-                same = lstkind(t, w, words, hdrlen) != WordKind::Real || std::isfinite(words[static_cast<size_t>(w - 1)].r());
-            if (!same) {
-                listGarbage(t);
-                return;
-            }
+        if (same && !realsAreNumbers(t, std::span<const Word>(store.from(index).data(), static_cast<size_t>(n)), hdrlen)) {
+            listGarbage(t);
+            return;
         }
         if (same) {
             count = hdrlen > 0 ? -n : n;

@@ -55,7 +55,8 @@ constexpr IntWord entry(int k, int j) { return IntWord{kCount.word + kEntryLengt
 // Word 1 of atom record k (from 1) as the list is built.
 constexpr int atomWord(int k) { return kHeaderLength + 1 + atom::kLength * (k - 1); }
 
-// Kind of word w; `list` is the list from word 1 on.
-WordKind kind(int w, ConstWordView list);
+// Kind of word w; `list` is the list from word 1 on. Unknown behind the
+// header when the atom offset, length or count is no count.
+std::optional<WordKind> kind(int w, ConstWordView list);
 
 }  // namespace zix::lists::l5

@@ -50,7 +50,10 @@ constexpr IntWord entry(int k, int j) { return IntWord{kCount.word + kEntryLengt
 constexpr int recordWord(int off, int len, int k) { return off + 1 + (k - 1) * len; }
 constexpr int recordWord(int k) { return recordWord(kHeaderLength, peak::kLength, k); }
 
-// Kind of word w; `list` is the list from word 1 on.
-WordKind kind(int w, ConstWordView list);
+// Kind of word w; `list` is the list from word 1 on. Unknown behind the
+// header when the peak count is no count, and behind the records when the
+// bond count is negative. The words behind the bond table are the cleared
+// rest of the store (reals, zero).
+std::optional<WordKind> kind(int w, ConstWordView list);
 
 }  // namespace zix::lists::l15

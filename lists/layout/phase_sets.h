@@ -1,7 +1,9 @@
 // Lists 16 (sets of phases) and 17 (mixed sets of phases): N sets of m
-// reflections. A header of 15 reals with two per-set arrays of N words
-// behind it, then the set records: 11 figure-of-merit words and one
-// integer per reflection, round(min(weight, 1) 1000000) 512 + phase.
+// reflections. A header of 15 reals with two per-set arrays of N reals
+// behind it (in the order of the ranking: the combined figure of merit of
+// the set and its record), then the set records: 11 figures of merit
+// (reals) and one integer per reflection, round(min(weight, 1) 1000000)
+// 512 + phase.
 #pragma once
 
 #include "lists/layout/words.h"
@@ -19,7 +21,7 @@ inline constexpr int kFixedHeader = 15;
 
 // A set record.
 namespace rec {
-inline constexpr RealRun kFom{1, 11};  // figure-of-merit words as the writer gives them
+inline constexpr RealRun kFom{1, 11};  // the figures of merit in the writer's order
 inline constexpr int kFirstPhase = 12;  // then one integer per reflection
 inline constexpr int kPhaseRadix = 512;
 inline constexpr double kWeightScale = 1000000.0;
@@ -36,6 +38,8 @@ constexpr int firstArrayWord(int k) { return kFixedHeader + k; }
 constexpr int secondArrayWord(int n, int k) { return kFixedHeader + n + k; }
 
 // Kind of word w of a list whose directory header length is hdrlen.
-WordKind kind(int w, ConstWordView list, int hdrlen);
+// Unknown behind the fixed header when the header length is no count, and
+// behind the header when the reflection count is none.
+std::optional<WordKind> kind(int w, ConstWordView list, int hdrlen);
 
 }  // namespace zix::lists::sets

@@ -5,8 +5,8 @@
 
 namespace zix::lists::l19 {
 
-inline constexpr RealWord kFirstValue{6};     // stored as the normalization gives it
-inline constexpr RealWord kSecondValue{7};    // likewise
+inline constexpr RealWord kFirstValue{6};     // a real, as the normalization gives it
+inline constexpr RealWord kSecondValue{7};    // likewise a real
 inline constexpr RealRun kConditions{8, 12};  // the selected conditions, integers kept as reals
 inline constexpr RealWord kSpare{20};         // 0
 inline constexpr int kLength = 20;

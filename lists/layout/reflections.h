@@ -67,7 +67,9 @@ inline constexpr int kLength = 12;
 // Words reserved for n records: header, records and the end record.
 constexpr int reservedLength(int n) { return kHeaderLength + rec::kLength * (n + 1); }
 
-// Kind of word w of a list whose directory header length is hdrlen.
-WordKind kind(int w, ConstWordView list, int hdrlen);
+// Kind of word w of a list whose directory header length is hdrlen (0: the
+// list stored whole, its header length taken from word 10). Unknown
+// behind the header when that length or the record length is no count.
+std::optional<WordKind> kind(int w, ConstWordView list, int hdrlen);
 
 }  // namespace zix::lists::l6

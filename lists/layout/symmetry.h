@@ -51,7 +51,8 @@ constexpr long long listLength(int n, int nall) {
     return static_cast<long long>(tailWord(n)) - 1 + tail::kFixedLength + n + static_cast<long long>(nall) * nall;
 }
 
-// Kind of word w; `list` is the list from word 1 on.
-WordKind kind(int w, ConstWordView list);
+// Kind of word w; `list` is the list from word 1 on. Unknown behind the
+// header when the operator count is no count.
+std::optional<WordKind> kind(int w, ConstWordView list);
 
 }  // namespace zix::lists::l2

@@ -13,8 +13,14 @@
 //   WordView                        a list (or a record) in a store, word 1
 //                                   at a given index, read and written
 //                                   through the named words
+//
+// Where records, operators or a bond table begin hangs on counts and
+// offsets kept in the list itself; a layout whose kinds depend on them
+// answers "unknown" (an empty std::optional) for the words behind a count
+// that is no count.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>

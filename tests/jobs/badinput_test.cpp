@@ -115,12 +115,13 @@ TEST_F(BadInputTest, ListWordsDamagedOnDiskAreGarbageNotNumbers) {
     job.replace(job.find("refl example.hkl"), 16, "refl example.hkl\nfosq");
     ASSERT_EQ(run(job), 0) << joblisting();
     const auto good = slurp(bin);
-    // The first real of list 1 (the cell) and the E value of list 7's first
-    // record become NaN and infinity.
+    // The first real of list 1 (the cell), the first translation of list
+    // 2's first operator and the E value of list 7's first record become
+    // NaN and infinity.
     struct Case {
         int type, offset;
         Word value;
-    } cases[] = {{1, 5, Word{0x7fc00000u}}, {7, 30 + 1, Word{0x7f800000u}}};
+    } cases[] = {{1, 5, Word{0x7fc00000u}}, {2, 13 + 9, Word{0xffc00000u}}, {7, 30 + 1, Word{0x7f800000u}}};
     for (const Case& c : cases) {
         auto damaged = good;
         const int first = rawword(good, 1650 + 6 * c.type + 2).i();

@@ -1,7 +1,10 @@
 // Lists: header, allocation and versions, fetch with its checks, the table
 // of fetched lists and the store limits.
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "lists_fixture.h"
 
@@ -47,7 +50,7 @@ TEST_F(ListsTest, ListsRoundTripBitForBitAcrossReopen) {
     };
     struct Case {
         int t, n;
-    } lists[] = {{38, 21}, {2, 700}, {37, 5}, {15, 1500}, {39, 513}};  // NaN reals of lists 1 and 3 are refused
+    } lists[] = {{38, 21}, {13, 700}, {37, 5}, {23, 1500}, {39, 513}};  // types without a layout: a laid-out list refuses NaN reals
     for (auto c : lists) storelist(c.t, c.n, pattern(c.t));
     reopen();
     auto b = slurp(bin);
@@ -179,6 +182,82 @@ TEST_F(ListsTest, ListWithWrongTypeWordIsReportedCorrupted) {
     lstctl.strnxt = 1;
     EXPECT_THROW(zix::lists::lstget(9, times, first, last), zix::control::RunStop);
     EXPECT_NE(listing().find(" requested list   9 has been corrupted"), std::string::npos);
+}
+
+// A fetched list whose real words (by its layout) are not all numbers was
+// damaged on disk and ends the run; integer and text words may hold any
+// bits, and so may the words a layout cannot know.
+TEST_F(ListsTest, RealWordThatIsNoNumberIsGarbage) {
+    ASSERT_EQ(open(false), 0);
+    struct Case {
+        const char* what;
+        int t, n, hdrlen;                       // stored length; directory header length (0: whole list)
+        std::vector<std::pair<int, float>> set;  // counts and offsets of the sound list
+        int real;                               // a real word: not a number there is garbage
+        int other;                              // a word whose bits may be anything (0: none)
+    } cases[] = {
+        {"cell: a", 1, 55, 0, {}, 6, 0},
+        {"symmetry: a translation; the product table", 2, 67, 0, {{7, 1}, {8, 1}, {11, 13}, {13, 25}}, 23, 67},
+        {"symmetry: the text of the symbol", 2, 67, 0, {{7, 1}, {8, 1}, {11, 13}, {13, 25}}, 13, 26},
+        {"content: a coefficient; the symbol", 3, 34, 0, {{6, 1}, {7, 12}, {8, 22}}, 16, 13},
+        {"weighting: a parameter", 4, 11, 0, {{6, 2}, {7, 4}}, 8, 0},
+        {"atoms: x; a bond", 5, 78, 0, {{9, 36}, {10, 38}, {11, 1}, {12, 1}}, 39, 77},
+        {"atoms: a label", 5, 78, 0, {{9, 36}, {10, 38}, {11, 1}, {12, 1}}, 12, 50},
+        {"saved atoms", 35, 78, 0, {{9, 36}, {10, 38}, {11, 1}, {12, 1}}, 42, 76},
+        {"atoms of a count that is none: only the header is known", 5, 78, 0, {{9, 36}, {10, 38}, {11, -1}}, 20, 39},
+        {"reflections: the last R", 6, 75, 65, {{7, 5}, {10, 65}}, 27, 0},
+        {"normalized reflections: overall B; the seed", 7, 42, 30, {{7, 6}, {8, 2}, {10, 30}}, 18, 26},
+        {"triplets: the item count", 8, 25, 19, {{6, 3}, {7, 3}, {8, 19}, {9, 2}}, 9, 0},
+        {"one-phase seminvariants: a writer's value", 26, 21, 19, {{6, 1}, {7, 1}, {8, 19}, {9, 2}}, 10, 0},
+        {"conditions: the scale card; a character", 12, 106, 0, {{6, 1}, {7, 93}, {8, 13}}, 9, 27},
+        {"saved conditions", 36, 106, 0, {{6, 1}, {7, 93}, {8, 13}}, 11, 100},
+        {"limits: a grid count", 14, 38, 0, {{6, 20}}, 24, 0},
+        {"peaks: x; the grid", 15, 45, 0, {{6, 30}, {7, 11}, {8, 1}, {10, 1}}, 34, 16},
+        {"peaks: height; a bond", 30, 45, 0, {{6, 30}, {7, 11}, {8, 1}, {10, 1}}, 37, 43},
+        {"peaks: B; a label", 32, 45, 0, {{6, 30}, {7, 11}, {8, 1}, {10, 1}}, 39, 40},
+        {"sets: a set's figure of merit", 16, 30, 17, {{6, 11}, {7, 1}, {8, 2}, {9, 15}, {10, 17}, {11, 1}}, 16, 0},
+        {"mixed sets: a set's record", 17, 30, 17, {{6, 11}, {7, 1}, {8, 2}, {9, 15}, {10, 17}, {11, 1}}, 17, 0},
+        {"ranges: a limit; the largest index", 18, 60, 0, {}, 12, 57},
+        {"pseudotranslation: the first value", 19, 20, 0, {}, 6, 0},
+        {"parameter map: the block count; an entry", 22, 67, 0, {{6, 16}, {12, 51}, {13, 5}}, 7, 40},
+        {"no layout: the header; the rest", 38, 20, 0, {}, 4, 10},
+    };
+    const auto fetch = [&](int t) {
+        lstctl.strnxt = 1;
+        int times = 0, first = 0, last = 0;
+        zix::lists::lstget(t, times, first, last);
+    };
+    const auto put = [&](int t, int w, Word v) {
+        zix::lists::dskwrt(entry(t).first + w - 1, std::span<const Word>(&v, 1), 1);
+        zix::lists::dskfls();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        storelist(c.t, c.n, [&](int k) {
+            for (const auto& [w, v] : c.set)
+                if (w == k) return Word::ofReal(v);
+            return Word::ofReal(0.5);
+        });
+        if (c.hdrlen > 0) {
+            const Entry e = entry(c.t);
+            zix::lists::dirput(c.t, e.times, e.first, e.last, c.hdrlen, e.length);
+        }
+        ASSERT_NO_THROW(fetch(c.t)) << listing();
+        const Word sound = store(c.real);
+        if (c.other > 0) {
+            put(c.t, c.other, Word{0xFFFFFFFFu});  // integer -1, a NaN as a real
+            EXPECT_NO_THROW(fetch(c.t)) << "word " << c.other;
+        }
+        for (Word bad : {Word{0x7FC00000u}, Word{0xFF800000u}}) {
+            put(c.t, c.real, bad);
+            const auto before = listing().size();
+            EXPECT_THROW(fetch(c.t), zix::control::RunStop) << "word " << c.real;
+            char text[64];
+            std::snprintf(text, sizeof text, "Garbage stored in direct access file. (list %2d)", c.t);
+            EXPECT_NE(boxed(listing().substr(before)).find(text), std::string::npos) << listing().substr(before);
+        }
+        put(c.t, c.real, sound);
+    }
 }
 
 TEST_F(ListsTest, HeaderLengthListsAreFetchedByHeaderOnly) {

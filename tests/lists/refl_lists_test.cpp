@@ -317,11 +317,12 @@ TEST_F(ReflLists, SetsOfPhasesPackWeightAndPhase) {
     EXPECT_EQ(rdset(5, fback, wb, pb), -1);  // no fifth set
     EXPECT_EQ(rdset(0, fback, wb, pb), -1);
 
-    // The per-set arrays; more sets than stored keep the stored number.
+    // The per-set arrays (figures of merit and slots, reals); more sets
+    // than stored keep the stored number.
     std::array<Word, 6> u1, u2;
     for (int i = 0; i < 6; ++i) {
         u1[i].setr(i + 1);
-        u2[i].seti(-i);
+        u2[i].setr(-i);
     }
     ASSERT_EQ(updl16(u1, u2, 6), 0);
     ASSERT_EQ(opnl16(a1, a2, nsets), 0);
