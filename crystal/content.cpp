@@ -27,7 +27,7 @@ using zix::control::besideJob;
 using zix::control::DirInts;
 using zix::control::dirnum;
 using zix::control::DirReals;
-using zix::control::jobq;
+using zix::control::DirectiveLine;
 using zix::control::kUnitAux;
 using zix::control::lnorm;
 using zix::control::locase;
@@ -134,7 +134,7 @@ void condir(std::string& line, std::string& word, int nums[8], std::string syms[
     }
 }
 
-void sfcdir(std::string& line, std::string& word, int& lnum, int nlines, int first, int& result) {
+void sfcdir(std::string& line, std::string& word, std::span<const DirectiveLine> lines, size_t& next, int& result) {
     int rem = 0, nw = 0;
     nxword(line, kLen, rem, word, kLen, nw);
     if (nw <= 0 || rem < 0) {
@@ -153,12 +153,11 @@ void sfcdir(std::string& line, std::string& word, int& lnum, int nlines, int fir
         nxword(line, kLen, rem, word, kLen, nw);
         if (nw <= 0) break;
         if (word[0] == '=') {
-            if (lnum >= nlines) {
+            if (next >= lines.size()) {
                 result = 0;
                 return;
             }
-            ++lnum;
-            line = padded(jobq.dir[static_cast<size_t>(first + lnum - 1)], kLen);
+            line = lines[next++].text;
             int sig = 0;
             lnorm(line, kLen, sig);
             continue;
@@ -173,8 +172,8 @@ void sfcdir(std::string& line, std::string& word, int& lnum, int nlines, int fir
     result = n;
 }
 
-void frgdir(std::string& line, int rem, std::string& word, std::string& copy, int& lnum, int nlines, int first,
-            int& status) {
+void frgdir(std::string& line, int rem, std::string& word, std::string& copy, std::span<const DirectiveLine> lines,
+            size_t& next, int& status) {
     status = 0;
     int natom = fragmentAtoms();
     const int f = datcom.nfrag;
@@ -183,13 +182,12 @@ void frgdir(std::string& line, int rem, std::string& word, std::string& copy, in
     bool fromFragLine = rem >= 0;
     while (true) {
         if (!fromFragLine) {
-            if (lnum >= nlines) {
+            if (next >= lines.size()) {
                 record();
                 status = 1;
                 return;
             }
-            ++lnum;
-            copy = padded(jobq.dir[static_cast<size_t>(first + lnum - 1)], kLen);
+            copy = lines[next++].text;
             line = copy;
             int sig = 0;
             lnorm(line, kLen, sig);
@@ -200,9 +198,11 @@ void frgdir(std::string& line, int rem, std::string& word, std::string& copy, in
         nxword(line, kLen, r2, word, kLen, nw);
         locase(word, kLen);
         if (nw > 2) {
-            // The next directive: it goes back to the directive loop.
+            // The next directive (or the "frag" line itself when its own
+            // first word is one): it goes back to the directive loop.
             record();
             line = copy;
+            --next;
             status = 0;
             return;
         }

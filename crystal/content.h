@@ -2,7 +2,11 @@
 // known fragments of the data section.
 #pragma once
 
+#include <cstddef>
+#include <span>
 #include <string>
+
+#include "control/section.h"
 
 namespace zix::crystal {
 
@@ -11,18 +15,20 @@ namespace zix::crystal {
 void condir(std::string& line, std::string& word, int nums[8], std::string syms[8], int& count);
 
 // One "sfac" directive from the text after the keyword. A word beginning
-// with "=" continues on the next directive line (lnum: current line number
-// from 1, nlines: number of lines, lines: jobq.dir index of line 1). result:
-// coefficients read, -1 no symbol, 0 the continuation ran past the last line.
-// The entry goes to datcom (symbol and nine values).
-void sfcdir(std::string& line, std::string& word, int& lnum, int nlines, int first, int& result);
+// with "=" continues on the next directive line (lines[next], next then
+// moving past it). result: coefficients read, -1 no symbol, 0 the
+// continuation ran past the last line. The entry goes to datcom (symbol and
+// nine values).
+void sfcdir(std::string& line, std::string& word, std::span<const control::DirectiveLine> lines, std::size_t& next,
+            int& result);
 
 // The atoms of one "frag" directive: from the rest of the "frag" line, then
-// from the following directive lines. status -1 error, 1 the directive
-// lines ended inside the fragment, 0 the next directive is back in line
-// (and copy), lnum then pointing at it.
-void frgdir(std::string& line, int rem, std::string& word, std::string& copy, int& lnum, int nlines, int first,
-            int& status);
+// from the following directive lines (from lines[next] on). status -1 error,
+// 1 the directive lines ended inside the fragment, 0 the line that ends the
+// fragment is a directive of its own (in line and copy), next then pointing
+// back at it.
+void frgdir(std::string& line, int rem, std::string& word, std::string& copy,
+            std::span<const control::DirectiveLine> lines, std::size_t& next, int& status);
 
 // Occupancy 1/m (m the order of the site group) of the peak-table entries
 // first..last that were given without one (occupancy -1).

@@ -31,14 +31,13 @@
 #include "platform/units.h"
 
 using zix::control::BlockOwner;
-using zix::control::CommandLines;
 using zix::control::commandLines;
 using zix::control::directiveError;
-using zix::control::directiveKeyword;
+using zix::control::DirectiveLine;
+using zix::control::directiveLines;
 using zix::control::DirInts;
 using zix::control::dirnum;
 using zix::control::DirReals;
-using zix::control::jobq;
 using zix::control::kUnitInput;
 using zix::control::kUnitRefl;
 using zix::control::listing;
@@ -139,28 +138,17 @@ void datdir(std::string& fname, std::string& fmt, int& nper, int& status, int& s
     datcom.fragkind.fill(0);
     datcom.nfrag = 0;
 
-    const CommandLines lines = commandLines();
-    lines.markRead();
-    const int first = lines.first, nlines = lines.count;
-    int lnum = 0;
-    std::string pending;  // a directive line handed back by the fragment reader
-    bool havePending = false;
+    commandLines().markRead();
+    const std::vector<DirectiveLine> dirs = directiveLines();
+    size_t next = 0;  // the line after the one read; "sfac" and "frag" read on
     bool stop = false;
-    while (!stop && status >= 0) {
-        std::string copy;
-        if (havePending) {
-            copy = pending;
-            havePending = false;
-        } else {
-            if (lnum >= nlines) break;
-            ++lnum;
-            copy = padded(jobq.dir[static_cast<size_t>(first + lnum - 1)], kLen);
-        }
-        std::string line = copy;
-        std::string word;
-        int rem = 0, nw = 0;
-        if (!directiveKeyword(line, kLen, word, rem, nw)) continue;
-        const std::string key = word.substr(0, 4);
+    while (!stop && status >= 0 && next < dirs.size()) {
+        const DirectiveLine& dl = dirs[next++];
+        const std::string& copy = dl.text;
+        std::string line = dl.rest;
+        std::string word = dl.word;
+        int rem = dl.rem, nw = dl.nw;
+        const std::string key = dl.key();
 
         if (key == "spac") {
             if (rem < 2) {
@@ -203,7 +191,7 @@ void datdir(std::string& fname, std::string& fmt, int& nper, int& status, int& s
         } else if (key == "sfac") {
             locase(line, kLen);
             int result = 0;
-            sfcdir(line, word, lnum, nlines, first, result);
+            sfcdir(line, word, dirs, next, result);
             if (result == 0) {
                 datcom.nsfac -= 1;  // the entry stays incomplete and is dropped
                 stop = true;
@@ -226,8 +214,6 @@ void datdir(std::string& fname, std::string& fmt, int& nper, int& status, int& s
         } else if (key == "wave") {
             std::string w = line;
             locase(w, kLen);
-            DirReals r{};
-            DirInts iv{};
             if (rem < 2) {  // fewer than two characters after the keyword
                 directiveError(copy, status);
                 break;
@@ -236,8 +222,8 @@ void datdir(std::string& fname, std::string& fmt, int& nper, int& status, int& s
                 datcom.wave = 1.54178;
             } else if (w.substr(0, 2) == "mo") {
                 datcom.wave = 0.71069;
-            } else if (numbers(line, r, iv) == 1 && r[0] > 0.0) {
-                datcom.wave = r[0];
+            } else if (dl.numbersRead() && dl.count == 1 && dl.reals[0] > 0.0) {
+                datcom.wave = dl.reals[0];
             } else {
                 directiveError(copy, status);
                 break;
@@ -298,27 +284,24 @@ void datdir(std::string& fname, std::string& fmt, int& nper, int& status, int& s
             datcom.fragkind[static_cast<size_t>(datcom.nfrag)] = 3;
             int st = 0;
             std::string fcopy = copy;
-            frgdir(line, rem, word, fcopy, lnum, nlines, first, st);
+            frgdir(line, rem, word, fcopy, dirs, next, st);
             int total = 0;
             for (int f = 1; f <= DataCom::kMaxFrag; ++f) total += datcom.fragn[static_cast<size_t>(f)];
             if (st < 0 || total > DataCom::kMaxFragAtoms) {
                 directiveError(st < 0 ? fcopy : copy, status);
                 break;
             }
+            // With st 0 the line that ended the fragment is read next.
             if (st == 1) stop = true;
-            if (st == 0) {
-                pending = fcopy;
-                havePending = true;
-            }
         } else if (key == "nosi") {
             datcom.sigfl = 0;
         } else if (key == "elec") {
             setRadiation(2);
             datcom.estrong = 1.0f;
         } else {
-            DirReals r{};
-            DirInts iv{};
-            const int cnt = numbers(line, r, iv);
+            const DirReals& r = dl.reals;
+            const DirInts& iv = dl.ints;
+            const int cnt = dl.numbersRead() ? dl.count : -1;
             if (cnt < 0) {
                 directiveError(copy, status);
                 break;

@@ -181,6 +181,8 @@ TEST_F(Directives, ContentPairsAndScatteringEntries) {
     EXPECT_FLOAT_EQ(celcon.a[static_cast<size_t>(c)][3], 7.0f);
     EXPECT_FLOAT_EQ(celcon.b[static_cast<size_t>(c)][3], 8.0f);
     EXPECT_FLOAT_EQ(celcon.c[static_cast<size_t>(c)], 0.5f);
+    // The line after the continuation is a directive of its own.
+    EXPECT_EQ(datcom.nanom, 1);
 }
 
 TEST_F(Directives, SfacContinuationPastTheLastLineEndsTheDirectives) {
