@@ -4,9 +4,9 @@
 // job). A section reads its own directive lines from jobq.
 #pragma once
 
-namespace zix {
+namespace zix::relations {
 
 void invar(int& status);      // triplet and quartet invariants
 void seminv(int& status);     // one- and two-phase seminvariants
 
-}  // namespace zix
+}  // namespace zix::relations

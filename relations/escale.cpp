@@ -22,7 +22,7 @@ using zix::control::runctl;
 using zix::lists::spaceGroup;
 using zix::platform::writeFormatted;
 
-namespace zix {
+namespace zix::relations {
 
 UnobsShell unobservedShell(int centric, double no, double nu) {
     UnobsShell u;
@@ -124,4 +124,4 @@ void escale(int wildone) {
     if (!(c.partfl == -1 && c.wildone != 0)) c.scale = f;
 }
 
-}  // namespace zix
+}  // namespace zix::relations

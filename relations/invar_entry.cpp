@@ -395,9 +395,3 @@ void invar(int& status) {
 }
 
 }  // namespace zix::relations
-
-namespace zix {
-
-void invar(int& status) { relations::invar(status); }
-
-}  // namespace zix

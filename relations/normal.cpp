@@ -74,7 +74,7 @@ using zix::platform::wordToBytes;
 using zix::platform::writeDirectRecord;
 using zix::screen::windowOpen;
 
-namespace zix {
+namespace zix::relations {
 
 NrmCom nrmcom;
 
@@ -514,4 +514,4 @@ std::string pseudoEffectsNotice(double p) {
     return "There are pseudotranslations effects " + pct.substr(0, static_cast<size_t>(len));
 }
 
-}  // namespace zix
+}  // namespace zix::relations

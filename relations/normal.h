@@ -32,7 +32,7 @@
 
 #include "platform/word.h"
 
-namespace zix {
+namespace zix::relations {
 
 inline constexpr int kWorkUnit = 31;     // unit of the reflection work file
 inline constexpr int kWorkPerRec = 39;   // work entries per record
@@ -177,4 +177,4 @@ void elist(int nrefl, int nref, int nzro);
 // reflection, F/sigma up to 6.0, else ">6".
 std::string foSigmaText(float f, float sig, int sigflag, int width);
 
-}  // namespace zix
+}  // namespace zix::relations

@@ -31,7 +31,7 @@ using zix::lists::spaceGroup;
 using zix::platform::Word;
 using zix::platform::writeFormatted;
 
-namespace zix {
+namespace zix::relations {
 
 namespace l7 = lists::l7;
 
@@ -254,4 +254,4 @@ void nrmeps() {
     }
 }
 
-}  // namespace zix
+}  // namespace zix::relations

@@ -35,7 +35,7 @@ using zix::platform::FVal;
 using zix::platform::Word;
 using zix::platform::writeFormatted;
 
-namespace zix {
+namespace zix::relations {
 
 namespace l7 = lists::l7;
 
@@ -453,4 +453,4 @@ void elist(int nrefl, int nref, int nzro) {
     listRange(count - mm + 1, count);
 }
 
-}  // namespace zix
+}  // namespace zix::relations

@@ -32,7 +32,7 @@ using zix::lists::spaceGroup;
 using zix::platform::FVal;
 using zix::platform::writeFormatted;
 
-namespace zix {
+namespace zix::relations {
 
 namespace {
 
@@ -737,4 +737,4 @@ void psnorm(int ncond, const std::array<std::array<int, 4>, 3>& conds, double w1
     rfac = std::sqrt(fac);
 }
 
-}  // namespace zix
+}  // namespace zix::relations

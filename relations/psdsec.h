@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-namespace zix {
+namespace zix::relations {
 
 // The f groups of a class or shell: reflections sharing one value of
 // f = Q g / G (values within 0.001 share a group), at most 12 groups.
@@ -40,4 +40,4 @@ void mfspfit(int ncond, const std::array<std::array<int, 4>, 3>& conds, double p
 // Renormalization of the adopted class into word 10 of the work entries.
 void psnorm(int ncond, const std::array<std::array<int, 4>, 3>& conds, double w1, double w2, double& rfac, int& pseufl);
 
-}  // namespace zix
+}  // namespace zix::relations

@@ -48,9 +48,8 @@ using zix::platform::formatText;
 using zix::platform::FVal;
 using zix::platform::Word;
 
-namespace zix {
+namespace zix::relations {
 
-namespace relations {
 
 namespace {
 
@@ -447,8 +446,7 @@ void seminvSection(int& status) {
     clearStatusLine();
 }
 
-}  // namespace relations
 
 void seminv(int& status) { relations::seminvSection(status); }
 
-}  // namespace zix
+}  // namespace zix::relations

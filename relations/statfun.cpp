@@ -5,7 +5,7 @@
 #include <limits>
 #include <numbers>
 
-namespace zix {
+namespace zix::relations {
 
 namespace {
 
@@ -156,4 +156,4 @@ const char* statfunText(int ier) {
     }
 }
 
-}  // namespace zix
+}  // namespace zix::relations

@@ -11,7 +11,7 @@
 // (statfunText gives the text).
 #pragma once
 
-namespace zix {
+namespace zix::relations {
 
 constexpr int statOk = 0;
 constexpr int statBadArgument = 1;
@@ -27,4 +27,4 @@ void regularizedGammaP(double a, double x, double& prob, int& ier);
 // A short text for a status word of inverseErf or regularizedGammaP.
 const char* statfunText(int ier);
 
-}  // namespace zix
+}  // namespace zix::relations

@@ -27,7 +27,7 @@ using zix::screen::gflush;
 using zix::screen::grfgeom;
 using zix::screen::windowOpen;
 
-namespace zix {
+namespace zix::relations {
 
 namespace {
 
@@ -318,4 +318,4 @@ void wgraph(const std::vector<double>& x, const std::vector<double>& y, int n) {
     screen::panpop();
 }
 
-}  // namespace zix
+}  // namespace zix::relations

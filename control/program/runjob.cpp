@@ -59,6 +59,9 @@ using zix::lists::sfrollback;
 using zix::platform::formatText;
 using zix::platform::trimmedLength;
 using zix::platform::writeFormatted;
+using zix::relations::invar;
+using zix::relations::normal;
+using zix::relations::seminv;
 using zix::screen::jobplan;
 
 namespace zix {

@@ -53,7 +53,7 @@ protected:
     void runSection(int code, int& status) override {
         switch (code) {
             case control::cmdData: crystal::datsec(status); break;
-            case control::cmdNormal: normal(status); break;
+            case control::cmdNormal: relations::normal(status); break;
             case control::cmdFourier: fourier(status); break;
             case control::cmdPatterson: patterson(status); break;
             default: break;

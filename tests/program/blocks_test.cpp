@@ -24,6 +24,8 @@ using zix::lists::celcon;
 using zix::lists::lstctl;
 using zix::lists::rflrun;
 using zix::lists::store;
+using zix::relations::NrmCom;
+using zix::relations::nrmcom;
 using zix::screen::GrfGeom;
 using zix::screen::grfgeom;
 

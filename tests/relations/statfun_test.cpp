@@ -9,7 +9,7 @@
 
 #include "tests/control/statfun_ref.inc"
 
-namespace zix {
+namespace zix::relations {
 namespace {
 
 TEST(Merfi, ReferenceValues) {
@@ -89,4 +89,4 @@ TEST(Statfun, ArgumentErrorsGiveStatusAndNoNaN) {
 }
 
 }  // namespace
-}  // namespace zix
+}  // namespace zix::relations

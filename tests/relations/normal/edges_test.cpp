@@ -25,6 +25,19 @@ using zix::lists::opnl7;
 using zix::lists::rflrun;
 using zix::lists::spaceGroup;
 using zix::platform::Word;
+using zix::relations::classConditionText;
+using zix::relations::epsmul;
+using zix::relations::FGroups;
+using zix::relations::fgrpacc;
+using zix::relations::foSigmaText;
+using zix::relations::kSpTable;
+using zix::relations::nrmcom;
+using zix::relations::nrmdir;
+using zix::relations::regularizedGammaP;
+using zix::relations::scatteringPowerAt;
+using zix::relations::unobservedShell;
+using zix::relations::UnobsShell;
+using zix::relations::wilsonShellCount;
 
 namespace zix::test {
 namespace {

@@ -13,6 +13,7 @@
 
 using zix::lists::rflrun;
 using zix::lists::spaceGroup;
+using zix::relations::nrmcom;
 
 namespace zix::test {
 namespace {

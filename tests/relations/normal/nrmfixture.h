@@ -185,7 +185,7 @@ protected:
         for (size_t i = 0; i < dirs.size(); ++i) control::jobq.dir[i + 1] = dirs[i];
         control::jobq.curpos = 1;
         int status = 0;
-        normal(status);
+        relations::normal(status);
         platform::flushUnit(control::runctl.lstunit);
         return status;
     }

@@ -14,6 +14,7 @@
 #include "tests/common/scripted_window.h"
 
 using zix::control::runctl;
+using zix::relations::pseudoEffectsNotice;
 
 namespace zix::test {
 namespace {

@@ -53,9 +53,9 @@ protected:
     SeminvJob() : SectionJob("seminvariants test") {}
     void runSection(int code, int& status) override {
         if (code == control::cmdData) crystal::datsec(status);
-        else if (code == control::cmdNormal) normal(status);
-        else if (code == control::cmdSeminv) seminv(status);
-        else if (code == control::cmdInvar) invar(status);
+        else if (code == control::cmdNormal) relations::normal(status);
+        else if (code == control::cmdSeminv) relations::seminv(status);
+        else if (code == control::cmdInvar) relations::invar(status);
     }
 
     // Runs the commands in order (a negative status ends the job, as the
