@@ -48,12 +48,12 @@ const InvInput* inputOf(int set) {
     if (zixbench::runProgram(dir, "t.zix") != 0) return nullptr;
     std::string title(80, ' ');
     int init = 0, st = 0;
-    zix::lists::sfopen((dir / "t.bin").string(), false, title, init, st);
+    zix::lists::openStructureFile((dir / "t.bin").string(), false, title, init, st);
     if (st != 0) return nullptr;
     zix::lists::lstclr();
     auto in = std::make_unique<InvInput>();
     zix::relations::readInvInput(*in, st);
-    zix::lists::sfclose();
+    zix::lists::closeStructureFile();
     if (st < 0) return nullptr;
     cache[set] = std::move(in);
     return cache[set].get();

@@ -15,7 +15,7 @@
 using zix::control::kUnitListing;
 using zix::control::runctl;
 using zix::lists::dskfls;
-using zix::lists::hklcode;
+using zix::lists::packReflection;
 using zix::lists::ListControl;
 using zix::lists::ListTable;
 using zix::lists::lstctl;
@@ -28,8 +28,8 @@ using zix::lists::nxtl7;
 using zix::lists::opnl7;
 using zix::lists::ReflRun;
 using zix::lists::rflrun;
-using zix::lists::sfclose;
-using zix::lists::sfopen;
+using zix::lists::closeStructureFile;
+using zix::lists::openStructureFile;
 using zix::lists::store;
 using zix::lists::wrl7;
 using zix::platform::closeUnit;
@@ -52,10 +52,10 @@ public:
         lsttab = ListTable{};
         std::string title = "benchmark" + std::string(71, ' ');
         int initialised = 0;
-        sfopen(dir_.file("b.bin"), true, title, initialised, status_);
+        openStructureFile(dir_.file("b.bin"), true, title, initialised, status_);
     }
     ~OpenFile() {
-        sfclose();
+        closeStructureFile();
         closeUnit(kUnitListing);
     }
     bool ok() const { return status_ == 0; }
@@ -104,7 +104,7 @@ BENCHMARK(BM_ListFetch)->Arg(20000)->Unit(benchmark::kMicrosecond);
 
 std::array<Word, 6> record(int i) {
     const int h = i % 41 - 20, k = (i / 41) % 31, l = (i / 1271) % 25;
-    return {Word::ofInt(hklcode(1, h, k, l)), Word::ofReal(0.1f + 0.0003f * (i % 10000)),
+    return {Word::ofInt(packReflection(1, h, k, l)), Word::ofReal(0.1f + 0.0003f * (i % 10000)),
             Word::ofReal(1.5f * (i % 777)),   Word::ofInt((i % 500) * 32768 + i % 1000),
             Word::ofInt(32 * (i % 360) + 1),  Word::ofReal(0.5f)};
 }

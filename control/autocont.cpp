@@ -116,7 +116,7 @@ void reportStrategiesUsedUp() {
 
 }  // namespace
 
-void autoreset() {
+void forgetQueuedStrategies() {
     jobsave.strategies.clear();
 }
 

@@ -36,7 +36,7 @@ struct RerunWords {
 extern RerunWords rerunwords;
 
 // State of the insertion and the record of what the re-runs queued in the
-// current job (cleared by autoreset when a job is read).
+// current job (cleared by forgetQueuedStrategies when a job is read).
 struct JobSave {
     int saved = 0;  // 1 while a saved rest of the job waits on unit 32
     int cmds = 0;   // commands saved (a closing "no command" record not counted)
@@ -83,7 +83,7 @@ void rephase(int addfour, int& queued);
 void refour(double r, int& queued);
 
 // A new job: forgets the strategies queued for the previous one.
-void autoreset();
+void forgetQueuedStrategies();
 
 // Inserts generated lines (commands and their directives) behind the
 // running command; false (and the job unchanged) when they do not fit.

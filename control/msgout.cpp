@@ -106,7 +106,7 @@ void msgout(int status, std::string_view text, int len, int kind) {
 
 void stprog(std::string_view text, int len, int done, int total) {
     // Long steps report here often: a good place to honour Ctrl-C.
-    checkinterrupt();
+    checkInterrupt();
     const ScreenServices& screen = screenServices();
     if (screen.windowLive()) screen.progress(text, len, done, total);
 }

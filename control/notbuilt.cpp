@@ -6,7 +6,7 @@
 
 namespace zix::control {
 
-void notbuilt(const char* command, int& status) {
+void failNotBuilt(const char* command, int& status) {
     status = -1;
     const std::string text =
         std::string(" The command %") + command + " is not available in this build of the program";

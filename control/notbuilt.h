@@ -4,6 +4,6 @@
 namespace zix::control {
 
 // Reports that a command has no section in this build and fails it.
-void notbuilt(const char* command, int& status);
+void failNotBuilt(const char* command, int& status);
 
 }  // namespace zix::control

@@ -42,7 +42,7 @@ const std::string& keyword(int code) {
     return keytab[static_cast<std::size_t>(code)];
 }
 
-void setnames(const std::string& name) {
+void setStructureNames(const std::string& name) {
     std::string base;
     for (char c : name)
         if (c != ' ') base += c;
@@ -50,12 +50,12 @@ void setnames(const std::string& name) {
     runctl.strname = base;
     // The files of a structure are kept beside its instruction file.
     const std::string path = runctl.wdir + base;
-    fnames.bin = namefield(path + ".bin");
-    fnames.hkl = namefield(path + ".hkl");
-    fnames.ins = namefield(path + ".ins");
-    fnames.plt = namefield(path + ".plt");
-    fnames.name = namefield(base);
-    fnames.bmp = namefield(path + ".bmp");
+    fnames.bin = fileNameField(path + ".bin");
+    fnames.hkl = fileNameField(path + ".hkl");
+    fnames.ins = fileNameField(path + ".ins");
+    fnames.plt = fileNameField(path + ".plt");
+    fnames.name = fileNameField(base);
+    fnames.bmp = fileNameField(path + ".bmp");
 }
 
 std::string padded(std::string_view s, std::size_t len) {
@@ -64,7 +64,7 @@ std::string padded(std::string_view s, std::size_t len) {
     return r;
 }
 
-std::string namefield(std::string_view s) {
+std::string fileNameField(std::string_view s) {
     std::string r(s);
     if (r.size() < 80) r.resize(80, ' ');
     return r;
@@ -82,7 +82,7 @@ void setPlanCaption(std::string_view text) { jobq.result[0] = padded(text, 80); 
 void setRadiation(int radiation) { runctl.radiation = radiation; }
 void setLastResidual(double r) { runctl.lastr = r; }
 void setReflectionUnit(int unit) { runctl.reflunit = unit; }
-void setConfigPath(std::string_view path) { runctl.cfgpath = namefield(path); }
+void setConfigPath(std::string_view path) { runctl.cfgpath = fileNameField(path); }
 void markPaletteReadOnly() { supfil.palwrt = 0; }
 void setTextEntry(int on) { runctl.dlgmode = on; }
 

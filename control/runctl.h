@@ -32,7 +32,7 @@ std::string padded(std::string_view s, std::size_t len);
 
 // A file name in its 80-character field: blank-padded, never cut (a path
 // beside the instruction file may be longer than 80 characters).
-std::string namefield(std::string_view s);
+std::string fileNameField(std::string_view s);
 
 // A file that the job names (reflections, "use" files, fragments), found as
 // the structure's own files are: a relative name is taken from the
@@ -134,7 +134,7 @@ extern std::array<float, 450> sintab;
 
 // Sets the structure name and the six names derived from it (blanks
 // removed, at most 30 characters of the name), beside the instruction file.
-void setnames(const std::string& name);
+void setStructureNames(const std::string& name);
 
 // Writes of the run blocks from the sections and the window.
 // The result line of the running command (cut or padded to 80 characters).

@@ -52,7 +52,7 @@ void runerror(std::string_view text) {
     zixstop(exitRuntime, std::string("Run-time error: ") + std::string(text));
 }
 
-void closeall() {
+void closeAllFiles() {
     bool expected = false;
     if (!g_closing.compare_exchange_strong(expected, true)) return;
     // The structure file first, then everything else; the listing is closed
@@ -84,7 +84,7 @@ void sigint(int) {
 
 }  // namespace
 
-void installinterrupt() {
+void installInterruptHandler() {
     struct sigaction sa {};
     sa.sa_handler = sigint;
     sigemptyset(&sa.sa_mask);
@@ -92,14 +92,14 @@ void installinterrupt() {
     sigaction(SIGINT, &sa, nullptr);
 }
 
-void requestinterrupt() { g_interrupt.store(true); }
-bool interruptrequested() { return g_interrupt.load(); }
-void clearinterrupt() { g_interrupt.store(false); }
-void checkinterrupt() {
+void requestInterrupt() { g_interrupt.store(true); }
+bool interruptRequested() { return g_interrupt.load(); }
+void clearInterrupt() { g_interrupt.store(false); }
+void checkInterrupt() {
     if (g_interrupt.load()) zixstop(exitInterrupt, "Interrupted");
 }
 
-int runguarded(void (*fn)()) {
+int runGuarded(void (*fn)()) {
     // volatile: it is set after sigsetjmp and read after a possible longjmp.
     volatile int status = exitOk;
     std::string text;
@@ -135,7 +135,7 @@ int runguarded(void (*fn)()) {
     t_fpjump = nullptr;
     fedisableexcept(FE_ALL_EXCEPT);
     std::feclearexcept(FE_ALL_EXCEPT);
-    closeall();
+    closeAllFiles();
     if (!text.empty()) std::fprintf(stderr, "%s\n", text.c_str());
     return status;
 }

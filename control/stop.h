@@ -3,8 +3,8 @@
 // Every end of the run (the job's end, a fatal message, a numeric stop code,
 // an interrupt, a run-time I/O error, a trapped floating-point exception)
 // raises RunStop, which unwinds to the top of the computation thread
-// (runguarded). There the structure file and the listing are flushed and
-// closed (closeall) and the exit status is handed back to main().
+// (runGuarded). There the structure file and the listing are flushed and
+// closed (closeAllFiles) and the exit status is handed back to main().
 //
 // Exit status of the process (also in README.md):
 //   0  the job ended ok
@@ -43,24 +43,24 @@ struct RunStop {
 
 // Flushes and closes the structure file and every other unit (the listing
 // last). Safe to call more than once.
-void closeall();
+void closeAllFiles();
 
 // Runs fn as the computation of a run: floating-point traps for invalid,
 // divide-by-zero and overflow, RunStop and trapped exceptions caught here,
 // files closed, stop text written. Returns the exit status. fn returning
 // normally counts as an ok end.
-int runguarded(void (*fn)());
+int runGuarded(void (*fn)());
 
 // Ctrl-C (SIGINT): the first asks the computation to stop at its next poll
 // (through the stop routine, so that the files are closed); a second one
 // ends the process at once.
-void installinterrupt();
+void installInterruptHandler();
 
 // Asks the running computation to stop (Ctrl-C); it stops at its next poll.
-void requestinterrupt();
+void requestInterrupt();
 // Poll point: raises the interrupt stop when one was requested.
-void checkinterrupt();
-bool interruptrequested();
-void clearinterrupt();
+void checkInterrupt();
+bool interruptRequested();
+void clearInterrupt();
 
 }  // namespace zix::control

@@ -15,7 +15,7 @@
 
 using zix::control::runctl;
 using zix::lists::dskfls;
-using zix::lists::hklcode;
+using zix::lists::packReflection;
 using zix::lists::newl7;
 using zix::lists::opnl7;
 using zix::lists::rflrun;
@@ -69,7 +69,7 @@ void mkl7(int pseudo, int seed) {
             double sig = r[4].r();
             if (std::fabs(sig) < 0.001) sig = 0.1;
             const lists::WordView o = blockRecord(out, slot);
-            o.set(l7::rec::kCode, hklcode(1, r[0].i(), r[1].i(), r[2].i()));
+            o.set(l7::rec::kCode, packReflection(1, r[0].i(), r[1].i(), r[2].i()));
             o.set(l7::rec::kE, m - k + 1);
             o.word(l7::rec::kF.word) = r[3];
             o.set(l7::rec::kUV, 0);

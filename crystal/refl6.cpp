@@ -33,8 +33,8 @@ using zix::lists::fetchList;
 using zix::lists::fouprm;
 using zix::lists::getl1;
 using zix::lists::getl2;
-using zix::lists::hklcode;
-using zix::lists::hkldecode;
+using zix::lists::packReflection;
+using zix::lists::unpackReflection;
 using zix::lists::kEndRecord;
 using zix::lists::kWorkWords;
 using zix::lists::lsqstore;
@@ -184,7 +184,7 @@ int getref(int& flag) {
         w.set(l6::work::kIndex[2], l);
         return 0;
     }
-    hkldecode(code, n, h, k, l);
+    unpackReflection(code, n, h, k, l);
     flag = n - 1;
     w.set(l6::work::kIndex[0], h);
     w.set(l6::work::kIndex[1], k);
@@ -207,7 +207,7 @@ void putref(int& flag) {
     if (rflcur.compact()) {
         encodeCompact(flag);
     } else {
-        b.set(l6::rec::kCode, hklcode(flag, workIndex(0), workIndex(1), workIndex(2)));
+        b.set(l6::rec::kCode, packReflection(flag, workIndex(0), workIndex(1), workIndex(2)));
         for (int j = 0; j < l6::rec::kValues.count; ++j)
             b.word(l6::rec::kValues[j].word) = wr().word(l6::work::kValues[j].word);
     }

@@ -131,7 +131,7 @@ void putl1(const double cell[6]) {
     lststo(1, l1::kLength);
 }
 
-void l1derive(std::span<Word> ws, int f, int l) {
+void deriveCellDescriptors(std::span<Word> ws, int f, int l) {
     const lists::WordView list(ws.subspan(static_cast<size_t>(f - 1)));
     const lists::WordView out(ws.subspan(static_cast<size_t>(l)));
     auto r = [&](lists::RealWord w) { return static_cast<double>(list.get(w)); };
@@ -162,7 +162,7 @@ void getl1() {
     if (!listPresent(1)) return;
     const FetchedList got = fetchList(1);
     const int f = got.first, l = got.last;
-    l1derive(store.w, f, l);
+    deriveCellDescriptors(store.w, f, l);
     lstctl.strnxt = l + l1::derived::kLength + 1;
     lstreg(1, got.times, f, l + l1::derived::kLength);
     const lists::WordView list = got.view();

@@ -74,7 +74,7 @@ void getl1();
 // Appends the 15 derived words of list 1 behind its last word: ws holds
 // index i at ws[i-1], list word 1 at index f, the last word at index l.
 // Sets the list-1 descriptors.
-void l1derive(std::span<platform::Word> ws, int f, int l);
+void deriveCellDescriptors(std::span<platform::Word> ws, int f, int l);
 
 // List 2 from the space group in place (spaceGroup()), and back. putl2 stops
 // the run with stop code 333 when an operator's inverse is not in the set.

@@ -46,7 +46,7 @@ int lastPosition() { return std::clamp(tokchr.linlen, 0, 80); }
 
 }  // namespace
 
-void setlin(const std::string& text) {
+void setDataLine(const std::string& text) {
     tokchr.line.fill(' ');
     std::copy_n(text.begin(), std::min<size_t>(text.size(), 80), tokchr.line.begin());
     tokchr.cursor = 1;

@@ -37,7 +37,7 @@ extern TokChr tokchr;
 int rdline(int unit);
 // Puts a text into the line as rdline would (blank-padded or cut to 80
 // characters) and the cursor at 1; for lines that are already in memory.
-void setlin(const std::string& text);
+void setDataLine(const std::string& text);
 
 // Next field delimited by blank or comma; see getfld.
 int nxtfld(std::string& field, int& length);

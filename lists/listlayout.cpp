@@ -52,11 +52,11 @@ std::optional<WordKind> knownWordKind(int t, int w, std::span<const Word> list, 
     }
 }
 
-WordKind lstkind(int t, int w, std::span<const Word> list, int hdrlen) {
+WordKind wordKindOf(int t, int w, std::span<const Word> list, int hdrlen) {
     return knownWordKind(t, w, list, hdrlen).value_or(WordKind::Real);
 }
 
-const char* kindtag(WordKind k) {
+const char* wordKindTag(WordKind k) {
     switch (k) {
         case WordKind::Int: return "I";
         case WordKind::Text: return "T";
@@ -64,7 +64,7 @@ const char* kindtag(WordKind k) {
     }
 }
 
-std::string kindtext(Word v, WordKind k) {
+std::string wordKindText(Word v, WordKind k) {
     char buf[64];
     switch (k) {
         case WordKind::Int:

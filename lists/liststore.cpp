@@ -58,7 +58,7 @@ bool realsAreNumbers(int t, std::span<const Word> words, int hdrlen) {
 
 }  // namespace
 
-std::string lstnam(int t) {
+std::string missingListName(int t) {
     switch (t) {
         case 1: return "cell parameters";
         case 2: return "symmetry";
@@ -180,7 +180,7 @@ void lstrd(int t, int& times, int index, int& count) {
         }
         writeFormatted(runctl.lstunit, "(/,/,' requested list',I4,' has been corrupted')", {t});
     }
-    std::string name = lstnam(t);
+    std::string name = missingListName(t);
     std::string text = (name.empty() ? std::string("Garbage") : "No " + name) +
                        " stored in direct access file. (list " + formatText("(i2)", {t}) + ")";
     fatal(text);

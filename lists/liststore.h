@@ -52,7 +52,7 @@ extern ListTable lsttab;
 
 // The name a fetch prints for a missing list, or "" for the types whose
 // message reads "Garbage".
-std::string lstnam(int t);
+std::string missingListName(int t);
 
 // Writes the five-word header of a list of type t at the store's next-free index.
 void lsthdr(int t);

@@ -114,11 +114,11 @@ std::string fmtRange(const char* what, int a, int b) {
 
 }  // namespace
 
-int hklcode(int n, int h, int k, int l) {
+int packReflection(int n, int h, int k, int l) {
     return n * kRadix3 + (h + 64) * kRadix2 + (k + 64) * kRadix1 + (l + 64);
 }
 
-void hkldecode(int code, int& n, int& h, int& k, int& l) {
+void unpackReflection(int code, int& n, int& h, int& k, int& l) {
     n = code / kRadix3;
     int r = code - kRadix3 * n;
     h = r / kRadix2 - 64;
@@ -178,7 +178,7 @@ int rdl6(std::span<Word> record, int& flag) {
     int code = rec.get(l6::rec::kCode);
     if (code == kEndRecord || code == -kEndRecord) return -1;
     int n = 0, h = 0, k = 0, l = 0;
-    hkldecode(code, n, h, k, l);
+    unpackReflection(code, n, h, k, l);
     flag = n - 1;
     const lists::WordView out(record.first(l6::read::kLength));
     out.clear(1, l6::read::kLength);
@@ -305,7 +305,7 @@ int nxtl7(std::span<Word> record) {
         }
     const lists::WordView out(record.first(l7::read::kLength));
     int n = 0, h = 0, k = 0, l = 0;
-    hkldecode(rec.get(l7::rec::kCode), n, h, k, l);
+    unpackReflection(rec.get(l7::rec::kCode), n, h, k, l);
     out.set(l7::read::kIndex[0], h);
     out.set(l7::read::kIndex[1], k);
     out.set(l7::read::kIndex[2], l);

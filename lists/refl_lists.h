@@ -27,8 +27,8 @@ namespace zix::lists {
 inline constexpr int kEndRecord = 11111;
 
 // Packed reflection code.
-int hklcode(int n, int h, int k, int l);
-void hkldecode(int code, int& n, int& h, int& k, int& l);
+int packReflection(int n, int h, int k, int l);
+void unpackReflection(int code, int& n, int& h, int& k, int& l);
 
 // The 9-character text of a phase-restriction code (1..13).
 const char* phaseRestrictionText(int c);

@@ -94,14 +94,14 @@ TwoPhaseSeminv TwoPhaseSeminv::read(ConstWordView item) {
     return s;
 }
 
-void putl26(const std::vector<OnePhaseSeminv>& items, int reliable) {
+void storeOnePhaseSeminvariants(const std::vector<OnePhaseSeminv>& items, int reliable) {
     std::vector<Word> words(std::max<size_t>(items.size(), 1) * l26::kItemLength);
     for (size_t i = 0; i < items.size(); ++i) items[i].write(WordView(std::span<Word>(words)).at(static_cast<int>(i) * l26::kItemLength + 1));
     int status = 0;
     putinv(status, 26, static_cast<int>(items.size()), reliable, 0, 0, 0, words);
 }
 
-bool getl26(std::vector<OnePhaseSeminv>& items, int& reliable) {
+bool fetchOnePhaseSeminvariants(std::vector<OnePhaseSeminv>& items, int& reliable) {
     items.clear();
     std::vector<Word> words;
     if (!readItems(26, l26::kItemLength, words, reliable)) return false;
@@ -110,14 +110,14 @@ bool getl26(std::vector<OnePhaseSeminv>& items, int& reliable) {
     return true;
 }
 
-void putl27(const std::vector<TwoPhaseSeminv>& items, int reliable) {
+void storeTwoPhaseSeminvariants(const std::vector<TwoPhaseSeminv>& items, int reliable) {
     std::vector<Word> words(std::max<size_t>(items.size(), 1) * l27::kItemLength);
     for (size_t i = 0; i < items.size(); ++i) items[i].write(WordView(std::span<Word>(words)).at(static_cast<int>(i) * l27::kItemLength + 1));
     int status = 0;
     putinv(status, 27, static_cast<int>(items.size()), reliable, 0, 0, 0, words);
 }
 
-bool getl27(std::vector<TwoPhaseSeminv>& items, int& reliable) {
+bool fetchTwoPhaseSeminvariants(std::vector<TwoPhaseSeminv>& items, int& reliable) {
     items.clear();
     std::vector<Word> words;
     if (!readItems(27, l27::kItemLength, words, reliable)) return false;

@@ -8,12 +8,12 @@
 namespace zix::lists {
 
 // Stores list 26 with its reliable count.
-void putl26(const std::vector<OnePhaseSeminv>& items, int reliable);
+void storeOnePhaseSeminvariants(const std::vector<OnePhaseSeminv>& items, int reliable);
 // Reads list 26 back; false when it is absent or damaged.
-bool getl26(std::vector<OnePhaseSeminv>& items, int& reliable);
+bool fetchOnePhaseSeminvariants(std::vector<OnePhaseSeminv>& items, int& reliable);
 // Stores list 27 with its reliable count.
-void putl27(const std::vector<TwoPhaseSeminv>& items, int reliable);
+void storeTwoPhaseSeminvariants(const std::vector<TwoPhaseSeminv>& items, int reliable);
 // Reads list 27 back; false when it is absent or damaged.
-bool getl27(std::vector<TwoPhaseSeminv>& items, int& reliable);
+bool fetchTwoPhaseSeminvariants(std::vector<TwoPhaseSeminv>& items, int& reliable);
 
 }  // namespace zix::lists

@@ -38,7 +38,7 @@ SfDirectory sfdir;
 
 // Starting state of the structure file: closed, no pool, no directory.
 [[maybe_unused]] const bool kResetRegistered = registerBlockReset(BlockOwner::lists, [] {
-    sfclose();
+    closeStructureFile();
     lstctl = ListControl{};
     dskbuf.w.fill(Word{});
     sfdir = SfDirectory{};
@@ -437,13 +437,13 @@ SfVerdict examineStructureFile(long bytes) {
 
 }  // namespace
 
-void sfbegin() {
+void beginSectionWrites() {
     if (!lstctl.open) return;
     dskfls();
     inSection = true;
 }
 
-int sfcommit() {
+int commitSectionWrites() {
     if (!lstctl.open) {
         inSection = false;
         return 0;
@@ -453,7 +453,7 @@ int sfcommit() {
     return stagePending() ? -1 : 0;
 }
 
-bool sfrollback() {
+bool rollbackSectionWrites() {
     if (!lstctl.open) {
         inSection = false;
         return false;
@@ -468,11 +468,11 @@ bool sfrollback() {
     return dropped;
 }
 
-void sfclose() {
+void closeStructureFile() {
     if (lstctl.open) {
         // A run that stops inside a section keeps nothing of it.
         if (inSection)
-            sfrollback();
+            rollbackSectionWrites();
         else
             dskfls();
         closeUnit(kSfUnit);
@@ -484,11 +484,11 @@ void sfclose() {
     lstctl.dirlod = -1;
 }
 
-void sfopen(const std::string& path, bool initialise, std::string& title, int& initialised, int& status) {
+void openStructureFile(const std::string& path, bool initialise, std::string& title, int& initialised, int& status) {
     // The stop routine closes the structure file of the run.
-    installStructureClose(&sfclose);
+    installStructureClose(&closeStructureFile);
     initialised = 0;
-    sfclose();
+    closeStructureFile();
     std::string name = trimmedFileName(path);
     std::error_code ec;
     bool existed = std::filesystem::exists(name, ec);

@@ -141,7 +141,7 @@ void deleteListFromDirectory(int t);
 
 // Opening and closing the structure file for a run.
 //
-// `sfopen` opens `path` on unit 30, lays out the pool and decides about
+// `openStructureFile` opens `path` on unit 30, lays out the pool and decides about
 // initialisation: a new or empty file, or any file when `initialise` is set
 // (cut to nothing first), is initialised with `title`, which makes it four
 // records long; an existing file is otherwise checked in full
@@ -151,20 +151,20 @@ void deleteListFromDirectory(int t);
 // `initialised` tells whether the file was initialised. `status` becomes -2
 // after a refusal or an open failure (reported through msgout with that
 // status and kind 1).
-void sfopen(const std::string& path, bool initialise, std::string& title, int& initialised, int& status);
+void openStructureFile(const std::string& path, bool initialise, std::string& title, int& initialised, int& status);
 // Flushes and closes the structure file; safe to call when it is not open.
-// Inside a section (see sfbegin) the section's writes are dropped instead.
-void sfclose();
+// Inside a section (see beginSectionWrites) the section's writes are dropped instead.
+void closeStructureFile();
 
-// A section's writes become visible together when it ends ok. `sfbegin`
-// commits what is pending and starts keeping writes back; `sfcommit` puts
+// A section's writes become visible together when it ends ok. `beginSectionWrites`
+// commits what is pending and starts keeping writes back; `commitSectionWrites` puts
 // them on disk through the rollback journal (0, or -1 after a reported write
-// failure); `sfrollback` drops them, leaving the file as it was at `sfbegin`,
+// failure); `rollbackSectionWrites` drops them, leaving the file as it was at `beginSectionWrites`,
 // and tells whether there was anything to drop. Outside a section every
 // flush (`dskfls`) commits.
-void sfbegin();
-int sfcommit();
-bool sfrollback();
+void beginSectionWrites();
+int commitSectionWrites();
+bool rollbackSectionWrites();
 
 // One present list of the directory.
 struct SfEntry {

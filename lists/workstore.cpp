@@ -125,7 +125,7 @@ int conwid(int base, int c) {
 int lsql1() {
     int times = 0, f = 0, l = 0;
     if (!loadList(1, l1::derived::kLength, times, f, l)) return -1;
-    l1derive(lsqstore.w, f, l);
+    deriveCellDescriptors(lsqstore.w, f, l);
     lstctl.lsqnxt = l + l1::derived::kLength + 1;
     lstreg(1, times, f, l + l1::derived::kLength);
     return 0;

@@ -69,7 +69,7 @@ int header(int unit, int& lines, const std::string& fname) {
         return -1;
     }
     // A missing line 2 reads as a blank line, whose entry length 0 is refused.
-    if (rdline(unit) != 0) setlin("");
+    if (rdline(unit) != 0) setDataLine("");
     lines = rdint();
     if (lines != 9) {
         reportError("Possible form factor file corrupted!!!");
@@ -87,7 +87,7 @@ int skipEntry(int unit, int lines) {
 
 }  // namespace
 
-void spcwords(const XenSpecies& s, Word* rec) {
+void speciesToWords(const XenSpecies& s, Word* rec) {
     namespace sp = lists::l3::sp;
     const lists::WordView r(std::span<Word>(rec, sp::kLength));
     for (int w = 1; w <= sp::kLength; ++w) r.word(w) = Word::ofInt(0);

@@ -46,7 +46,7 @@ struct XenSpecies {
 };
 
 // The words of a species record, and back.
-void spcwords(const XenSpecies& s, platform::Word* rec);
+void speciesToWords(const XenSpecies& s, platform::Word* rec);
 void speciesFromWords(const platform::Word* rec, XenSpecies& s);
 
 // Wavelength line of the file for a wavelength in angstrom: 1 (Mo

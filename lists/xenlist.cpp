@@ -44,7 +44,7 @@ void putl3(double wavelength, int& status) {
     list.set(l3::kRadiation, radiation);
     list.set(l3::kWavelength, wavelength);
     list.set(l3::kUnused, 0.0);
-    for (int k = 1; k <= s; ++k) spcwords(recs[static_cast<size_t>(k - 1)], &list.word(l3::recordWord(k)));
+    for (int k = 1; k <= s; ++k) speciesToWords(recs[static_cast<size_t>(k - 1)], &list.word(l3::recordWord(k)));
     lststo(3, l3::recordWord(s + 1) - 1);
     status = 0;
 }
@@ -72,7 +72,7 @@ void lsqxen(int& status) {
     readScatteringFactors(supfil.xen, symbols, counts, wave, radiation, recs, false, status);
     if (status != 0) return;
 
-    for (int k = 0; k < s; ++k) spcwords(recs[static_cast<size_t>(k)], &lsqstore(rec + l3::sp::kLength * k));
+    for (int k = 0; k < s; ++k) speciesToWords(recs[static_cast<size_t>(k)], &lsqstore(rec + l3::sp::kLength * k));
     list.set(l3::kSpeciesCount, s);
     list.set(l3::kWaveLine, wave);
     // Store the list from where it stands in the work store.

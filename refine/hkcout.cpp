@@ -19,7 +19,7 @@
 using zix::control::fnames;
 using zix::control::kUnitPeaks;
 using zix::control::listing;
-using zix::control::namefield;
+using zix::control::fileNameField;
 using zix::control::runctl;
 using zix::lists::getl15;
 using zix::lists::getl1;
@@ -103,7 +103,7 @@ void hkcout() {
     }
     listing("(I5,'   reflections,  R =',F7.2,'%, file is ',A)", {static_cast<int>(rows.size()), 100.0 * res.r, name});
     const int ios = writeTextFile(kUnitPeaks, name, hkcLines(runctl.strname, rows));
-    if (ios != 0) listing("(' *** error ***  open error, code =',I5,' file is ',A)", {ios, namefield(name)});
+    if (ios != 0) listing("(' *** error ***  open error, code =',I5,' file is ',A)", {ios, fileNameField(name)});
 }
 
 }  // namespace zix::refine

@@ -37,7 +37,7 @@ using zix::control::kUnitPeaks;
 using zix::control::kUnitPlot;
 using zix::control::kUnitRefl;
 using zix::control::listing;
-using zix::control::namefield;
+using zix::control::fileNameField;
 using zix::control::runctl;
 using zix::control::sectionBanner;
 using zix::control::setLastResidual;
@@ -264,7 +264,7 @@ std::vector<ExportSite> exportSites(const ExportModel& m) {
 bool writeMenuFile(int unit, const std::string& name, const std::vector<std::string>& lines) {
     const int ios = writeTextFile(unit, name, lines);
     if (ios == 0) return true;
-    listing("(' *** error ***  open error, code =',I5,' file is ',A)", {ios, namefield(name)});
+    listing("(' *** error ***  open error, code =',I5,' file is ',A)", {ios, fileNameField(name)});
     return false;
 }
 

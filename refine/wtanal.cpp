@@ -10,7 +10,7 @@ using zix::lists::matinv;
 using zix::lists::nxtfld;
 using zix::lists::rdint;
 using zix::lists::rdrls;
-using zix::lists::setlin;
+using zix::lists::setDataLine;
 
 namespace zix::refine {
 namespace {
@@ -35,7 +35,7 @@ double weighted(double d2, double den) { return den > 0.0 ? d2 / den : 0.0; }
 }  // namespace
 
 int readWeightDirective(const std::string& line, WeightControl& ctl) {
-    setlin(line);
+    setDataLine(line);
     std::string field;
     int length = 0;
     if (nxtfld(field, length) != 0) return -1;

@@ -47,7 +47,7 @@ using zix::lists::getl2;
 using zix::lists::getl3;
 using zix::lists::listPresent;
 using zix::lists::lstdsc;
-using zix::lists::lstnam;
+using zix::lists::missingListName;
 using zix::lists::nxtl7;
 using zix::lists::opnl7;
 using zix::lists::putinv;
@@ -301,7 +301,7 @@ void section(InvWork& w, int& status) {
     if (status < 0) return;
     for (int t : {1, 2, 3, 7})
         if (!listPresent(t)) {
-            reportError(formatText("(' list',I3,' (',A,') is not present')", {t, lstnam(t)}), status);
+            reportError(formatText("(' list',I3,' (',A,') is not present')", {t, missingListName(t)}), status);
             return;
         }
     InvInput in;

@@ -25,7 +25,7 @@ using zix::control::runctl;
 using zix::control::shsort;
 using zix::control::stprog;
 using zix::crystal::mrgl7;
-using zix::lists::hklcode;
+using zix::lists::packReflection;
 using zix::lists::nxtl7;
 using zix::lists::opnl7;
 using zix::lists::rflrun;
@@ -135,7 +135,7 @@ void nrmfin(int pseufl, int seed) {
             e2 = std::sqrt(std::max(t * workWord(rec, e, 10).r(), 0.0));
         }
         const lists::WordView o = runRecord(inrun);
-        o.set(l7::rec::kCode, hklcode(1, h, k, l));
+        o.set(l7::rec::kCode, packReflection(1, h, k, l));
         o.set(l7::rec::kE, ee);
         o.set(l7::rec::kF, obs ? workWord(rec, e, 4).r() : 0.0f);
         const int up = std::min(static_cast<int>(1000.0 * e1), l7::rec::kUVRadix - 1);

@@ -257,7 +257,7 @@ int reportOnePhase(const SemContext& c, const SemSettings& s, const OnePhaseResu
     }
     std::vector<lists::OnePhaseSeminv> words;
     for (const OnePhaseItem& it : r.stored) words.push_back(lists::OnePhaseSeminv::of(it.serial, it.general, it.alpha, it.phase));
-    lists::putl26(words, r.reliable);
+    lists::storeOnePhaseSeminvariants(words, r.reliable);
     const int stored = static_cast<int>(r.stored.size());
     counts[0][0] = r.calculated;
     counts[0][1] = stored;
@@ -322,7 +322,7 @@ void reportTwoPhase(const SemContext& c, SemSettings& s, const TwoPhaseResult& r
     std::vector<lists::TwoPhaseSeminv> items;
     for (const TwoPhaseItem& it : r.stored)
         items.push_back(lists::TwoPhaseSeminv::of(it.a, it.b, it.alpha, it.phase, it.refsum));
-    lists::putl27(items, r.reliable);
+    lists::storeTwoPhaseSeminvariants(items, r.reliable);
     counts[1][1] = r.restricted + r.general;
     if (c.known && r.restricted > 0 && s.printLevel != 0) {
         listing("(60X,'ari = ',F8.4,/)", {r.ari});
@@ -422,7 +422,7 @@ void seminvSection(int& status) {
         stprog("Set up Two-Phase Seminvariants", 30, 0, -1);
         std::vector<lists::OnePhaseSeminv> l26;
         int reliable = 0;
-        if (!lists::getl26(l26, reliable)) {
+        if (!lists::fetchOnePhaseSeminvariants(l26, reliable)) {
             reportError("No one-phase seminvariants present ", status);
             return;
         }

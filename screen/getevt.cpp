@@ -6,7 +6,7 @@
 #include "control/stop.h"
 #include "screen/screen.h"
 
-using zix::control::checkinterrupt;
+using zix::control::checkInterrupt;
 using zix::control::drwbeg;
 using zix::control::exitInterrupt;
 using zix::control::runctl;
@@ -50,7 +50,7 @@ void mouseEvent(int& kind, int& button, int& x, int& y) {
 
 void getevt(int& kind, int& button, int& x, int& y, int& key, int first, int last, int base) {
     kind = 0;
-    checkinterrupt();
+    checkInterrupt();
     const int k = xwevent.key.exchange(0);
     if (k != 0) {
         if (k > 1000) {

@@ -147,7 +147,7 @@ void grfopen() {
         palread(st);
         if (grfgeom.wmode == 0) return;  // palette file missing: no window
         for (int i = 0; i < 256; ++i) palette.load[i] = i < 16 ? palette.disp[palette.cur][i + 1] : 0;
-        palroles();
+        applyPaletteRoles();
     }
     // Button menu 1, level 1 of kind 1.
     dlglev.curkind = 1;

@@ -108,8 +108,8 @@ public:
     }
 
     void switchTo(int p) {
-        optmark(levelBase(L_) + kFirstPalette + palette.cur - 1, role(kBodyBack));
-        optmark(levelBase(L_) + kFirstPalette + p - 1, role(kBodyFore));
+        drawOptionMark(levelBase(L_) + kFirstPalette + palette.cur - 1, role(kBodyBack));
+        drawOptionMark(levelBase(L_) + kFirstPalette + p - 1, role(kBodyFore));
         palette.cur = p;
         loadWork(palette.disp[p]);
         for (int r = 1; r <= 11; ++r) {
@@ -201,7 +201,7 @@ void paldlg(int& result) {
                 int status = 0;
                 palsave(status);
                 if (status < 0) return;
-                palroles();
+                applyPaletteRoles();
                 ctltab.defctl[L] = 0;
                 // The read-only warning has put the screen back already.
                 if (status == 1) screenBeneath.held = false;

@@ -40,20 +40,20 @@ void palread(int& status);
 void palsave(int& status);
 
 // Puts the built-in palettes into the palette block.
-void paldefault();
+void setDefaultPalettes();
 // Sets the colour roles of window kinds 1 and 2 and the drawing colours in
 // use from the current palette.
-void palroles();
+void applyPaletteRoles();
 
 // The palette block as the text of Korvane.pal (this program's block and
 // the foreign block; a missing foreign block is written as a copy of ours).
-std::string paltext();
+std::string paletteFileText();
 // Reads the text of Korvane.pal into the palette block; false (and the block
 // unchanged) when the text is not a palette file.
-bool palparse(const std::string& text);
+bool parsePaletteText(const std::string& text);
 
 // Name of the palette file.
-std::string palname();
+std::string paletteFileName();
 
 }  // namespace zix::screen
 

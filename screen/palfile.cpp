@@ -170,14 +170,14 @@ bool storeBlock(const std::vector<int>& v) {
 
 }  // namespace
 
-std::string palname() {
+std::string paletteFileName() {
     std::string n = trimmedFileName(supfil.pal);
     if (n.empty()) n = "Korvane.pal";
     if (n.find('/') == std::string::npos) n = supportDir() + n;
     return n;
 }
 
-void paldefault() {
+void setDefaultPalettes() {
     palette.cur = 1;
     for (int p = 1; p <= 4; ++p) {
         for (int c = 1; c <= 256; ++c) {
@@ -194,7 +194,7 @@ void paldefault() {
     palette.foreign.clear();
 }
 
-void palroles() {
+void applyPaletteRoles() {
     int p = std::clamp(palette.cur, 1, 4);
     for (int r = 1; r <= 11; ++r) {
         colrole.c[1][r] = palette.roles[p][r];
@@ -203,7 +203,7 @@ void palroles() {
     for (int i = 1; i <= 15; ++i) palette.drawuse[i] = palette.draw[p][i];
 }
 
-std::string paltext() {
+std::string paletteFileText() {
     std::string out;
     std::vector<int> ours = ourBlock();
     writeBlock(out, ours);
@@ -211,7 +211,7 @@ std::string paltext() {
     return out;
 }
 
-bool palparse(const std::string& text) {
+bool parsePaletteText(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
     std::string l;
@@ -232,7 +232,7 @@ bool palparse(const std::string& text) {
 
 void palread(int& status) {
     status = 0;
-    std::string name = palname();
+    std::string name = paletteFileName();
     int ios = 0;
     if (opnseq(kUnitAux, name, 80, 0, 2, 1, ios) != 0) {
         char code[8];
@@ -251,22 +251,22 @@ void palread(int& status) {
     }
     closeUnit(kUnitAux);
     palette.damaged = 0;
-    if (!palparse(text)) {
+    if (!parsePaletteText(text)) {
         // Not a palette file: keep it as it is and run with the built-in palettes.
         listingLine(" *** error ***  palette file " + name +
                     " cannot be read; the built-in palette is used and the file is left unchanged");
-        paldefault();
+        setDefaultPalettes();
         palette.damaged = 1;
     }
     for (int i = 0; i < 256; ++i) palette.load[i] = i < 16 ? palette.disp[palette.cur][i + 1] : 0;
     if (grfgeom.open == 1) palbld(palette.load);
-    palroles();
+    applyPaletteRoles();
     // Writability is asked of the file system; the file itself is not touched.
     if (::access(name.c_str(), W_OK) != 0) markPaletteReadOnly();
 }
 
 void palsave(int& status) {
-    std::string name = palname();
+    std::string name = paletteFileName();
     if (supfil.palwrt == 0 || palette.damaged) {
         int sx1 = 0, sy1 = 0;
         if (grfgeom.open == 1) scrsave(sx1, sy1, grfgeom.width, grfgeom.height, 0);
@@ -290,7 +290,7 @@ void palsave(int& status) {
         status = -1;
         return;
     }
-    std::string text = paltext();
+    std::string text = paletteFileText();
     bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
     ok = std::fclose(f) == 0 && ok;
     if (!ok || std::rename(tmp.c_str(), name.c_str()) != 0) {

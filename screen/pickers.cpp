@@ -42,7 +42,7 @@ void drawColourPicker(int x, int y, int x2, int y2) {
 
 }  // namespace
 
-void optmark(int n, int colour) {
+void drawOptionMark(int n, int colour) {
     if (n < 1 || n > kMaxControls) return;
     xwinWithTwoPoints(11, ctltab.x1[n] + 2, ctltab.y1[n] + 4, 0, 0, colour, colour, 5);
 }
@@ -138,9 +138,9 @@ void choice(int x, int y, std::span<const std::string> captions, int caplen, int
                 return;
             }
             if (k >= 2 && k <= count + 1) {
-                if (chosen >= 1 && chosen <= count) optmark(base + chosen + 1, role(kBodyBack));
+                if (chosen >= 1 && chosen <= count) drawOptionMark(base + chosen + 1, role(kBodyBack));
                 chosen = k - 1;
-                optmark(base + k, role(kBodyFore));
+                drawOptionMark(base + k, role(kBodyFore));
                 continue;
             }
             if (k > count + 1 && k <= count + 1 + nb) {

@@ -24,6 +24,6 @@ void colpick(int x, int y, int& x2, int& y2, int& colour, int& reset);
 void choice(int x, int y, std::span<const std::string> captions, int caplen, int count, int& chosen, int& result);
 
 // The mark of the option button registered as control n, drawn in the colour.
-void optmark(int n, int colour);
+void drawOptionMark(int n, int colour);
 
 }  // namespace zix::screen

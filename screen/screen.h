@@ -25,8 +25,8 @@ namespace zix::screen {
 // The display the window goes to. Without one, grfopen asks for a real
 // window (SDL) and makes the run a batch run when there is none. Tests
 // install an off-screen display first.
-void xwsetdisplay(std::unique_ptr<platform::Display> display);
-platform::Display* xwdisplay();
+void setWindowDisplay(std::unique_ptr<platform::Display> display);
+platform::Display* windowDisplay();
 // Puts every cell of the window layer back to its start state and drops the
 // display (a new run in the same process, tests).
 void clearWindowLayer();

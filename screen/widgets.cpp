@@ -23,7 +23,7 @@ ScrStack scrstack;
 
 }  // namespace
 
-void scrclear() { scrstack = ScrStack{}; }
+void clearSavedScreens() { scrstack = ScrStack{}; }
 
 void setcolor(int index) {
     int x[1] = {0}, y[1] = {0};

@@ -316,13 +316,13 @@ std::string supportDir() {
     return d;
 }
 
-void xwsetdisplay(std::unique_ptr<Display> display) {
+void setWindowDisplay(std::unique_ptr<Display> display) {
     connectScreen();
     xwstate.display = std::move(display);
     xwstate.displayTried = true;
 }
 
-Display* xwdisplay() { return xwstate.display.get(); }
+Display* windowDisplay() { return xwstate.display.get(); }
 
 void clearWindowLayer() {
     grfgeom = GrfGeom{};
@@ -340,7 +340,7 @@ void clearWindowLayer() {
     spill = Spill{};
     chr2tab = Chr2Tab{};
     palette = Palette{};
-    scrclear();
+    clearSavedScreens();
     screen::forgetOpenLevels();
     screen::forgetPanels();
     xwReset();

@@ -65,7 +65,7 @@ inline int textWidth(const std::string& t) {
 bool drawingReachesWindow();
 
 // Frees the picture stack of scrsave.
-void scrclear();
+void clearSavedScreens();
 
 // Drops the levels left open and the panels without drawing (a fresh window
 // layer).

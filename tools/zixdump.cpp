@@ -130,10 +130,10 @@ int dumpList(RawFile& f, int t, long long from, long long to) {
     if (to < 0 || to > length) to = length;
     for (long long w = from; w <= to; ++w) {
         Word v = list[static_cast<size_t>(w - 1)];
-        zix::lists::WordKind k = zix::lists::lstkind(t, static_cast<int>(w), list, hdrlen);
+        zix::lists::WordKind k = zix::lists::wordKindOf(t, static_cast<int>(w), list, hdrlen);
         std::string item = zix::lists::seminvItemText(t, static_cast<int>(w), zix::lists::ConstWordView(std::span<const Word>(list)));
         if (item.empty()) item = zix::lists::invariantItemText(t, static_cast<int>(w), list);
-        std::printf("%6lld %9lld  %s  %s%s%s\n", w, first + w - 1, zix::lists::kindtag(k), zix::lists::kindtext(v, k).c_str(),
+        std::printf("%6lld %9lld  %s  %s%s%s\n", w, first + w - 1, zix::lists::wordKindTag(k), zix::lists::wordKindText(v, k).c_str(),
                     item.empty() ? "" : "   ", item.c_str());
     }
     return 0;

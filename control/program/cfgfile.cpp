@@ -21,7 +21,7 @@
 using zix::control::cfgnam;
 using zix::control::kUnitAux;
 using zix::control::kUnitPeaks;
-using zix::control::namefield;
+using zix::control::fileNameField;
 using zix::control::reportError;
 using zix::control::runctl;
 using zix::control::supfil;
@@ -80,14 +80,14 @@ void initConfigFile() {
     if (home.empty()) home = exedir();
     if (home.empty()) home = withTrailingSlash(cwd);
     home = withTrailingSlash(home);
-    runctl.home = namefield(home);
+    runctl.home = fileNameField(home);
 
     // Korvane.cfg beside the executable, or in the start-up directory when
     // the executable's directory cannot be written.
     std::string dir = home;
     if (!writable(home) && writable(cfgnam.startdir)) dir = withTrailingSlash(cfgnam.startdir);
     cfgnam.cfgfile = dir + "Korvane.cfg";
-    runctl.cfgpath = namefield(cfgnam.cfgfile);
+    runctl.cfgpath = fileNameField(cfgnam.cfgfile);
     if (fileExists(cfgnam.cfgfile)) return;
     std::ofstream out(cfgnam.cfgfile);
     for (const auto& l : cfgdefault(home.size() > 1 ? home.substr(0, home.size() - 1) : home, cwd)) out << l << "\n";
@@ -119,7 +119,7 @@ void cfgupd(const std::string& inp, int inplen, const std::string& lst, int lstl
 void prefixSupportFileNames() {
     // A blank home directory is the executable's (the same rule as at
     // start-up); a blank name is the standard one.
-    if (trimmedFileName(runctl.home).empty()) runctl.home = namefield(exedir());
+    if (trimmedFileName(runctl.home).empty()) runctl.home = fileNameField(exedir());
     const std::string home = trimmedFileName(runctl.home);
     const struct {
         std::string* name;
@@ -133,7 +133,7 @@ void prefixSupportFileNames() {
         std::string name = trimmedFileName(*f.name);
         if (name.empty()) name = f.standard;
         if (name.find('/') == std::string::npos) name = withTrailingSlash(home) + name;
-        *f.name = namefield(name);
+        *f.name = fileNameField(name);
     }
 }
 

@@ -29,7 +29,7 @@ using zix::control::fnames;
 using zix::control::kUnitInput;
 using zix::control::kUnitListing;
 using zix::control::locase;
-using zix::control::namefield;
+using zix::control::fileNameField;
 using zix::control::padded;
 using zix::control::runctl;
 using zix::platform::attachStandardStream;
@@ -201,8 +201,8 @@ void inpproc(int& status, int& shown) {
         reportOpenError(ios, arg1);
         return;
     }
-    fnames.inp = namefield(arg1);
-    fnames.lst = namefield(arg2);
+    fnames.inp = fileNameField(arg1);
+    fnames.lst = fileNameField(arg2);
     if (lstopen) cfgupd(arg1, static_cast<int>(arg1.size()), arg2, static_cast<int>(arg2.size()));
 }
 

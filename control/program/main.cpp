@@ -10,13 +10,13 @@
 
 namespace {
 
-int computation(void*) { return zix::control::runguarded(&zix::mainprg); }
+int computation(void*) { return zix::control::runGuarded(&zix::mainprg); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) zix::control::cfgnam.args.emplace_back(argv[i]);
-    zix::control::installinterrupt();
+    zix::control::installInterruptHandler();
     zix::platform::useSdlDisplay();
     return zix::platform::runInterface(&computation, nullptr);
 }

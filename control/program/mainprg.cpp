@@ -24,13 +24,13 @@ using zix::control::exitError;
 using zix::control::exitOk;
 using zix::control::fnames;
 using zix::control::installMixQueue;
-using zix::control::namefield;
+using zix::control::fileNameField;
 using zix::control::padded;
 using zix::control::runctl;
-using zix::control::setnames;
+using zix::control::setStructureNames;
 using zix::control::supfil;
 using zix::control::zixstop;
-using zix::lists::sfclose;
+using zix::lists::closeStructureFile;
 using zix::platform::trimmedFileName;
 using zix::platform::writeFormatted;
 using zix::platform::windowFactoryInstalled;
@@ -77,11 +77,11 @@ void mainprg() {
     int status = 0;
     bool firstpass = true;
     while (true) {
-        supfil.xen = namefield("Korvane.xen");
-        supfil.hlp = namefield("Korvane.hlp");
-        supfil.pal = namefield("Korvane.pal");
-        supfil.spg = namefield("Korvane.spg");
-        supfil.cif = namefield("Korvane.cif");
+        supfil.xen = fileNameField("Korvane.xen");
+        supfil.hlp = fileNameField("Korvane.hlp");
+        supfil.pal = fileNameField("Korvane.pal");
+        supfil.spg = fileNameField("Korvane.spg");
+        supfil.cif = fileNameField("Korvane.cif");
         screen::keepStartSize();
         cfgnam.bstore = 2;
         screen::offerAllMenuActions();
@@ -91,7 +91,7 @@ void mainprg() {
         if (status < 0) break;
 
         int endfl = -1;
-        setnames(firstpass ? std::string("struct") : trimmedFileName(fnames.name));
+        setStructureNames(firstpass ? std::string("struct") : trimmedFileName(fnames.name));
         firstpass = false;
         runctl.recblk = 512 / 6;
 
@@ -120,7 +120,7 @@ void mainprg() {
     std::string text = padded(status < 0 ? " ZIX97 ends in error" : " ZIX97 ends ok      ", 80);
     int n = 20;
     if (status != -2) finwait(text, 80, n);
-    sfclose();
+    closeStructureFile();
     writeFormatted(runctl.lstunit, "(/,/,' ',A)", {text.substr(0, static_cast<std::size_t>(n))});
     if (status < 0) zixstop(exitError, "ERROR");
     zixstop(exitOk, "OK");

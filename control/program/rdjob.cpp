@@ -24,7 +24,7 @@
 #include "platform/units.h"
 #include "screen/screen.h"
 
-using zix::control::autoreset;
+using zix::control::forgetQueuedStrategies;
 using zix::control::besideJob;
 using zix::control::cfgnam;
 using zix::control::cmdCancel;
@@ -61,10 +61,10 @@ using zix::control::nxword;
 using zix::control::padded;
 using zix::control::reportError;
 using zix::control::runctl;
-using zix::control::setnames;
+using zix::control::setStructureNames;
 using zix::control::sintab;
 using zix::lists::lstclr;
-using zix::lists::sfopen;
+using zix::lists::openStructureFile;
 using zix::platform::fileExists;
 using zix::platform::formatText;
 using zix::platform::closeUnit;
@@ -158,7 +158,7 @@ void rdjob(std::string& line, int& linelen, int& initd, int& endfl, int& menufl,
     jobq.ncmd = 0;
     jobq.dirptr = 0;
     jobq.curpos = 0;
-    autoreset();
+    forgetQueuedStrategies();
     jobq.code.fill(0);
     jobq.ndir.fill(0);
     for (auto& r : jobq.result) r = std::string(kLen, ' ');
@@ -316,7 +316,7 @@ void rdjob(std::string& line, int& linelen, int& initd, int& endfl, int& menufl,
                     std::string work = arg, word;
                     int rem = 0, nw = 0;
                     nxword(work, kLen, rem, word, 40, nw);
-                    setnames(word.substr(0, static_cast<std::size_t>(nw)));
+                    setStructureNames(word.substr(0, static_cast<std::size_t>(nw)));
                     continue;
                 }
                 case cmdInit:
@@ -392,7 +392,7 @@ void rdjob(std::string& line, int& linelen, int& initd, int& endfl, int& menufl,
             return;
         }
         std::string title = runctl.title;
-        sfopen(fnames.bin, rs.initfl != 0, title, initd, st);
+        openStructureFile(fnames.bin, rs.initfl != 0, title, initd, st);
         if (st < 0) {
             status = -2;
             return;

@@ -22,7 +22,7 @@
 #include "relations/normal.h"
 #include "screen/enddisp.h"
 
-using zix::control::checkinterrupt;
+using zix::control::checkInterrupt;
 using zix::control::cmdAgreement;
 using zix::control::cmdData;
 using zix::control::cmdEnd;
@@ -53,9 +53,9 @@ using zix::crystal::datsec;
 using zix::crystal::lnksec;
 using zix::lists::deleteListFromDirectory;
 using zix::lists::resetStoreBase;
-using zix::lists::sfbegin;
-using zix::lists::sfcommit;
-using zix::lists::sfrollback;
+using zix::lists::beginSectionWrites;
+using zix::lists::commitSectionWrites;
+using zix::lists::rollbackSectionWrites;
 using zix::platform::formatText;
 using zix::platform::trimmedLength;
 using zix::platform::writeFormatted;
@@ -73,7 +73,7 @@ namespace {
 // unwinds through here leaves the decision to the closing of the file.
 class CommandWrites {
 public:
-    explicit CommandWrites(int& status) : status_(status) { sfbegin(); }
+    explicit CommandWrites(int& status) : status_(status) { beginSectionWrites(); }
     ~CommandWrites() {
         if (std::uncaught_exceptions() == 0) finish();
     }
@@ -83,9 +83,9 @@ public:
 private:
     void finish() {
         if (status_ < 0) {
-            if (sfrollback())
+            if (rollbackSectionWrites())
                 writeFormatted(runctl.lstunit, "(/,' The structure file is left as it was before this command',/)", {});
-        } else if (sfcommit() != 0) {
+        } else if (commitSectionWrites() != 0) {
             status_ = -1;
         }
     }
@@ -99,7 +99,7 @@ void runjob(int& endfl, int& status) {
     jobq.curpos = 0;
     status = 0;
     while (status >= 0) {
-        checkinterrupt();
+        checkInterrupt();
         resetStoreBase();
         if (jobq.curpos >= JobQ::maxcmd) return;
         const int pos = ++jobq.curpos;

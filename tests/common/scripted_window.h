@@ -19,7 +19,7 @@ template <class D>
 D& openScriptedWindow(std::unique_ptr<D> display, const std::filesystem::path& home) {
     namespace fs = std::filesystem;
     D& s = *display;
-    screen::xwsetdisplay(std::move(display));
+    screen::setWindowDisplay(std::move(display));
     fs::create_directories(home);
     control::runctl.home = control::padded(home.string() + "/", 80);
     control::runctl.platform = 1;

@@ -42,7 +42,7 @@ inline void openStructure(const std::string& bin) {
     control::resetAllBlocks();
     std::string title;
     int initialised = 0, status = 0;
-    lists::sfopen(bin, false, title, initialised, status);
+    lists::openStructureFile(bin, false, title, initialised, status);
     EXPECT_EQ(status, 0);
     lists::lstclr();
 }
@@ -52,7 +52,7 @@ protected:
     explicit SectionJob(std::string title = "section test") : title_(std::move(title)) {}
 
     void TearDown() override {
-        lists::sfclose();
+        lists::closeStructureFile();
         platform::closeAllUnits();
     }
 
@@ -67,20 +67,20 @@ protected:
     // job.out, the structure file t.bin new (or, with fresh false, the one
     // an earlier run left) and open, the start-up's constants in place.
     void start(bool fresh = true) {
-        lists::sfclose();
+        lists::closeStructureFile();
         freshRun();
         control::runctl.title = control::padded(title_, 80);
         control::supfil.xen = std::string(ZIX_SOURCE_DIR) + "/data/Korvane.xen";
         control::supfil.spg = std::string(ZIX_SOURCE_DIR) + "/data/Korvane.spg";
         control::runctl.wdir = dir_.dir();
-        control::setnames("t");
+        control::setStructureNames("t");
         if (fresh) std::filesystem::remove(path("t.bin"));
         std::filesystem::remove(path("job.out"));
         int ios = 0;
         ASSERT_EQ(platform::opnseq(control::kUnitListing, path("job.out"), 80, 0, 3, 1, ios), 0);
         std::string title = control::padded(title_, 80);
         int initialised = 0, status = 0;
-        lists::sfopen(path("t.bin"), fresh, title, initialised, status);
+        lists::openStructureFile(path("t.bin"), fresh, title, initialised, status);
         ASSERT_EQ(status, 0);
         lists::lstclr();
         control::consts.pi = M_PI;
@@ -90,18 +90,18 @@ protected:
         for (int d = 0; d < 450; ++d) control::sintab[static_cast<size_t>(d)] = static_cast<float>(std::sin(d * control::consts.rad));
     }
 
-    // Runs the commands in order, each between sfbegin and sfcommit (or
-    // sfrollback after a negative status, which ends the job); the statuses.
+    // Runs the commands in order, each between beginSectionWrites and commitSectionWrites (or
+    // rollbackSectionWrites after a negative status, which ends the job); the statuses.
     std::vector<int> runCommands(const Job& cmds) {
         setjob(cmds, 0);
         std::vector<int> out;
         for (size_t c = 0; c < cmds.size(); ++c) {
             control::jobq.curpos = static_cast<int>(c) + 1;
             int status = 0;
-            lists::sfbegin();
+            lists::beginSectionWrites();
             runSection(cmds[c].code, status);
-            if (status < 0) lists::sfrollback();
-            else lists::sfcommit();
+            if (status < 0) lists::rollbackSectionWrites();
+            else lists::commitSectionWrites();
             out.push_back(status);
             if (status < 0) break;
         }

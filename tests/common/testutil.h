@@ -22,20 +22,20 @@ protected:
     void SetUp() override {
         freshRun();
         control::runctl.wdir = dir.dir();
-        control::setnames("struct");
-        control::fnames.lst = control::namefield(dir.file("job.out"));
+        control::setStructureNames("struct");
+        control::fnames.lst = control::fileNameField(dir.file("job.out"));
         int ios = 0;
         ASSERT_EQ(platform::opnseq(control::kUnitListing, dir.file("job.out"), 80, 0, 3, 1, ios), 0);
     }
     // The structure file (when a job opened it) and every unit closed, as
     // at the end of a run.
-    void TearDown() override { control::closeall(); }
+    void TearDown() override { control::closeAllFiles(); }
     // Puts the job on unit 5.
     void job(const std::string& text) {
         dir.write("job.zix", text);
         int ios = 0;
         ASSERT_EQ(platform::opnseq(control::kUnitInput, dir.file("job.zix"), 80, 0, 2, 1, ios), 0);
-        control::fnames.inp = control::namefield(dir.file("job.zix"));
+        control::fnames.inp = control::fileNameField(dir.file("job.zix"));
     }
     std::string listing() { return readListing(dir.file("job.out")); }
     ScratchDir dir;

@@ -237,7 +237,7 @@ TEST_F(AutocontTest, UnknownGeneratedCommandStopsWith7777) {
     }
     // The same stop seen from the top of the computation, with the files closed.
     setjob({kPhase, kFour, kEnd}, 1);
-    EXPECT_EQ(runguarded(unknownGenerated), exitStopCode);
+    EXPECT_EQ(runGuarded(unknownGenerated), exitStopCode);
     EXPECT_FALSE(isUnitOpen(kUnitScratch1));
     EXPECT_FALSE(isUnitOpen(kUnitListing));
 }
@@ -348,7 +348,7 @@ TEST_F(AutocontTest, RerunsOfAnUnsolvableStructureEnd) {
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "s=" << c.start.symb << " t=" << c.start.trials
                                           << " mixed=" << c.start.mixed);
-        autoreset();
+        forgetQueuedStrategies();
         rerunwords = c.start;
         setjob({kPhase, kFour, kMenu, kEnd}, 2);  // the recycling has used up its sets
         std::vector<std::string> seen;
@@ -396,7 +396,7 @@ TEST_F(AutocontTest, StrategiesAreRememberedPerJob) {
     setjob({kPhase, kFour, kEnd}, 1);
     rephase(0, queued);
     EXPECT_EQ(queued, 0);
-    autoreset();  // a new job may try it again
+    forgetQueuedStrategies();  // a new job may try it again
     setjob({kPhase, kFour, kEnd}, 1);
     rephase(0, queued);
     EXPECT_EQ(queued, 1);

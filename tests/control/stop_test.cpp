@@ -34,7 +34,7 @@ TEST(Runguarded, ExitStatusOfEachEnd) {
     for (const auto& c : cases) {
         // On a thread of its own, as the computation runs.
         int status = -1;
-        std::thread t([&] { status = runguarded(c.fn); });
+        std::thread t([&] { status = runGuarded(c.fn); });
         t.join();
         EXPECT_EQ(status, c.status);
     }
@@ -44,15 +44,15 @@ TEST(Runguarded, ExitStatusOfEachEnd) {
 }
 
 TEST(Interrupt, StopsAtTheNextPoll) {
-    requestinterrupt();
+    requestInterrupt();
     try {
-        checkinterrupt();
+        checkInterrupt();
         FAIL();
     } catch (const RunStop& s) {
         EXPECT_EQ(s.status, exitInterrupt);
     }
-    clearinterrupt();
-    EXPECT_NO_THROW(checkinterrupt());
+    clearInterrupt();
+    EXPECT_NO_THROW(checkInterrupt());
 }
 
 }  // namespace

@@ -50,9 +50,9 @@ using zix::lists::getl19;
 using zix::lists::getl1;
 using zix::lists::getl2;
 using zix::lists::getl3;
-using zix::lists::hklcode;
-using zix::lists::kindtag;
-using zix::lists::kindtext;
+using zix::lists::packReflection;
+using zix::lists::wordKindTag;
+using zix::lists::wordKindText;
 using zix::lists::lsql5;
 using zix::lists::lsqstore;
 using zix::lists::lstctl;
@@ -127,7 +127,7 @@ protected:
             const int w = base + f.word + k - 1;
             ASSERT_TRUE(w >= 1 && w <= static_cast<int>(c.words.size())) << "list " << c.t << " word " << w;
             const Word v = c.words[static_cast<size_t>(w - 1)];
-            const std::string want = std::string(kindtag(F::kind)) + " " + kindtext(v, F::kind);
+            const std::string want = std::string(wordKindTag(F::kind)) + " " + wordKindText(v, F::kind);
             auto it = c.dump.find(w);
             ASSERT_NE(it, c.dump.end()) << "list " << c.t << " word " << w;
             EXPECT_EQ(it->second, want) << "list " << c.t << " word " << w;
@@ -215,7 +215,7 @@ TEST_F(LayoutRoundTrip, ReflectionAndRelationshipLists) {
     const lists::WordView r(rec);
     const int hkl[2][3] = {{1, 0, 2}, {-3, 1, 0}};
     for (int i = 0; i < 2; ++i) {
-        r.set(l7::rec::kCode, hklcode(1, hkl[i][0], hkl[i][1], hkl[i][2]));
+        r.set(l7::rec::kCode, packReflection(1, hkl[i][0], hkl[i][1], hkl[i][2]));
         r.set(l7::rec::kE, 1.5 - i);
         r.set(l7::rec::kF, 40.0 + i);
         r.set(l7::rec::kUV, 250 * l7::rec::kUVRadix + 1000);

@@ -38,7 +38,7 @@ using zix::lists::dskrd;
 using zix::lists::emptyWorkStore;
 using zix::lists::FetchedList;
 using zix::lists::fetchList;
-using zix::lists::hklcode;
+using zix::lists::packReflection;
 using zix::lists::kWorkWords;
 using zix::lists::lsqstore;
 using zix::lists::lstctl;
@@ -207,7 +207,7 @@ TEST_F(ReflectionList, ListWithoutEndRecordEndsAtItsLastWord) {
     // Three records and, in place of the end record, a fourth whose code is
     // no end mark: the reader stops at the list's last word.
     std::array<Word, 7> r{};
-    r[0] = Word::ofInt(hklcode(1, 1, 2, 3));
+    r[0] = Word::ofInt(packReflection(1, 1, 2, 3));
     storeRefl6({r, r, r}, 0);
     emptyWorkStore();
     lsql6();

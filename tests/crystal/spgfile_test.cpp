@@ -35,8 +35,8 @@ using zix::lists::lststo;
 using zix::lists::putl1;
 using zix::lists::putl2;
 using zix::lists::setSpaceGroup;
-using zix::lists::sfclose;
-using zix::lists::sfopen;
+using zix::lists::closeStructureFile;
+using zix::lists::openStructureFile;
 using zix::lists::SpaceGroup;
 using zix::lists::spaceGroup;
 using zix::lists::store;
@@ -300,12 +300,12 @@ protected:
         SpgFile::SetUp();
         std::string title(80, ' ');
         int init = 0, status = 0;
-        sfopen((dir_ / "t.bin").string(), true, title, init, status);
+        openStructureFile((dir_ / "t.bin").string(), true, title, init, status);
         ASSERT_EQ(status, 0);
         lstclr();
     }
     void TearDown() override {
-        sfclose();
+        closeStructureFile();
         SpgFile::TearDown();
     }
     void lists12(const char* sym, double a, double b, double c, double be) {

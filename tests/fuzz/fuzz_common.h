@@ -43,7 +43,7 @@ void asRun(Fn fn, std::initializer_list<zix::control::BlockOwner> owners = {}) {
         fn();
     } catch (const zix::control::RunStop&) {
     }
-    zix::control::closeall();
+    zix::control::closeAllFiles();
 }
 
 }  // namespace zixfuzz

@@ -19,10 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         zix::control::DirInts ints{};
         int count = 0, status = 0;
         zix::control::dirnum(line, 80, reals, ints, count, status);
-        zix::lists::setlin(text.substr(0, 200));
+        zix::lists::setDataLine(text.substr(0, 200));
         double values[12] = {};
         zix::lists::rdvals(values, 12);
-        zix::lists::setlin(text.substr(0, 200));
+        zix::lists::setDataLine(text.substr(0, 200));
         zix::lists::rdrls(values, 12);
     });
     return 0;

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zixfuzz::asRun([&] {
         std::string title(80, ' ');
         int initialised = 0, status = 0;
-        zix::lists::sfopen(file, false, title, initialised, status);
+        zix::lists::openStructureFile(file, false, title, initialised, status);
         if (status < 0) return;
         for (int t = 1; t <= 39; ++t)
             if (zix::lists::listPresent(t)) zix::lists::fetchList(t);

@@ -36,7 +36,7 @@
 
 using zix::lists::FetchedList;
 using zix::lists::fetchList;
-using zix::lists::sfclose;
+using zix::lists::closeStructureFile;
 
 namespace zix {
 namespace {
@@ -143,7 +143,7 @@ Refined refinedModel(const std::string& bin) {
         r.aniso = r.p[8] > 0.0;
         out.atoms[lowerLabel(label)] = r;
     }
-    sfclose();
+    closeStructureFile();
     return out;
 }
 

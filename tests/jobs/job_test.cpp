@@ -36,7 +36,7 @@ TEST_F(JobTest, ForeignAndDamagedFilesAreRefusedUntilInitialised) {
     // A valid structure file holding one list, to damage below.
     ASSERT_EQ(open(false), 0);
     storelist(1, 40);
-    zix::lists::sfclose();
+    zix::lists::closeStructureFile();
     auto valid = slurp(bin);
     auto damaged = valid;
     setraw(damaged, 1603, Word::ofInt(500));  // header length

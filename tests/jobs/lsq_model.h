@@ -131,7 +131,7 @@ inline void storeMovedModel(const std::string& bin, const ShelxModel& model, dou
         }
     EXPECT_EQ(symbols.size(), model.sfac.size());
     lsqmodel::storeModel(model, symbols, shift, b0, scale, bondTable);
-    lists::sfclose();
+    lists::closeStructureFile();
 }
 
 // A measured set with its published model and the refinement's settings.

@@ -30,7 +30,7 @@
 
 using zix::lists::FetchedList;
 using zix::lists::fetchList;
-using zix::lists::sfclose;
+using zix::lists::closeStructureFile;
 
 namespace zix {
 namespace {
@@ -91,7 +91,7 @@ Outcome readOutcome(const std::string& bin, const testing::ShelxModel& m) {
         const lists::WordView a = v.at(l5::atomWord(static_cast<int>(k) + 1));
         o.esds.push_back({a.get(lists::RealWord{21}), a.get(lists::RealWord{22}), a.get(lists::RealWord{23})});
     }
-    sfclose();
+    closeStructureFile();
     return o;
 }
 

@@ -24,7 +24,7 @@ using zix::lists::FetchedList;
 using zix::lists::fetchList;
 using zix::lists::lstctl;
 using zix::lists::lststo;
-using zix::lists::sfclose;
+using zix::lists::closeStructureFile;
 using zix::lists::store;
 using zix::platform::Word;
 
@@ -119,7 +119,7 @@ void setStoredB(const std::string& bin, int k, double b) {
     lstctl.strnxt = 1;
     for (int i = 0; i < n; ++i) store(1 + i) = words[static_cast<size_t>(i)];
     lststo(5, n);
-    sfclose();
+    closeStructureFile();
 }
 
 int passes(const std::string& listing) {

@@ -26,8 +26,8 @@
 
 using zix::lists::nxtl7;
 using zix::lists::opnl7;
-using zix::lists::sfclose;
-using zix::lists::sfopen;
+using zix::lists::closeStructureFile;
+using zix::lists::openStructureFile;
 using zix::platform::Word;
 
 namespace zix {
@@ -136,11 +136,11 @@ TEST_P(DataAndNormal, WilsonBAndStatisticsAgreeWithCctbx) {
     // The same reflections: list 7 holds the merged unique set.
     std::string title(80, ' ');
     int init = 0, st = 0;
-    sfopen((dir / "t.bin").string(), false, title, init, st);
+    openStructureFile((dir / "t.bin").string(), false, title, init, st);
     ASSERT_EQ(st, 0);
     int count = 0, nref = 0, nzro = 0, p25 = 0, p26 = 0;
     opnl7(count, nref, nzro, p25, p26);
-    sfclose();
+    closeStructureFile();
     EXPECT_EQ(count, ref.n) << s.name;
 }
 
@@ -212,14 +212,14 @@ ScaledRun runScaled(const Set& s, const std::vector<Obs>& obs, double scale) {
     EXPECT_EQ(lst.find("meaningless"), std::string::npos) << s.name << " x " << scale;
     std::string title(80, ' ');
     int init = 0, st = 0;
-    sfopen((dir / "t.bin").string(), false, title, init, st);
+    openStructureFile((dir / "t.bin").string(), false, title, init, st);
     EXPECT_EQ(st, 0);
     int count = 0, nref = 0, nzro = 0, p25 = 0, p26 = 0;
     opnl7(count, nref, nzro, p25, p26);
     std::array<Word, 9> w{};
     for (int i = 0; i < count && nxtl7(w) == 0; ++i)
         r.l7.push_back({static_cast<float>(w[0].i()), static_cast<float>(w[1].i()), static_cast<float>(w[2].i()), w[3].r()});
-    sfclose();
+    closeStructureFile();
     return r;
 }
 

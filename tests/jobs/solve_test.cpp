@@ -35,7 +35,7 @@ using zix::lists::getl15;
 using zix::lists::getl2;
 using zix::lists::getl3;
 using zix::lists::pktab;
-using zix::lists::sfclose;
+using zix::lists::closeStructureFile;
 using zix::lists::SpaceGroup;
 using zix::lists::spaceGroup;
 
@@ -150,7 +150,7 @@ Kept keptAtoms(const std::string& bin) {
         s.erase(s.find_last_not_of(' ') + 1);
         k.atoms.push_back({s, {pktab.x[static_cast<size_t>(i)], pktab.y[static_cast<size_t>(i)], pktab.z[static_cast<size_t>(i)]}});
     }
-    sfclose();
+    closeStructureFile();
     return k;
 }
 

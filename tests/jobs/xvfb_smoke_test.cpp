@@ -29,7 +29,7 @@
 using zix::control::cfgnam;
 using zix::control::padded;
 using zix::control::runctl;
-using zix::control::runguarded;
+using zix::control::runGuarded;
 using zix::platform::FontSystem;
 using zix::platform::ScriptDisplay;
 using zix::screen::clearWindowLayer;
@@ -37,7 +37,7 @@ using zix::screen::dlglev;
 using zix::screen::fileText;
 using zix::screen::planbox;
 using zix::screen::stattext;
-using zix::screen::xwsetdisplay;
+using zix::screen::setWindowDisplay;
 using zix::screen::xwstate;
 
 namespace zix {
@@ -264,7 +264,7 @@ Expected offscreenRun(const std::filesystem::path& dir) {
     clearWindowLayer();
     auto d = std::make_unique<ScriptDisplay>(1280, 1024);
     ScriptDisplay* s = d.get();
-    xwsetdisplay(std::move(d));
+    setWindowDisplay(std::move(d));
     s->waitUntil([] { return stattext.text.find("Click to finish !") != std::string::npos; })
         .call([&] {
             std::lock_guard<std::mutex> g(xwstate.lock);
@@ -277,7 +277,7 @@ Expected offscreenRun(const std::filesystem::path& dir) {
         })
         .click(400, 300);
     cfgnam.args = {"t1.zix"};
-    e.rc = runguarded(&mainprg);
+    e.rc = runGuarded(&mainprg);
     for (const auto& t : s->trace())
         if (t.rfind("title ", 0) == 0) e.title = t.substr(6);
     clearWindowLayer();
@@ -433,7 +433,7 @@ PanelPictures offscreenWilsonPanel(const std::filesystem::path& dir) {
     clearWindowLayer();
     auto d = std::make_unique<ScriptDisplay>(1280, 1024);
     ScriptDisplay* s = d.get();
-    xwsetdisplay(std::move(d));
+    setWindowDisplay(std::move(d));
     s->waitUntil([] { return screen::panel.plotShown && !screen::panel.plotOpen && dlglev.level == screen::panel.level; })
         .call([&p, s] {
             p.x1 = screen::panel.x1, p.y1 = screen::panel.y1, p.x2 = screen::panel.x2, p.y2 = screen::panel.y2;
@@ -449,7 +449,7 @@ PanelPictures offscreenWilsonPanel(const std::filesystem::path& dir) {
                 .click(400, 300);
         });
     cfgnam.args = {"example.zix"};
-    p.rc = runguarded(&mainprg);
+    p.rc = runGuarded(&mainprg);
     for (const auto& t : s->trace())
         if (t.rfind("title ", 0) == 0) p.title = t.substr(6);
     clearWindowLayer();

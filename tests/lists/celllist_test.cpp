@@ -40,7 +40,7 @@ protected:
         ASSERT_EQ(opnseq(runctl.lstunit, listing_.string(), 80, 0, 3, 1, io), 0);
         std::string title = "cell content";
         int init = 0, st = 0;
-        sfopen(scratch("struct.bin").string(), true, title, init, st);
+        openStructureFile(scratch("struct.bin").string(), true, title, init, st);
         ASSERT_EQ(st, 0);
         celcon.nsp = 3;
         const char* sym[] = {"c ", "h ", "o "};
@@ -53,7 +53,7 @@ protected:
         supfil.xen = shipped();
     }
     void TearDown() override {
-        sfclose();
+        closeStructureFile();
         closeUnit(runctl.lstunit);
     }
     fs::path scratch(const std::string& name) const { return dir_.path() / name; }

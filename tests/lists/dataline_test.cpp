@@ -9,7 +9,7 @@ namespace zix::lists {
 namespace {
 
 TEST(DataLine, FieldThenValuesOfAnElementLine) {
-    setlin("  C 6 12.011 0.77 1.70");
+    setDataLine("  C 6 12.011 0.77 1.70");
     std::string field;
     int len = 0;
     ASSERT_EQ(nxtfld(field, len), 0);
@@ -37,7 +37,7 @@ TEST(DataLine, FieldThenValuesOfAnElementLine) {
 }
 
 TEST(DataLine, FieldsAreDelimitedByBlankAndComma) {
-    setlin("ab,cde  f");
+    setDataLine("ab,cde  f");
     std::string f;
     int n = 0;
     ASSERT_EQ(nxtfld(f, n), 0);
@@ -50,7 +50,7 @@ TEST(DataLine, FieldsAreDelimitedByBlankAndComma) {
     EXPECT_EQ(nxtfld(f, n), -1);
 
     // A field that runs to column 80 ends at the end of the line.
-    setlin(std::string(78, ' ') + "xy");
+    setDataLine(std::string(78, ' ') + "xy");
     ASSERT_EQ(nxtfld(f, n), 0);
     EXPECT_EQ(f, "xy");
     EXPECT_EQ(tokchr.cursor, 81);
@@ -68,7 +68,7 @@ TEST(DataLine, ConvertNumber) {
         {"0.12345678", 0, 0.12345678},
     };
     for (const Case& c : cases) {
-        setlin(c.text);
+        setDataLine(c.text);
         double v = -99;
         EXPECT_EQ(cnvnum(v), c.status) << c.text;
         EXPECT_DOUBLE_EQ(v, c.value) << c.text;
@@ -84,34 +84,34 @@ TEST(DataLine, ReadInteger) {
         {"(12)", 12, 4}, {"-7.9 3", -7, 5}, {"  , 9", 9, 6}, {"   ", 0, 81}, {"+44x", 44, 4},
     };
     for (const Case& c : cases) {
-        setlin(c.text);
+        setDataLine(c.text);
         EXPECT_EQ(rdint(), c.value) << c.text;
         EXPECT_EQ(tokchr.cursor, c.cursor) << c.text;
     }
 }
 
 TEST(DataLine, BadNumberMovesCursorToNextDelimiter) {
-    setlin("1 2x5 3");
+    setDataLine("1 2x5 3");
     double v[3];
     EXPECT_EQ(rdnums(v, 3), 1);
     EXPECT_EQ(tokchr.cursor, 6);
-    setlin("1 2x5 3");
+    setDataLine("1 2x5 3");
     EXPECT_EQ(rdvals(v, 3), -1);
-    setlin("1 2x5 3");
+    setDataLine("1 2x5 3");
     EXPECT_EQ(rdrls(v, 3), -1);
-    setlin("1,  2 ");
+    setDataLine("1,  2 ");
     EXPECT_EQ(rdnums(v, 2), 1);  // a comma directly after a number
 }
 
 TEST(DataLine, SetScanning) {
-    setlin("  ab#cd");
+    setDataLine("  ab#cd");
     const char* d = tokchr.delims.data();
     EXPECT_EQ(skpset(1, d, 2), 3);
     EXPECT_EQ(fndset(3, d, 4), 5);
     EXPECT_EQ(fndset(3, d, 2), 8);
     EXPECT_EQ(skpset(0, d, 2), -1);
     EXPECT_EQ(fndset(81, d, 2), -1);
-    setlin("");
+    setDataLine("");
     EXPECT_EQ(skpset(1, d, 2), -1);
 }
 

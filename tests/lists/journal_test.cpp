@@ -34,45 +34,45 @@ TEST_F(JournalTest, SectionWritesAppearTogetherOrNotAtAll) {
 
     // A failed section: its writes, evictions and flushes included, are
     // dropped, and the layer reads the old words again.
-    zix::lists::sfbegin();
+    zix::lists::beginSectionWrites();
     putword(3000, 2);
     putword(9000, 3);  // grows the file
     zix::lists::dskfls();
     EXPECT_EQ(slurp(bin), before) << "nothing reaches the file inside a section";
-    EXPECT_TRUE(zix::lists::sfrollback());
+    EXPECT_TRUE(zix::lists::rollbackSectionWrites());
     EXPECT_EQ(slurp(bin), before);
     EXPECT_EQ(getword(3000), 1);
     EXPECT_FALSE(fs::exists(journal()));
 
     // A section that ends ok: everything lands, the journal is gone.
-    zix::lists::sfbegin();
+    zix::lists::beginSectionWrites();
     putword(3000, 4);
     putword(9000, 5);
-    EXPECT_EQ(zix::lists::sfcommit(), 0);
+    EXPECT_EQ(zix::lists::commitSectionWrites(), 0);
     auto after = slurp(bin);
     EXPECT_EQ(rawword(after, 3000).i(), 4);
     EXPECT_EQ(rawword(after, 9000).i(), 5);
     EXPECT_FALSE(fs::exists(journal()));
 
     // A stop inside a section (the run's closing) keeps nothing of it.
-    zix::lists::sfbegin();
+    zix::lists::beginSectionWrites();
     putword(3000, 6);
-    zix::control::closeall();
+    zix::control::closeAllFiles();
     EXPECT_EQ(slurp(bin), after);
     // A section that wrote nothing has nothing to drop.
     reopen();
-    zix::lists::sfbegin();
-    EXPECT_FALSE(zix::lists::sfrollback());
+    zix::lists::beginSectionWrites();
+    EXPECT_FALSE(zix::lists::rollbackSectionWrites());
 }
 
 TEST_F(JournalTest, InitialisingKeepsTheOldFileUntilTheNewOneIsCommitted) {
     ASSERT_EQ(open(true), 0);
     putword(20000, 7);
-    zix::lists::sfclose();
+    zix::lists::closeStructureFile();
     const auto old = slurp(bin);
     resetstate();
     ASSERT_EQ(open(true), 0);
-    zix::lists::sfclose();
+    zix::lists::closeStructureFile();
     // The initialised file is exactly its four records again.
     EXPECT_EQ(slurp(bin).size(), 4u * 2048);
     EXPECT_GT(old.size(), 4u * 2048);
@@ -103,7 +103,7 @@ void writeJournal(const fs::path& p, const std::vector<unsigned char>& old, cons
 TEST_F(JournalTest, OpeningRollsBackACommitCutShort) {
     ASSERT_EQ(open(true), 0);
     putword(3000, 11);
-    zix::lists::sfclose();
+    zix::lists::closeStructureFile();
     const auto old = slurp(bin);
 
     // A torn file: block 5 and the header block already new, the file grown,
@@ -128,7 +128,7 @@ TEST_F(JournalTest, OpeningRollsBackACommitCutShort) {
 TEST_F(JournalTest, AJournalCutShortMeansTheFileWasNotTouched) {
     ASSERT_EQ(open(true), 0);
     putword(3000, 11);
-    zix::lists::sfclose();
+    zix::lists::closeStructureFile();
     const auto old = slurp(bin);
     // The damaged block would be put back by a complete journal; an
     // incomplete one is only removed.

@@ -71,7 +71,7 @@ protected:
     }
 
     void TearDown() override {
-        zix::lists::sfclose();
+        zix::lists::closeStructureFile();
         zix::platform::closeUnit(zix::control::kUnitListing);
         fs::remove_all(dir);
     }
@@ -89,7 +89,7 @@ protected:
     // Opens the structure file as a job does; returns the status.
     int open(bool initialise, std::string title = std::string(80, ' '), int* init = nullptr) {
         int initialised = 0, status = 0;
-        zix::lists::sfopen(bin.string(), initialise, title, initialised, status);
+        zix::lists::openStructureFile(bin.string(), initialise, title, initialised, status);
         if (init) *init = initialised;
         lasttitle = title;
         return status;
@@ -98,7 +98,7 @@ protected:
 
     // Closes and reopens the file with all in-core state cleared.
     void reopen() {
-        zix::lists::sfclose();
+        zix::lists::closeStructureFile();
         resetstate();
         ASSERT_EQ(open(false), 0);
     }

@@ -33,9 +33,9 @@ TEST(ReflectionCode, PacksAndUnpacksEveryCornerOfTheIndexRange) {
         {1023, 63, 63, 63, 1023 * 2097152 + 2097151},  // largest flag that keeps the code positive
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(hklcode(c.n, c.h, c.k, c.l), c.code);
+        EXPECT_EQ(packReflection(c.n, c.h, c.k, c.l), c.code);
         int n, h, k, l;
-        hkldecode(c.code, n, h, k, l);
+        unpackReflection(c.code, n, h, k, l);
         EXPECT_EQ(n, c.n);
         EXPECT_EQ(h, c.h);
         EXPECT_EQ(k, c.k);
@@ -50,7 +50,7 @@ TEST(PhaseRestriction, TextsOfEveryCode) {
 }
 
 std::array<Word, 6> l7rec(int h, int k, int l, float e, float f, int u1000, int v1000, int w5, float sig) {
-    return {Word::ofInt(hklcode(1, h, k, l)), Word::ofReal(e), Word::ofReal(f), Word::ofInt(u1000 * 32768 + v1000),
+    return {Word::ofInt(packReflection(1, h, k, l)), Word::ofReal(e), Word::ofReal(f), Word::ofInt(u1000 * 32768 + v1000),
             Word::ofInt(w5), Word::ofReal(sig)};
 }
 
@@ -150,7 +150,7 @@ TEST_F(ReflLists, NormalizedReflectionsRoundTripWithTheirHeaderRunWords) {
 void storeL6(const std::vector<std::array<int, 4>>& refl, int endword) {
     std::vector<std::array<Word, 7>> recs;
     for (const auto& r : refl)
-        recs.push_back({Word::ofInt(hklcode(r[0], r[1], r[2], r[3])), Word::ofReal(10.0 * r[1]), Word::ofReal(0.5)});
+        recs.push_back({Word::ofInt(packReflection(r[0], r[1], r[2], r[3])), Word::ofReal(10.0 * r[1]), Word::ofReal(0.5)});
     test::storeRefl6(recs, endword);
 }
 

@@ -92,18 +92,18 @@ protected:
         reopen();
     }
     void TearDown() override {
-        lists::sfclose();
+        lists::closeStructureFile();
     }
     void reopen() {
         std::string title(80, ' ');
         int initialised = 0, status = 0;
-        lists::sfopen(path_, false, title, initialised, status);
+        lists::openStructureFile(path_, false, title, initialised, status);
         ASSERT_EQ(status, 0);
         lists::lstclr();
     }
     // Runs the dump tool on the closed file; returns its output lines.
     std::vector<std::string> dump(const std::string& args) {
-        lists::sfclose();
+        lists::closeStructureFile();
         std::string cmd = std::string(ZIX_BIN_DIR) + "/zixdump " + path_ + " " + args + " 2>&1";
         std::vector<std::string> lines;
         if (FILE* p = popen(cmd.c_str(), "r")) {

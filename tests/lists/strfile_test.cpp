@@ -16,7 +16,7 @@ TEST_F(ListsTest, NewFileIsFourRecordsWithHeaderAndEmptyDirectory) {
     ASSERT_EQ(open(false, title, &init), 0);
     EXPECT_EQ(init, 1);
     EXPECT_EQ(lasttitle, title);
-    zix::lists::sfclose();
+    zix::lists::closeStructureFile();
 
     auto b = slurp(bin);
     ASSERT_EQ(b.size(), 8192u);
@@ -47,7 +47,7 @@ TEST_F(ListsTest, EmptyFileIsInitialisedAndValidFileKeptUnlessAsked) {
     ASSERT_EQ(open(false, std::string(80, ' '), &init), 0);
     EXPECT_EQ(init, 1);
     storelist(1, 20);
-    zix::lists::sfclose();
+    zix::lists::closeStructureFile();
     EXPECT_EQ(slurp(bin).size(), 8192u);
 
     resetstate();
@@ -61,7 +61,7 @@ TEST_F(ListsTest, EmptyFileIsInitialisedAndValidFileKeptUnlessAsked) {
     EXPECT_EQ(init, 1);
     EXPECT_EQ(entry(1).first, -1);
     EXPECT_EQ(nextfree(), 1890);
-    zix::lists::sfclose();
+    zix::lists::closeStructureFile();
     EXPECT_EQ(slurp(bin).size(), 8192u);
 }
 
@@ -70,7 +70,7 @@ TEST_F(ListsTest, RefusesForeignAndDamagedFilesWithoutTouchingThem) {
     ASSERT_EQ(open(false), 0);
     storelist(1, 40);
     storelist(7, 700);
-    zix::lists::sfclose();
+    zix::lists::closeStructureFile();
     const auto good = slurp(bin);
     // File word of word k of the directory entry of type t.
     auto ent = [](int t, int k) { return 1649 + 6 * t + k; };
@@ -131,13 +131,13 @@ TEST_F(ListsTest, RefusesForeignAndDamagedFilesWithoutTouchingThem) {
         int init = 0;
         ASSERT_EQ(open(true, std::string(80, ' '), &init), 0);
         EXPECT_EQ(init, 1);
-        zix::lists::sfclose();
+        zix::lists::closeStructureFile();
         EXPECT_EQ(slurp(bin).size(), 8192u);
         resetstate();
         ASSERT_EQ(open(false), 0);
         EXPECT_EQ(entry(1).first, -1);
         EXPECT_EQ(nextfree(), 1890);
-        zix::lists::sfclose();
+        zix::lists::closeStructureFile();
     }
 }
 
@@ -228,19 +228,19 @@ TEST_F(ListsTest, CloseFlushesPendingWrites) {
     std::vector<Word> w = {Word::ofInt(-5), Word::ofReal(2.5), Word::ofText("abcd")};
     zix::lists::dskwrt(4000, w, 3);
     EXPECT_NE(rawword(slurp(bin), 4001).bits, Word::ofReal(2.5).bits);
-    zix::lists::sfclose();
+    zix::lists::closeStructureFile();
     auto b = slurp(bin);
     EXPECT_EQ(rawword(b, 4000).i(), -5);
     EXPECT_EQ(rawword(b, 4001).r(), 2.5f);
     EXPECT_EQ(rawword(b, 4002).text(), "abcd");
     // Closing twice, or with nothing open, is harmless.
-    zix::lists::sfclose();
+    zix::lists::closeStructureFile();
 
     // The run's stop routine writes pending blocks back too.
     resetstate();
     ASSERT_EQ(open(false), 0);
     zix::lists::dskwrt(5000, w, 3);
-    zix::control::closeall();
+    zix::control::closeAllFiles();
     EXPECT_EQ(rawword(slurp(bin), 5002).text(), "abcd");
     EXPECT_FALSE(zix::platform::isUnitOpen(zix::lists::kSfUnit));
 }

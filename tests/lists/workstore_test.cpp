@@ -28,7 +28,7 @@ protected:
 void storeL6(const std::vector<std::array<float, 3>>& fobs) {
     std::vector<std::array<Word, 7>> recs;
     for (const auto& f : fobs)
-        recs.push_back({Word::ofInt(hklcode(static_cast<int>(f[2]), 1, 2, 3)), Word::ofReal(f[0]), Word{},
+        recs.push_back({Word::ofInt(packReflection(static_cast<int>(f[2]), 1, 2, 3)), Word::ofReal(f[0]), Word{},
                         Word::ofReal(f[1])});
     test::storeRefl6(recs, 11111);
 }

@@ -137,7 +137,7 @@ TEST(XenFile, SpeciesComeInOrderOfAtomicNumber) {
 
     // The 22 words of a record give the same values back.
     Word w[22];
-    spcwords(recs[1], w);
+    speciesToWords(recs[1], w);
     EXPECT_EQ(w[0].text(), "C   ");
     EXPECT_FLOAT_EQ(w[13].r(), 6.0f);
     EXPECT_FLOAT_EQ(w[12].r(), 24.0f);

@@ -26,10 +26,10 @@ using zix::control::BlockOwner;
 using zix::control::cfgnam;
 using zix::control::jobq;
 using zix::control::kUnitListing;
-using zix::control::namefield;
+using zix::control::fileNameField;
 using zix::control::resetBlocks;
 using zix::control::runctl;
-using zix::control::setnames;
+using zix::control::setStructureNames;
 using zix::control::supfil;
 using zix::lists::lstctl;
 using zix::lists::lsthdr;
@@ -156,7 +156,7 @@ TEST_F(Header, ScatteringFactorFileRelease) {
         SetUp();
         const std::string xen = dir.file("Korvane.xen");
         if (c.first) dir.write("Korvane.xen", std::string(c.first) + "\nmore\n");
-        supfil.xen = namefield(xen);
+        supfil.xen = fileNameField(xen);
         const int status = read("%structure t1\n%initialize\n%quartets\ncont C 10 H 12\n%end\n");
         EXPECT_EQ(status, c.status) << (c.first ? c.first : "no file");
         const std::string lst = listing();
@@ -170,7 +170,7 @@ TEST_F(Header, ScatteringFactorFileRelease) {
 
 TEST_F(Header, DateLineNamesTheStructure) {
     runctl.wdir = "some/dir.v2/";
-    setnames("abc");
+    setStructureNames("abc");
     rundate();
     const auto l = lines(listing());
     ASSERT_GE(l.size(), 1u);
@@ -269,7 +269,7 @@ TEST(SupportFiles, CheckedBesideTheHomeDirectory) {
         ASSERT_EQ(opnseq(kUnitListing, d.file("out.lst"), 80, 0, 3, 1, ios), 0);
         resetBlocks(BlockOwner::control);
         supfil.palwrt = c.palwrt;
-        runctl.home = namefield(d.file("home") + "/");
+        runctl.home = fileNameField(d.file("home") + "/");
         grfgeom.wmode = c.wmode;
         int status = 7;
         chksup(status);

@@ -15,7 +15,7 @@ using zix::control::fnames;
 using zix::control::jobq;
 using zix::control::kUnitInput;
 using zix::control::kUnitListing;
-using zix::control::namefield;
+using zix::control::fileNameField;
 using zix::control::padded;
 using zix::control::runctl;
 using zix::control::sintab;
@@ -24,7 +24,7 @@ using zix::lists::dirput;
 using zix::lists::dskfls;
 using zix::lists::dskwrt;
 using zix::lists::putfre;
-using zix::lists::sfclose;
+using zix::lists::closeStructureFile;
 using zix::platform::closeAllUnits;
 using zix::platform::isUnitOpen;
 using zix::platform::opnseq;
@@ -145,7 +145,7 @@ TEST_F(RdjobTest, ContinueExpandsTheStandardSequence) {
         EXPECT_EQ(r.status, 0) << c.before;
         EXPECT_EQ(queued(), c.codes) << c.before;
         EXPECT_EQ(r.menufl, c.codes.size() > 1 ? 1 : 0) << c.before;
-        sfclose();
+        closeStructureFile();
     }
 }
 
@@ -154,7 +154,7 @@ TEST_F(RdjobTest, EndLinesAndPatterson) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(queued(), (std::vector<int>{16, 7}));
     EXPECT_EQ(r.endfl, 0);
-    sfclose();
+    closeStructureFile();
     r = read("%data\n%%\n%normal\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(queued(), (std::vector<int>{23}));
@@ -232,7 +232,7 @@ TEST_F(RdjobTest, CancelDeletesListsOnce) {
     dirput(1, 1, 1890, 1899, 0, 10);
     putfre(1900);
     dskfls();
-    sfclose();
+    closeStructureFile();
     r = read("%structure c1\n%cancel 1\n%cancel 1.0\n%cancel 0\n%cancel 40\n%end\n");
     ASSERT_EQ(r.status, 0) << listing();
     int times = 0, first = 0, last = 0, hl = 0, len = 0;
@@ -251,7 +251,7 @@ TEST_F(RdjobTest, SetsConstantsAndSineTable) {
 }
 
 TEST_F(RdjobTest, ListingMayNotBeTheStructureFile) {
-    fnames.lst = namefield(dir.file("s.bin"));
+    fnames.lst = fileNameField(dir.file("s.bin"));
     const auto r = read("%structure s\n%end\n");
     EXPECT_EQ(r.status, -2);
 }

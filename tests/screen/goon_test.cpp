@@ -40,7 +40,7 @@ protected:
         supfil.pal = std::string(ZIX_BIN_DIR) + "/Korvane.pal";
         auto d = std::make_unique<ScriptDisplay>();
         display = d.get();
-        xwsetdisplay(std::move(d));
+        setWindowDisplay(std::move(d));
         grfgeom.wmode = 1;
         grfopen();
         ASSERT_EQ(grfgeom.open, 1);
@@ -54,7 +54,7 @@ protected:
     void TearDown() override {
         grfclose();
         grfgeom.wmode = 0;
-        xwsetdisplay(nullptr);
+        setWindowDisplay(nullptr);
         closeAllUnits();
     }
     ScriptDisplay* display = nullptr;

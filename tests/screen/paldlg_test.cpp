@@ -39,7 +39,7 @@ protected:
     // The palette file as read back.
     Palette written() const {
         const Palette keep = palette;
-        EXPECT_TRUE(palparse(fileText(palfile_)));
+        EXPECT_TRUE(parsePaletteText(fileText(palfile_)));
         Palette p = palette;
         palette = keep;
         return p;

@@ -107,7 +107,7 @@ TEST_F(PaletteFile, DamagedFilesGiveTheBuiltInPaletteAndStayUntouched) {
         EXPECT_EQ(st, 0) << k.name;
         EXPECT_EQ(palette.damaged, 1) << k.name;
         Palette builtIn = palette;
-        paldefault();
+        setDefaultPalettes();
         EXPECT_EQ(std::memcmp(builtIn.disp, palette.disp, sizeof palette.disp), 0) << k.name;
         palette.damaged = 1;
         palsave(st);
@@ -129,8 +129,8 @@ TEST_F(PaletteFile, MissingFileMeansNoWindow) {
 }
 
 TEST_F(PaletteFile, ShippedFileIsTheBuiltInPalette) {
-    paldefault();
-    EXPECT_EQ(paltext(), fileText(palfile_));
+    setDefaultPalettes();
+    EXPECT_EQ(paletteFileText(), fileText(palfile_));
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ protected:
     platform::ScriptDisplay& openWindow(int w = 720, int h = 460, int screenW = 1280, int screenH = 1024) {
         auto d = std::make_unique<platform::ScriptDisplay>(screenW, screenH);
         script_ = d.get();
-        xwsetdisplay(std::move(d));
+        setWindowDisplay(std::move(d));
         grfgeom.wmode = 1;
         grfgeom.width = w;
         grfgeom.height = h;

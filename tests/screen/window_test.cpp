@@ -123,7 +123,7 @@ TEST_F(Window, NoDisplayMakesTheRunABatchRun) {
 TEST_F(Window, DisplayThatGivesNoWindowMakesTheRunABatchRun) {
     auto d = std::make_unique<ScriptDisplay>();
     d->refuseOpen();
-    xwsetdisplay(std::move(d));
+    setWindowDisplay(std::move(d));
     grfgeom.wmode = 1;
     grfopen();
     EXPECT_EQ(grfgeom.wmode, 0);

@@ -47,12 +47,12 @@ protected:
         ASSERT_EQ(platform::opnseq(control::kUnitListing, file("job.out"), 80, 0, 3, 1, ios), 0);
         std::string title = control::padded("Data test", 80);
         int initd = 0, status = 0;
-        lists::sfopen(file("t.bin"), true, title, initd, status);
+        lists::openStructureFile(file("t.bin"), true, title, initd, status);
         ASSERT_EQ(status, 0);
         lists::lstclr();
     }
     void TearDown() override {
-        lists::sfclose();
+        lists::closeStructureFile();
         platform::closeAllUnits();
     }
     std::string file(const std::string& name) const { return scratch_.file(name); }

@@ -76,7 +76,7 @@ struct L7Rec {
 class InvJob : public ::testing::Test {
 protected:
     void TearDown() override {
-        if (open_) lists::sfclose();
+        if (open_) lists::closeStructureFile();
     }
 
     // Runs data + normal + invariants with the given directive lines of
@@ -111,7 +111,7 @@ protected:
     void openBin() {
         std::string title(80, ' ');
         int init = 0, st = 0;
-        lists::sfopen((dir_ / "t.bin").string(), false, title, init, st);
+        lists::openStructureFile((dir_ / "t.bin").string(), false, title, init, st);
         ASSERT_EQ(st, 0);
         open_ = true;
         lists::lstclr();

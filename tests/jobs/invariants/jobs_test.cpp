@@ -9,7 +9,7 @@
 #include "tests/jobs/invariants/invjob.h"
 
 using zix::lists::PsiZeroItem;
-using zix::lists::sfclose;
+using zix::lists::closeStructureFile;
 
 namespace zix::test {
 namespace {
@@ -199,7 +199,7 @@ TEST_F(Theory, BigKeepsTheLargestTriplets) {
     std::vector<double> kept;
     for (int i = 0; i < n; ++i) kept.push_back(unpackTriplet(&w8[static_cast<size_t>(3 * i)]).g);
     // The same coefficients as the top 100 of a run without the limit.
-    sfclose();
+    closeStructureFile();
     open_ = false;
     ASSERT_EQ(runCase(c, {"coch"}), 0);
     openBin();

@@ -31,8 +31,8 @@ using zix::lists::opnl16;
 using zix::lists::opnl7;
 using zix::lists::rdset;
 using zix::lists::rflrd;
-using zix::lists::sfclose;
-using zix::lists::sfopen;
+using zix::lists::closeStructureFile;
+using zix::lists::openStructureFile;
 using zix::platform::Word;
 
 namespace {
@@ -108,7 +108,7 @@ protected:
     std::vector<int> list16(PhaseSet* best = nullptr, std::vector<PhaseSet>* all = nullptr) {
         std::string title(80, ' ');
         int init = 0, st = 0;
-        sfopen((dir_ / "t.bin").string(), false, title, init, st);
+        openStructureFile((dir_ / "t.bin").string(), false, title, init, st);
         EXPECT_EQ(st, 0);
         lstclr();
         std::vector<int> words;
@@ -146,7 +146,7 @@ protected:
                 if (all) all->push_back(set);
             }
         }
-        sfclose();
+        closeStructureFile();
         return words;
     }
 

@@ -94,7 +94,7 @@ protected:
         ASSERT_EQ(platform::opnseq(control::runctl.lstunit, (dir_ / "listing.out").string(), 80, 0, 3, 1, io), 0);
         std::string title = "normalization test";
         int init = 0, st = 0;
-        lists::sfopen((dir_ / "t.bin").string(), true, title, init, st);
+        lists::openStructureFile((dir_ / "t.bin").string(), true, title, init, st);
         ASSERT_EQ(st, 0);
         lists::lstclr();
         control::runctl.radiation = 0;
@@ -104,7 +104,7 @@ protected:
         for (int d = 0; d < 450; ++d) control::sintab[static_cast<size_t>(d)] = static_cast<float>(std::sin(d * M_PI / 180.0));
     }
     void TearDown() override {
-        lists::sfclose();
+        lists::closeStructureFile();
         platform::closeUnit(control::runctl.lstunit);
     }
 
@@ -165,7 +165,7 @@ protected:
         for (const Refl& r : d.refl) {
             ++k;
             platform::Word rec[6];
-            rec[0].seti(lists::hklcode(1, r.h, r.k, r.l));
+            rec[0].seti(lists::packReflection(1, r.h, r.k, r.l));
             rec[1].setr(n - k + 1);
             rec[2].setr(r.f);
             rec[3].seti(0);

@@ -30,10 +30,10 @@ using zix::lists::getl2;
 using zix::lists::lstclr;
 using zix::lists::putl2;
 using zix::lists::setSpaceGroup;
-using zix::lists::sfbegin;
-using zix::lists::sfclose;
-using zix::lists::sfopen;
-using zix::lists::sfrollback;
+using zix::lists::beginSectionWrites;
+using zix::lists::closeStructureFile;
+using zix::lists::openStructureFile;
+using zix::lists::rollbackSectionWrites;
 using zix::lists::SpaceGroup;
 using zix::lists::spaceGroup;
 
@@ -103,10 +103,10 @@ TEST(SeminvarianceTest, AgreesWithCctbxForEverySettingAndReflection) {
     const fs::path dir = scratch.path();
     std::string title(80, ' ');
     int init = 0, st = 0;
-    sfopen((dir / "t.bin").string(), true, title, init, st);
+    openStructureFile((dir / "t.bin").string(), true, title, init, st);
     ASSERT_EQ(st, 0);
     // Kept back in core: nothing of this needs to reach the disk.
-    sfbegin();
+    beginSectionWrites();
     const std::vector<Hkl> hkl = box();
     std::vector<std::string> wrong;
     std::set<std::string> covered;
@@ -141,8 +141,8 @@ TEST(SeminvarianceTest, AgreesWithCctbxForEverySettingAndReflection) {
         }
         if (!why.empty()) wrong.push_back(r.sym + ": " + why);
     }
-    sfrollback();
-    sfclose();
+    rollbackSectionWrites();
+    closeStructureFile();
     std::string all;
     for (const std::string& w : wrong) all += "  " + w + "\n";
     EXPECT_TRUE(wrong.empty()) << wrong.size() << " of " << checked << " settings disagree:\n" << all;

@@ -70,8 +70,8 @@ protected:
         o.listing = listing();
         lists::lstclr();
         if (stored(7)) o.list7 = list7();
-        o.have26 = lists::getl26(o.l26, o.reliable26);
-        o.have27 = lists::getl27(o.l27, o.reliable27);
+        o.have26 = lists::fetchOnePhaseSeminvariants(o.l26, o.reliable26);
+        o.have27 = lists::fetchTwoPhaseSeminvariants(o.l27, o.reliable27);
         return o;
     }
 };
