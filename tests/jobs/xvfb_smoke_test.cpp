@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <random>
 #include <thread>
@@ -240,6 +241,61 @@ std::string windowShot(const std::string& env, const std::string& id, const std:
     return fileText(file);
 }
 
+// The window of a run while it is open.
+struct OpenWindow {
+    std::string env;        // "env DISPLAY=... " in front of an X tool
+    std::string id;         // the window
+    Clock::time_point end;  // the deadline of the run
+    // A screenshot of the window (windowShot) into file.
+    std::string shot(const std::string& file) const { return windowShot(env, id, file); }
+    // Moves the pointer to a place in the window and does there what
+    // follows it in xdotool's words: xdo("400 300 click 1").
+    void xdo(const std::string& what) const { sh(env + "xdotool mousemove --window " + id + " " + what, 20); }
+};
+
+// How a run in an X server of its own went.
+struct XvfbRun {
+    bool server = false;  // the X server started
+    std::string missing;  // when no window appeared: what the server held, and the run's listing
+    int rc = -1;          // the exit status; -1 when the run did not end by the deadline
+};
+
+// Runs `bin arg` in cwd on a fresh X server: waits for its window titled
+// title, hands it to whileOpen (the test's checks of the open window), then
+// clicks into it until the run has ended (its last wait is "Click to
+// finish !"). The window must appear, and whileOpen's waits end, within
+// `seconds` of the start (OpenWindow::end); the run must have ended by then
+// or within a minute after whileOpen, whichever is later. A run still going
+// then, or after a fatal failure in whileOpen, is killed.
+XvfbRun runInXvfb(const std::string& bin, const std::string& arg, const std::filesystem::path& cwd,
+                  const std::string& title, const std::filesystem::path& listing, int seconds,
+                  const std::function<void(const OpenWindow&)>& whileOpen = {}) {
+    XvfbRun r;
+    Xvfb x;
+    if (x.display.empty()) return r;
+    r.server = true;
+    Child run{spawn({bin, arg}, cwd.string(), x.display)};
+    OpenWindow w;
+    w.env = "env DISPLAY=" + x.display + " ";
+    w.end = Clock::now() + std::chrono::seconds(seconds);
+    w.id = awaitWindow(run, w.env, title, w.end, listing, r.missing);
+    if (w.id.empty()) return r;
+    if (whileOpen) whileOpen(w);
+    if (::testing::Test::HasFatalFailure()) return r;
+    const auto end = std::max(w.end, Clock::now() + std::chrono::seconds(60));
+    while (Clock::now() < end) {
+        w.xdo("400 300 click 1");
+        int st = 0;
+        if (::waitpid(run.pid, &st, WNOHANG) == run.pid) {
+            run.pid = -1;
+            r.rc = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    return r;
+}
+
 const char* kJob =
     "%structure t1\n"
     "%initialize\n"
@@ -315,7 +371,8 @@ int differences(const Expected& e, const std::string& shot) {
 
 TEST(XvfbSmoke, WindowJobShowsThePlanAndEndsOnAClick) {
     if (!have("Xvfb") || !have("xdotool") || !have("import")) GTEST_SKIP() << "Xvfb, xdotool or import missing";
-    auto base = std::filesystem::path("/tmp") / ("zx" + std::to_string(::getpid()));
+    const testing::ScratchDir scratch("zx", "/tmp");
+    const auto& base = scratch.path();
     auto home = base / "home", offDir = base / "off", xDir = base / "x";
     for (const auto& d : {offDir, xDir}) {
         std::filesystem::create_directories(d);
@@ -330,36 +387,25 @@ TEST(XvfbSmoke, WindowJobShowsThePlanAndEndsOnAClick) {
     ASSERT_EQ(e.h, 460);
     EXPECT_EQ(e.title, "  ZIX97: Window smoke test");
 
-    Xvfb x;
-    if (x.display.empty()) GTEST_SKIP() << "Xvfb did not start";
-    Child run{spawn({bin, "t1.zix"}, xDir.string(), x.display)};
-    const std::string env = "env DISPLAY=" + x.display + " ";
-    auto end = Clock::now() + std::chrono::seconds(90);
-    std::string why;
-    const std::string id = awaitWindow(run, env, e.title, end, xDir / "t1.out", why);
-    ASSERT_FALSE(id.empty()) << why;
-
-    // The window shows the final picture once the job has run.
-    std::string shotFile = (base / "shot.rgb").string();
-    int diff = -1;
-    while (Clock::now() < end) {
-        std::string shot = windowShot(env, id, shotFile);
-        if (shot.size() == static_cast<size_t>(3 * e.w * e.h)) {
-            diff = differences(e, shot);
-            if (diff == 0) break;
+    const XvfbRun r = runInXvfb(bin, "t1.zix", xDir, e.title, xDir / "t1.out", 90, [&](const OpenWindow& w) {
+        // The window shows the final picture once the job has run.
+        std::string shotFile = (base / "shot.rgb").string();
+        int diff = -1;
+        while (Clock::now() < w.end) {
+            std::string shot = w.shot(shotFile);
+            if (shot.size() == static_cast<size_t>(3 * e.w * e.h)) {
+                diff = differences(e, shot);
+                if (diff == 0) break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
-    EXPECT_EQ(diff, 0) << "screenshot differs from the off-screen picture";
-
-    sh(env + "xdotool mousemove --window " + id + " 400 300 click 1", 20);
-    EXPECT_EQ(run.wait(60), 0) << "the run did not end ok after the click";
+        EXPECT_EQ(diff, 0) << "screenshot differs from the off-screen picture";
+    });
+    if (!r.server) GTEST_SKIP() << "Xvfb did not start";
+    ASSERT_TRUE(r.missing.empty()) << r.missing;
+    EXPECT_EQ(r.rc, 0) << "the run did not end ok after the click";
     std::string lst = fileText((xDir / "t1.out").string());
     EXPECT_NE(lst.find("ZIX97 ends ok"), std::string::npos);
-
-
-    std::error_code ec;
-    std::filesystem::remove_all(base, ec);
 }
 
 // The README's example command, "build/bin/zix97 examples/example.zix" from
@@ -367,34 +413,15 @@ TEST(XvfbSmoke, WindowJobShowsThePlanAndEndsOnAClick) {
 // the job and the run ends ok after the final click.
 TEST(XvfbSmoke, ReadmeExampleEndsOkInAWindow) {
     if (!have("Xvfb") || !have("xdotool")) GTEST_SKIP() << "Xvfb or xdotool missing";
-    auto base = std::filesystem::path("/tmp") / ("zxe" + std::to_string(::getpid()));
-    std::filesystem::remove_all(base);
+    const testing::ScratchDir scratch("zxe", "/tmp");
+    const auto& base = scratch.path();
     std::string bin = makeHome(base / "home");
     auto root = makeExampleRoot(base / "root");
-    Xvfb x;
-    if (x.display.empty()) GTEST_SKIP() << "Xvfb did not start";
-    Child run{spawn({bin, "examples/example.zix"}, root.string(), x.display)};
-    const std::string env = "env DISPLAY=" + x.display + " ";
-    const std::string title = "  ZIX97: Example: C15H15NO2 in P21/c";
-    auto end = Clock::now() + std::chrono::seconds(90);
-    std::string why;
-    const std::string id = awaitWindow(run, env, title, end, root / "examples" / "example.out", why);
-    ASSERT_FALSE(id.empty()) << why;
-    // The job ends on "Click to finish !": click until the run has ended.
-    int rc = -1;
-    while (Clock::now() < end) {
-        sh(env + "xdotool mousemove --window " + id + " 400 300 click 1", 20);
-        int st = 0;
-        if (::waitpid(run.pid, &st, WNOHANG) == run.pid) {
-            run.pid = -1;
-            rc = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
-    expectExampleEndedOk(root, rc);
-    std::error_code ec;
-    std::filesystem::remove_all(base, ec);
+    const XvfbRun r = runInXvfb(bin, "examples/example.zix", root, "  ZIX97: Example: C15H15NO2 in P21/c",
+                                root / "examples" / "example.out", 90);
+    if (!r.server) GTEST_SKIP() << "Xvfb did not start";
+    ASSERT_TRUE(r.missing.empty()) << r.missing;
+    expectExampleEndedOk(root, r.rc);
 }
 
 // The shipped example with "%window": the normalization shows its Wilson
@@ -477,8 +504,8 @@ int panelDifferences(const PanelPictures& p, const std::vector<uint32_t>& want, 
 // which keeps the panel's own time-out from closing it meanwhile.
 TEST(XvfbSmoke, WilsonPlotPanelOfTheNormalization) {
     if (!have("Xvfb") || !have("xdotool") || !have("import")) GTEST_SKIP() << "Xvfb, xdotool or import missing";
-    auto base = std::filesystem::path("/tmp") / ("zxw" + std::to_string(::getpid()));
-    std::filesystem::remove_all(base);
+    const testing::ScratchDir scratch("zxw", "/tmp");
+    const auto& base = scratch.path();
     auto home = base / "home", offDir = base / "off", xDir = base / "x";
     for (const auto& d : {offDir, xDir}) {
         std::filesystem::create_directories(d);
@@ -494,85 +521,63 @@ TEST(XvfbSmoke, WilsonPlotPanelOfTheNormalization) {
     ASSERT_NE(e.plain, e.pressed);
     EXPECT_EQ(e.title, "  ZIX97: Example: C15H15NO2 in P21/c");
 
-    Xvfb x;
-    if (x.display.empty()) GTEST_SKIP() << "Xvfb did not start";
-    Child run{spawn({bin, "example.zix"}, xDir.string(), x.display)};
-    const std::string env = "env DISPLAY=" + x.display + " ";
-    auto end = Clock::now() + std::chrono::seconds(120);
-    std::string why;
-    const std::string id = awaitWindow(run, env, e.title, end, xDir / "example.out", why);
-    ASSERT_FALSE(id.empty()) << why;
-    const int w = 720, h = 460;
-    const std::string shotFile = (base / "shot.rgb").string();
-    auto shoot = [&] { return windowShot(env, id, shotFile); };
-    // The panel appears once the plot is drawn.
-    bool seen = false;
-    while (!seen && Clock::now() < end) {
-        seen = panelDifferences(e, e.plain, shoot(), w, h) == 0;
-        if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    ASSERT_TRUE(seen) << "the Wilson panel never showed as drawn off-screen";
-    const std::string at = std::to_string(e.okx) + " " + std::to_string(e.oky);
-    sh(env + "xdotool mousemove --window " + id + " " + at + " mousedown 1", 20);
-    int diff = -1;
-    std::string shot;
-    while (Clock::now() < end) {
-        shot = shoot();
-        diff = panelDifferences(e, e.pressed, shot, w, h);
-        if (diff == 0) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    const auto png = std::filesystem::path(ZIX_BIN_DIR).parent_path() / "xvfb-wilson-panel.png";
-    sh("convert -size " + std::to_string(w) + "x" + std::to_string(h) + " -depth 8 rgb:" + shotFile + " " + png.string(), 30);
-    std::cout << "screenshot of the Wilson panel: " << png.string() << std::endl;
-    RecordProperty("screenshot", png.string());
-    EXPECT_EQ(diff, 0) << "the held panel differs from the off-screen picture in " << diff << " pixels";
-    sh(env + "xdotool mouseup 1", 20);
-
-    // The run goes on and ends on "Click to finish !".
-    int rc = -1;
-    while (Clock::now() < end) {
-        int st = 0;
-        if (::waitpid(run.pid, &st, WNOHANG) == run.pid) {
-            run.pid = -1;
-            rc = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-            break;
+    const XvfbRun r = runInXvfb(bin, "example.zix", xDir, e.title, xDir / "example.out", 120, [&](const OpenWindow& win) {
+        const int w = 720, h = 460;
+        const std::string shotFile = (base / "shot.rgb").string();
+        auto shoot = [&] { return win.shot(shotFile); };
+        // The panel appears once the plot is drawn.
+        bool seen = false;
+        while (!seen && Clock::now() < win.end) {
+            seen = panelDifferences(e, e.plain, shoot(), w, h) == 0;
+            if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        sh(env + "xdotool mousemove --window " + id + " 400 300 click 1", 20);
-    }
+        ASSERT_TRUE(seen) << "the Wilson panel never showed as drawn off-screen";
+        win.xdo(std::to_string(e.okx) + " " + std::to_string(e.oky) + " mousedown 1");
+        int diff = -1;
+        while (Clock::now() < win.end) {
+            diff = panelDifferences(e, e.pressed, shoot(), w, h);
+            if (diff == 0) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        const auto png = std::filesystem::path(ZIX_BIN_DIR).parent_path() / "xvfb-wilson-panel.png";
+        sh("convert -size " + std::to_string(w) + "x" + std::to_string(h) + " -depth 8 rgb:" + shotFile + " " +
+               png.string(),
+           30);
+        std::cout << "screenshot of the Wilson panel: " << png.string() << std::endl;
+        RecordProperty("screenshot", png.string());
+        EXPECT_EQ(diff, 0) << "the held panel differs from the off-screen picture in " << diff << " pixels";
+        sh(win.env + "xdotool mouseup 1", 20);
+    });
+    if (!r.server) GTEST_SKIP() << "Xvfb did not start";
+    ASSERT_TRUE(r.missing.empty()) << r.missing;
+
+    // The run went on and ended on "Click to finish !".
     const std::string lst = fileText((xDir / "example.out").string());
-    EXPECT_EQ(rc, 0) << lst;
+    EXPECT_EQ(r.rc, 0) << lst;
     EXPECT_NE(lst.find("ZIX97 ends ok"), std::string::npos) << lst;
     EXPECT_NE(lst.find("mod(E**2-1)"), std::string::npos) << lst;
-    std::error_code ec;
-    std::filesystem::remove_all(base, ec);
 }
 
 // Without a display the same job is a batch run that never waits.
 TEST(NoDisplay, WindowJobRunsAsABatchRun) {
-    auto dir = std::filesystem::path("/tmp") / ("zb" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const testing::ScratchDir scratch("zb", "/tmp");
+    const auto& dir = scratch.path();
     std::ofstream(dir / "t1.zix") << kJob;
     std::string bin = makeHome(dir / "home");
     Child batch{spawn({bin, "t1.zix"}, dir.string(), "")};
     EXPECT_EQ(batch.wait(60), 0);
     std::string lst = fileText((dir / "t1.out").string());
     EXPECT_NE(lst.find("ZIX97 ends ok"), std::string::npos);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
 }
 
 // The README's example command without a display: a batch run that ends ok.
 TEST(NoDisplay, ReadmeExampleEndsOk) {
-    auto base = std::filesystem::path("/tmp") / ("zbe" + std::to_string(::getpid()));
-    std::filesystem::remove_all(base);
+    const testing::ScratchDir scratch("zbe", "/tmp");
+    const auto& base = scratch.path();
     std::string bin = makeHome(base / "home");
     auto root = makeExampleRoot(base / "root");
     Child batch{spawn({bin, "examples/example.zix"}, root.string(), "")};
     expectExampleEndedOk(root, batch.wait(60));
-    std::error_code ec;
-    std::filesystem::remove_all(base, ec);
 }
 
 }  // namespace
