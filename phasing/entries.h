@@ -3,10 +3,10 @@
 // the job). A section reads its own directive lines from jobq.
 #pragma once
 
-namespace zix {
+namespace zix::phasing {
 
 void phase(int& status);      // multisolution tangent phasing
 void fourier(int& status);    // Fourier maps and recycling
 void patterson(int& status);  // Patterson map
 
-}  // namespace zix
+}  // namespace zix::phasing

@@ -81,9 +81,8 @@ using zix::lists::unsetViewOrientation;
 using zix::platform::formatText;
 using zix::platform::trimmed;
 
-namespace zix {
+namespace zix::phasing {
 
-namespace phasing {
 
 FourierWords fourwords;
 
@@ -472,7 +471,6 @@ void fragin(int& status) {
     listing("(2X,'+',68('-'),'+')");
 }
 
-}  // namespace phasing
 
 void fourier(int& status) {
     using namespace phasing;
@@ -587,4 +585,4 @@ void fourier(int& status) {
     putl15(pktab.npk, 1);
 }
 
-}  // namespace zix
+}  // namespace zix::phasing

@@ -20,7 +20,7 @@ using zix::control::rerunwords;
 using zix::control::setMixedSetNumber;
 using zix::platform::formatText;
 
-namespace zix {
+namespace zix::phasing {
 
 namespace {
 
@@ -72,4 +72,4 @@ void mixque() {
     queueBehindRunning(lines);
 }
 
-}  // namespace zix
+}  // namespace zix::phasing

@@ -46,9 +46,8 @@ using zix::lists::SpaceGroup;
 using zix::lists::spaceGroup;
 using zix::platform::Word;
 
-namespace zix {
+namespace zix::phasing {
 
-namespace phasing {
 
 namespace {
 
@@ -215,7 +214,6 @@ void patmap(const MapCrystal& crystal, int& status) {
     mapCycle(crystal, 1, status);
 }
 
-}  // namespace phasing
 
 void patterson(int& status) {
     using namespace phasing;
@@ -262,4 +260,4 @@ void patterson(int& status) {
     fourwords.pattersonType = 0;
 }
 
-}  // namespace zix
+}  // namespace zix::phasing

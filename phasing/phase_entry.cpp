@@ -27,7 +27,7 @@ using zix::control::stprog;
 using zix::lists::deleteListFromDirectory;
 using zix::lists::rflrun;
 
-namespace zix {
+namespace zix::phasing {
 
 namespace {
 
@@ -98,4 +98,4 @@ void phase(int& status) {
     if (work.dirs.mixe == 1) mixque();
 }
 
-}  // namespace zix
+}  // namespace zix::phasing

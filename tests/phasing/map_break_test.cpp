@@ -12,7 +12,7 @@ using zix::screen::registerControl;
 using zix::screen::ScreenTest;
 using zix::screen::xwButtonDown;
 
-namespace zix {
+namespace zix::phasing {
 namespace {
 
 class MapBreak : public ScreenTest {
@@ -64,4 +64,4 @@ TEST_F(MapBreak, ClickOnBreakEndsThePeakSearchOfARecyclingCycle) {
 }
 
 }  // namespace
-}  // namespace zix
+}  // namespace zix::phasing

@@ -54,8 +54,8 @@ protected:
         switch (code) {
             case control::cmdData: crystal::datsec(status); break;
             case control::cmdNormal: relations::normal(status); break;
-            case control::cmdFourier: fourier(status); break;
-            case control::cmdPatterson: patterson(status); break;
+            case control::cmdFourier: phasing::fourier(status); break;
+            case control::cmdPatterson: phasing::patterson(status); break;
             default: break;
         }
     }

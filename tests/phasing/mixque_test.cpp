@@ -28,7 +28,7 @@ using zix::control::cmdSeminv;
 using zix::control::jobq;
 using zix::control::rerunwords;
 
-namespace zix {
+namespace zix::phasing {
 namespace {
 
 using testing::Cmd;
@@ -89,4 +89,4 @@ TEST_F(MixqueTest, JobCompactedToItsLastFiveCommands) {
 }
 
 }  // namespace
-}  // namespace zix
+}  // namespace zix::phasing

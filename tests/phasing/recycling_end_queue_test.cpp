@@ -20,7 +20,7 @@ using zix::screen::ScreenTest;
 using zix::screen::xwButtonDown;
 using zix::screen::xwevent;
 
-namespace zix {
+namespace zix::phasing {
 namespace {
 
 using testing::Cmd;
@@ -89,4 +89,4 @@ TEST_F(RecyclingBreak, OnlyAClickInsideTheButtonBreaks) {
 }
 
 }  // namespace
-}  // namespace zix
+}  // namespace zix::phasing

@@ -34,7 +34,7 @@ using zix::platform::flushUnit;
 using zix::platform::opnseq;
 using zix::platform::Word;
 
-namespace zix {
+namespace zix::phasing {
 namespace {
 
 using phasing::PhasingWork;
@@ -135,4 +135,4 @@ TEST_F(SetTable, NoSetEndsTheJobInError) {
 }
 
 }  // namespace
-}  // namespace zix
+}  // namespace zix::phasing
