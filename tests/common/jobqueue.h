@@ -14,6 +14,7 @@
 #include "control/blocks.h"
 #include "control/runctl.h"
 #include "platform/units.h"
+#include "tests/common/scratch.h"
 
 namespace zix::testing {
 
@@ -67,22 +68,18 @@ inline Job getjob() {
 }
 
 // Every unit closed and every block reset, with a listing on unit 6 in a
-// scratch file of its own (tag names it).
+// scratch folder of its own (tag names it).
 class QueueFixture : public ::testing::Test {
 protected:
-    explicit QueueFixture(const std::string& tag) : tag_(tag) {}
+    explicit QueueFixture(const std::string& tag) : dir_("zix" + tag + "_"), path_(dir_.path() / "listing.out") {}
     void SetUp() override {
         platform::closeAllUnits();
         control::resetAllBlocks();
-        path_ = std::filesystem::temp_directory_path() / ("zix" + tag_ + "_" + std::to_string(::getpid()) + ".out");
         int ios = 0;
         ASSERT_EQ(platform::opnseq(control::kUnitListing, path_.string(), 80, 0, 3, 1, ios), 0);
     }
-    void TearDown() override {
-        platform::closeAllUnits();
-        std::filesystem::remove(path_);
-    }
-    std::string tag_;
+    void TearDown() override { platform::closeAllUnits(); }
+    ScratchDir dir_;
     std::filesystem::path path_;
 };
 
