@@ -11,9 +11,9 @@
 #include "crystal/spacegroup.h"
 #include "phasing/nbrsch.h"
 
-using zix::crystal::spgdecode;
+using zix::crystal::interpretSymbol;
 using zix::crystal::spgnrm;
-using zix::crystal::spgvalue;
+using zix::crystal::spaceGroupOf;
 using zix::lists::latticeFromLetter;
 using zix::lists::SpaceGroup;
 
@@ -27,7 +27,7 @@ SpaceGroup cubic(const std::string& symbol) {
     w.resize(16, ' ');
     spgnrm(w.data());
     const int shift[3] = {0, 0, 0};
-    SpaceGroup g = spgvalue(w.data(), spgdecode(w.data(), 0, shift));
+    SpaceGroup g = spaceGroupOf(w.data(), interpretSymbol(w.data(), 0, shift));
     g.lattice = latticeFromLetter(w[0]);
     return g;
 }

@@ -170,7 +170,7 @@ void datdir(std::string& fname, std::string& fmt, int& nper, int& status, int& s
             // A symbol of good syntax may still name no group ("p 5"): refuse
             // it on its own line rather than after the whole command.
             const int noshift[3] = {0, 0, 0};
-            if (spgdecode(words, 0, noshift).status < 0) {
+            if (interpretSymbol(words, 0, noshift).status < 0) {
                 directiveError(copy, status);
                 break;
             }

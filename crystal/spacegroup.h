@@ -23,7 +23,7 @@ namespace zix::crystal {
 void spgchk(std::string& text, int length, int& mode, int& status);
 
 // Syntax test of 16 compacted symbol characters (the test of spgchk).
-bool spgsyntax(const char symbol[16]);
+bool compactedSymbolSyntaxOk(const char symbol[16]);
 
 // Normalises 16 symbol characters (one per word): lower case, and a cubic
 // "-3" in the second group read as "3".
@@ -50,15 +50,15 @@ struct SpgResult {
 
 // The pure interpretation of a 16-character symbol (already normalised),
 // stages A to G and the seminvariant code; no listing, no shared state.
-SpgResult spgdecode(const char symbol[16], int shiftFlag, const int shift[3]);
+SpgResult interpretSymbol(const char symbol[16], int shiftFlag, const int shift[3]);
 
 // The printed space-group block, one string per listing line.
-std::vector<std::string> spgblock(const char symbol[16], const SpgResult& r);
+std::vector<std::string> spaceGroupBlockLines(const char symbol[16], const SpgResult& r);
 
 // The space group of an interpretation of a symbol: operators, family,
 // centric flag, product table and seminvariant condition; the lattice
 // stays P (spglat sets it).
-lists::SpaceGroup spgvalue(const char symbol[16], const SpgResult& r);
+lists::SpaceGroup spaceGroupOf(const char symbol[16], const SpgResult& r);
 
 // Interprets a symbol, prints the block on the listing unit and puts the
 // space group in place (lists/symmetry.h). status -1 when the symbol has

@@ -44,10 +44,10 @@ RstLin::RstLin() { std::memset(text, ' ', sizeof text); }
 namespace {
 
 void loadTables() {
-    for (int t = 1; t <= 32; ++t) spcdat.rotord[t - 1] = spl::rotorder(t);
+    for (int t = 1; t <= 32; ++t) spcdat.rotord[t - 1] = spl::rotationOrder(t);
     for (int t = 1; t <= 64; ++t) {
         int m[3][3];
-        spl::rotmatrix(t, m);
+        spl::rotationMatrix(t, m);
         spcdat.rotcod[t - 1] = matcod(m);
     }
     std::memset(spcdat.cen, 0, sizeof spcdat.cen);

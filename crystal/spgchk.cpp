@@ -69,7 +69,7 @@ bool symbolSyntaxOk(const char* s, int n) {
 
 }  // namespace
 
-bool spgsyntax(const char symbol[16]) {
+bool compactedSymbolSyntaxOk(const char symbol[16]) {
     int n = 16;
     while (n > 0 && symbol[n - 1] == ' ') --n;
     for (int i = 0; i < n; ++i)

@@ -64,12 +64,12 @@ int centring(char letter, int vecs[4][3]) {
 
 }  // namespace
 
-SpgResult spgdecode(const char sym[16], int shiftFlag, const int shiftIn[3]) {
+SpgResult interpretSymbol(const char sym[16], int shiftFlag, const int shiftIn[3]) {
     SpgResult r;
     r.status = -1;
     std::memset(r.origintext, ' ', 33);
     r.origintext[33] = '\0';
-    if (!spgsyntax(sym)) return r;
+    if (!compactedSymbolSyntaxOk(sym)) return r;
 
     // Stage A: the code matrix, family and symbol type.
     const char* lat = std::strchr("pabcfir", sym[0]);
@@ -170,7 +170,7 @@ SpgResult spgdecode(const char sym[16], int shiftFlag, const int shiftIn[3]) {
     for (int i = 0; i < 3; ++i) {
         if (M[i][3] >= -7 && M[i][3] <= -2) {
             int letter = M[i][3] + 7;  // 0 m, 1 a, 2 b, 3 c, 4 n, 5 d
-            codes[nc++] = spg::lettercode(letter, i + 1, F >= 4);
+            codes[nc++] = spg::glideTranslationCode(letter, i + 1, F >= 4);
             // Code 0 marks a glide the symbol position cannot carry (an a
             // glide normal to a, a b glide across the tetragonal diagonal...):
             // the letter would be read as a plain mirror, so refuse it.
@@ -323,7 +323,7 @@ SpgResult spgdecode(const char sym[16], int shiftFlag, const int shiftIn[3]) {
     if (L == 6 && (t == 12 || t == 16)) sc = 18;
     if (L == 7 && (t == 37 || t == 21 || t == 40)) sc = 14;
     r.semcode = sc;
-    r.semsel = spg::semselector(sc);
+    r.semsel = spg::seminvariantSelector(sc);
 
     r.type = t;
     r.family = F;

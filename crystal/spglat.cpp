@@ -41,7 +41,7 @@ void append(std::vector<std::string>& out, const std::vector<std::string>& recs)
 
 }  // namespace
 
-std::vector<std::string> spgblock(const char symbol[16], const SpgResult& r) {
+std::vector<std::string> spaceGroupBlockLines(const char symbol[16], const SpgResult& r) {
     std::vector<std::string> out;
     append(out, formatRecords("(/,' Crystal family',29X,':  ',A12)", {kFamilyName[r.family - 1]}));
     std::string sym(symbol, 16);
@@ -187,14 +187,14 @@ void spgset(const SpgResult& r, const char symbol[16], SpaceGroup& g) {
     g.centric = 1 - r.acentric;
     g.nsym = r.acentric == 1 ? r.nops : r.nops / 2;
     g.letter = symbol[0];
-    const spg::Mat3& t = spg::semtable(r.semcode);
+    const spg::Mat3& t = spg::seminvariantTable(r.semcode);
     int table[3][3];
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) table[i][j] = t[i][j];
     smvmod(r.type, r.lattice, r.acentric, table, r.semcode, g);
 }
 
-SpaceGroup spgvalue(const char symbol[16], const SpgResult& r) {
+SpaceGroup spaceGroupOf(const char symbol[16], const SpgResult& r) {
     SpaceGroup g;
     std::memcpy(g.symbol, symbol, 16);
     g.nopall = r.nops;
@@ -212,7 +212,7 @@ SpaceGroup spgvalue(const char symbol[16], const SpgResult& r) {
     const int q = r.semsel / 10, rr = r.semsel % 10;
     std::memcpy(g.semtxt, spg::semvectorText(q), 6);
     std::memcpy(g.semtxt + 6, spg::semconditionText(rr), 10);
-    const spg::Mat3& t = spg::semtable(r.semcode);
+    const spg::Mat3& t = spg::seminvariantTable(r.semcode);
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) g.semtab[3 * i + j] = t[j][i];
     g.semtab[9] = 3;
@@ -222,14 +222,14 @@ SpaceGroup spgvalue(const char symbol[16], const SpgResult& r) {
 }
 
 void spgint(const char symbol[16], int unit, int shiftFlag, const int shift[3], int& status) {
-    const SpgResult r = spgdecode(symbol, shiftFlag, shift);
+    const SpgResult r = interpretSymbol(symbol, shiftFlag, shift);
     if (r.status != 0) {
         status = -1;
         return;
     }
     status = 0;
-    for (const std::string& line : spgblock(symbol, r)) writeLine(unit, line);
-    setSpaceGroup(spgvalue(symbol, r));
+    for (const std::string& line : spaceGroupBlockLines(symbol, r)) writeLine(unit, line);
+    setSpaceGroup(spaceGroupOf(symbol, r));
 }
 
 void spglat(const char symbol[16], int shiftFlag, const int shift[3], int& status) {

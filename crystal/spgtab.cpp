@@ -205,7 +205,7 @@ const SymbolType& symbolType(int t) {
     return table.t[t - 1];
 }
 
-int lettercode(int letter, int group, bool high) { return kLetter[letter][(high ? 3 : 0) + group - 1]; }
+int glideTranslationCode(int letter, int group, bool high) { return kLetter[letter][(high ? 3 : 0) + group - 1]; }
 
 const std::array<int, 3>& translationVector(int c) { return kVec[c]; }
 
@@ -219,10 +219,10 @@ int originVector(int key) {
 }
 
 int semcodeOfType(int t) { return kSemOfType[t - 1]; }
-int semselector(int sc) { return kSemSelector[sc - 1]; }
+int seminvariantSelector(int sc) { return kSemSelector[sc - 1]; }
 const char* semvectorText(int q) { return kSemVector[q - 1]; }
 const char* semconditionText(int r) { return kSemCondition[r - 1]; }
-const Mat3& semtable(int sc) { return kSemTable[sc - 1]; }
+const Mat3& seminvariantTable(int sc) { return kSemTable[sc - 1]; }
 
 const char* termText(int index) { return (index >= 0 && index <= 9) ? kTerm[index] : "    "; }
 const char* translationText(int t24) { return kTrans[((t24 % 24) + 24) % 24]; }

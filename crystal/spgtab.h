@@ -36,7 +36,7 @@ const SymbolType& symbolType(int t);
 
 // Translation code of a glide letter. letter index: 0 m, 1 a, 2 b, 3 c, 4 n, 5 d;
 // group 1..3; high = false for families 1-3, true for families 4-6.
-int lettercode(int letter, int group, bool high);
+int glideTranslationCode(int letter, int group, bool high);
 
 inline constexpr int kNumVectors = 34;
 // Translation vector c (0..34; 0 the zero vector), twenty-fourths.
@@ -54,12 +54,12 @@ int originVector(int key);
 // Seminvariant code of type t (before the lattice and family overrides).
 int semcodeOfType(int t);
 // The selector v = 10 q + r of seminvariant code sc.
-int semselector(int sc);
+int seminvariantSelector(int sc);
 const char* semvectorText(int q);     // 6 characters, q = 1..11
 const char* semconditionText(int r);  // 10 characters, r = 1..7
 inline constexpr int kNumSemCodes = 18;
 // The 3 x 3 table of seminvariant code sc, rows as written.
-const Mat3& semtable(int sc);
+const Mat3& seminvariantTable(int sc);
 
 // Listing pieces: the printed term of a row with entries r1 r2 r3 (index
 // r1 + 3 r2 + 4 r3 + 5) and of a translation in twenty-fourths.

@@ -120,9 +120,9 @@ const SecondRow kSecond[kNumSecondRows] = {
 
 }  // namespace
 
-int rotorder(int type) { return kRot[type - 1].order; }
+int rotationOrder(int type) { return kRot[type - 1].order; }
 
-void rotmatrix(int type, int m[3][3]) {
+void rotationMatrix(int type, int m[3][3]) {
     const int t = type > 32 ? type - 32 : type;
     const spg::Mat3 r = spg::parseImage(kRot[t - 1].image);
     for (int i = 0; i < 3; ++i)
@@ -132,7 +132,7 @@ void rotmatrix(int type, int m[3][3]) {
             for (int j = 0; j < 3; ++j) m[i][j] = -m[i][j];
 }
 
-const char* rotimage(int type) { return kRot[type - 1].image; }
+const char* rotationImage(int type) { return kRot[type - 1].image; }
 
 int coordClass(int key) {
     for (int i = 0; i < kNumCoordClasses; ++i)

@@ -7,9 +7,9 @@ namespace zix::crystal::spl {
 
 // The 64 known rotations: 1-32 proper, 33-64 the same times -1.
 inline constexpr int kNumRotations = 64;
-int rotorder(int type);                 // order of proper type 1..32
-void rotmatrix(int type, int m[3][3]);  // matrix of type 1..64
-const char* rotimage(int type);         // image text of proper type 1..32
+int rotationOrder(int type);                 // order of proper type 1..32
+void rotationMatrix(int type, int m[3][3]);  // matrix of type 1..64
+const char* rotationImage(int type);         // image text of proper type 1..32
 
 // Coordinate pattern class (1-28) of a packed coordinate key, 0 when none.
 inline constexpr int kNumCoordClasses = 28;

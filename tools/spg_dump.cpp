@@ -14,7 +14,7 @@ int main() {
         w.resize(16, ' ');
         zix::crystal::spgnrm(w.data());
         const int none[3] = {0, 0, 0};
-        const zix::crystal::SpgResult r = zix::crystal::spgdecode(w.data(), 0, none);
+        const zix::crystal::SpgResult r = zix::crystal::interpretSymbol(w.data(), 0, none);
         std::cout << line << '|' << r.status << '|';
         for (int op = 0; op < r.nops; ++op) {
             if (op) std::cout << ';';

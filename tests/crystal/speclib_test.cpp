@@ -57,21 +57,21 @@ TEST(Speclib, TablesAndCodes) {
     std::set<int> codes;
     for (int t = 1; t <= 64; ++t) {
         int m[3][3];
-        spl::rotmatrix(t, m);
+        spl::rotationMatrix(t, m);
         codes.insert(matcod(m));
     }
     EXPECT_EQ(codes.size(), 64u);
     for (int t = 1; t <= 32; ++t) {
         int m[3][3], p[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-        spl::rotmatrix(t, m);
-        for (int k = 0; k < spl::rotorder(t); ++k) {
+        spl::rotationMatrix(t, m);
+        for (int k = 0; k < spl::rotationOrder(t); ++k) {
             int q[3][3] = {};
             for (int i = 0; i < 3; ++i)
                 for (int j = 0; j < 3; ++j)
                     for (int l = 0; l < 3; ++l) q[i][j] += p[i][l] * m[l][j];
             std::memcpy(p, q, sizeof p);
         }
-        EXPECT_EQ(std::memcmp(p, id, sizeof p), 0) << spl::rotimage(t);
+        EXPECT_EQ(std::memcmp(p, id, sizeof p), 0) << spl::rotationImage(t);
     }
     std::set<int> ck, ak;
     for (int c = 1; c <= spl::kNumCoordClasses; ++c) {

@@ -118,7 +118,7 @@ std::vector<Accepted> accepted() {
         std::string w = sym16(e.sym);
         spgnrm(w.data());
         const int none[3] = {0, 0, 0};
-        Accepted a{e, spgdecode(w.data(), 0, none)};
+        Accepted a{e, interpretSymbol(w.data(), 0, none)};
         if (a.r.status != 0) continue;
         a.number = spgfnd(w.data(), a.words, a.count, kSpgUnit, a.status);
         out.push_back(std::move(a));

@@ -19,7 +19,7 @@ SpgResult decode(const std::string& s, int flag = 0, int sx = 0, int sy = 0, int
     std::string w = sym16(s);
     spgnrm(w.data());
     int shift[3] = {sx, sy, sz};
-    return spgdecode(w.data(), flag, shift);
+    return interpretSymbol(w.data(), flag, shift);
 }
 
 TEST(Spgchk, CompactsAndReturnsLengthInModeZero) {

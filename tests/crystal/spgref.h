@@ -166,7 +166,7 @@ inline int restriction(const V3& h, const crystal::SpgResult& r) {
 }
 
 inline bool seminvariantByTable(const V3& h, int semcode) {
-    const crystal::spg::Mat3& t = crystal::spg::semtable(semcode);
+    const crystal::spg::Mat3& t = crystal::spg::seminvariantTable(semcode);
     for (int j = 0; j < 3; ++j)
         if ((t[j][0] * h[0] + t[j][1] * h[1] + t[j][2] * h[2]) % 192 != 0) return false;
     return true;
@@ -194,7 +194,7 @@ inline crystal::SpgResult decodeSymbol(const std::string& s) {
     w.resize(16, ' ');
     crystal::spgnrm(w.data());
     const int none[3] = {0, 0, 0};
-    return crystal::spgdecode(w.data(), 0, none);
+    return crystal::interpretSymbol(w.data(), 0, none);
 }
 
 }  // namespace zix::testref

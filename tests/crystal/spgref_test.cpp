@@ -175,7 +175,7 @@ TEST_F(SpgReference, WorkedOutMatricesSelectTheSeminvariantsOfEverySetting) {
         if (r.status != 0) continue;  // reported by the group test
         std::string sym = e.sym;
         sym.resize(16, ' ');
-        SpaceGroup g = spgvalue(sym.data(), r);
+        SpaceGroup g = spaceGroupOf(sym.data(), r);
         g.lattice = e.nlatt == 1 ? Lattice::P : latticeFromLetter(e.sym[0]);
         const crystal::SeminvariantMatrix m = crystal::seminvariantMatrixOf(g);
         if (!m.ok) {

@@ -71,13 +71,13 @@ TEST(SpgTables, LetterCodes) {
     const Case cases[] = {{0, 1, false, 1}, {1, 1, false, 0}, {3, 2, false, 4}, {4, 3, false, 7},
                           {5, 1, false, 9}, {4, 1, true, 7}, {5, 2, true, 0}, {5, 3, true, 12},
                           {1, 1, true, 2}, {2, 3, true, 0}};
-    for (const Case& c : cases) EXPECT_EQ(spg::lettercode(c.letter, c.group, c.high), c.code);
+    for (const Case& c : cases) EXPECT_EQ(spg::glideTranslationCode(c.letter, c.group, c.high), c.code);
 }
 
 TEST(SpgTables, SeminvariantTables) {
     std::set<int> sel;
     for (int sc = 1; sc <= spg::kNumSemCodes; ++sc) {
-        int v = spg::semselector(sc);
+        int v = spg::seminvariantSelector(sc);
         sel.insert(v);
         EXPECT_GE(v / 10, 1);
         EXPECT_LE(v / 10, 11);
@@ -91,8 +91,8 @@ TEST(SpgTables, SeminvariantTables) {
         EXPECT_GE(spg::semcodeOfType(t), 1);
         EXPECT_LE(spg::semcodeOfType(t), 16);
     }
-    EXPECT_EQ(spg::semtable(14)[0], (std::array<int, 3>{64, 128, 32}));
-    EXPECT_EQ(spg::semtable(18)[1], (std::array<int, 3>{0, 96, 48}));
+    EXPECT_EQ(spg::seminvariantTable(14)[0], (std::array<int, 3>{64, 128, 32}));
+    EXPECT_EQ(spg::seminvariantTable(18)[1], (std::array<int, 3>{0, 96, 48}));
 }
 
 TEST(SpgTables, ListingTexts) {

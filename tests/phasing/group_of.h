@@ -13,8 +13,8 @@ inline lists::SpaceGroup groupOf(std::string symbol) {
     symbol.resize(16, ' ');
     crystal::spgnrm(symbol.data());
     const int shift[3] = {0, 0, 0};
-    const crystal::SpgResult r = crystal::spgdecode(symbol.data(), 0, shift);
-    lists::SpaceGroup g = crystal::spgvalue(symbol.data(), r);
+    const crystal::SpgResult r = crystal::interpretSymbol(symbol.data(), 0, shift);
+    lists::SpaceGroup g = crystal::spaceGroupOf(symbol.data(), r);
     g.lattice = lists::latticeFromLetter(g.letter);
     // a rhombohedral group on rhombohedral axes is primitive
     if (g.lattice == lists::Lattice::R)

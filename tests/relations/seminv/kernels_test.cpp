@@ -10,7 +10,7 @@
 #include "lists/layout/seminvariants.h"
 #include "relations/seminv.h"
 
-using zix::crystal::spgdecode;
+using zix::crystal::interpretSymbol;
 using zix::crystal::spgnrm;
 using zix::crystal::SpgResult;
 using zix::platform::Word;
@@ -34,7 +34,7 @@ TEST(SmithForm, ReducesEveryMatrixOfTheCubicAndHexagonalGroups) {
         w.resize(16, ' ');
         spgnrm(w.data());
         const int none[3] = {0, 0, 0};
-        const SpgResult g = spgdecode(w.data(), 0, none);
+        const SpgResult g = interpretSymbol(w.data(), 0, none);
         ASSERT_EQ(g.status, 0) << symbol;
         for (int op = 0; op < g.nops; ++op) {
             int a[3][3];

@@ -15,7 +15,7 @@
 using zix::control::cmdData;
 using zix::control::cmdNormal;
 using zix::control::cmdSeminv;
-using zix::crystal::spgdecode;
+using zix::crystal::interpretSymbol;
 using zix::crystal::spgnrm;
 using zix::crystal::SpgResult;
 
@@ -185,7 +185,7 @@ std::string withPhases(const MeasuredSet& s, const std::string& path) {
     sym.resize(16, ' ');
     spgnrm(sym.data());
     const int none[3] = {0, 0, 0};
-    const SpgResult g = spgdecode(sym.data(), 0, none);
+    const SpgResult g = interpretSymbol(sym.data(), 0, none);
     double cell[6];
     std::istringstream cs(s.cell);
     for (double& v : cell) cs >> v;
