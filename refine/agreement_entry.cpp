@@ -43,9 +43,8 @@ using zix::lists::lstdsc;
 using zix::lists::s2refl;
 using zix::lists::startWorkStore;
 
-namespace zix {
+namespace zix::refine {
 
-namespace refine {
 
 namespace {
 
@@ -121,7 +120,6 @@ void agrana(const std::vector<std::string>& lines, int& status) {
     for (const std::string& l : agreementTables(agreementReflections(), k, ctl)) listing("(a)", {l});
 }
 
-}  // namespace refine
 
 void agreement(int& status) {
     std::vector<std::string> lines;
@@ -132,4 +130,4 @@ void agreement(int& status) {
     refine::agrana(lines, status);
 }
 
-}  // namespace zix
+}  // namespace zix::refine

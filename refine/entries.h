@@ -3,7 +3,7 @@
 // ends the job). A section reads its own directive lines from jobq.
 #pragma once
 
-namespace zix {
+namespace zix::refine {
 
 void lsq(int& status);        // least squares
 void update(int& status);     // model update
@@ -16,4 +16,4 @@ void menu(int& status);       // final residual, model session, exchange files
 // The final R of the model for the menu, in per cent (-1 without a window).
 double finmod();
 
-}  // namespace zix
+}  // namespace zix::refine

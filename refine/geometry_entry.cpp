@@ -23,9 +23,8 @@ using zix::lists::lsql2;
 using zix::lists::lsql5;
 using zix::lists::startWorkStore;
 
-namespace zix {
+namespace zix::refine {
 
-namespace refine {
 
 std::string geometryCifName(const std::string& structureFile) {
     std::string name = phasing::mapFileName(structureFile);  // "<structure>.map"
@@ -56,8 +55,7 @@ void geometryDirectives(const std::vector<std::string>& lines, int& status) {
     }
 }
 
-}  // namespace refine
 
 void geometry(int& status) { refine::geometryDirectives(refine::directiveText(), status); }
 
-}  // namespace zix
+}  // namespace zix::refine

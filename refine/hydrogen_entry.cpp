@@ -27,7 +27,7 @@ using zix::lists::mkl5;
 using zix::lists::startWorkStore;
 using zix::platform::Word;
 
-namespace zix {
+namespace zix::refine {
 namespace {
 
 // Writes the notes of a generation: listing records and warning messages.
@@ -61,7 +61,6 @@ double bondingRadius(const refine::AtomList& list, const std::string& species) {
 
 }  // namespace
 
-namespace refine {
 
 // `genhyd`: the generation on the directive lines (the last one "end").
 void genhyd(const std::vector<std::string>& lines, int& status) {
@@ -121,7 +120,6 @@ void genhyd(const std::vector<std::string>& lines, int& status) {
     if (storeAtomList(list, out, res.bonds) != 0) status = -1;
 }
 
-}  // namespace refine
 
 void hydrogen(int& status) {
     status = 0;
@@ -136,4 +134,4 @@ void hydrogen(int& status) {
     refine::genhyd(lines, status);
 }
 
-}  // namespace zix
+}  // namespace zix::refine

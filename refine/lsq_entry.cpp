@@ -16,7 +16,7 @@ using zix::control::listing;
 using zix::control::sectionBanner;
 using zix::control::stprog;
 
-namespace zix {
+namespace zix::refine {
 
 void lsq(int& status) {
     sectionBanner("(/,/,/,A1,78('+'),/,/,' Least-Squares Routine                 ',26X,'Release  97.01',/,/,' ',20A4,/,' ',"
@@ -35,4 +35,4 @@ void lsq(int& status) {
     listing("(/,' ',78('+'),/,/)");
 }
 
-}  // namespace zix
+}  // namespace zix::refine

@@ -71,7 +71,7 @@ using zix::platform::stripped;
 using zix::platform::Word;
 using zix::screen::grfgeom;
 
-namespace zix {
+namespace zix::refine {
 
 namespace {
 
@@ -112,7 +112,6 @@ double finmod() {
     return residual;
 }
 
-namespace refine {
 
 namespace {
 
@@ -270,7 +269,6 @@ bool writeMenuFile(int unit, const std::string& name, const std::vector<std::str
 
 }  // namespace
 
-}  // namespace refine
 
 void menu(int& status) {
     status = 0;
@@ -332,4 +330,4 @@ void menu(int& status) {
     if (settings.calc) refine::hkcout();
 }
 
-}  // namespace zix
+}  // namespace zix::refine

@@ -68,9 +68,8 @@ using zix::lists::startWorkStore;
 using zix::lists::store;
 using zix::platform::Word;
 
-namespace zix {
+namespace zix::refine {
 
-namespace refine {
 
 namespace {
 
@@ -321,7 +320,6 @@ void upddir(const std::vector<std::string>& lines, int& status) {
     if (!run.report.empty()) runReport(run, lines, status);
 }
 
-}  // namespace refine
 
 void update(int& status) {
     status = 0;
@@ -346,4 +344,4 @@ void update(int& status) {
     refine::upddir(lines, status);
 }
 
-}  // namespace zix
+}  // namespace zix::refine

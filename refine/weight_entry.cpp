@@ -62,13 +62,9 @@ using zix::platform::rdline;
 using zix::platform::rewindUnit;
 using zix::platform::writeFormatted;
 
-namespace zix {
-
-void weight(int& status) { refine::weightDirectives(refine::directiveText(), status); }
-
-}  // namespace zix
-
 namespace zix::refine {
+
+void weight(int& status) { weightDirectives(directiveText(), status); }
 
 WeightControl wgtctl;
 
