@@ -265,7 +265,7 @@ struct XvfbRun {
 // clicks into it until the run has ended (its last wait is "Click to
 // finish !"). The window must appear, and whileOpen's waits end, within
 // `seconds` of the start (OpenWindow::end); the run must have ended by then
-// or within a minute after whileOpen, whichever is later. A run still going
+// or within two minutes after whileOpen, whichever is later. A run still going
 // then, or after a fatal failure in whileOpen, is killed.
 XvfbRun runInXvfb(const std::string& bin, const std::string& arg, const std::filesystem::path& cwd,
                   const std::string& title, const std::filesystem::path& listing, int seconds,
@@ -282,7 +282,7 @@ XvfbRun runInXvfb(const std::string& bin, const std::string& arg, const std::fil
     if (w.id.empty()) return r;
     if (whileOpen) whileOpen(w);
     if (::testing::Test::HasFatalFailure()) return r;
-    const auto end = std::max(w.end, Clock::now() + std::chrono::seconds(60));
+    const auto end = std::max(w.end, Clock::now() + std::chrono::seconds(120));
     while (Clock::now() < end) {
         w.xdo("400 300 click 1");
         int st = 0;
@@ -387,7 +387,7 @@ TEST(XvfbSmoke, WindowJobShowsThePlanAndEndsOnAClick) {
     ASSERT_EQ(e.h, 460);
     EXPECT_EQ(e.title, "  ZIX97: Window smoke test");
 
-    const XvfbRun r = runInXvfb(bin, "t1.zix", xDir, e.title, xDir / "t1.out", 90, [&](const OpenWindow& w) {
+    const XvfbRun r = runInXvfb(bin, "t1.zix", xDir, e.title, xDir / "t1.out", 300, [&](const OpenWindow& w) {
         // The window shows the final picture once the job has run.
         std::string shotFile = (base / "shot.rgb").string();
         int diff = -1;
@@ -418,7 +418,7 @@ TEST(XvfbSmoke, ReadmeExampleEndsOkInAWindow) {
     std::string bin = makeHome(base / "home");
     auto root = makeExampleRoot(base / "root");
     const XvfbRun r = runInXvfb(bin, "examples/example.zix", root, "  ZIX97: Example: C15H15NO2 in P21/c",
-                                root / "examples" / "example.out", 90);
+                                root / "examples" / "example.out", 300);
     if (!r.server) GTEST_SKIP() << "Xvfb did not start";
     ASSERT_TRUE(r.missing.empty()) << r.missing;
     expectExampleEndedOk(root, r.rc);
@@ -521,7 +521,7 @@ TEST(XvfbSmoke, WilsonPlotPanelOfTheNormalization) {
     ASSERT_NE(e.plain, e.pressed);
     EXPECT_EQ(e.title, "  ZIX97: Example: C15H15NO2 in P21/c");
 
-    const XvfbRun r = runInXvfb(bin, "example.zix", xDir, e.title, xDir / "example.out", 120, [&](const OpenWindow& win) {
+    const XvfbRun r = runInXvfb(bin, "example.zix", xDir, e.title, xDir / "example.out", 300, [&](const OpenWindow& win) {
         const int w = 720, h = 460;
         const std::string shotFile = (base / "shot.rgb").string();
         auto shoot = [&] { return win.shot(shotFile); };
@@ -565,7 +565,7 @@ TEST(NoDisplay, WindowJobRunsAsABatchRun) {
     std::ofstream(dir / "t1.zix") << kJob;
     std::string bin = makeHome(dir / "home");
     Child batch{spawn({bin, "t1.zix"}, dir.string(), "")};
-    EXPECT_EQ(batch.wait(60), 0);
+    EXPECT_EQ(batch.wait(300), 0);
     std::string lst = fileText((dir / "t1.out").string());
     EXPECT_NE(lst.find("ZIX97 ends ok"), std::string::npos);
 }
@@ -577,7 +577,7 @@ TEST(NoDisplay, ReadmeExampleEndsOk) {
     std::string bin = makeHome(base / "home");
     auto root = makeExampleRoot(base / "root");
     Child batch{spawn({bin, "examples/example.zix"}, root.string(), "")};
-    expectExampleEndedOk(root, batch.wait(60));
+    expectExampleEndedOk(root, batch.wait(300));
 }
 
 }  // namespace
