@@ -39,6 +39,7 @@ void dirnum(const std::string& text, int len, DirReals& reals, DirInts& ints, in
 
 // Letters a-z/A-Z only; every other character stays.
 void locase(std::string& text, int len);
+// Upper case for the first len characters, in place.
 void upcase(std::string& text, int len);
 
 }  // namespace zix::control

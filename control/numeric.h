@@ -32,6 +32,7 @@ void unphkl(int w, int& a, int& b, int& c);
 // the row as (column number 1..3) * element, p[o][2*row + 1] the last later
 // non-zero element (0 when the row has a single one).  n is clamped to 0..48.
 void sympak(const int rot[][3][3], const float trn[][3], int n, int p[][6], float tp[][3]);
+// The same in double precision.
 void sympak(const int rot[][3][3], const double trn[][3], int n, int p[][6], double tp[][3]);
 
 // Rational approximation of I1(|x|)/I0(|x|), sign of x, at most 1 in size.
@@ -59,6 +60,7 @@ void shsort(platform::Word* base, int count, int length, int key);
 // straight insertion).  Only a strictly greater element moves, so equal keys
 // keep their order along each gap chain.  n <= 1 returns at once.
 void sortri(float a[], int b[], int n);
+// The same for double keys.
 void sortri(double a[], int b[], int n);
 
 }  // namespace zix::control

@@ -17,6 +17,7 @@ namespace zix::control {
 
 // Writes one formatted output (one or more records) on the listing.
 void listing(std::string_view fmt, std::initializer_list<platform::FVal> items = {});
+// The same with the items in a span.
 void listing(std::string_view fmt, std::span<const platform::FVal> items);
 
 // The job title as twenty four-character words, the items of a "20A4" field.

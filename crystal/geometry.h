@@ -117,6 +117,7 @@ std::vector<BondTriple> widenBondTable(std::span<const int> words, int count);
 // Return 0, or -1 when the words do not lie inside the work store or the
 // array is shorter than n (nothing copied).
 int wsget(int index, std::span<platform::Word> array, int n);
+// Copies n words of the array into the work store at index.
 int wsput(int index, std::span<const platform::Word> array, int n);
 
 // Sorts `count` records of `width` words of the work store from `first` by

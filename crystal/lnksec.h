@@ -4,6 +4,7 @@
 
 namespace zix::crystal {
 
+// Entry of the "zubo" command.
 void lnksec(int& status);
 // Directive lines of the command ("know" only).
 void lnkdir(int& status);

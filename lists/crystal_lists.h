@@ -70,6 +70,7 @@ extern FourierCell fouprm;
 // List 1. cell: a, b, c and three angles in degrees, or (when the first
 // angle value is below 1.5) the cosines of the angles.
 void putl1(const double cell[6]);
+// Fetches list 1 with its derived words; nothing when list 1 is absent.
 void getl1();
 // Appends the 15 derived words of list 1 behind its last word: ws holds
 // index i at ws[i-1], list word 1 at index f, the last word at index l.

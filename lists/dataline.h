@@ -49,6 +49,7 @@ int getfld(std::string& field, int& length, const char* set, int n);
 // First position from pos (1..80) whose character is not / is one of the
 // first n characters of set; -1 when none or pos out of range.
 int skpset(int pos, const char* set, int n);
+// First position from pos whose character is one of the set's first n; -1 when none.
 int fndset(int pos, const char* set, int n);
 
 // Signed integer at the cursor after brackets, blanks and commas; a

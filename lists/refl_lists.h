@@ -93,24 +93,32 @@ struct ReflReaders {
 extern ReflReaders rflrd;
 
 // List 6.
+// Opens list 6 for reading (rewind 0 from the header); count := its records.
 void opnl6(int rewind, int& count);
 int rdl6(std::span<platform::Word> record, int& flag);  // record: 12 words
+// Next list-6 record whose flag is 1 (others skipped); -1 at the end.
 int nxtl6(std::span<platform::Word> record);
 
 // List 7.
+// Creates list 7 for n records with its header from the run words.
 void newl7(int n, int p25, int p26);
+// Fetches the list-7 header: counts and the run words it keeps.
 void opnl7(int& count, int& nref, int& nzro, int& p25, int& p26);
 int wrl7(std::span<const platform::Word> record);  // six words; -1 when the reserved space is full
 int nxtl7(std::span<platform::Word> record);       // nine words out; -1 past the reserved space
+// Rewrites the list-7 header: word 26 := v, or v = -1 refreshes words 27 and 28.
 void updl7(int v);
 
 // List 19.
+// Stores list 19: a, b and twelve integers.
 void putl19(std::span<const int> values, platform::Word a, platform::Word b);
+// Fetches list 19 when it is present; false and nothing changed when absent.
 bool getl19(std::span<int> values, platform::Word& a, platform::Word& b);
 
 // Relationship lists. Items are taken from and put into the caller's array
 // at spacing s; the array's size is checked against the item count.
 void putinv(int& status, int t, int n, int c1, int c2, int c3, int c4, std::span<const platform::Word> items);
+// Reads a relationship list's header and, for flag >= 0, its items.
 int getinv(int flag, int t, int& n, int& c1, int& c2, int& c3, int& c4, std::span<platform::Word> items);
 // Words per item and spacing of a relationship list type; false for a type
 // outside the table.
@@ -118,14 +126,23 @@ bool relationshipItemSize(int t, int& w, int& s);
 
 // Lists 16 and 17. weights and phases are indexed from 0 for reflection 1.
 int newl16(int nsets);
+// Reads the header of list 16: the two per-set arrays and the number of sets.
 int opnl16(std::span<platform::Word> array1, std::span<platform::Word> array2, int& nsets);
+// Reads phase set k of list 16: figures of merit, weights and phases.
 int rdset(int k, std::span<platform::Word> fom, std::span<float> weights, std::span<int> phases);
+// Writes phase set k of list 16 (weights above 1 become 1) and flushes.
 int wrset(int k, std::span<const platform::Word> fom, std::span<float> weights, std::span<const int> phases);
+// Rewrites the header of list 16 with the two arrays and the number of sets.
 int updl16(std::span<const platform::Word> array1, std::span<const platform::Word> array2, int nsets);
+// Starts list 17 for nsets phase sets.
 int newl17(int nsets);
+// Reads the header of list 17, as opnl16 does for list 16.
 int opnl17(std::span<platform::Word> array1, std::span<platform::Word> array2, int& nsets);
+// Reads phase set k of list 17.
 int rdset2(int k, std::span<platform::Word> fom, std::span<float> weights, std::span<int> phases);
+// Writes phase set k of list 17 and flushes.
 int wrset2(int k, std::span<const platform::Word> fom, std::span<float> weights, std::span<const int> phases);
+// Rewrites the header of list 17.
 int updl17(std::span<const platform::Word> array1, std::span<const platform::Word> array2, int nsets);
 
 }  // namespace zix::lists

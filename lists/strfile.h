@@ -113,26 +113,42 @@ struct SfDirectory {
 extern SfDirectory sfdir;
 
 // Block layer.
+// Sets up the buffer pool of the structure file.
 void dskini();
+// Lays out the buffer pool from start over size words; next := the index after it.
 void bufini(int start, int size, int& next);
 int bufget();  // page-in step; 0, or -1 after a fatal report
+// Writes n words to the file from the word address on, through the pool.
 void dskwrt(int address, std::span<const platform::Word> values, int n);
+// Reads n words from the word address on, through the pool.
 void dskrd(int address, std::span<platform::Word> values, int n);
+// Writes every modified buffer back to the file.
 void dskfls();
+// Reads block number `block` (n words) into the buffer; a block never written is zero-filled.
 int xftch(int block, std::span<platform::Word> buffer, int n);
+// Writes the buffer as block number `block`, n words rounded up to whole blocks.
 int xstor(int block, std::span<const platform::Word> buffer, int n);
+// n rounded up to a whole number of blocks.
 int rndblk(int n);
 // Pool index of the most recently used buffer (the one `bufget` made resident).
 int lastUsedBuffer();
 
 // File bookkeeping.
+// Initialises the file: a new header and an empty directory, checked.
 void sfinit(const std::string& title);
+// Reads the header and the directory, restoring the title; -1 when the directory is bad.
 int sfrdhd(std::string* title);
+// Reads header and directory back; stops the run when the directory is bad.
 int sfchk(std::string* title);
+// Loads the directory the first time it is called in a run.
 void dirld();
+// address := the next free word address.
 void getfre(int& address);
+// Sets the next free word address and flushes.
 void putfre(int address);
+// Sets the directory entry of list type t and writes the directory back.
 void dirput(int t, int times, int first, int last, int hdrlen, int length);
+// Gives the directory entry of list type t (first = -1 when absent).
 void dirget(int t, int& times, int& first, int& last, int& hdrlen, int& length);
 // Deletes list t from the directory: a present list's type word becomes 0,
 // the directory is written back and flushed. Its space is not reclaimed.

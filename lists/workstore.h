@@ -109,18 +109,24 @@ int lsqsto(int t, int n);
 // Weighting scheme list 4. `putl4` takes its parameters from `values`
 // (the weighting directive's numbers).
 int putl4(int scheme, int p, std::span<const float> values);
+// Builds list 4 with the scheme's default parameters; stores it unless keep is 1.
 int defl4(int scheme, int keep);
 
 // Atom list 5.
+// Lays out the header of an empty list 5 at the next-free index.
 int newl5();
+// Builds list 5 from the peak table and stores it.
 int mkl5();
 
 // (sin(theta)/lambda)^2 of a reflection with the s-squared coefficients of
 // the cell loaded by lsql1.
 double s2refl(int h, int k, int l);
 
+// Clears the selection word of every atom of the loaded atom list.
 void clrsel();
+// 1 when the atom record at index r is selected (sign ignored), else 0.
 int issel(int r);
+// Lower-cases n two-character words of the array from index on.
 void lowa2(std::span<platform::Word> words, int index, int n);
 
 // The record sort (control/numeric.h) on the work store: the records start

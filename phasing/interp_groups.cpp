@@ -326,7 +326,7 @@ void grpknw(InterpWork& w) {
     pairLimits(w, tol);
 }
 
-void coorapply(InterpWork& w) {
+void applyCoorEntries(InterpWork& w) {
     for (const InterpWork::Coor& e : w.coor) {
         int t = 0;
         for (int k = 1; k <= w.nt; ++k)
@@ -361,7 +361,7 @@ void coorapply(InterpWork& w) {
     }
 }
 
-void asspar(InterpWork& w) {
+void listAssumedLimits(InterpWork& w) {
     if (w.radiation == 0)
         w.put("(/,1X,'Assumed atomic parameters and limits for',' interatomic bonds and angles',/,16X,"
               "'   (interspecies and intraspecies)',/,/,23X,'distances',12X,'angles',7X,'  atomic  ',4X,'user',/,"
@@ -383,7 +383,7 @@ void asspar(InterpWork& w) {
     }
 }
 
-void grplist(InterpWork& w) {
+void listGroupLimits(InterpWork& w) {
     w.put("(' ')");
     w.put("(' ')");
     w.text(listDirectedLine({" Tentative of peak labelling in terms of atomic", " species"}));

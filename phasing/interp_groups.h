@@ -13,10 +13,10 @@ void grpset(InterpWork& w);
 // Types and groups from the species the peaks carry (modes 4 and 5).
 void grpknw(InterpWork& w);
 // Applies the "coor" entries to the types, groups and pair limits.
-void coorapply(InterpWork& w);
+void applyCoorEntries(InterpWork& w);
 // Listing of the assumed radii, distance and angle limits per type.
-void asspar(InterpWork& w);
+void listAssumedLimits(InterpWork& w);
 // Listing of the groups and of the pair limits between them.
-void grplist(InterpWork& w);
+void listGroupLimits(InterpWork& w);
 
 }  // namespace zix::phasing

@@ -263,14 +263,14 @@ void Maincl(InterpWork& w) {
         grpset(w);
     else
         grpknw(w);
-    coorapply(w);
+    applyCoorEntries(w);
 
     neighbours(w);
     tooclo(w);
     bndacc(w);
 
-    if (w.print > 1) asspar(w);
-    if (w.print > 2) grplist(w);
+    if (w.print > 1) listAssumedLimits(w);
+    if (w.print > 2) listGroupLimits(w);
     if (w.print > 1) {
         w.put("(1X,78('-'))");
         if (w.maxNeighbours > 0) {

@@ -152,6 +152,7 @@ void pfterm(int first, int last, const int hp[3], double t, double s2, double& a
 void pslist(int nrefl);
 
 // E values.
+// Prints a line per shell, fills the shell table, scales w and gives nt = no + nu.
 void unobsh(std::array<double, kMaxShells + 2>& no, std::array<double, kMaxShells + 2>& nu,
             std::array<double, kMaxShells + 2>& w, std::array<double, kMaxShells + 2>& nt);
 // Expected E^2 of the unobserved share r of a shell with q = nt / no:

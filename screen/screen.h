@@ -47,13 +47,18 @@ void gflush();             // show what was drawn
 void palbld(const int* load);      // load[0..255] = entries 1..256: build shades 17..224, hand all to the display
 void palone(int index, int colour);  // one display entry (index 0..255) := packed colour
 int rgbpak(int r, int g, int b);   // b*65536 + g*256 + r, components 0..63
+// r, g, b of a packed colour.
 void rgbunp(int colour, int& r, int& g, int& b);
 
 // --- Dialog helpers -------------------------------------------------------
+// Records the colour of the callout arrow.
 void setcolor(int index);
+// Sets the clip rectangle and keeps it for the busy cursor.
 void setclip(int x1, int y1, int x2, int y2);
 void fillrect(int x1, int y1, int x2, int y2, int c1, int c2);  // outline c1, inside c2
+// A tone of freq hertz for ms milliseconds (window mode only).
 void beep(int freq, int ms);
+// Moves the focus mark to control n of the current level.
 void focmark(int n);
 // Raised (mode 0) or sunken (mode > 0) box; face 0 "Normal", else "Body Background".
 void sunkbox(int x1, int y1, int x2, int y2, int mode, int face = 0);
@@ -76,7 +81,9 @@ void installHardCopy(void (*copy)());
 void dlgframe(int x1, int y1, int x2, int y2, std::string_view title, int titlelen, int style, int& n);
 // Button face of control n (mode 1 normal, 2 default button) with its caption.
 void button(int n, int mode, std::string_view caption, int caplen);
+// A button's face and edges, with the default button's frame for mode 2.
 void bevel(int x1, int y1, int x2, int y2, int mode, int depth, int pressed);
+// The light and dark edges of a button, swapped when pressed.
 void bevedge(int x1, int y1, int x2, int y2, int d, int pressed);
 
 // Event-wait state cells.
@@ -128,7 +135,9 @@ struct XhState {
 extern XhState xhstate;
 
 void resetEventState();          // the event-wait state of a freshly opened window
+// Draws the crosshair over the model's drawing area.
 void xhair(int& kind);
+// Removes the crosshair, putting back what was under it.
 void xhoff();
 
 // Message box centred in the window; answer = button number (1 leftmost),
@@ -149,7 +158,9 @@ void msgboxat(int x1, int y1, int x2, int& lines, std::string_view title, int ti
 long long monotonicHundredths();   // monotonic clock in hundredths of a second (for deadlines)
 
 // --- Pictures ---------------------------------------------------------------
+// Saves a rectangle of the window as a BMP file.
 void savbmp(std::string_view name, int namelen, int x1, int y1, int x2, int y2);
+// Loads a BMP file and shows it with its top left at (x, y).
 void lodbmp(std::string_view name, int namelen, int x, int y);
 
 }  // namespace zix::screen

@@ -232,6 +232,7 @@ struct TripletView {
     int p[3] = {}, sign[3] = {}, op[3] = {};
     float eps[3] = {};       // E^2 - 1
 };
+// Unpacks triplet record pos: reflections, signs, operators, phase shift.
 TripletView trpunp(const InvWork& w, int pos);
 
 // Sigma2 (mode 0) or psi-zero (mode 1) triplets ("trpgen").
@@ -245,6 +246,7 @@ double pstest(const InvWork& w, const int h1[3], const int h2[3], const int h3[3
 // Triplet probabilities by the P10 or P3 formula ("p10"); with
 // pseudotranslations "p10ps". Returns 0, or -1 with errorText set.
 int p10(InvWork& w, std::string& errorText);
+// Triplet probabilities with pseudotranslation.
 int p10ps(InvWork& w, std::string& errorText);
 // The statistics of the triplet table against reference phases ("tristat").
 void tristat(InvWork& w);
