@@ -36,7 +36,7 @@ using zix::platform::trimmedFileName;
 using zix::platform::writeFormatted;
 using zix::screen::grfgeom;
 
-namespace zix {
+namespace zix::program {
 
 namespace {
 
@@ -170,4 +170,4 @@ void chksup(int& status) {
              {trimmedFileName(supfil.pal)});
 }
 
-}  // namespace zix
+}  // namespace zix::program

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace zix {
+namespace zix::program {
 
 // Directory of the running executable, ending in "/" ("" when unknown).
 std::string exedir();
@@ -44,4 +44,4 @@ void prefixSupportFileNames();
 // The current directory and its length.
 void curdir(std::string& text, int& len);
 
-}  // namespace zix
+}  // namespace zix::program

@@ -42,7 +42,7 @@ using zix::screen::busycur;
 using zix::screen::grfgeom;
 using zix::screen::grfopen;
 
-namespace zix {
+namespace zix::program {
 
 namespace {
 
@@ -206,4 +206,4 @@ void inpproc(int& status, int& shown) {
     if (lstopen) cfgupd(arg1, static_cast<int>(arg1.size()), arg2, static_cast<int>(arg2.size()));
 }
 
-}  // namespace zix
+}  // namespace zix::program

@@ -75,7 +75,7 @@ using zix::platform::writeFormatted;
 using zix::platform::Word;
 using zix::screen::grfgeom;
 
-namespace zix {
+namespace zix::program {
 
 namespace {
 
@@ -266,4 +266,4 @@ void jobheader(const JobHeaderInput& in, int& status) {
     }
 }
 
-}  // namespace zix
+}  // namespace zix::program

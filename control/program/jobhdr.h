@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace zix {
+namespace zix::program {
 
 struct JobHeaderInput {
     int reflfl = 0;        // a "refl" directive was seen
@@ -24,4 +24,4 @@ void rundate();
 // Contents of the structure file, one line per stored list.
 void bincont();
 
-}  // namespace zix
+}  // namespace zix::program

@@ -10,7 +10,7 @@
 
 namespace {
 
-int computation(void*) { return zix::control::runGuarded(&zix::mainprg); }
+int computation(void*) { return zix::control::runGuarded(&zix::program::mainprg); }
 
 }  // namespace
 

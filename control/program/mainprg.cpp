@@ -42,7 +42,7 @@ using zix::screen::grfgeom;
 using zix::screen::grfopen;
 using zix::screen::grftitle;
 
-namespace zix {
+namespace zix::program {
 
 bool samefile(const std::string& a, const std::string& b);
 
@@ -127,4 +127,4 @@ void mainprg() {
     zixstop(exitOk, "OK");
 }
 
-}  // namespace zix
+}  // namespace zix::program

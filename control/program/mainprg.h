@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace zix {
+namespace zix::program {
 
 // Body of the computation thread: start-up, job reading, job running and
 // the run end. Ends the run through the stop routine; never returns.
@@ -17,4 +17,4 @@ void inpproc(int& status, int& shown);
 // The two command-line arguments (blank when not given).
 void cmdline(std::string& arg1, int len1, std::string& arg2, int len2);
 
-}  // namespace zix
+}  // namespace zix::program

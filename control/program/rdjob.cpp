@@ -78,7 +78,7 @@ using zix::screen::busycur;
 using zix::screen::grfgeom;
 using zix::screen::grfopen;
 
-namespace zix {
+namespace zix::program {
 
 bool samefile(const std::string& a, const std::string& b);
 
@@ -417,4 +417,4 @@ void rdjob(std::string& line, int& linelen, int& initd, int& endfl, int& menufl,
     }
 }
 
-}  // namespace zix
+}  // namespace zix::program

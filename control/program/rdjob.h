@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace zix {
+namespace zix::program {
 
 // Reads one job of the instruction file into jobq, acting at once on the
 // read-time commands; then opens the structure file, deletes the cancelled
@@ -27,4 +27,4 @@ void dellst(int t);
 // Code of a command line's keyword (characters 2 to 5), 0 when none matches.
 int commandCode(const std::string& line);
 
-}  // namespace zix
+}  // namespace zix::program

@@ -74,7 +74,7 @@ using zix::relations::normal;
 using zix::relations::seminv;
 using zix::screen::jobplan;
 
-namespace zix {
+namespace zix::program {
 
 namespace {
 
@@ -187,4 +187,4 @@ void history() {
 
 void dellst(int t) { deleteListFromDirectory(t); }
 
-}  // namespace zix
+}  // namespace zix::program

@@ -9,7 +9,7 @@
 
 #include "screen/window.h"
 
-namespace zix {
+namespace zix::program {
 
 namespace {
 
@@ -107,4 +107,4 @@ std::string withoutBlanks(const std::string& s) {
     return r;
 }
 
-}  // namespace zix
+}  // namespace zix::program

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace zix {
+namespace zix::program {
 
 // Opens the instruction file on unit 5: status 0, or -1 when it does not
 // open.
@@ -37,4 +37,4 @@ std::string selpattern(const std::string& name);
 // Removes every blank.
 std::string withoutBlanks(const std::string& s);
 
-}  // namespace zix
+}  // namespace zix::program

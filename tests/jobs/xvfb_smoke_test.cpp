@@ -33,12 +33,13 @@ using zix::control::runctl;
 using zix::control::runGuarded;
 using zix::platform::FontSystem;
 using zix::platform::ScriptDisplay;
+using zix::program::mainprg;
 using zix::screen::clearWindowLayer;
 using zix::screen::dlglev;
 using zix::screen::fileText;
 using zix::screen::planbox;
-using zix::screen::stattext;
 using zix::screen::setWindowDisplay;
+using zix::screen::stattext;
 using zix::screen::xwstate;
 
 namespace zix {

@@ -29,7 +29,7 @@ using zix::relations::nrmcom;
 using zix::screen::GrfGeom;
 using zix::screen::grfgeom;
 
-namespace zix {
+namespace zix::program {
 namespace {
 
 // Puts a mark into a block of each owner.
@@ -77,4 +77,4 @@ TEST(BlockResets, OneOwnerLeavesTheOthers) {
 }
 
 }  // namespace
-}  // namespace zix
+}  // namespace zix::program

@@ -36,6 +36,7 @@ using zix::lists::opnl7;
 using zix::lists::rflrun;
 using zix::lists::store;
 using zix::platform::flushUnit;
+using zix::program::bincont;
 
 namespace zix::test {
 namespace {

@@ -50,7 +50,7 @@ using zix::platform::trimmedFileName;
 using zix::platform::Word;
 using zix::screen::grfgeom;
 
-namespace zix {
+namespace zix::program {
 namespace {
 
 namespace fs = std::filesystem;
@@ -400,4 +400,4 @@ TEST(FileSelection, SortOfPaddedTexts) {
 }
 
 }  // namespace
-}  // namespace zix
+}  // namespace zix::program

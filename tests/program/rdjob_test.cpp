@@ -31,7 +31,7 @@ using zix::platform::opnseq;
 using zix::platform::trimmedFileName;
 using zix::platform::Word;
 
-namespace zix {
+namespace zix::program {
 namespace {
 
 using testing::JobFixture;
@@ -257,4 +257,4 @@ TEST_F(RdjobTest, ListingMayNotBeTheStructureFile) {
 }
 
 }  // namespace
-}  // namespace zix
+}  // namespace zix::program

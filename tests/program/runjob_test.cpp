@@ -28,7 +28,7 @@ using zix::lists::dskfls;
 using zix::platform::closeAllUnits;
 using zix::platform::opnseq;
 
-namespace zix {
+namespace zix::program {
 namespace {
 
 using testing::JobFixture;
@@ -141,4 +141,4 @@ TEST_F(RunjobTest, SethdrWithoutInterfaceMode) {
 }
 
 }  // namespace
-}  // namespace zix
+}  // namespace zix::program
