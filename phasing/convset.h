@@ -244,6 +244,7 @@ struct Unpacked {
     std::array<int, 4> m{};    // other members, signed; 0 unused
     bool pair = false;         // a two-phase seminvariant
 };
+// Unpacks the relationship at position as seen from reflection r (0: as stored).
 Unpacked depacc(const PhaseSetup& s, int r, int position);
 
 // Packed relationship word (A + 2048) 131072 + (B + 2048) 32 + (C + 1).

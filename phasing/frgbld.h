@@ -108,6 +108,7 @@ FragmentResult frgbld(const FragmentWork& work, int mode = 1);
 struct StateSplit {
     int state = 0, fragment = 0;
 };
+// The state (code / 100) and the fragment (code mod 100) of a state code.
 StateSplit stsplit(int code);
 // The fragment of a state code: |code| mod 100.
 int frgno(int code);

@@ -36,6 +36,7 @@ struct NearImage {
     double distance = 0.0;
     int code = 0;
 };
+// The image of peak j nearest to peak i, with its distance and code.
 NearImage nearim(InterpWork& w, int i, int j);
 // Moves peak j to a position reached by operator op (sign s for an inverse image).
 void movpk(InterpWork& w, int j, const Vec3& position, int op, int sign);
@@ -55,6 +56,7 @@ struct Eigen3 {
     std::array<double, 3> value{};
     std::array<Vec3, 3> vector{};
 };
+// Eigenvalues and eigenvectors of the moment matrix a in the metric g.
 Eigen3 eigpln(const std::array<double, 9>& a, const std::array<double, 9>& g);
 // Writes number right-aligned so that it ends at column col of the line buffer.
 void pltnum(int col, int number, std::string& line);

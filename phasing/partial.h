@@ -30,6 +30,7 @@ struct PartialEstimate {
     std::vector<double> alpha;   // |combined sum of moduli - psi|
     std::vector<int> order;      // reflections by decreasing psi
 };
+// Phases of the partial structure: psi and alpha per reflection, printed into lines.
 PartialEstimate partph(const PhaseSetup& s, std::vector<std::string>& lines);
 
 // Starting set (`partsel`): the reflections with the most reliable

@@ -99,6 +99,7 @@ struct RecyclingStepWords {
 // 15 (the second phase interprets the peaks first), the listing lines are
 // printed and the status line shows the cycle. stop: 1 on Break.
 void rcstp1(int mode, std::vector<MapReflection>& refl, int n, RecyclingStepWords& words, int& stop);
+// The second recycling step: peaks interpreted, then as rcstp1.
 void rcstp2(int mode, std::vector<MapReflection>& refl, int n, RecyclingStepWords& words, int& stop);
 
 }  // namespace zix::phasing

@@ -114,7 +114,7 @@ bool convertAtoms(const std::string& rest, bool anisotropic, bool& changed) {
         } else if (!anisotropic && aniso) {
             std::array<double, 6> b{};
             for (int j = 0; j < 6; ++j) b[static_cast<size_t>(j)] = a.get(l5::atom::kParams[3 + j]);
-            a.set(l5::atom::kB, bequiv(b, g));
+            a.set(l5::atom::kB, equivalentB(b, g));
             for (int j = 1; j < 6; ++j) a.set(l5::atom::kParams[3 + j], 0.0);
             changed = true;
         }

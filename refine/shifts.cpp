@@ -107,17 +107,17 @@ std::array<std::string, 2> parlab(const ShiftParam& p, const std::vector<ShiftAt
     return {a.label, parnam(p.slot, a.anisotropic())};
 }
 
-double bequiv(const std::array<double, 6>& bij, const std::array<double, 6>& g) {
+double equivalentB(const std::array<double, 6>& bij, const std::array<double, 6>& g) {
     double s = 0.0;
     for (size_t k = 0; k < 6; ++k) s += g[k] * bij[k];
     return 4.0 / 3.0 * s;
 }
 
-double bequiv(const ShiftAtom& a, const std::array<double, 6>& g) {
+double equivalentB(const ShiftAtom& a, const std::array<double, 6>& g) {
     if (!a.anisotropic()) return a.p[3];
     std::array<double, 6> bij{};
     for (size_t k = 0; k < 6; ++k) bij[k] = a.p[3 + k];
-    return bequiv(bij, g);
+    return equivalentB(bij, g);
 }
 
 int atshft(ShiftAtom& atom, const AtomParams& map, bool factors, std::array<float, kSlots>& shift,
@@ -178,7 +178,7 @@ ShiftResult formShifts(ShiftInput& in, std::vector<ShiftAtom>& atoms, float& sca
     auto alarmStep = [&] {
         if (in.cyclesLeft > 1 && !res.singular && !res.tooFew) return;
         for (const ShiftAtom& a : atoms) {
-            if (bequiv(a, in.g) < res.alarm) continue;
+            if (equivalentB(a, in.g) < res.alarm) continue;
             if (res.alarmCount < 5) res.alarmLabels.push_back(a.label);
             ++res.alarmCount;
         }
@@ -329,7 +329,7 @@ ShiftResult formShifts(ShiftInput& in, std::vector<ShiftAtom>& atoms, float& sca
 
     if (in.firstCycle) {
         double sum = 0.0;
-        for (const ShiftAtom& a : atoms) sum += bequiv(a, in.g);
+        for (const ShiftAtom& a : atoms) sum += equivalentB(a, in.g);
         res.meanBequivSet = true;
         res.meanBequiv = atoms.empty() ? 0.0f : static_cast<float>(sum / static_cast<double>(atoms.size()));
         res.alarm = 5.0f * res.meanBequiv;

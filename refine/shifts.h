@@ -125,9 +125,9 @@ std::string parnam(int slot, bool anisotropic);
 
 // B(equiv) of the coefficients b11 b12 b13 b22 b23 b33: 4/3 sum G(ij) b(ij),
 // G the direct metric G11 G12 G13 G22 G23 G33.
-double bequiv(const std::array<double, 6>& bij, const std::array<double, 6>& g);
+double equivalentB(const std::array<double, 6>& bij, const std::array<double, 6>& g);
 // B(equiv) of an atom: its B when isotropic.
-double bequiv(const ShiftAtom& a, const std::array<double, 6>& g);
+double equivalentB(const ShiftAtom& a, const std::array<double, 6>& g);
 
 // Applies one atom's shifts: the correction of the refined slots, the
 // factors, the damping; the new parameters into the atom. Returns the

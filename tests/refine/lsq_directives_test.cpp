@@ -109,7 +109,7 @@ TEST(LsqDirectives, DisplacementConversions) {
     const std::array<double, 6> cc = {as * as / 4, 0.0, as * cs * cosbs / 2, bs * bs / 4, 0.0, cs * cs / 4};
     const std::array<double, 6> bij = anisotropicFromB(3.5, cc);
     EXPECT_DOUBLE_EQ(bij[0], 3.5 * cc[0]);
-    EXPECT_NEAR(bequiv(bij, g), 3.5, 1e-9);
+    EXPECT_NEAR(equivalentB(bij, g), 3.5, 1e-9);
 }
 
 TEST(LsqDirectives, EditedLinesAreCheckedBeforeTheyRun) {

@@ -382,10 +382,10 @@ TEST(FormShifts, BequivOfAnAnisotropicAtom) {
     ShiftAtom a;
     a.p = {0, 0, 0, 0.01f, 0.002f, 0.0f, 0.02f, 0.0f, 0.03f, 1.0f};
     const std::array<double, 6> g = {50.0, -10.0, 0.0, 60.0, 0.0, 70.0};
-    EXPECT_NEAR(bequiv(a, g), 4.0 / 3.0 * (0.5 - 0.02 + 1.2 + 2.1), 1e-6);
+    EXPECT_NEAR(equivalentB(a, g), 4.0 / 3.0 * (0.5 - 0.02 + 1.2 + 2.1), 1e-6);
     a.p[8] = 0.0f;
     a.p[3] = 4.5f;
-    EXPECT_FLOAT_EQ(static_cast<float>(bequiv(a, g)), 4.5f);
+    EXPECT_FLOAT_EQ(static_cast<float>(equivalentB(a, g)), 4.5f);
 }
 
 // The listing of a step: the table of shifts at verbosity 2, the
