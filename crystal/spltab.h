@@ -24,6 +24,7 @@ void adpCodes(int cls, int codes[6]);
 // second table, 0 no row.
 inline constexpr int kNumMainRows = 193;
 int mainSymbol(int m, int c, int u, int family, std::string& symbol);
+// Rows of the main table, and whether their keys are unique (table checks).
 int mainRowCount();
 bool mainKeysUnique();
 inline constexpr int kNumSecondRows = 25;

@@ -51,7 +51,7 @@ namespace {
 
 constexpr int kMinPrint[6] = {0, 3, 0, 1, 3, 0};
 
-std::string word4(const std::string& s) {
+std::string lowerSymbolWord(const std::string& s) {
     std::string t = s.substr(0, 4);
     t.resize(4, ' ');
     for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -86,7 +86,7 @@ Prepared pkprep(InterpWork& w, const InterpInput& in) {
     for (int s = 1; s <= nsp; ++s) {
         const InterpSpecies& c = in.species[static_cast<size_t>(s) - 1];
         WorkSpecies& t = sp[static_cast<size_t>(s)];
-        t.sym = word4(c.sym).substr(0, 2);
+        t.sym = lowerSymbolWord(c.sym).substr(0, 2);
         t.ncell = c.ncell;
         t.atnum = c.atnum;
         t.radius = c.radius;
@@ -148,7 +148,7 @@ Prepared pkprep(InterpWork& w, const InterpInput& in) {
                 noSpecies = true;
         }
         w.codes[static_cast<size_t>(i)] = noSpecies ? kNeglectedPeak : nsp - current + 1;
-        r.sym = word4(sp[static_cast<size_t>(current)].sym);
+        r.sym = lowerSymbolWord(sp[static_cast<size_t>(current)].sym);
         r.serial = i;
         r.x = p.x;
         r.b = p.b;
@@ -196,7 +196,7 @@ Prepared pkprep(InterpWork& w, const InterpInput& in) {
     }
     for (const CoordinationLimit& c : in.directives.coor) {
         InterpWork::Coor e;
-        e.element = word4(c.element).substr(0, 2);
+        e.element = lowerSymbolWord(c.element).substr(0, 2);
         e.dmin = c.dmin;
         e.dmax = c.dmax;
         e.kind = c.kind;
@@ -236,7 +236,7 @@ void oxval(InterpWork& w, const InterpInput& in, std::vector<int>& speciesCodes)
         int& code = w.codes[static_cast<size_t>(i)];
         if (rep == 0 || code <= 0) continue;
         const std::string old = p.sym.substr(0, 2);
-        p.sym = word4(in.species[static_cast<size_t>(rep) - 1].sym);
+        p.sym = lowerSymbolWord(in.species[static_cast<size_t>(rep) - 1].sym);
         const int f = code % 100;
         code = 100 * (nsp - rep + 1) + f;
         speciesCodes[static_cast<size_t>(i) - 1] = 100 * rep + f;

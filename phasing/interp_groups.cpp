@@ -24,7 +24,7 @@ PeakGroup& newGroup(InterpWork& w) {
     return w.groups[static_cast<size_t>(w.ng)];
 }
 
-std::string upper2(const std::string& s) {
+std::string upperSymbolPair(const std::string& s) {
     std::string t = s.substr(0, 2);
     t.resize(2, ' ');
     for (char& c : t) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -378,7 +378,7 @@ void listAssumedLimits(InterpWork& w) {
         for (const InterpWork::Coor& e : w.coor) user = user || e.species == ty.species;
         const AngleRange& ang = kAngleKinds[std::clamp(ty.angleKind, 1, 3) - 1];
         w.put("(2X,A2,F9.3,1X,2F10.2,1X,2F10.2,F10.3,8X,A2)",
-              {upper2(sp.sym), ty.radius, ty.dmin, ty.dmax, static_cast<double>(ang.min), static_cast<double>(ang.max), ty.key,
+              {upperSymbolPair(sp.sym), ty.radius, ty.dmin, ty.dmax, static_cast<double>(ang.min), static_cast<double>(ang.max), ty.key,
                user ? "* " : "  "});
     }
 }
@@ -404,7 +404,7 @@ void listGroupLimits(InterpWork& w) {
         const int lt = std::clamp(gr.lastType, 1, w.nt);
         const AngleRange& ang = kAngleKinds[std::clamp(gr.kind, 1, 3) - 1];
         w.put("(1X,I4,4X,3X,I3,6X,A15,3X,2X,A2,3X,4X,F4.0,' - ',F4.0)",
-              {g, count, text, upper2(w.species[static_cast<size_t>(w.types[static_cast<size_t>(lt)].species)].sym),
+              {g, count, text, upperSymbolPair(w.species[static_cast<size_t>(w.types[static_cast<size_t>(lt)].species)].sym),
                static_cast<double>(ang.min), static_cast<double>(ang.max)});
     }
     w.put("(/,' range of bond distances used to build fragments')");

@@ -18,16 +18,16 @@ long long ceilDiv(long long a, long long b) { return -floorDiv(-a, b); }
 
 uint8_t byteOfSixBits(uint32_t c6) { return static_cast<uint8_t>((c6 & 63u) * 255u / 63u); }
 
-void put16(std::vector<uint8_t>& b, uint32_t v) {
+void putLittle16(std::vector<uint8_t>& b, uint32_t v) {
     b.push_back(static_cast<uint8_t>(v & 0xFF));
     b.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
 }
-void put32(std::vector<uint8_t>& b, uint32_t v) {
-    put16(b, v & 0xFFFF);
-    put16(b, v >> 16);
+void putLittle32(std::vector<uint8_t>& b, uint32_t v) {
+    putLittle16(b, v & 0xFFFF);
+    putLittle16(b, v >> 16);
 }
 uint32_t get16(const std::vector<uint8_t>& b, size_t o) { return b[o] | (b[o + 1] << 8); }
-uint32_t get32(const std::vector<uint8_t>& b, size_t o) {
+uint32_t getLittle32(const std::vector<uint8_t>& b, size_t o) {
     return get16(b, o) | (get16(b, o + 2) << 16);
 }
 
@@ -285,20 +285,20 @@ bool Canvas::saveBmp(const std::string& path, int x1, int y1, int x2, int y2) co
     b.reserve(dataOff + dataSize);
     b.push_back('B');
     b.push_back('M');
-    put32(b, dataOff + dataSize);
-    put32(b, 0);
-    put32(b, dataOff);
-    put32(b, 40);
-    put32(b, static_cast<uint32_t>(im.w));
-    put32(b, static_cast<uint32_t>(im.h));  // positive: bottom row first
-    put16(b, 1);
-    put16(b, 8);
-    put32(b, 0);  // no compression
-    put32(b, dataSize);
-    put32(b, 2835);  // 72 dpi
-    put32(b, 2835);
-    put32(b, 256);
-    put32(b, 0);
+    putLittle32(b, dataOff + dataSize);
+    putLittle32(b, 0);
+    putLittle32(b, dataOff);
+    putLittle32(b, 40);
+    putLittle32(b, static_cast<uint32_t>(im.w));
+    putLittle32(b, static_cast<uint32_t>(im.h));  // positive: bottom row first
+    putLittle16(b, 1);
+    putLittle16(b, 8);
+    putLittle32(b, 0);  // no compression
+    putLittle32(b, dataSize);
+    putLittle32(b, 2835);  // 72 dpi
+    putLittle32(b, 2835);
+    putLittle32(b, 256);
+    putLittle32(b, 0);
     for (int i = 0; i < 256; ++i) {
         uint8_t r, g, bl;
         rgb(i, r, g, bl);
@@ -331,14 +331,14 @@ bool readBmp8(const std::string& path, int& w, int& h, std::vector<uint8_t>& pix
     }
     std::fclose(f);
     if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') return false;
-    uint32_t dataOff = get32(b, 10);
-    uint32_t hdr = get32(b, 14);
+    uint32_t dataOff = getLittle32(b, 10);
+    uint32_t hdr = getLittle32(b, 14);
     if (hdr < 40 || 14 + hdr > b.size()) return false;
-    int32_t bw = static_cast<int32_t>(get32(b, 18));
-    int32_t bh = static_cast<int32_t>(get32(b, 22));
+    int32_t bw = static_cast<int32_t>(getLittle32(b, 18));
+    int32_t bh = static_cast<int32_t>(getLittle32(b, 22));
     uint32_t bpp = get16(b, 28);
-    uint32_t comp = get32(b, 30);
-    uint32_t ncol = get32(b, 46);
+    uint32_t comp = getLittle32(b, 30);
+    uint32_t ncol = getLittle32(b, 46);
     if (bpp != 8 || comp != 0 || bw <= 0 || bh == 0 || bw > 32767 || bh > 32767 || bh < -32767)
         return false;
     if (ncol == 0 || ncol > 256) ncol = 256;

@@ -392,7 +392,7 @@ std::shared_ptr<const FmtProgram> compile(std::string_view fmt, std::string* why
 
 std::string stars(int w) { return std::string(static_cast<std::size_t>(w > 0 ? w : 1), '*'); }
 
-std::string rjust(const std::string& s, int w) {
+std::string rightAligned(const std::string& s, int w) {
     if (w <= 0) return s;
     if (static_cast<int>(s.size()) > w) return stars(w);
     return std::string(static_cast<std::size_t>(w) - s.size(), ' ') + s;
@@ -443,7 +443,7 @@ std::string scaledInt(double a, int p) {
 
 std::string infNan(double v, int w, bool plus) {
     if (w > 0 && w < 3) return stars(w);
-    if (std::isnan(v)) return rjust("NaN", w);
+    if (std::isnan(v)) return rightAligned("NaN", w);
     bool neg = std::signbit(v);
     std::string s;
     if (neg || plus) {
@@ -453,7 +453,7 @@ std::string infNan(double v, int w, bool plus) {
         s = (w == 0 || w >= 8) ? "Infinity" : "Inf";
     }
     if (s.empty()) return stars(w);
-    return rjust(s, w);
+    return rightAligned(s, w);
 }
 
 std::string editI(long long v, int w, int m, bool plus) {
@@ -466,7 +466,7 @@ std::string editI(long long v, int w, int m, bool plus) {
     }
     std::string s = (v < 0 ? "-" : (plus ? "+" : "")) + digits;
     if (w == 0) return s.empty() ? std::string(" ") : s;
-    return rjust(s, w);
+    return rightAligned(s, w);
 }
 
 std::string editF(double v, int w, int d, int k, bool plus) {
@@ -481,7 +481,7 @@ std::string editF(double v, int w, int d, int k, bool plus) {
     bool dropZero = ip == "0" && d > 0;
     if (w == 0) return dropZero ? sg + "." + fp : s;
     if (static_cast<int>(s.size()) > w && dropZero) s = sg + "." + fp;
-    return rjust(s, w);
+    return rightAligned(s, w);
 }
 
 // Ew.dEe / Dw.dEe with scale factor k; e <= 0 means the default exponent.
@@ -517,7 +517,7 @@ std::string editE(double v, int w, int d, int e, int k, bool plus, char letter) 
     std::string sg = std::signbit(v) ? "-" : (plus ? "+" : "");
     std::string s = sg + m + ex;
     if (static_cast<int>(s.size()) > w && m.size() > 1 && m[0] == '0' && m[1] == '.') s = sg + m.substr(1) + ex;
-    return rjust(s, w);
+    return rightAligned(s, w);
 }
 
 std::string editG(double v, int w, int d, int e, int k, bool plus) {

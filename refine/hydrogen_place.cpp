@@ -43,7 +43,7 @@ struct AutoRow {
     std::array<int, kMaxNeighbours> hyb{};  // neighbour hybridization digits
 };
 
-std::string label8(const std::string& label) {
+std::string labelField(const std::string& label) {
     std::string l = label.substr(0, std::min<size_t>(8, label.size()));
     l.resize(8, ' ');
     return l;
@@ -293,7 +293,7 @@ void hybaut(HydrogenWork& w) {
         const int c = w.codes[i];
         const AutoRow& row = t[i];
         if (((c > 0 && c < 97) || (c == 0 && row.code == -99 && row.state <= 0)) && std::abs(row.code) != c) {
-            const std::string lab = label8(w.atoms[i].label);
+            const std::string lab = labelField(w.atoms[i].label);
             std::string msg = formatText("(' Atom ',4A2)", {lab.substr(0, 2), lab.substr(2, 2), lab.substr(4, 2), lab.substr(6, 2)});
             int h = std::abs(row.code) / 10;
             if (h == 9) h = row.state;
@@ -318,8 +318,8 @@ void hybaut(HydrogenWork& w) {
                     send = true;
                 }
             } else {
-                if (row.state == -1) tooShort.push_back(label8(w.atoms[i].label));
-                if (row.state == -2) tooLong.push_back(label8(w.atoms[i].label));
+                if (row.state == -1) tooShort.push_back(labelField(w.atoms[i].label));
+                if (row.state == -2) tooLong.push_back(labelField(w.atoms[i].label));
                 if (row.state == -1 || row.state == -2) failed.push_back(i);
             }
             if (send) w.message(msg);
@@ -470,7 +470,7 @@ void hplace(HydrogenWork& w, HydrogenResult& out) {
         }
         if (reuse) serial = savedSerial;
         if (start + appended >= kHydrogenAtomLimit) {
-            const std::string lab = label8(centre.label);
+            const std::string lab = labelField(centre.label);
             const std::string t = formatText("('Not enough room for H-atoms. Last atom considered :',4A2)",
                                          {lab.substr(0, 2), lab.substr(2, 2), lab.substr(4, 2), lab.substr(6, 2)});
             w.message(t);

@@ -20,10 +20,10 @@ using zix::screen::busycur;
 namespace zix::refine {
 namespace {
 
-std::string label8(const std::string& s) { return padded(s, 8); }
+std::string labelField(const std::string& s) { return padded(s, 8); }
 
 // A text as n two-character words, the items of an "nA2" field.
-std::vector<std::string> words2(const std::string& s, int n) {
+std::vector<std::string> twoCharacterWords(const std::string& s, int n) {
     const std::string t = padded(s, static_cast<size_t>(2 * n));
     std::vector<std::string> w;
     for (int i = 0; i < n; ++i) w.push_back(t.substr(static_cast<size_t>(2 * i), 2));
@@ -40,7 +40,7 @@ void alarmMessage(const ShiftResult& r) {
     if (r.alarmCount == 0) return;
     std::vector<std::string> labels;
     for (const std::string& l : r.alarmLabels) {
-        const std::vector<std::string> w = words2(l, 4);
+        const std::vector<std::string> w = twoCharacterWords(l, 4);
         labels.push_back(formatText("(4a2)", {w[0], w[1], w[2], w[3]}));
     }
     std::vector<FVal> items;
@@ -59,7 +59,7 @@ void alarmMessage(const ShiftResult& r) {
 }  // namespace
 
 std::string sngmsg(int row, const std::array<std::string, 2>& labels) {
-    const std::vector<std::string> w = words2(label8(labels[0]) + label8(labels[1]), 8);
+    const std::vector<std::string> w = twoCharacterWords(labelField(labels[0]) + labelField(labels[1]), 8);
     return formatText("(' singularity - relative parameter',I5,' --> ',8A2)",
                   {row, w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]});
 }
@@ -72,7 +72,7 @@ void listShifts(const ShiftResult& r, const std::vector<ShiftAtom>& atoms, int v
     }
     for (const ShiftRow& row : r.rows) {
         if (verbosity > 1) {
-            const std::vector<std::string> n = words2(row.name, 4), p = words2(row.slotName, 4);
+            const std::vector<std::string> n = twoCharacterWords(row.name, 4), p = twoCharacterWords(row.slotName, 4);
             listing("(10X,I3,16X,I4,12X,I4,15X,4A2,5X,4A2,10X,F10.5,3X,F10.5,2X,F10.5)",
                     {row.block, row.number, row.within, n[0], n[1], n[2], n[3], p[0], p[1], p[2], p[3], row.shift,
                      row.esd, row.ratio});
@@ -107,7 +107,7 @@ void listShifts(const ShiftResult& r, const std::vector<ShiftAtom>& atoms, int v
                 "' b(13)',4X,' b(22)',4X,' b(23)',4X,' b(33)',3X,' occ',/)");
         for (size_t a = 0; a < atoms.size(); ++a) {
             const ShiftAtom& at = atoms[a];
-            const std::vector<std::string> name = words2(at.label, 4);
+            const std::vector<std::string> name = twoCharacterWords(at.label, 4);
             const std::string symbol = padded(at.symbol, 2);
             std::vector<FVal> head = {name[0], name[1], name[2], name[3], symbol, at.serial};
             for (float v : at.p) head.emplace_back(v);
@@ -123,7 +123,7 @@ void listShifts(const ShiftResult& r, const std::vector<ShiftAtom>& atoms, int v
             const ModifiedAtom& m = r.modified[i];
             const ShiftAtom& at = atoms[static_cast<size_t>(m.atom - 1)];
             if (i == 0) listing("(/,I5,' warning! the following atoms are modified:',/)", {m.code});
-            const std::vector<std::string> name = words2(at.label, 4);
+            const std::vector<std::string> name = twoCharacterWords(at.label, 4);
             const std::string symbol = padded(at.symbol, 2);
             std::vector<FVal> line = {name[0], name[1], name[2], name[3], symbol, at.serial};
             for (size_t s = 0; s < 9; ++s) {

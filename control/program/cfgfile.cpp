@@ -53,7 +53,7 @@ void reportOpenError(int ios, const std::string& name) {
 
 }  // namespace
 
-std::string exedir() {
+std::string executableDirectory() {
     std::error_code ec;
     const auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec || p.empty()) return std::string();
@@ -67,7 +67,7 @@ void curdir(std::string& text, int& len) {
     len = static_cast<int>(text.size());
 }
 
-std::vector<std::string> cfgdefault(const std::string& home, const std::string& work) {
+std::vector<std::string> defaultConfigLines(const std::string& home, const std::string& work) {
     return {home, work, "*.zix ", "      ", "  0  0*", "  0  0*"};
 }
 
@@ -77,7 +77,7 @@ void initConfigFile() {
     curdir(cwd, n);
     if (cfgnam.startdir.empty()) cfgnam.startdir = cwd;
     std::string home = trimmedFileName(runctl.home);
-    if (home.empty()) home = exedir();
+    if (home.empty()) home = executableDirectory();
     if (home.empty()) home = withTrailingSlash(cwd);
     home = withTrailingSlash(home);
     runctl.home = fileNameField(home);
@@ -90,7 +90,7 @@ void initConfigFile() {
     runctl.cfgpath = fileNameField(cfgnam.cfgfile);
     if (fileExists(cfgnam.cfgfile)) return;
     std::ofstream out(cfgnam.cfgfile);
-    for (const auto& l : cfgdefault(home.size() > 1 ? home.substr(0, home.size() - 1) : home, cwd)) out << l << "\n";
+    for (const auto& l : defaultConfigLines(home.size() > 1 ? home.substr(0, home.size() - 1) : home, cwd)) out << l << "\n";
 }
 
 void cfgupd(const std::string& inp, int inplen, const std::string& lst, int lstlen) {
@@ -119,7 +119,7 @@ void cfgupd(const std::string& inp, int inplen, const std::string& lst, int lstl
 void prefixSupportFileNames() {
     // A blank home directory is the executable's (the same rule as at
     // start-up); a blank name is the standard one.
-    if (trimmedFileName(runctl.home).empty()) runctl.home = fileNameField(exedir());
+    if (trimmedFileName(runctl.home).empty()) runctl.home = fileNameField(executableDirectory());
     const std::string home = trimmedFileName(runctl.home);
     const struct {
         std::string* name;

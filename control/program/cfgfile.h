@@ -17,14 +17,14 @@
 namespace zix::program {
 
 // Directory of the running executable, ending in "/" ("" when unknown).
-std::string exedir();
+std::string executableDirectory();
 
 // Sets the home directory (when blank) and the path of Korvane.cfg, and
 // creates Korvane.cfg with the six default lines when it does not exist.
 void initConfigFile();
 
 // The six lines of a new Korvane.cfg for the given home and working directory.
-std::vector<std::string> cfgdefault(const std::string& home, const std::string& work);
+std::vector<std::string> defaultConfigLines(const std::string& home, const std::string& work);
 
 // Rewrites lines 1 to 4 of Korvane.cfg after a start from the command line:
 // line 1 the old line (normal start) or the start-up directory, line 2 the

@@ -211,7 +211,7 @@ bool checkXenRelease(int& status) {
 
 }  // namespace
 
-void jobheader(const JobHeaderInput& in, int& status) {
+void writeJobHeader(const JobHeaderInput& in, int& status) {
     const int lu = runctl.lstunit;
     listingWithTitle("(' ',78('*'),/,' ',20A4,/,/)");
     rundate();

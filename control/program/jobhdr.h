@@ -16,7 +16,7 @@ struct JobHeaderInput {
 
 // Writes the listing header; status becomes -2 on a failure of the
 // support-file check or of Korvane.xen (and stays negative once it is).
-void jobheader(const JobHeaderInput& in, int& status);
+void writeJobHeader(const JobHeaderInput& in, int& status);
 
 // The date line: date, " ZIX97(1.02) runs on:   " and the structure name.
 void rundate();

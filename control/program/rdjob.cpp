@@ -410,7 +410,7 @@ void rdjob(std::string& line, int& linelen, int& initd, int& endfl, int& menufl,
     hin.reflname = rs.reflname;
     hin.menufl = menufl;
     hin.initd = initd;
-    jobheader(hin, status);
+    writeJobHeader(hin, status);
     if (status < 0) {
         closeUnit(rs.unit);
         return;

@@ -91,7 +91,7 @@ void dirlist(const std::string& dir, const std::string& pattern, std::vector<std
     namsort(names);
 }
 
-std::string selpattern(const std::string& name) {
+std::string selectionPattern(const std::string& name) {
     std::string n = name;
     n.resize(static_cast<std::size_t>(std::max<long>(0, static_cast<long>(n.find_last_not_of(' ')) + 1)));
     if (n.empty()) return "*.zix";

@@ -13,6 +13,7 @@ void opninp(const std::string& inp, int inplen, std::string& base, int baselen, 
 
 // The About box and the start-up picture; they draw only in window mode.
 void about();
+// The start-up picture (window mode only).
 void splash();
 
 // The start-up dialog (x, y, base name, instruction file, listing file,
@@ -32,7 +33,7 @@ void namsort(std::vector<std::string>& texts);
 // The file pattern of the selection for the current name: "*" + the name
 // from its first "." on, the name itself when it holds "*" or "?", "*.zix"
 // when there is no name yet.
-std::string selpattern(const std::string& name);
+std::string selectionPattern(const std::string& name);
 
 // Removes every blank.
 std::string withoutBlanks(const std::string& s);

@@ -378,7 +378,7 @@ TEST(FileSelection, ListsMatchingFilesWithTheirRealNames) {
     };
     const Pat pats[] = {{"", "*.zix"}, {"   ", "*.zix"}, {"demo.zix", "*.zix"}, {"a.b.c", "*.b.c"},
                         {"t?.z*", "t?.z*"}, {"noext", "*"}};
-    for (const auto& p : pats) EXPECT_EQ(selpattern(p.name), p.pattern) << p.name;
+    for (const auto& p : pats) EXPECT_EQ(selectionPattern(p.name), p.pattern) << p.name;
 }
 
 TEST(FileSelection, SortOfPaddedTexts) {
