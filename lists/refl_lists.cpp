@@ -419,7 +419,7 @@ int getinv(int flag, int t, int& n, int& c1, int& c2, int& c3, int& c4, std::spa
 
 namespace {
 
-int newset(int t, RecReader& r, int nsets) {
+int newPhaseSets(int t, RecReader& r, int nsets) {
     int m = rflrun.nref;
     long long hl = 2LL * nsets + sets::kFixedHeader;
     if (nsets < 0 || m < 0 || hl + sets::rec::length(m) > lstctl.strlim) {
@@ -464,7 +464,7 @@ int newset(int t, RecReader& r, int nsets) {
     return 0;
 }
 
-int openset(int t, RecReader& r, std::span<Word> a1, std::span<Word> a2, int& nsets) {
+int openPhaseSets(int t, RecReader& r, std::span<Word> a1, std::span<Word> a2, int& nsets) {
     int times = 0, length = 0;
     fetchHeader(t, times, r.first, r.last, r.hdrlen, length);
     const lists::WordView h = header();
@@ -504,7 +504,7 @@ bool setInRange(int t, const RecReader& r, int k, size_t nw, size_t np) {
     return true;
 }
 
-int readset(int t, RecReader& r, int k, std::span<Word> fom, std::span<float> weights, std::span<int> phases) {
+int readPhaseSet(int t, RecReader& r, int k, std::span<Word> fom, std::span<float> weights, std::span<int> phases) {
     if (!setInRange(t, r, k, weights.size(), phases.size())) return -1;
     dskrd(r.first + r.hdrlen + (k - 1) * r.reclen, store.from(r.slot), r.reclen);
     const lists::WordView rec = store.view(r.slot);
@@ -518,7 +518,7 @@ int readset(int t, RecReader& r, int k, std::span<Word> fom, std::span<float> we
     return 0;
 }
 
-int writeset(int t, RecReader& r, int k, std::span<const Word> fom, std::span<float> weights,
+int writePhaseSet(int t, RecReader& r, int k, std::span<const Word> fom, std::span<float> weights,
              std::span<const int> phases) {
     if (!setInRange(t, r, k, weights.size(), phases.size())) return -1;
     const lists::WordView rec = store.view(r.slot);
@@ -534,7 +534,7 @@ int writeset(int t, RecReader& r, int k, std::span<const Word> fom, std::span<fl
     return 0;
 }
 
-int updateset(int t, RecReader& r, std::span<const Word> a1, std::span<const Word> a2, int nsets) {
+int updatePhaseSets(int t, RecReader& r, std::span<const Word> a1, std::span<const Word> a2, int nsets) {
     int times = 0, first = 0, last = 0, hdrlen = 0, length = 0;
     fetchHeader(t, times, first, last, hdrlen, length);
     const lists::WordView h = header();
@@ -558,27 +558,27 @@ int updateset(int t, RecReader& r, std::span<const Word> a1, std::span<const Wor
 
 }  // namespace
 
-int newl16(int nsets) { return newset(16, rflrd.l16, nsets); }
-int opnl16(std::span<Word> a1, std::span<Word> a2, int& nsets) { return openset(16, rflrd.l16, a1, a2, nsets); }
+int newl16(int nsets) { return newPhaseSets(16, rflrd.l16, nsets); }
+int opnl16(std::span<Word> a1, std::span<Word> a2, int& nsets) { return openPhaseSets(16, rflrd.l16, a1, a2, nsets); }
 int rdset(int k, std::span<Word> fom, std::span<float> weights, std::span<int> phases) {
-    return readset(16, rflrd.l16, k, fom, weights, phases);
+    return readPhaseSet(16, rflrd.l16, k, fom, weights, phases);
 }
 int wrset(int k, std::span<const Word> fom, std::span<float> weights, std::span<const int> phases) {
-    return writeset(16, rflrd.l16, k, fom, weights, phases);
+    return writePhaseSet(16, rflrd.l16, k, fom, weights, phases);
 }
 int updl16(std::span<const Word> a1, std::span<const Word> a2, int nsets) {
-    return updateset(16, rflrd.l16, a1, a2, nsets);
+    return updatePhaseSets(16, rflrd.l16, a1, a2, nsets);
 }
-int newl17(int nsets) { return newset(17, rflrd.l17, nsets); }
-int opnl17(std::span<Word> a1, std::span<Word> a2, int& nsets) { return openset(17, rflrd.l17, a1, a2, nsets); }
+int newl17(int nsets) { return newPhaseSets(17, rflrd.l17, nsets); }
+int opnl17(std::span<Word> a1, std::span<Word> a2, int& nsets) { return openPhaseSets(17, rflrd.l17, a1, a2, nsets); }
 int rdset2(int k, std::span<Word> fom, std::span<float> weights, std::span<int> phases) {
-    return readset(17, rflrd.l17, k, fom, weights, phases);
+    return readPhaseSet(17, rflrd.l17, k, fom, weights, phases);
 }
 int wrset2(int k, std::span<const Word> fom, std::span<float> weights, std::span<const int> phases) {
-    return writeset(17, rflrd.l17, k, fom, weights, phases);
+    return writePhaseSet(17, rflrd.l17, k, fom, weights, phases);
 }
 int updl17(std::span<const Word> a1, std::span<const Word> a2, int nsets) {
-    return updateset(17, rflrd.l17, a1, a2, nsets);
+    return updatePhaseSets(17, rflrd.l17, a1, a2, nsets);
 }
 
 }  // namespace zix::lists
