@@ -34,6 +34,7 @@ bool directiveKeyword(std::string& line, int len, std::string& word, int& rem, i
 // read, unchanged when the line held no further word. The text is not changed.
 using DirReals = std::array<double, 40>;
 using DirInts = std::array<int, 40>;
+// Reads the numbers of a directive line (see above).
 void dirnum(const std::string& text, int len, DirReals& reals, DirInts& ints, int& count,
             int& status);
 

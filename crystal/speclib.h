@@ -46,6 +46,7 @@ extern RstLin rstlin;
 
 // Initialises the library from the cell and symmetry (once).
 void spcini();
+// Site group and restrictions of an atom: 1 general position, -1 special.
 int sitsym(int site[144], const double atom[11], double result[11], int codes[10], const std::string& name,
            int serial, int hdrflag, int mode);
 // Site-group search: the operators that map the atom onto itself.

@@ -136,6 +136,7 @@ void wilsonShellSums(double c, bool fit, int& status);  // shell sums; the fit w
 void wilfit(double c, int& status);
 // Character plot of the Wilson plot and its legend (the window plot first).
 void wplot();
+// Character plot of curves xs, ys with their symbols and legend on the unit.
 void chplot(const std::vector<std::vector<double>>& xs, const std::vector<std::vector<double>>& ys,
             const std::string& symbols, const std::vector<std::string>& legend, int unit);
 // Coefficients of the cubic through four points.

@@ -34,6 +34,7 @@ struct Chr2Tab {
 };
 extern Chr2Tab chr2tab;
 
+// The drawing routine: carries out operation op on the window.
 void xwin(int* x, int* y, int count, int& op, std::string_view text, int textlen, int colour1,
           int colour2);
 
