@@ -4,20 +4,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "control/runctl.h"
 #include "refine/geometry_section.h"
 
 using zix::platform::formatText;
+using zix::control::padded;
 
 namespace zix::refine {
 namespace {
 
 constexpr double kDeg = 57.29578;
-
-std::string labelField(const std::string& l) {
-    std::string s = l.substr(0, std::min<size_t>(8, l.size()));
-    s.resize(8, ' ');
-    return s;
-}
 
 Vec3 scaled(const Vec3& a, double s) { return {a[0] * s, a[1] * s, a[2] * s}; }
 
@@ -81,7 +77,7 @@ void GeometryRun::pqm(const std::string& name) {
         const Vec3& s = atoms[k].esd;
         double var = prjvar(m_.gstar, {s[0] * s[0], s[1] * s[1], s[2] * s[2]}, e1) + sg2;
         if (var < 0.0 && var > -0.1) var = 0.0;
-        const std::string l = labelField(atoms[k].label);
+        const std::string l = padded(atoms[k].label, 8);
         write("(1X,4A2,2F10.5)", {l.substr(0, 2), l.substr(2, 2), l.substr(4, 2), l.substr(6, 2), d, std::sqrt(var)});
     }
     savePlane(p, false);
@@ -158,7 +154,7 @@ void GeometryRun::rqm() {
         const Vec3& y = fit.y[k];
         const double t = crystal::vdot(gu, y);
         const double h = std::sqrt(std::max(0.0, crystal::qform(m_.g, y, y) - t * t));
-        const std::string l = labelField(atoms[k].label);
+        const std::string l = padded(atoms[k].label, 8);
         write("(5X,4A2,2F10.5)", {l.substr(0, 2), l.substr(2, 2), l.substr(4, 2), l.substr(6, 2), h, 0.0});
     }
 }
@@ -224,7 +220,7 @@ void GeometryRun::dra() {
         const Vec3 w = crystal::vsub(a.x, lineAtoms[1].x);
         const double t = crystal::vdot(gu, w);
         const double h = std::sqrt(std::fabs(crystal::qform(m_.g, w, w) - t * t));
-        const std::string l = labelField(a.label);
+        const std::string l = padded(a.label, 8);
         write("(5X,4A2,F10.4)", {l.substr(0, 2), l.substr(2, 2), l.substr(4, 2), l.substr(6, 2), h});
     }
 }
@@ -239,7 +235,7 @@ void GeometryRun::dpa() {
     const double r = std::sqrt(crystal::qform(m_.gstar, n, n));
     for (const GroupAtom& a : atoms) {
         const double d = r > 0 ? (crystal::vdot(n, a.x) - planes[0].p[3]) / r : 0.0;
-        const std::string l = labelField(a.label);
+        const std::string l = padded(a.label, 8);
         write("(5X,4A2,F10.4)", {l.substr(0, 2), l.substr(2, 2), l.substr(4, 2), l.substr(6, 2), d});
     }
 }

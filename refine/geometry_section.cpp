@@ -6,11 +6,13 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "control/runctl.h"
 #include "refine/geometry_format.h"
 
 using zix::platform::formatRecords;
 using zix::platform::FVal;
 using zix::platform::listDirectedLine;
+using zix::control::padded;
 
 namespace zix::refine {
 namespace {
@@ -61,15 +63,9 @@ bool readReals(const std::string& line, size_t pos, size_t max, std::vector<doub
     return true;
 }
 
-std::string labelField(const std::string& l) {
-    std::string s = l.substr(0, std::min<size_t>(8, l.size()));
-    s.resize(8, ' ');
-    return s;
-}
-
 // The length of a label: the position of its first blank, or 8.
 int labelLength(const std::string& l) {
-    const std::string s = labelField(l);
+    const std::string s = padded(l, 8);
     const size_t b = s.find(' ');
     return b == std::string::npos ? 8 : static_cast<int>(b);
 }
@@ -218,7 +214,7 @@ bool GeometryRun::planeLine(const std::string& line, size_t pos) {
 void GeometryRun::lablst(const std::vector<GroupAtom>& group, size_t count) {
     std::string line;
     for (size_t k = 0; k < count && k < group.size(); ++k) {
-        const std::string l = labelField(group[k].label);
+        const std::string l = padded(group[k].label, 8);
         std::string t = l[0] == ' ' ? "#" : l.substr(0, static_cast<size_t>(labelLength(l)));
         if (!line.empty()) line += "-";
         line += t;
@@ -428,10 +424,10 @@ void GeometryRun::dist(double lower, double upper) {
             if (k >= static_cast<int>(pairs.size())) continue;
             const Pair& p = pairs[static_cast<size_t>(k)];
             const int s0 = 3 + c * width;
-            labput(labelField(p.a), len, s0, buf);
+            labput(padded(p.a, 8), len, s0, buf);
             buf[static_cast<size_t>(s0 + len - 1)] = '-';
             const int s = s0 + len + 2;
-            labput(labelField(p.b), len, s, buf);
+            labput(padded(p.b, 8), len, s, buf);
             // the values as the pair list keeps them, to 0.001 A
             const double d = std::floor(1000.0 * p.d + 0.5) / 1000.0, e = std::floor(1000.0 * p.s + 0.5) / 1000.0;
             valesd(d, e, 3, 0, s + len + 6, buf, 1, 0);
@@ -454,7 +450,7 @@ void GeometryRun::angl(double lower, double upper) {
     };
     auto centre = [&](const Point& c, const std::vector<Point>& nb) {
         if (nb.size() < 2) return;
-        const std::string lc = labelField(c.label);
+        const std::string lc = padded(c.label, 8);
         if (!tableOpen)
             write("(/,' angles around ',4A2,' (there are',I3,' atoms in the limits)')",
                   {lc.substr(0, 2), lc.substr(2, 2), lc.substr(4, 2), lc.substr(6, 2), static_cast<int>(nb.size())});
@@ -468,7 +464,7 @@ void GeometryRun::angl(double lower, double upper) {
                 row.emplace_back(th * kDeg, s * kDeg);
             }
             if (tableOpen) continue;
-            const std::string lk = labelField(nb[k].label);
+            const std::string lk = padded(nb[k].label, 8);
             const Vec3 dv = crystal::vsub(nb[k].x, c.x);
             const double d = std::sqrt(crystal::qform(m_.g, dv, dv));
             size_t from = 0;

@@ -5,12 +5,14 @@
 #include <cstdlib>
 #include <optional>
 
+#include "control/runctl.h"
 #include "platform/format.h"
 #include "refine/cartesian.h"
 #include "refine/hydrogen_work.h"
 
 using zix::platform::formatText;
 using zix::platform::listDirectedLine;
+using zix::control::padded;
 
 namespace zix::refine {
 namespace {
@@ -42,12 +44,6 @@ struct AutoRow {
     int state = 0;
     std::array<int, kMaxNeighbours> hyb{};  // neighbour hybridization digits
 };
-
-std::string labelField(const std::string& label) {
-    std::string l = label.substr(0, std::min<size_t>(8, label.size()));
-    l.resize(8, ' ');
-    return l;
-}
 
 Vec3 add(const Vec3& a, const Vec3& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
 Vec3 scale(const Vec3& a, double s) { return {a[0] * s, a[1] * s, a[2] * s}; }
@@ -293,7 +289,7 @@ void hybaut(HydrogenWork& w) {
         const int c = w.codes[i];
         const AutoRow& row = t[i];
         if (((c > 0 && c < 97) || (c == 0 && row.code == -99 && row.state <= 0)) && std::abs(row.code) != c) {
-            const std::string lab = labelField(w.atoms[i].label);
+            const std::string lab = padded(w.atoms[i].label, 8);
             std::string msg = formatText("(' Atom ',4A2)", {lab.substr(0, 2), lab.substr(2, 2), lab.substr(4, 2), lab.substr(6, 2)});
             int h = std::abs(row.code) / 10;
             if (h == 9) h = row.state;
@@ -318,8 +314,8 @@ void hybaut(HydrogenWork& w) {
                     send = true;
                 }
             } else {
-                if (row.state == -1) tooShort.push_back(labelField(w.atoms[i].label));
-                if (row.state == -2) tooLong.push_back(labelField(w.atoms[i].label));
+                if (row.state == -1) tooShort.push_back(padded(w.atoms[i].label, 8));
+                if (row.state == -2) tooLong.push_back(padded(w.atoms[i].label, 8));
                 if (row.state == -1 || row.state == -2) failed.push_back(i);
             }
             if (send) w.message(msg);
@@ -470,7 +466,7 @@ void hplace(HydrogenWork& w, HydrogenResult& out) {
         }
         if (reuse) serial = savedSerial;
         if (start + appended >= kHydrogenAtomLimit) {
-            const std::string lab = labelField(centre.label);
+            const std::string lab = padded(centre.label, 8);
             const std::string t = formatText("('Not enough room for H-atoms. Last atom considered :',4A2)",
                                          {lab.substr(0, 2), lab.substr(2, 2), lab.substr(4, 2), lab.substr(6, 2)});
             w.message(t);

@@ -20,8 +20,6 @@ using zix::screen::busycur;
 namespace zix::refine {
 namespace {
 
-std::string labelField(const std::string& s) { return padded(s, 8); }
-
 // A text as n two-character words, the items of an "nA2" field.
 std::vector<std::string> twoCharacterWords(const std::string& s, int n) {
     const std::string t = padded(s, static_cast<size_t>(2 * n));
@@ -59,7 +57,7 @@ void alarmMessage(const ShiftResult& r) {
 }  // namespace
 
 std::string sngmsg(int row, const std::array<std::string, 2>& labels) {
-    const std::vector<std::string> w = twoCharacterWords(labelField(labels[0]) + labelField(labels[1]), 8);
+    const std::vector<std::string> w = twoCharacterWords(padded(labels[0], 8) + padded(labels[1], 8), 8);
     return formatText("(' singularity - relative parameter',I5,' --> ',8A2)",
                   {row, w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]});
 }
