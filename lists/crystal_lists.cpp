@@ -29,10 +29,6 @@ using zix::platform::Word;
 
 namespace zix::lists {
 
-namespace l1 = lists::l1;
-namespace l2 = lists::l2;
-namespace l3 = lists::l3;
-
 CellContent celcon;
 ListDesc lstdsc;
 FourierCell fouprm;

@@ -46,7 +46,6 @@ Connectivity connls;
 });
 void (*viewsetHook)() = nullptr;
 
-namespace l15 = lists::l15;
 
 
 void setPeakSite(int a, float x, float y, float z) {

@@ -30,12 +30,6 @@ using zix::platform::Word;
 
 namespace zix::lists {
 
-namespace l6 = lists::l6;
-namespace l7 = lists::l7;
-namespace l19 = lists::l19;
-namespace inv = lists::inv;
-namespace sets = lists::sets;
-
 ReflRun rflrun;
 ReflReaders rflrd;
 

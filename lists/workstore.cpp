@@ -32,13 +32,6 @@ using zix::platform::Word;
 
 namespace zix::lists {
 
-namespace l1 = lists::l1;
-namespace l2 = lists::l2;
-namespace l3 = lists::l3;
-namespace l4 = lists::l4;
-namespace l5 = lists::l5;
-namespace head = lists::head;
-
 WorkStore lsqstore;
 LsqCtl lsqctl;
 SavedAtoms savatm;

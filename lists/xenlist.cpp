@@ -16,8 +16,6 @@ using zix::control::supfil;
 
 namespace zix::lists {
 
-namespace l3 = lists::l3;
-
 void putl3(double wavelength, int& status) {
     // Radiation word of the run: 0 X-rays, 2 electrons, anything else neutrons.
     const int radiation = runctl.radiation == 0 ? XenXray : runctl.radiation == 2 ? XenElectron : XenNeutron;
