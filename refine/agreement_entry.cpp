@@ -32,11 +32,7 @@ using zix::crystal::lsql6;
 using zix::crystal::nxtref;
 using zix::crystal::rflcur;
 using zix::lists::listPresent;
-using zix::lists::lsql12;
 using zix::lists::lsql1;
-using zix::lists::lsql22;
-using zix::lists::lsql2;
-using zix::lists::lsql3;
 using zix::lists::lsql5;
 using zix::lists::lsqstore;
 using zix::lists::lstdsc;
@@ -100,10 +96,7 @@ void agrana(const std::vector<std::string>& lines, int& status) {
     // The parameter map of the model's conditions; a model whose cards
     // do not make one is not analysed.
     if (listPresent(5) && listPresent(12)) {
-        startWorkStore();
-        int st = 0;
-        if (lsql1() != 0 || lsql2() != 0 || lsql3() != 0 || lsql5() != 0 || lsql12() != 0 || parmap(st) != 0 ||
-            lsql22() != 0) {
+        if (loadParameterMap() != 0) {
             listing("(a)", {"  errore in lista 12"});
             const auto end = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
                 return l.find_first_not_of(' ') != std::string::npos && l.substr(l.find_first_not_of(' '), 3) == "end";

@@ -43,7 +43,6 @@ using zix::lists::getl2;
 using zix::lists::listPresent;
 using zix::lists::lsql12;
 using zix::lists::lsql1;
-using zix::lists::lsql22;
 using zix::lists::lsql2;
 using zix::lists::lsql3;
 using zix::lists::lsql5;
@@ -204,10 +203,8 @@ void cifout(std::string& name, int& status) {
     // The number of refined parameters: the parameter map and the block
     // layout of the conditions of list 12, as the refinement makes them.
     if (listPresent(12)) {
-        startWorkStore();
-        int st = 0, cell = 0;
-        if (lsql1() != 0 || lsql2() != 0 || lsql3() != 0 || lsql5() != 0 || lsql12() != 0 || parmap(st) != 0 ||
-            lsql22() != 0 || lsqblk(cell) != 0) {
+        int cell = 0;
+        if (loadParameterMap() != 0 || lsqblk(cell) != 0) {
             status = -1;
             return;
         }

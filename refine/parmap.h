@@ -122,6 +122,10 @@ std::vector<std::string> mapListing(const ParameterMap& map, const std::vector<M
 // advanced; fetch it with lsql22). 0, or -1 after a reported error (an
 // older list 22 stays).
 int parmap(int& status);
+// Loads the model (lists 1, 2, 3, 5) and its conditions (list 12) into a
+// fresh work store, builds their parameter map and fetches it (list 22), as
+// the refinement does before its layout. 0, or -1 after a reported failure.
+int loadParameterMap();
 // Prints the map of the loaded lists 5 and 22 on the listing.
 void prpmap();
 

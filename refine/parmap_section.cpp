@@ -183,6 +183,14 @@ int parmap(int& status) {
     return lsqsto(22, length) == 0 ? 0 : -1;
 }
 
+int loadParameterMap() {
+    lists::startWorkStore();
+    if (lists::lsql1() != 0 || lists::lsql2() != 0 || lists::lsql3() != 0 || lists::lsql5() != 0 || lists::lsql12() != 0)
+        return -1;
+    int st = 0;
+    return parmap(st) != 0 || lists::lsql22() != 0 ? -1 : 0;
+}
+
 ParameterMap loadedParameterMap() {
     if (lstdsc.l22first <= 0) throw std::out_of_range("parameter map: list 22 is not loaded");
     return readParameterMap(lists::ConstWordView(std::span<const Word>(lsqstore.from(lstdsc.l22first))),

@@ -51,7 +51,6 @@ using zix::lists::kWorkWords;
 using zix::lists::listPresent;
 using zix::lists::lsql12;
 using zix::lists::lsql1;
-using zix::lists::lsql22;
 using zix::lists::lsql2;
 using zix::lists::lsql3;
 using zix::lists::lsql5;
@@ -255,13 +254,12 @@ int getmod() {
 // new model, built as the next refinement will build them. 0, or -1 when
 // either fails (their messages are given).
 int rebuildLayout() {
-    startWorkStore();
-    if (lsql1() != 0 || lsql2() != 0 || lsql3() != 0 || lsql5() != 0 || lsql12() != 0) return -1;
     lsqrun.components = 1;
-    int st = 0, cell = 0;
-    if (parmap(st) != 0 || lsql22() != 0 || lsqblk(cell) != 0) return -1;
+    int cell = 0;
+    if (loadParameterMap() != 0 || lsqblk(cell) != 0) return -1;
     startWorkStore();
     if (lsql1() != 0 || lsql2() != 0 || lsql3() != 0 || lsql5() != 0 || lsql12() != 0) return -1;
+    int st = 0;
     return parmap(st) != 0 ? -1 : 0;
 }
 
