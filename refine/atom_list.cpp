@@ -57,9 +57,7 @@ AtomList readAtomList(bool withContent) {
         const lists::WordView rec = lsqstore.view(r);
         ListAtom a;
         a.species = trimmed(rec.get(at::kSymbol).substr(0, 2));
-        std::string lab;
-        for (int j = 0; j < at::kLabel.count; ++j) lab += rec.get(at::kLabel[j]).substr(0, 2);
-        a.label = trimmed(lab);
+        a.label = trimmed(at::label(rec));
         a.serial = rec.get(at::kSerial);
         a.x = {rec.get(at::kX), rec.get(at::kY), rec.get(at::kZ)};
         for (int j = 0; j < 3; ++j) a.esd[static_cast<size_t>(j)] = rec.get(at::kEsd[j]);
@@ -101,9 +99,7 @@ std::vector<Word> atomRecord(const ListAtom& a) {
     r.set(at::kZ, a.x[2]);
     for (int j = 0; j < 6; ++j) r.set(at::kParams[3 + j], a.u[static_cast<size_t>(j)]);
     r.set(at::kOccupancy, a.occupancy);
-    std::string lab = a.label.substr(0, std::min<size_t>(8, a.label.size()));
-    lab.resize(8, ' ');
-    for (int j = 0; j < at::kLabel.count; ++j) r.set(at::kLabel[j], lab.substr(static_cast<size_t>(2 * j), 2));
+    at::setLabel(r, a.label);
     return rec;
 }
 

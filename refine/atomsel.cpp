@@ -46,6 +46,27 @@ struct Reader {
             n += static_cast<char>(std::tolower(static_cast<unsigned char>(line[pos++])));
         return n;
     }
+    // A name with its number in parentheses: c(012) is c(12), the letters
+    // (two at most) and the number. Empty when a stray ")" stands there,
+    // which is passed over.
+    std::string item() {
+        std::string n = name();
+        if (pos >= static_cast<int>(line.size())) return n;
+        if (line[pos] == ')' && n.empty()) {
+            ++pos;
+            return n;
+        }
+        if (line[pos] != '(') return n;
+        ++pos;
+        std::string digits;
+        while (pos < static_cast<int>(line.size()) && line[pos] != ')') digits += line[pos++];
+        if (pos < static_cast<int>(line.size())) ++pos;
+        std::size_t k = 0;
+        while (k < digits.size() && (digits[k] == ' ' || digits[k] == '0')) ++k;
+        std::string number;
+        while (k < digits.size() && std::isdigit(static_cast<unsigned char>(digits[k]))) number += digits[k++];
+        return n.substr(0, 2) + "(" + (number.empty() ? "0" : number) + ")";
+    }
 };
 
 }  // namespace
@@ -87,18 +108,12 @@ AtomSelection selatm(int mode, std::string_view line, int from, const std::vecto
         return out;
     }
     while (!r.atEnd()) {
-        std::string first = r.name();
-        if (r.pos < static_cast<int>(line.size()) && line[r.pos] == '(') {
-            // c(012) is c(12): the letters (two at most), the number.
-            ++r.pos;
-            std::string digits;
-            while (r.pos < static_cast<int>(line.size()) && line[r.pos] != ')') digits += line[r.pos++];
-            if (r.pos < static_cast<int>(line.size())) ++r.pos;
-            std::size_t k = 0;
-            while (k < digits.size() && (digits[k] == ' ' || digits[k] == '0')) ++k;
-            std::string number;
-            while (k < digits.size() && std::isdigit(static_cast<unsigned char>(digits[k]))) number += digits[k++];
-            first = first.substr(0, 2) + "(" + (number.empty() ? "0" : number) + ")";
+        std::string first = r.item();
+        if (first.empty()) {
+            // A stray ")" begins no item: the list names no atom there (the
+            // reader has passed it, so a caller's cursor moves on).
+            if (mode == 0) out.status = 1;
+            break;
         }
         bool failed = false;
         ItemKind kind = ItemKind::Label;
@@ -112,8 +127,8 @@ AtomSelection selatm(int mode, std::string_view line, int from, const std::vecto
         const int save = r.pos;
         if (!failed && r.name() == "un") {
             kind = ItemKind::Range;
-            second = r.atEnd() ? lastLabel : r.name();
-            if (second == "un") failed = true;
+            second = r.atEnd() ? lastLabel : r.item();
+            if (second == "un" || second.empty()) failed = true;
             else if (second == "fi") second = firstLabel;
             else if (second == "la") second = lastLabel;
         } else if (!failed) {

@@ -117,6 +117,9 @@ std::string CardRecord::text() const {
 
 int parameterCode(std::string_view field) {
     if (field.empty()) return 0;
+    // An atom label symbol(serial) is a name, even when its symbol reads as
+    // a code (sc(1) is scandium 1, not the scale mark).
+    if (field.size() > 2 && field[2] == '(') return 0;
     const std::string key = padded(field, 2);
     for (int k = 0; k < 16; ++k)
         if (key == kParameters[k]) return k + 1;

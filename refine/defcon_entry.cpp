@@ -53,8 +53,7 @@ std::vector<ConditionAtom> loadedAtoms() {
     for (int k = 1; k <= lstdsc.natom; ++k) {
         const lists::WordView r = atomRecord(k);
         ConditionAtom a;
-        for (int w = 0; w < l5::atom::kLabel.count; ++w) a.label += r.get(l5::atom::kLabel[w]);
-        a.label = trimmed(a.label);
+        a.label = trimmed(l5::atom::label(r));
         a.species = trimmed(r.get(l5::atom::kSymbol));
         for (int i = 0; i < 10; ++i) a.params[static_cast<std::size_t>(i)] = r.get(l5::atom::kParams[i]);
         out.push_back(a);

@@ -15,13 +15,16 @@
 #include "refine/entries.h"
 #include "refine/geometry_section.h"
 #include "refine/report_entries.h"
+#include "platform/text.h"
 
 using zix::control::fnames;
 using zix::control::listing;
+using zix::control::reportError;
 using zix::lists::lsql1;
 using zix::lists::lsql2;
 using zix::lists::lsql5;
 using zix::lists::startWorkStore;
+using zix::platform::formatText;
 
 namespace zix::refine {
 
@@ -53,6 +56,8 @@ void geometryDirectives(const std::vector<std::string>& lines, int& status) {
         }
         listing("(A,A)", {" CIF loops of the geometry written to the file ", name});
     }
+    // The lines after a refused one were still read; the section fails.
+    if (run.errors > 0) reportError(formatText("(I4,' geometry directive(s) refused')", {run.errors}), status);
 }
 
 

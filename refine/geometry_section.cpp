@@ -337,6 +337,7 @@ void GeometryRun::directives(const std::vector<std::string>& lines) {
         }
         if (!ok) {
             listing.push_back(listDirectedLine({"Error on directive: ", line}));
+            ++errors;
             clearGroups();
             continue;
         }

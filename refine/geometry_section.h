@@ -60,6 +60,7 @@ public:
     std::vector<std::string> listing;  // listing records
     std::vector<std::string> cif;      // records of the CIF file
     bool cifRequested = false;         // a "cif" directive was read
+    int errors = 0;                    // directive lines refused ("Error on directive")
 
     // `geotab`: prints the tables of the table file.
     void geotab();

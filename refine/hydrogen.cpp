@@ -58,19 +58,26 @@ HydrogenDirectives readHydrogenDirectives(const std::vector<std::string>& lines,
         const std::string key = field.substr(0, 2);
         static const char* const codeKeys[] = {"33", "32", "31", "30", "22", "21", "20", "11", "10", "40"};
         const bool isCode = std::find(std::begin(codeKeys), std::end(codeKeys), key) != std::end(codeKeys);
+        // An atom list that names no atom (or is no atom list) ends the
+        // directives with no generation.
+        auto select = [&]() {
+            AtomSelection s = selatm(0, line, static_cast<int>(pos) + 1, sel, species);
+            if (s.status != 0) return false;
+            selected = s.selected;
+            return true;
+        };
         if (key == "at") {
-            selected = selatm(0, line, static_cast<int>(pos) + 1, sel, species).selected;
+            if (!select()) {
+                out.status = -1;
+                return out;
+            }
             listGiven = true;
             p.manual = true;
         } else if (isCode) {
             p.manual = true;
-            if (!listGiven) {
-                AtomSelection s = selatm(0, line, static_cast<int>(pos) + 1, sel, species);
-                if (s.status != 0) {
-                    out.status = -1;
-                    return out;
-                }
-                selected = s.selected;
+            if (!listGiven && !select()) {
+                out.status = -1;
+                return out;
             }
             listGiven = false;
             const int code = std::stoi(key);

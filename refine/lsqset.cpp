@@ -89,8 +89,7 @@ bool convertAtoms(const std::string& rest, bool anisotropic, bool& changed) {
     std::vector<SelectableAtom> atoms;
     for (int k = 1; k <= n; ++k) {
         const lists::WordView a = loadedAtom(k);
-        std::string label;
-        for (int w = 0; w < l5::atom::kLabel.count; ++w) label += a.get(lists::TextWord{l5::atom::kLabel.word + w});
+        std::string label = l5::atom::label(a);
         std::string sym = a.get(l5::atom::kSymbol);
         for (char& ch : label) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
         for (char& ch : sym) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));

@@ -46,12 +46,7 @@ std::string twoChars(Word w) {
 // The record of atom a (from 1) of the loaded list 5.
 lists::WordView atomRecord(int a) { return lsqstore.view(lstdsc.atrec + lstdsc.atlen * (a - 1)); }
 
-std::string atomLabel(const lists::WordView& r) {
-    std::string s;
-    for (int k = 0; k < at::kLabel.count; ++k) s += r.word(at::kLabel[k].word).text().substr(0, 2);
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
+std::string atomLabel(const lists::WordView& r) { return at::label(r); }
 
 // The atoms of the loaded list 5 as the builder sees them.
 std::vector<MapAtom> loadedAtoms() {

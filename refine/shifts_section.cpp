@@ -31,19 +31,13 @@ constexpr lists::RealWord kRefinedMark{13};
 constexpr lists::RealWord kEsd(int slot) { return lists::RealWord{20 + slot}; }
 constexpr lists::RealWord kOverallEsd(int k) { return lists::RealWord{l5::kScale.word + 2 + k}; }
 
-std::string text(const lists::WordView& a, lists::TextRun run) {
-    std::string s;
-    for (int w = 0; w < run.count; ++w) s += a.get(lists::TextWord{run.word + w});
-    return s;
-}
-
 std::vector<ShiftAtom> loadAtoms() {
     std::vector<ShiftAtom> atoms;
     const int n = loadedList5().count(l5::kAtomCount);
     for (int k = 1; k <= n; ++k) {
         const lists::WordView a = loadedAtom(k);
         ShiftAtom s;
-        s.label = text(a, l5::atom::kLabel);
+        s.label = l5::atom::label(a);
         s.symbol = a.get(l5::atom::kSymbol);
         s.serial = a.get(l5::atom::kSerial);
         for (int j = 0; j < kSlots; ++j) {

@@ -189,16 +189,9 @@ int speciesIndex(const std::vector<std::string>& species, const std::string& sym
 lists::WordView atomView(AtomRecord& r) { return lists::WordView(std::span<Word>(r)); }
 lists::ConstWordView atomView(const AtomRecord& r) { return lists::ConstWordView(std::span<const Word>(r)); }
 
-std::string atomLabel(const AtomRecord& r) {
-    std::string s;
-    for (int k = 0; k < at::kLabel.count; ++k) s += atomView(r).get(at::kLabel[k]).substr(0, 2);
-    return s;
-}
+std::string atomLabel(const AtomRecord& r) { return pad(at::label(atomView(r)), 8); }
 
-void setAtomLabel(AtomRecord& r, std::string_view label) {
-    const std::string l = pad(lower(label), 8);
-    for (int k = 0; k < at::kLabel.count; ++k) atomView(r).set(at::kLabel[k], l.substr(static_cast<std::size_t>(2 * k), 2));
-}
+void setAtomLabel(AtomRecord& r, std::string_view label) { at::setLabel(atomView(r), lower(label)); }
 
 bool isAnisotropic(const AtomRecord& r) { return atomView(r).get(at::kParams[8]) > 0.0f; }
 bool isSelected(const AtomRecord& r) { return (r[at::kSelected.word - 1].bits & 0x7fffffffu) != 0; }

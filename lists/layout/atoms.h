@@ -41,6 +41,24 @@ inline constexpr RealWord kSelected{31};  // selection flag
 inline constexpr RealWord kHybrid{32};    // hybridization code of the hydrogen generation
 inline constexpr RealWord kHeight{34};    // peak height from the peak table
 inline constexpr int kLength = 38;
+
+// The label of an atom record: the first two characters of each label word,
+// trailing blanks dropped (each word holds two characters and two blanks).
+template <class W>
+std::string label(BasicWordView<W> record) {
+    std::string s;
+    for (int k = 0; k < kLabel.count; ++k) s += record.get(kLabel[k]).substr(0, 2);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+    return s;
+}
+
+// Writes a label (cut or blank-padded to eight characters) two characters a
+// word.
+inline void setLabel(WordView record, std::string_view text) {
+    std::string l(text.substr(0, 8));
+    l.resize(8, ' ');
+    for (int k = 0; k < kLabel.count; ++k) record.set(kLabel[k], l.substr(static_cast<std::size_t>(2 * k), 2));
+}
 }  // namespace atom
 
 // The bond table behind the atom records.

@@ -56,6 +56,25 @@ TEST(HydrogenGeometryJob, ExampleGetsItsHydrogensAndTables) {
     // the bonds of the stored bond table, those of the hydrogen atoms included
     EXPECT_NE(loops.find("\n C(17)     H(10)"), std::string::npos) << loops;
     EXPECT_NE(again.find("CIF loops of the geometry written to the file "), std::string::npos) << again;
+
+    // The atoms are named by the labels the program wrote, in "%lsq" as in
+    // "%geometry"; "tabl" prints the tables of the "dist" and "angl" lines
+    // after "save".
+    dir.write("example.zix", "%structure example\n%job Labels\n%lsq\nanis n(3) c(4) c(17)\ncycl 1\n"
+                             "%geometry\nsave\ndist 1.2 1.6\nangl 1.0 1.6\ntabl 2\natom n(3) un c(4)\ndist 1.0 1.6\nend\n%end\n");
+    ASSERT_EQ(testing::runProgram(dir.dir(), "example", dir.file("stdout.txt"), testing::programPath(), 120), 0)
+        << testing::slurp(dir.file("example.out"));
+    const std::string labels = testing::slurp(dir.file("example.out"));
+    EXPECT_EQ(labels.find("Error on directive"), std::string::npos) << labels;
+    EXPECT_NE(labels.find(" Table   . Bond lengths (A) with e.s.d.'s in parentheses"), std::string::npos) << labels;
+    EXPECT_NE(labels.find(" N(3)    - C(4)  "), std::string::npos) << labels;
+    EXPECT_NE(labels.find("   N(3)- C(4)  1.3"), std::string::npos) << labels;
+    // "tabl" without an open table is refused, and the run does not end ok.
+    dir.write("example.zix", "%structure example\n%job Refused\n%geometry\ntabl\ndist\nend\n%end\n");
+    EXPECT_NE(testing::runProgram(dir.dir(), "example", dir.file("stdout.txt"), testing::programPath(), 120), 0);
+    const std::string refused = testing::slurp(dir.file("example.out"));
+    EXPECT_NE(refused.find("Error on directive: tabl"), std::string::npos) << refused;
+    EXPECT_EQ(refused.find("ends ok"), std::string::npos) << refused;
 }
 
 TEST(HydrogenGeometryJob, AtomListWithoutBondsIsRefused) {

@@ -69,5 +69,46 @@ TEST(AtomSelector, OneItemLeavesTheCursorAfterIt) {
     EXPECT_EQ(selatm(1, " c9 c1", 1, kAtoms, kSpecies).status, 0);
 }
 
+// Every form of label the program writes (peaks, added atoms, hydrogens,
+// up to eight characters) names its atom alone, as one item, in a list and
+// as the ends of a range.
+TEST(AtomSelector, TheProgramsOwnLabels) {
+    const std::vector<SelectableAtom> atoms = {
+        {"c(1)", "c"},     {"cl(12)", "cl"}, {"fe(1)", "fe"},    {"c(123)", "c"},    {"c(12)", "c"},
+        {"sc(1)", "sc"},   {"x(1000)", "x"}, {"cl(1234)", "cl"}, {"h(12345)", "h"},  {"h(5)", "h"},
+    };
+    const std::vector<std::string> species = {"c", "cl", "fe", "sc", "x", "h"};
+    for (std::size_t k = 0; k < atoms.size(); ++k) {
+        std::string want(atoms.size(), '0');
+        want[k] = '1';
+        const std::string& label = atoms[k].label;
+        EXPECT_EQ(marks(selatm(0, label, 1, atoms, species)), want) << label;
+        EXPECT_EQ(selatm(0, label, 1, atoms, species).status, 0) << label;
+        EXPECT_EQ(marks(selatm(1, " " + label + " h(5)", 1, atoms, species)), want) << label;
+        // With leading zeros and as the ends of a range.
+        const std::string zeros = label.substr(0, label.find('(') + 1) + "00" + label.substr(label.find('(') + 1);
+        EXPECT_EQ(marks(selatm(0, zeros, 1, atoms, species)), want) << zeros;
+        EXPECT_EQ(marks(selatm(0, label + " un " + label, 1, atoms, species)), want) << label;
+    }
+    EXPECT_EQ(marks(selatm(0, "c(12) un sc(1)", 1, atoms, species)), "0000110000");
+    EXPECT_EQ(marks(selatm(0, "cl(12),h(5)", 1, atoms, species)), "0100000001");
+}
+
+// A stray parenthesis is no item: the line names no atom there and the
+// reading ends (it used to stand still on it for ever).
+TEST(AtomSelector, StrayParenthesesEndTheList) {
+    for (const char* line : {")", " )", "c1 )", "c1 un )", "))", "c1,)", "c2 ) c5"}) {
+        const AtomSelection s = selatm(0, line, 1, kAtoms, kSpecies);
+        EXPECT_EQ(s.status, 1) << line;
+        EXPECT_LE(s.cursor, static_cast<int>(std::string(line).size()) + 1) << line;
+    }
+    // One item: nothing selected, the cursor past the parenthesis.
+    const AtomSelection one = selatm(1, " ) c1", 1, kAtoms, kSpecies);
+    EXPECT_EQ(marks(one), "00000000");
+    EXPECT_EQ(one.cursor, 3);
+    // "(12)" without a name names no atom either.
+    EXPECT_EQ(selatm(0, "(12)", 1, kAtoms, kSpecies).status, 1);
+}
+
 }  // namespace
 }  // namespace zix::refine

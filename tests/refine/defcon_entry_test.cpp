@@ -3,6 +3,7 @@
 // the work copy of list 5), and the rewrites of the stored list 12.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,47 @@ TEST_F(ConditionEntries, SiteCardsForTheUsersConditions) {
     loadAll();
     EXPECT_EQ(spcon(status), 0);
     EXPECT_EQ(storedCards(), (std::vector<std::string>{"full", "fix c3 z", "fix   c2       x y", "end"}));
+}
+
+// The default cards name the atoms by the labels the program writes (up to
+// eight characters, two a word in list 5); each card reads back and fixes
+// the coordinates of the atom it names, and only those.
+TEST_F(ConditionEntries, DefaultCardsOfTheProgramsLabelsReadBack) {
+    storeContent({"C", "Cl", "Fe", "Sc", "H"});
+    // The first atom holds the floating origin (z); the others stand on the
+    // fourfold axis or on the twofold axis at (0, 1/2, z): x and y fixed.
+    storeAtoms({{"Cl", "Cl(12)", 0.21, 0.33, 0.31, 1.0},
+                {"C", "C(1)", 0.0, 0.0, 0.1, 1.0},
+                {"Fe", "Fe(1)", 0.5, 0.5, 0.2, 1.0},
+                {"C", "C(123)", 0.0, 0.5, 0.3, 1.0},
+                {"Sc", "Sc(1)", 0.0, 0.0, 0.4, 1.0},
+                {"Cl", "Cl(1234)", 0.5, 0.5, 0.6, 1.0},
+                {"Cl", "X(1000)", 0.0, 0.5, 0.8, 1.0},
+                {"H", "H(12345)", 0.5, 0.0, 0.9, 1.0}});
+    ASSERT_EQ(defcon(1), 0);
+    const std::vector<std::string> cards = storedCards();
+    for (const char* label : {"cl(12)", "c(1)", "fe(1)", "c(123)", "sc(1)", "cl(1234)", "x(1000)", "h(12345)"})
+        EXPECT_NE(std::find_if(cards.begin(), cards.end(),
+                               [&](const std::string& c) { return c.find(std::string(" ") + label + " ") != std::string::npos; }),
+                  cards.end())
+            << label;
+    setWorkStoreNext(1);
+    ASSERT_EQ(lsql1(), 0);
+    ASSERT_EQ(lsql3(), 0);
+    ASSERT_EQ(lsql5(), 0);
+    ASSERT_EQ(lsql12(), 0);
+    int s = 0;
+    ASSERT_EQ(parmap(s), 0);
+    ASSERT_EQ(lsql22(), 0);
+    const auto& map = loadedParameterMap();
+    EXPECT_EQ(map.entry(1, 1).block, 1);
+    EXPECT_EQ(map.entry(1, 2).block, 1);
+    EXPECT_EQ(map.entry(1, 3).block, 0);
+    for (int k = 2; k <= 8; ++k) {
+        EXPECT_EQ(map.entry(k, 1).block, 0) << k;
+        EXPECT_EQ(map.entry(k, 2).block, 0) << k;
+        EXPECT_EQ(map.entry(k, 3).block, 1) << k;
+    }
 }
 
 TEST_F(ConditionEntries, DefaultCardOfASection) {

@@ -205,6 +205,7 @@ TEST(GeometrySection, AtomListsWithSymmetry) {
     EXPECT_NE(out.find("Error on directive: p3pl x"), std::string::npos) << out;
     EXPECT_NE(out.find("Error on directive: tabl 1 1 1"), std::string::npos) << out;
     EXPECT_NE(out.find("Error on directive: frobnicate"), std::string::npos) << out;
+    EXPECT_EQ(missing.errors, 4);
 }
 
 TEST(GeometrySection, PlanesLinesAndTheirAngles) {

@@ -271,6 +271,10 @@ TEST(Hydrogen, RequestedCodesAndTheirChecks) {
     const HydrogenDirectives d = readHydrogenDirectives({"at c2", "33", "end"}, atoms, {"c"});
     EXPECT_EQ(d.codes, (std::vector<int>{99, 33, 99}));
     EXPECT_EQ(readHydrogenDirectives({"22 x9", "end"}, atoms, {"c"}).status, -1);
+    // An atom list that names no atom, or holds a stray parenthesis, is an
+    // error on "at" as on a code.
+    for (const char* line : {"at )", "at c2 )", "at x9", "33 )"})
+        EXPECT_EQ(readHydrogenDirectives({line, "33", "end"}, atoms, {"c"}).status, -1) << line;
     const HydrogenDirectives n = readHydrogenDirectives({"name hyd", "di 1.08", "b[ 4.0", "end"}, atoms, {"c"});
     EXPECT_EQ(n.params.name, "hy");
     EXPECT_DOUBLE_EQ(n.params.distance, 1.08);

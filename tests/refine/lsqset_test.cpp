@@ -211,6 +211,38 @@ TEST_F(LsqSetup, AnisAndIso) {
     EXPECT_NE(text.find("Wrong directive in LSQ modulus"), std::string::npos) << text;
 }
 
+// "anis" names atoms by the labels the program writes; the default
+// conditions made for them (the floating origin on the first atom) read
+// back. A stray parenthesis is a wrong directive.
+TEST_F(LsqSetup, AnisOfTheProgramsLabels) {
+    fixture::storeContent({"C", "Cl", "Fe", "O", "H"});
+    fixture::storeAtoms({{"Cl", "Cl(12)", 0.11, 0.23, 0.31, 1.0},
+                         {"C", "C(5)", 0.31, 0.13, 0.21, 1.0},
+                         {"O", "O(1)", 0.21, 0.43, 0.11, 1.0},
+                         {"Fe", "Fe(1)", 0.41, 0.33, 0.61, 1.0},
+                         {"C", "C(123)", 0.61, 0.03, 0.81, 1.0},
+                         {"H", "H(12345)", 0.15, 0.27, 0.35, 1.0, 2.0}});
+    int status = 0, table = 0;
+    auto anisotropic = [&] {
+        const FetchedList l = fetchList(5);
+        std::string m;
+        for (int k = 1; k <= 6; ++k) m += l.view().at(l5::atomWord(k)).get(l5::atom::kParams[8]) > 0.0f ? '1' : '0';
+        return m;
+    };
+    std::string text = run({"anis c(5)"}, status, table);
+    ASSERT_EQ(status, 0) << text;
+    EXPECT_EQ(anisotropic(), "010000");
+    EXPECT_EQ(text.find("atom unknown"), std::string::npos) << text;
+    text = run({"anis o(1) fe(001)", "anis cl(12),c(123)"}, status, table);
+    ASSERT_EQ(status, 0) << text;
+    EXPECT_EQ(anisotropic(), "111110");
+    for (const char* line : {"anis )", "iso c(5) )", "anis c5"}) {
+        text = run({line}, status, table);
+        EXPECT_EQ(status, -1) << line;
+        EXPECT_NE(text.find("Wrong directive in LSQ modulus"), std::string::npos) << text;
+    }
+}
+
 TEST_F(LsqSetup, CutoffFlagsWeakReflections) {
     atoms(1.0);
     int status = 0, table = 0;

@@ -176,6 +176,11 @@ TEST(UpdateDirectives, EditsOfTheAtomList) {
         {{"isot q(9)", "end"}, -1, "c(1) c(2) c(3) o(4) h(5)", "1-2/1 1-5/0 2-3/1 3-4/1"},
         {{"adds c(6) 0 0 0", "end"}, -1, "c(1) c(2) c(3) o(4) h(5)", "1-2/1 1-5/0 2-3/1 3-4/1"},
         {{"matr 1 0 0 0 1 0 0 0 1 0 0", "end"}, -1, "c(1) c(2) c(3) o(4) h(5)", "1-2/1 1-5/0 2-3/1 3-4/1"},
+        // A stray parenthesis in an atom list is a directive error.
+        {{"dele )", "end"}, -1, "c(1) c(2) c(3) o(4) h(5)", "1-2/1 1-5/0 2-3/1 3-4/1"},
+        {{"dele c(2) )", "end"}, -1, "c(1) c(2) c(3) o(4) h(5)", "1-2/1 1-5/0 2-3/1 3-4/1"},
+        {{"atom )", "end"}, -1, "c(1) c(2) c(3) o(4) h(5)", "1-2/1 1-5/0 2-3/1 3-4/1"},
+        {{"bond c(1) )", "end"}, -1, "c(1) c(2) c(3) o(4) h(5)", "1-2/1 1-5/0 2-3/1 3-4/1"},
     };
     for (const Case& c : cases) {
         const std::string name = c.lines.front();
