@@ -55,6 +55,18 @@ std::vector<std::string> storedCards() {
     return out;
 }
 
+// Lists 1, 3, 5 and 12 loaded and the parameter map of the cards built.
+void loadParameterMapOfTheCards() {
+    setWorkStoreNext(1);
+    ASSERT_EQ(lsql1(), 0);
+    ASSERT_EQ(lsql3(), 0);
+    ASSERT_EQ(lsql5(), 0);
+    ASSERT_EQ(lsql12(), 0);
+    int s = 0;
+    ASSERT_EQ(parmap(s), 0);
+    ASSERT_EQ(lsql22(), 0);
+}
+
 class ConditionEntries : public test::StructureFile {
 protected:
     void SetUp() override {
@@ -119,17 +131,7 @@ TEST_F(ConditionEntries, SiteCardsForTheUsersConditions) {
     // floating origin are added.
     storeAtoms({{"C", "C1", 0.11, 0.23, 0.31, 1.0}, {"C", "C2", 0.0, 0.0, 0.30, 1.0}, {"C", "C3", 0.2, 0.3, 0.4, 1.0}});
     ASSERT_EQ(rdcrds({"full", "fix c3 oc", "end"}), 0);
-    auto loadAll = [] {
-        setWorkStoreNext(1);
-        ASSERT_EQ(lsql1(), 0);
-        ASSERT_EQ(lsql3(), 0);
-        ASSERT_EQ(lsql5(), 0);
-        ASSERT_EQ(lsql12(), 0);
-        int s = 0;
-        ASSERT_EQ(parmap(s), 0);
-        ASSERT_EQ(lsql22(), 0);
-    };
-    loadAll();
+    loadParameterMapOfTheCards();
     int status = 9;
     EXPECT_EQ(spcon(status), 0);
     EXPECT_EQ(status, 0);
@@ -139,18 +141,18 @@ TEST_F(ConditionEntries, SiteCardsForTheUsersConditions) {
     EXPECT_EQ(storedCards(), (std::vector<std::string>{"full", "fix c3 oc", "fix   c1           z",
                                                        "fix   c2       x y", "end"}));
     // Run again on its own result: nothing changes.
-    loadAll();
+    loadParameterMapOfTheCards();
     EXPECT_EQ(spcon(status), 0);
     EXPECT_EQ(storedCards(), (std::vector<std::string>{"full", "fix c3 oc", "fix   c1           z",
                                                        "fix   c2       x y", "end"}));
     // The origin held by c2, the first refined atom, when c1 is fixed.
     ASSERT_EQ(rdcrds({"full", "fix c1", "end"}), 0);
-    loadAll();
+    loadParameterMapOfTheCards();
     EXPECT_EQ(spcon(status), 0);
     EXPECT_EQ(storedCards(), (std::vector<std::string>{"full", "fix c1", "fix   c2       x y z", "end"}));
     // A refined atom with its z fixed holds the origin already.
     ASSERT_EQ(rdcrds({"full", "fix c3 z", "end"}), 0);
-    loadAll();
+    loadParameterMapOfTheCards();
     EXPECT_EQ(spcon(status), 0);
     EXPECT_EQ(storedCards(), (std::vector<std::string>{"full", "fix c3 z", "fix   c2       x y", "end"}));
 }
@@ -177,14 +179,7 @@ TEST_F(ConditionEntries, DefaultCardsOfTheProgramsLabelsReadBack) {
                                [&](const std::string& c) { return c.find(std::string(" ") + label + " ") != std::string::npos; }),
                   cards.end())
             << label;
-    setWorkStoreNext(1);
-    ASSERT_EQ(lsql1(), 0);
-    ASSERT_EQ(lsql3(), 0);
-    ASSERT_EQ(lsql5(), 0);
-    ASSERT_EQ(lsql12(), 0);
-    int s = 0;
-    ASSERT_EQ(parmap(s), 0);
-    ASSERT_EQ(lsql22(), 0);
+    loadParameterMapOfTheCards();
     const auto& map = loadedParameterMap();
     EXPECT_EQ(map.entry(1, 1).block, 1);
     EXPECT_EQ(map.entry(1, 2).block, 1);
