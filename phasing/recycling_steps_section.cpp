@@ -188,7 +188,11 @@ void runStep(int half, int mode, std::vector<MapReflection>& refl, int n, Recycl
     RecyclingStepInput in = stepInput(mode, refl, n, words);
     if (half == 2 && words.state != 1) {
         int count = 0, first = 1, set = 0, bonds = 0;
-        if (listPresent(30) && getl30(count, first, set, bonds) == 0) in.previous = pksav;
+        if (listPresent(30) && getl30(count, first, set, bonds) == 0) {
+            // the fetch fills the entries; their number is the caller's
+            in.previous = pksav;
+            in.previous.npk = count;
+        }
     }
     const RecyclingStepResult res = half == 1 ? rcstp1Kernel(in) : rcstp2Kernel(in);
     stop = res.stop;
