@@ -3,13 +3,20 @@
 published model, by cctbx's euclidean model matching, which allows the
 origin shifts of the space group and the inverted hand.
 
-usage: match_model.py STRUCTURE.bin MODEL.res|MODEL.ins|MODEL.cif [--zixdump PATH] [--tol 0.3]
+usage: match_model.py STRUCTURE.bin|EXPORTED.ins|EXPORTED.res|EXPORTED.cif
+                      MODEL.res|MODEL.ins|MODEL.cif [--zixdump PATH] [--tol 0.3] [--pairs]
 
-Prints one line:
-  reference N  matched M (fraction)  right-or-neighbouring species S (fraction)  rms D
-A match counts for the species when the program's element is the model's
-or its neighbour in the cell content (sorted by atomic number, hydrogen
-left out). Exit status 0; 2 when the files cannot be read.
+The first file is either the structure file (the atoms of list 15 with a
+species) or a model the program exported; hydrogen atoms are left out of
+both sides. Prints one line:
+  reference N  matched M (fraction)  right-or-neighbouring species S (fraction)
+  wrong species W  rms D  atoms kept K
+A match counts as right-or-neighbouring when the program's element is the
+model's or its neighbour in the cell content (sorted by atomic number,
+hydrogen left out); "wrong species" counts the matched atoms whose element
+differs from the model's at all. With --pairs every matched pair is listed
+(a wrong species marked "<-- wrong"), then the atoms left over on each
+side. Exit status 0; 2 when the files cannot be read.
 """
 import argparse
 import os
@@ -77,6 +84,16 @@ def reference_structure(path):
         os.unlink(name)
 
 
+def non_hydrogen_sites(xs):
+    """(element, site) of every scatterer that is not hydrogen."""
+    sites = []
+    for sc in xs.scatterers():
+        e = (sc.element_symbol() or sc.label[:1]).strip().capitalize()
+        if e not in ("H", "D"):
+            sites.append((e, sc.site))
+    return sites
+
+
 def atomic_number(symbol):
     return tiny_pse.table(symbol).atomic_number()
 
@@ -91,16 +108,19 @@ def main():
     ap.add_argument("--pairs", action="store_true", help="list the matched pairs and the atoms left over")
     a = ap.parse_args()
 
-    l3 = dump(a.zixdump, a.structure, 3)
-    l15 = dump(a.zixdump, a.structure, 15)
-    if not l3 or not l15:
-        print("cannot read lists 3 and 15 of", a.structure)
-        return 2
-    symbols = content_symbols(l3)
-    mine = peak_atoms(l15, symbols)
     xs = reference_structure(a.model)
-    ref = [(sc.element_symbol() or sc.label[:1]).strip().capitalize() for sc in xs.scatterers()]
-    ref_sites = [(e, sc.site) for e, sc in zip(ref, xs.scatterers()) if e != "H"]
+    ref_sites = non_hydrogen_sites(xs)
+    if a.structure.lower().endswith((".ins", ".res", ".cif")):
+        mine = non_hydrogen_sites(reference_structure(a.structure))
+        symbols = sorted({e for e, _ in mine} | {e for e, _ in ref_sites}, key=atomic_number)
+    else:
+        l3 = dump(a.zixdump, a.structure, 3)
+        l15 = dump(a.zixdump, a.structure, 15)
+        if not l3 or not l15:
+            print("cannot read lists 3 and 15 of", a.structure)
+            return 2
+        symbols = content_symbols(l3)
+        mine = [(e, s) for e, s in peak_atoms(l15, symbols) if e != "H"]
     sps = xs.crystal_symmetry().special_position_settings()
 
     heavy = sorted({s for s in symbols if s != "H"}, key=atomic_number)
@@ -114,7 +134,7 @@ def main():
 
     m1 = emma.model(sps, [emma.position("%s%d" % (e, i), s) for i, (e, s) in enumerate(ref_sites)])
     m2 = emma.model(sps, [emma.position("%s%d" % (e, i), s) for i, (e, s) in enumerate(mine)])
-    matched = species = 0
+    matched = species = wrong = 0
     rms = 0.0
     if len(mine) > 0 and len(ref_sites) > 0:
         matches = emma.model_matches(m1, m2, tolerance=a.tol, models_are_diffraction_index_equivalent=False)
@@ -125,14 +145,20 @@ def main():
                 matched += 1
                 if neighbouring(ref_sites[i][0], mine[j][0]):
                     species += 1
+                if ref_sites[i][0] != mine[j][0]:
+                    wrong += 1
                 if a.pairs:
-                    print("  %-3s %2d ~ %-3s %2d" % (ref_sites[i][0], i + 1, mine[j][0], j + 1))
+                    print("  %-3s %2d ~ %-3s %2d%s" % (ref_sites[i][0], i + 1, mine[j][0], j + 1,
+                                                     "  <-- wrong" if ref_sites[i][0] != mine[j][0] else ""))
             if a.pairs:
                 left = sorted(set(range(len(ref_sites))) - {i for i, _ in best.pairs})
                 print("  model atoms without a match:", " ".join("%s%d" % (ref_sites[i][0], i + 1) for i in left))
+                extra = sorted(set(range(len(mine))) - {j for _, j in best.pairs})
+                print("  kept atoms without a match:", " ".join("%s%d" % (mine[j][0], j + 1) for j in extra))
     n = len(ref_sites)
-    print("reference %d  matched %d (%.3f)  right-or-neighbouring species %d (%.3f)  rms %.3f  atoms kept %d"
-          % (n, matched, matched / max(n, 1), species, species / max(n, 1), rms, len(mine)))
+    print("reference %d  matched %d (%.3f)  right-or-neighbouring species %d (%.3f)  wrong species %d  "
+          "rms %.3f  atoms kept %d"
+          % (n, matched, matched / max(n, 1), species, species / max(n, 1), wrong, rms, len(mine)))
     return 0
 
 

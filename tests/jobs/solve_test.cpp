@@ -1,7 +1,10 @@
 // The default job ("%data" with cell, spac, cont, refl and fosq, then
-// "%continue") solves the shipped example and sucrose (skipped without the
-// measured data): it ends ok with a final R below 25 % and the atoms it
-// keeps match the published model. Intensities shuffled among the
+// "%continue") solves the shipped example and the three measured sets
+// (skipped without the measured data): it ends ok with a final R below 25 %
+// and the atoms it keeps match the published model, with no more atoms of
+// another species than the heights of the maps give today (the species
+// follow the peak heights, which at the full resolution of sucrose and among
+// the many carbons of thpp and ru do not tell every O and N from C). Intensities shuffled among the
 // reflections end in error after the re-runs; the results do not depend on
 // the number of threads.
 #include <gtest/gtest.h>
@@ -166,6 +169,7 @@ double distance(const std::array<double, 3>& d, const std::array<double, 6>& cel
 struct Match {
     int any = 0;      // model atoms within the tolerance of a kept atom
     int species = 0;  // of them, with the right or a neighbouring species
+    int exact = 0;    // of them, with the model's own species
 };
 
 // Best match of the model over the symmetry images of the kept atoms, both
@@ -204,7 +208,7 @@ Match matchModel(const std::vector<Atom>& model, const Kept& k, double tol) {
                 for (int i = 0; i < 3; ++i) t[static_cast<size_t>(i)] = anchor.x[static_cast<size_t>(i)] - model[a].x[static_cast<size_t>(i)];
                 Match m;
                 for (const Atom& at : model) {
-                    bool any = false, sp = false;
+                    bool any = false, sp = false, same = false;
                     for (const Image& im : images[static_cast<size_t>(hand)]) {
                         std::array<double, 3> d{};
                         for (int i = 0; i < 3; ++i) {
@@ -214,11 +218,15 @@ Match matchModel(const std::vector<Atom>& model, const Kept& k, double tol) {
                         if (distance(d, k.cell) > tol) continue;
                         any = true;
                         if (neighbouring(at.element, k.atoms[static_cast<size_t>(im.atom)].element)) sp = true;
+                        if (at.element == k.atoms[static_cast<size_t>(im.atom)].element) same = true;
                     }
                     m.any += any;
                     m.species += sp;
+                    m.exact += same;
                 }
-                if (m.species > best.species || (m.species == best.species && m.any > best.any)) best = m;
+                if (m.species > best.species || (m.species == best.species && m.any > best.any) ||
+                    (m.species == best.species && m.any == best.any && m.exact > best.exact))
+                    best = m;
             }
     return best;
 }
@@ -252,7 +260,11 @@ struct Case {
     const char* cell;
     const char* spac;
     const char* cont;
+    double found = 0.9;  // share of the model's atoms that the kept atoms must match
+    int wrongSpecies = 0;  // most matched atoms whose species differs from the model's
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class SolveTest : public ::testing::TestWithParam<Case> {};
 
@@ -290,8 +302,9 @@ TEST_P(SolveTest, DefaultJobSolvesTheStructure) {
     ASSERT_FALSE(ref.empty());
     const Kept kept = keptAtoms(dir.file("s.bin"));
     const Match m = matchModel(ref, kept, 0.3);
-    EXPECT_GE(m.any, 0.9 * static_cast<double>(ref.size())) << m.any << " of " << ref.size();
-    EXPECT_GE(m.species, 0.9 * static_cast<double>(ref.size())) << m.species << " of " << ref.size();
+    EXPECT_GE(m.any, c.found * static_cast<double>(ref.size())) << m.any << " of " << ref.size();
+    EXPECT_GE(m.species, c.found * static_cast<double>(ref.size())) << m.species << " of " << ref.size();
+    EXPECT_LE(m.any - m.exact, c.wrongSpecies) << m.exact << " of " << m.any << " with the model's species";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -299,7 +312,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Case{"example", "", "example.hkl", "example_model.cif", "7.9754 10.7302 14.8455 90 101.547 90",
                            "p 21/c", "c 60 h 60 n 4 o 8"},
                       Case{"sucrose", "sucrose_p21", "sucrose.hkl", "sucrose.res", "7.7160 8.6638 10.8118 90 102.982 90",
-                           "p 21", "c 24 h 44 o 22"}),
+                           "p 21", "c 24 h 44 o 22", 0.9, 4},
+                      Case{"thpp", "thpp_p21n", "thpp.hkl", "thpp.ins", "6.9196 14.5749 9.7248 90 90.637 90", "p 21/n",
+                           "c 40 h 40 f 8 n 16", 0.85, 5},
+                      Case{"ru", "ru_p21c", "05srv085.hkl", "05srv085.ins", "14.2642 12.1427 19.6653 90 99.335 90",
+                           "p 21/c", "c 152 h 172 n 4 p 8 ru 4 o 4", 0.9, 4}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The example's intensities shuffled among its reflections.
