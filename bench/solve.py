@@ -101,30 +101,13 @@ def run_zix(zix97, name, folder, hkl, model, symbol, threads):
 
 
 def run_peer(folder, hkl, model):
-    from cctbx import miller
-    from cctbx.array_family import flex
     from smtbx.ab_initio import charge_flipping
     sys.path.insert(0, os.path.join(ROOT, "tools"))
-    from match_model import reference_structure
+    from match_model import merged_amplitudes, reference_structure
     # Cell and space group from the model file (its atoms are not used).
     xs = reference_structure(os.path.join(folder, model))
     sym = xs.crystal_symmetry()
-    idx, i_obs, s_obs = flex.miller_index(), flex.double(), flex.double()
-    with open(os.path.join(folder, hkl), errors="replace") as f:
-        for line in f:
-            try:
-                h, k, l = int(line[0:4]), int(line[4:8]), int(line[8:12])
-                fsq, sig = float(line[12:20]), float(line[20:28])
-            except ValueError:
-                break
-            if h == 0 and k == 0 and l == 0:
-                break
-            idx.append((h, k, l))
-            i_obs.append(fsq)
-            s_obs.append(max(sig, 1e-3))
-    ms = miller.set(sym, idx, anomalous_flag=False)
-    f_sq = miller.array(ms, i_obs, s_obs).set_observation_type_xray_intensity()
-    f_obs = f_sq.merge_equivalents().array().f_sq_as_f()
+    f_obs = merged_amplitudes(os.path.join(folder, hkl), sym)
     t0 = time.time()
     flipping = charge_flipping.weak_reflection_improved_iterator(delta=None)
     solving = charge_flipping.solving_iterator(flipping, f_obs)

@@ -19,30 +19,11 @@ import math
 import os
 import sys
 
-from cctbx import maptbx, miller
-from cctbx.array_family import flex
+from cctbx import maptbx
 from cctbx.eltbx import tiny_pse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from match_model import reference_structure  # noqa: E402
-
-
-def observed_amplitudes(path, symmetry):
-    idx, i_obs, s_obs = flex.miller_index(), flex.double(), flex.double()
-    with open(path, errors="replace") as f:
-        for line in f:
-            try:
-                h, k, l = int(line[0:4]), int(line[4:8]), int(line[8:12])
-                fsq, sig = float(line[12:20]), float(line[20:28])
-            except ValueError:
-                break
-            if h == 0 and k == 0 and l == 0:
-                break
-            idx.append((h, k, l))
-            i_obs.append(max(fsq, 0.0))
-            s_obs.append(max(sig, 1e-3))
-    ms = miller.set(symmetry, idx, anomalous_flag=False)
-    return miller.array(ms, i_obs, s_obs).set_observation_type_xray_intensity().merge_equivalents().array().f_sq_as_f()
+from match_model import merged_amplitudes, reference_structure  # noqa: E402
 
 
 def heights(xs, f_obs, grid, d_min):
@@ -84,7 +65,7 @@ def main():
         return 2
     xs = reference_structure(args[0])
     xs = xs.select(xs.scatterers().extract_scattering_types() != "H")
-    f_obs = observed_amplitudes(args[1], xs.crystal_symmetry())
+    f_obs = merged_amplitudes(args[1], xs.crystal_symmetry())
     grid = [int(v) for v in args[2].split(",")]
     rows = []
     for d in args[3:]:

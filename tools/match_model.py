@@ -84,6 +84,29 @@ def reference_structure(path):
         os.unlink(name)
 
 
+def merged_amplitudes(path, symmetry):
+    """Merged F of a reflection file of F squared in the fixed (3I4,2F8.2)
+    format, up to its 0 0 0 record."""
+    from cctbx import miller
+    from cctbx.array_family import flex
+    idx, i_obs, s_obs = flex.miller_index(), flex.double(), flex.double()
+    with open(path, errors="replace") as f:
+        for line in f:
+            try:
+                h, k, l = int(line[0:4]), int(line[4:8]), int(line[8:12])
+                fsq, sig = float(line[12:20]), float(line[20:28])
+            except ValueError:
+                break
+            if h == 0 and k == 0 and l == 0:
+                break
+            idx.append((h, k, l))
+            i_obs.append(fsq)
+            s_obs.append(max(sig, 1e-3))
+    ms = miller.set(symmetry, idx, anomalous_flag=False)
+    f_sq = miller.array(ms, i_obs, s_obs).set_observation_type_xray_intensity()
+    return f_sq.merge_equivalents().array().f_sq_as_f()
+
+
 def non_hydrogen_sites(xs):
     """(element, site) of every scatterer that is not hydrogen."""
     sites = []

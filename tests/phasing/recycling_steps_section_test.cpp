@@ -27,6 +27,34 @@ namespace {
 
 class RecyclingStepSection : public test::StructureFile {};
 
+// Carbon, species 1 of the content in core, with the structure's curve.
+void carbonInCore(const zix::testing::CarbonStructure& s) {
+    celcon.atnum[1] = 6;
+    for (size_t m = 0; m < 4; ++m) {
+        celcon.a[1][m] = static_cast<float>(s.in.species[0].a[m]);
+        celcon.b[1][m] = static_cast<float>(s.in.species[0].b[m]);
+    }
+    celcon.c[1] = static_cast<float>(s.in.species[0].c);
+    celcon.rad[1] = 0.77f;
+}
+
+// The structure's reflections as the recycling's work arrays.
+std::vector<MapReflection> workArrays(const zix::testing::CarbonStructure& s) {
+    std::vector<MapReflection> refl;
+    for (const SfReflection& r : s.in.refl) {
+        MapReflection m;
+        m.h = r.h;
+        m.k = r.k;
+        m.l = r.l;
+        m.s2 = r.s2;
+        m.amplitude = r.fo;
+        m.weight = r.e;
+        m.eobs = r.e;
+        refl.push_back(m);
+    }
+    return refl;
+}
+
 TEST_F(RecyclingStepSection, FirstStepStoresThePeaksAndTheCoefficients) {
     const auto s = zix::testing::carbonStructure(8, 6, 321, 2.5);
     setSpaceGroup(s.in.group);
@@ -36,13 +64,7 @@ TEST_F(RecyclingStepSection, FirstStepStoresThePeaksAndTheCoefficients) {
     celcon.nsp = 1;
     celcon.sym[1] = "c ";
     celcon.ncell[1] = s.in.species[0].ncell;
-    celcon.atnum[1] = 6;
-    for (size_t m = 0; m < 4; ++m) {
-        celcon.a[1][m] = static_cast<float>(s.in.species[0].a[m]);
-        celcon.b[1][m] = static_cast<float>(s.in.species[0].b[m]);
-    }
-    celcon.c[1] = static_cast<float>(s.in.species[0].c);
-    celcon.rad[1] = 0.77f;
+    carbonInCore(s);
     pktab.npk = 9;
     for (int i = 1; i <= 9; ++i) {
         const size_t u = static_cast<size_t>(i);
@@ -56,18 +78,7 @@ TEST_F(RecyclingStepSection, FirstStepStoresThePeaksAndTheCoefficients) {
         pktab.b[u] = 2.5f;
     }
     pktab.b[0] = 2.5f;
-    std::vector<MapReflection> refl;
-    for (const SfReflection& r : s.in.refl) {
-        MapReflection m;
-        m.h = r.h;
-        m.k = r.k;
-        m.l = r.l;
-        m.s2 = r.s2;
-        m.amplitude = r.fo;
-        m.weight = r.e;
-        m.eobs = r.e;
-        refl.push_back(m);
-    }
+    std::vector<MapReflection> refl = workArrays(s);
     RecyclingStepWords words;
     words.subCycle = 3;
     words.atomCount = 8;
@@ -105,14 +116,8 @@ TEST_F(RecyclingStepSection, SecondStepStartsFromThePreviousCycleAtoms) {
     fouprm.angdeg = {90, 90, 90};
     spcini();
     // the structure factors take the curves of the content in core
-    celcon.atnum[1] = 6;
+    carbonInCore(s);
     celcon.atnum[2] = 8;
-    for (size_t m = 0; m < 4; ++m) {
-        celcon.a[1][m] = static_cast<float>(s.in.species[0].a[m]);
-        celcon.b[1][m] = static_cast<float>(s.in.species[0].b[m]);
-    }
-    celcon.c[1] = static_cast<float>(s.in.species[0].c);
-    celcon.rad[1] = 0.77f;
     auto fill = [&](float b) {
         pktab.npk = 8;
         for (int i = 1; i <= 8; ++i) {
@@ -134,18 +139,7 @@ TEST_F(RecyclingStepSection, SecondStepStartsFromThePreviousCycleAtoms) {
     // the new map's peaks at the same places, the overall B far below
     fill(9.0f);
     pktab.b[0] = 1.0f;
-    std::vector<MapReflection> refl;
-    for (const SfReflection& r : s.in.refl) {
-        MapReflection m;
-        m.h = r.h;
-        m.k = r.k;
-        m.l = r.l;
-        m.s2 = r.s2;
-        m.amplitude = r.fo;
-        m.weight = r.e;
-        m.eobs = r.e;
-        refl.push_back(m);
-    }
+    std::vector<MapReflection> refl = workArrays(s);
     RecyclingStepWords words;
     words.subCycle = 5;
     words.state = 3;
