@@ -27,6 +27,7 @@ using zix::control::reportError;
 using zix::control::runctl;
 using zix::control::setRadiation;
 using zix::platform::Word;
+using zix::platform::writeFormatted;
 
 namespace zix::lists {
 
@@ -199,11 +200,34 @@ int nxtl6(std::span<Word> record) {
 
 // ---------------------------------------------------------------- list 7
 
+const std::vector<int>& listsBuiltOnReflections() {
+    // The invariants and seminvariants name reflections by their serial in
+    // list 7, and the sets of phases hold one phase per serial.
+    static const std::vector<int> types{8, 9, 10, 11, 20, 21, 24, 26, 27, 16, 17};
+    return types;
+}
+
 void newl7(int n, int p25, int p26) {
     if (n < 0) {
         reportError("normalized reflections: " + std::to_string(n) + " records cannot be stored");
         return;
     }
+    // A new list 7 renumbers the reflections: what was built on the old one
+    // no longer belongs to the data. The listing names what went, since a
+    // later command that needs it only sees it missing.
+    bool noneYet = true;
+    for (int t : listsBuiltOnReflections()) {
+        int times = 0, f = -1, l = 0, hl = 0, len = 0;
+        dirget(t, times, f, l, hl, len);
+        if (f <= 0) continue;
+        deleteListFromDirectory(t);
+        if (noneYet) writeFormatted(runctl.lstunit, "(/,' Removed with the previous reflections:')", {});
+        noneYet = false;
+        const std::string name = missingListName(t);
+        writeFormatted(runctl.lstunit, "(5X,A)", {name.empty() ? std::string(t == 16 ? "sets of phases" : "mixed sets of phases") : name});
+    }
+    if (!noneYet)
+        writeFormatted(runctl.lstunit, "(' Run the invariants, seminvariants and phasing again on the new ones.')", {});
     lstctl.strnxt = lstctl.strbas;
     lsthdr(7);
     const lists::WordView h = header();

@@ -19,6 +19,7 @@
 
 #include <array>
 #include <span>
+#include <vector>
 
 #include "platform/word.h"
 
@@ -100,8 +101,11 @@ int rdl6(std::span<platform::Word> record, int& flag);  // record: 12 words
 int nxtl6(std::span<platform::Word> record);
 
 // List 7.
-// Creates list 7 for n records with its header from the run words.
+// Creates list 7 for n records with its header from the run words; the
+// lists built on the old list 7 (listsBuiltOnReflections) are removed.
 void newl7(int n, int p25, int p26);
+// The list types whose contents refer to the records of list 7.
+const std::vector<int>& listsBuiltOnReflections();
 // Fetches the list-7 header: counts and the run words it keeps.
 void opnl7(int& count, int& nref, int& nzro, int& p25, int& p26);
 int wrl7(std::span<const platform::Word> record);  // six words; -1 when the reserved space is full

@@ -107,3 +107,45 @@ TEST_F(JobTest, AFailedDataJobLeavesEveryListAsItWas) {
 
 }  // namespace
 }  // namespace zixtest
+
+namespace zixtest {
+namespace {
+
+// Reading the data again renumbers the reflections: the invariants, the
+// seminvariants and the sets of phases built on the old list 7 are removed,
+// and a phasing that needs them stops with the list it misses.
+TEST_F(JobTest, NewReflectionsRemoveTheRelationsBuiltOnTheOldOnes) {
+    fs::copy_file(fs::path(ZIX_SOURCE_DIR) / "examples" / "example.hkl", dir / "good.hkl");
+    std::string first = dataJob("good.hkl", true);
+    first.replace(first.find("%end"), 4, "%normal\n%invariants\n%seminvariants\n%end");
+    ASSERT_EQ(run(first), 0) << joblisting();
+
+    const std::vector<int> built{8, 10, 26};
+    auto present = [&] {
+        std::vector<int> found;
+        EXPECT_EQ(open(false), 0);
+        for (int t : built) {
+            int times = 0, f = -1, l = 0, hl = 0, len = 0;
+            zix::lists::dirget(t, times, f, l, hl, len);
+            if (f > 0) found.push_back(t);
+        }
+        zix::lists::closeStructureFile();
+        resetstate();
+        return found;
+    };
+    ASSERT_EQ(present(), built);
+
+    std::string again = dataJob("good.hkl", false);
+    again.replace(again.find("refl good.hkl"), 13, "refl good.hkl\nrhom 0.3");
+    ASSERT_EQ(run(again), 0) << joblisting();
+    EXPECT_TRUE(present().empty());
+    EXPECT_NE(joblisting().find("Removed with the previous reflections:"), std::string::npos) << joblisting();
+    EXPECT_NE(joblisting().find("one-phase seminvariants"), std::string::npos);
+
+    EXPECT_NE(run("%structure t1\n%job Test\n%phase\n%end\n"), 0);
+    EXPECT_NE(joblisting().find("No triplets calculated"), std::string::npos) << joblisting();
+    EXPECT_EQ(joblisting().find("ZIX97 ends ok"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zixtest
