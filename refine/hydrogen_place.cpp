@@ -442,7 +442,10 @@ void hplace(HydrogenWork& w, HydrogenResult& out) {
             a.serial = serial;
             a.x = add(centre.x, cart.frac((*pos)[static_cast<size_t>(k)]));
             a.u[0] = bh;
-            a.occupancy = 1.0;
+            // A hydrogen shares its carrier's site: on a carrier of
+            // occupancy 1/m (an m-fold site) each of the m hydrogens that
+            // the site's symmetry maps onto one another counts 1/m.
+            a.occupancy = centre.occupancy > 0.0 && centre.occupancy < 1.0 ? centre.occupancy : 1.0;
             a.label = hydrogenLabel(static_cast<int>(std::lround(serial)));
             w.listing(formatText("(5X,A2,10F10.5)", {w.params.name, serial, a.x[0], a.x[1], a.x[2], bh}));
             serial += 1.0;

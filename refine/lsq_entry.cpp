@@ -30,9 +30,15 @@ void lsq(int& status) {
     if (refine::lsqrun.savedRefine >= 0)
         params = refine::passParameters(refine::loadedParameterMap(), refine::layoutParameters(), refine::layoutBlockSizes());
     std::vector<std::vector<double>> normal;
-    while (refine::lsqsfc(table, params, normal) >= 0 && refine::lsqshf(table, refine::lsqrun.bequivAlarm, normal) >= 0) {
+    int shifted = 0;
+    while (refine::lsqsfc(table, params, normal) >= 0 &&
+           (shifted = refine::lsqshf(table, refine::lsqrun.bequivAlarm, normal)) >= 0) {
     }
     listing("(/,' ',78('+'),/,/)");
+    // A shift step that could not apply its shifts (singular matrix, a
+    // coordinate thrown out of the cell) leaves list 5 as it was: the
+    // refinement failed, and the job does not go on as if it had ended.
+    if (shifted < 0) status = -1;
 }
 
 }  // namespace zix::refine

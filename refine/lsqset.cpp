@@ -22,12 +22,15 @@
 #include "lists/symmetry.h"
 #include "lists/strfile.h"
 #include "lists/workstore.h"
+#include "phasing/figures.h"
 #include "refine/atomsel.h"
 #include "refine/block_layout.h"
 #include "refine/conditions.h"
 #include "refine/defcon.h"
 #include "refine/lsq_directives.h"
 #include "refine/lsqrun.h"
+#include "refine/lsqsf.h"
+#include "refine/lsqsf_input.h"
 #include "refine/parmap.h"
 #include "refine/shifts.h"
 #include "refine/work_lists.h"
@@ -286,6 +289,37 @@ void report() {
     if (lsqrun.scalePass == 0) listing("(' Scale refinement requested')");
 }
 
+// The structure factors of the model as it stands, for the automatic fit
+// of scheme 2: Fc and phase of every used reflection into the table (or
+// list 6), and, when list 5 does not know the scale yet, the least-squares
+// scale into the work copy of list 5 (not stored: the section's scale pass
+// still comes first). Returns R(F)% of the reflections with Fo >= 3
+// sigma(Fo). The fit must see the differences of this model: the Fc that
+// list 6 holds are those of the last pass, before any atom was added,
+// moved or made anisotropic since, or none at all for a model just made.
+double currentModelFc(int table) {
+    // The default conditions may have fetched list 5 again since the
+    // species were assigned.
+    atspec(0);
+    SfPassInput in = loadedPassInput();
+    const bool scaleKnown = in.scale > 0.0;
+    if (!scaleKnown) in.scale = in.scale < 0.0 ? -in.scale : 1.0;
+    in.anomalous = lsqrun.anomalous == 0;
+    in.refl = usedReflections(table);
+    in.threads = phasing::defaultThreadCount();
+    in.scalePass = !scaleKnown;
+    SfPassResult res = lsqsfKernel(in);
+    if (!scaleKnown && res.s2 != 0.0) {
+        in.scale += res.s1 / res.s2;
+        in.scalePass = false;
+        res = lsqsfKernel(in);
+        lsqstore(lstdsc.ovr).setr(in.scale);
+    }
+    storeReflectionResults(table, res);
+    constexpr int kThreeSigma = 3;  // the level of Fo >= 3 sigma(Fo)
+    return agreementRows(res.levels, in.scale, 0, {}).r[kThreeSigma];
+}
+
 }  // namespace
 
 void lsqset(int& status, int& table, int mode) {
@@ -352,12 +386,14 @@ void lsqset(int& status, int& table, int mode) {
     lsqrun.refine = refineFlag;
     lsqrun.bijvoet = lsqrun.anomalous == 0 && spaceGroup().centric == 0 ? 1 : 0;
     if (lsqrun.cutoffFlag == 1) cutoffPass(lsqrun.cutoff);
-    if (lsqwgt.scheme == 2 && lsqstore.view(rflcur.hdr).get(lists::RealWord{39}) < kAutoFitBelow) {
+    if (lsqwgt.scheme == 2) {
         mkl106(table);
-        int ws = 0;
-        wgtana(0, 1, ws);
-        if (wgtscl(1, table, mode == 1) == 0 && lsqrun.verbosity >= 0)
-            listing("(' Weighting scheme 2 fitted to the differences of this model: its parameters replace those of list 4')");
+        if (currentModelFc(table) < kAutoFitBelow) {
+            int ws = 0;
+            wgtana(0, 1, ws);
+            if (wgtscl(1, table, mode == 1) == 0 && lsqrun.verbosity >= 0)
+                listing("(' Weighting scheme 2 fitted to the differences of this model: its parameters replace those of list 4')");
+        }
     }
     startWorkStore();
     if (lsql1() != 0 || lsql2() != 0 || lsql3() != 0 || lsql4() != 0 || lsql5() != 0) {

@@ -223,6 +223,13 @@ bool eqvpar(ParameterMap& map, int p, int refAtom, int refSlot, int depAtom, int
     // A parameter that would follow itself is already where it should be.
     if (&r == &d) return true;
     const bool riding = mode == EquivMode::Riding;
+    // A rider moves with its carrier: on a carrier parameter that is not
+    // refined (a coordinate fixed by its site, say) the rider's stays put
+    // too, and the carrier's is not set free by its riders.
+    if (riding && r.block == 0) {
+        d.block = 0;
+        return true;
+    }
     if (r.block == 0 && d.block == 0) {
         if (p == 0) return riding;
         r.block = d.block = p;
@@ -246,6 +253,8 @@ bool eqvpar(ParameterMap& map, int p, int refAtom, int refSlot, int depAtom, int
         d.equivAtom = refAtom;
         d.equivSlot = refSlot;
     }
+    // The carrier's factor (y = -x or 2x on its site) is the rider's too.
+    if (riding) d.weight = r.weight;
     return true;
 }
 

@@ -10,6 +10,9 @@
 #include "lists/layout/atoms.h"
 #include "lists/strfile.h"
 #include "lists/workstore.h"
+#include "control/section.h"
+#include "platform/format.h"
+#include "platform/text.h"
 #include "refine/block_layout.h"
 #include "refine/lsqrun.h"
 #include "refine/parmap.h"
@@ -17,7 +20,10 @@
 #include "refine/work_lists.h"
 #include "refine/shifts_listing.h"
 
+using zix::control::reportError;
 using zix::lists::lsqsto;
+using zix::platform::formatText;
+using zix::platform::trimmed;
 using zix::lists::lstctl;
 using zix::lists::lstdsc;
 using zix::lists::setWorkStoreNext;
@@ -119,6 +125,14 @@ int lsqshf(int table, float& alarm, const std::vector<std::vector<double>>& norm
         }
         a.set(kRefinedMark, atoms[k].refinedMark);
         a.set(l5::atom::kSelected, r.status < 0 ? codes[k] : 0);
+    }
+    if (r.status == -2) {
+        // Said on the listing only at verbosity 1 and above; the stop is an
+        // error whatever the verbosity.
+        std::string names;
+        for (const ModifiedAtom& m : r.modified)
+            if (m.code < 0) names += " " + trimmed(atoms[static_cast<size_t>(m.atom - 1)].label);
+        reportError(formatText("(' Coordinate shift above 1.0 for',A,': the refinement stops, list 5 is not stored')", {names}));
     }
     if (r.status < 0) return r.status;
     const int save = lstctl.lsqnxt;

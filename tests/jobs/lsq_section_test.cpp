@@ -196,5 +196,65 @@ TEST(LeastSquaresSection, EndsOfARefinement) {
         EXPECT_NE(text.find(testing::flat(s)), std::string::npos) << s << "\n" << text;
 }
 
+// A shift step whose coordinate shift exceeds a cell edge (here made so by
+// a damping factor of 300) stores nothing: the job says so and ends in
+// error, not "ok" with list 5 left as it was.
+TEST(LeastSquaresSection, ImpossibleShiftEndsTheJobInError) {
+    const testing::ShelxModel model = generatedModel();
+    testing::ScratchDir dir("zixlsqout_");
+    dir.write("gen.hkl", generatedReflections(model));
+    dir.write("d.zix", std::string("%structure s\n%initialize\n%job generated\n%data\ncell ") + kCell +
+                           "\nspac p -1\ncont c 12 n 4 o 4\nfosq\nrefl gen.hkl\n%end\n");
+    ASSERT_EQ(testing::runProgram(dir.dir(), "d.zix", dir.file("d.txt"), testing::programPath(), 300), 0);
+    testing::storeMovedModel(dir.file("s.bin"), model, 0.08, 3.0, 1.0);
+    dir.write("r.zix", "%structure s\n%job generated\n%lsq\ndamp 300\n%end\n");
+    EXPECT_NE(testing::runProgram(dir.dir(), "r.zix", dir.file("r.txt"), testing::programPath(), 300), 0);
+    const std::string text = testing::flat(testing::slurp(dir.file("r.out")));
+    EXPECT_NE(text.find("Coordinate shift above 1.0 for"), std::string::npos) << text;
+    EXPECT_NE(text.find("ZIX97 ends in error"), std::string::npos) << text;
+    EXPECT_EQ(text.find("ZIX97 ends ok"), std::string::npos);
+}
+
+// The goodness of fit of the first level the agreement table prints, in
+// its last occurrence in the listing.
+double lastGoodnessOfFit(const std::string& listing) {
+    const std::string key = "goodnes of fit....";
+    const size_t p = listing.rfind(key);
+    return p == std::string::npos ? -1.0 : std::stod(listing.substr(p + key.size(), 7));
+}
+
+// "%lsq" fits weighting scheme 2 anew to the differences of the model it
+// refines: with the Fc and the scale of that model, not with the Fc that
+// list 6 holds from an earlier pass (none at all for a model just stored,
+// those of another model after the atoms were changed).
+TEST(LeastSquaresSection, AutomaticFitOfSchemeTwoSeesTheModelItRefines) {
+    const testing::ShelxModel model = generatedModel();
+    testing::ScratchDir dir("zixlsqfit_");
+    dir.write("gen.hkl", generatedReflections(model));
+    dir.write("d.zix", std::string("%structure s\n%initialize\n%job generated\n%data\ncell ") + kCell +
+                           "\nspac p -1\ncont c 12 n 4 o 4\nfosq\nrefl gen.hkl\n%end\n");
+    ASSERT_EQ(testing::runProgram(dir.dir(), "d.zix", dir.file("d.txt"), testing::programPath(), 300), 0);
+    struct Step {
+        const char* what;
+        double shift;  // A the model is moved by
+        double scale;  // of list 5, negative when not known
+    };
+    // The generating model itself after list 6 was just built (Fc 0), then
+    // after a pass of a model moved by 0.1 A left its Fc in list 6.
+    const Step steps[] = {{"model just stored", 0.0, -1.0}, {"moved model", 0.1, 1.0}, {"model changed", 0.0, 1.0}};
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.what);
+        testing::storeMovedModel(dir.file("s.bin"), model, st.shift, 2.0, st.scale);
+        dir.write("c.zix", "%structure s\n%job generated\n%lsq\ncalc\n%end\n");
+        ASSERT_EQ(testing::runProgram(dir.dir(), "c.zix", dir.file("c.txt"), testing::programPath(), 300), 0);
+        const std::string text = testing::flat(testing::slurp(dir.file("c.out")));
+        if (st.shift > 0.0) continue;
+        EXPECT_NE(text.find("Weighting scheme 2 fitted"), std::string::npos) << text;
+        // Weights fitted to this model's differences make its goodness of
+        // fit 1.
+        EXPECT_NEAR(lastGoodnessOfFit(text), 1.0, 0.05) << text;
+    }
+}
+
 }  // namespace
 }  // namespace zix

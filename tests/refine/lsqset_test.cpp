@@ -116,9 +116,10 @@ TEST_F(LsqSetup, DefaultsAndDirectives) {
     const std::vector<Case> cases = {
         {"no directives", {}, 1.0, 0, 0, -1, 20, 1, 0, 1,
          {"Used directives:", "Structure factor least squares (Vers. 2496)", "Weighting scheme no. 2",
-          "Parameter(s) provided 3", "p(1) p(2) p(3) p(4)", "Cycle(s) requested 20 or up to convergence",
-          "Weighting scheme 2 fitted"},
-         {"Scale refinement requested"}},
+          "Parameter(s) provided 3", "p(1) p(2) p(3) p(4)", "Cycle(s) requested 20 or up to convergence"},
+         // The made-up amplitudes are far from this model's (R above
+         // 15 %): scheme 2 is not fitted to its differences.
+         {"Scale refinement requested", "Weighting scheme 2 fitted"}},
         {"three cycles", {"cycl 3"}, 1.0, 0, 0, -1, 3, 0, 0, 1, {"cycl 3", "Cycle(s) requested 3"}, {"up to convergence"}},
         {"calc", {"calc"}, 1.0, 0, -1, -1, 20, 1, 0, 1, {"calc"}, {"Cycle(s) requested"}},
         {"scale not known", {}, -2.0, 0, -1, 0, 20, 1, 0, 1, {"Scale refinement requested", "Cycle(s) requested 20"}, {}},

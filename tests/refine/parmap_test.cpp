@@ -141,6 +141,14 @@ TEST(ParameterMap, EquivalencesFactorsAndRidingAtoms) {
         {{"diag", "ride c h"}, true, false, {{H1, 1, 5, 0, 0}}},
         // A riding atom whose coordinates are fixed joins the carrier's block.
         {{"full", "fix h x'", "ride c h"}, true, false, {{H1, 1, 1, C1, 1}, {H1, 4, 1, 0, 0}}},
+        // A carrier coordinate fixed by its site stays fixed, and so does
+        // its rider's; the free one is ridden.
+        {{"full", "fix c1 x y", "ride c h"}, true, false,
+         {{C1, 1, 0, 0, 0}, {C1, 2, 0, 0, 0}, {H1, 1, 0, 0, 0}, {H1, 2, 0, 0, 0}, {H1, 3, 1, C1, 3}}},
+        // On a site x, -x, z the rider's y follows the carrier's x with the
+        // carrier's factor.
+        {{"full", "equi c1 x y", "fact c1 y -1.", "ride c h"}, true, true,
+         {{C1, 2, 1, C1, 1, -1000}, {H1, 1, 1, C1, 1}, {H1, 2, 1, C1, 1, -1000}}},
     };
     for (const Case& c : cases) {
         const MapResult r = build(c.cards);
