@@ -128,13 +128,18 @@ int passes(const std::string& listing) {
     return n;
 }
 
-TEST(LeastSquaresSection, EndsOfARefinement) {
-    const testing::ShelxModel model = generatedModel();
-    testing::ScratchDir dir("zixlsqsec_");
+// The data section on the model's amplitudes in the folder: its exit status.
+int storeGeneratedData(const testing::ScratchDir& dir, const testing::ShelxModel& model) {
     dir.write("gen.hkl", generatedReflections(model));
     dir.write("d.zix", std::string("%structure s\n%initialize\n%job generated\n%data\ncell ") + kCell +
                            "\nspac p -1\ncont c 12 n 4 o 4\nfosq\nrefl gen.hkl\n%end\n");
-    ASSERT_EQ(testing::runProgram(dir.dir(), "d.zix", dir.file("d.txt"), testing::programPath(), 300), 0);
+    return testing::runProgram(dir.dir(), "d.zix", dir.file("d.txt"), testing::programPath(), 300);
+}
+
+TEST(LeastSquaresSection, EndsOfARefinement) {
+    const testing::ShelxModel model = generatedModel();
+    testing::ScratchDir dir("zixlsqsec_");
+    ASSERT_EQ(storeGeneratedData(dir, model), 0);
 
     struct Case {
         const char* what;
@@ -202,10 +207,7 @@ TEST(LeastSquaresSection, EndsOfARefinement) {
 TEST(LeastSquaresSection, ImpossibleShiftEndsTheJobInError) {
     const testing::ShelxModel model = generatedModel();
     testing::ScratchDir dir("zixlsqout_");
-    dir.write("gen.hkl", generatedReflections(model));
-    dir.write("d.zix", std::string("%structure s\n%initialize\n%job generated\n%data\ncell ") + kCell +
-                           "\nspac p -1\ncont c 12 n 4 o 4\nfosq\nrefl gen.hkl\n%end\n");
-    ASSERT_EQ(testing::runProgram(dir.dir(), "d.zix", dir.file("d.txt"), testing::programPath(), 300), 0);
+    ASSERT_EQ(storeGeneratedData(dir, model), 0);
     testing::storeMovedModel(dir.file("s.bin"), model, 0.08, 3.0, 1.0);
     dir.write("r.zix", "%structure s\n%job generated\n%lsq\ndamp 300\n%end\n");
     EXPECT_NE(testing::runProgram(dir.dir(), "r.zix", dir.file("r.txt"), testing::programPath(), 300), 0);
@@ -230,10 +232,7 @@ double lastGoodnessOfFit(const std::string& listing) {
 TEST(LeastSquaresSection, AutomaticFitOfSchemeTwoSeesTheModelItRefines) {
     const testing::ShelxModel model = generatedModel();
     testing::ScratchDir dir("zixlsqfit_");
-    dir.write("gen.hkl", generatedReflections(model));
-    dir.write("d.zix", std::string("%structure s\n%initialize\n%job generated\n%data\ncell ") + kCell +
-                           "\nspac p -1\ncont c 12 n 4 o 4\nfosq\nrefl gen.hkl\n%end\n");
-    ASSERT_EQ(testing::runProgram(dir.dir(), "d.zix", dir.file("d.txt"), testing::programPath(), 300), 0);
+    ASSERT_EQ(storeGeneratedData(dir, model), 0);
     struct Step {
         const char* what;
         double shift;  // A the model is moved by
