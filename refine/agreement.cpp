@@ -142,7 +142,7 @@ void classTables(std::vector<std::string>& out, const std::vector<AgreementRefle
         }
     }
     auto header = [&] {
-        add(out, "(3X,'Class','  N.refl. ',3X,'<  d2  > ',5X,' < wd2 > ',5X,' R(F)%  ',5X,'wR(F**2)%',/)");
+        add(out, "(3X,'Class','  N.refl. ',3X,'<  d2  > ',5X,' < wd2 > ',5X,' R(F)%  ',5X,'wR(F)%   ',/)");
     };
     auto row = [&](const char* label, const Sums& s) {
         if (s.n == 0) return;
@@ -250,14 +250,14 @@ std::vector<std::string> agreementTables(const std::vector<AgreementReflection>&
     const std::vector<Range> foRanges = foSteps ? stepRanges(t, foKey, ctl.foStep) : countRanges(t, foKey, r);
     Sums all;
     for (const AgreementReflection& x : t) all.add(x, k);
-    add(out, "(/,'  R(F)%.....',F7.2,/,' wR(F**2)%..',F7.2)", {all.r(true), all.wr()});
+    add(out, "(/,'  R(F)%.....',F7.2,/,' wR(F)%.....',F7.2)", {all.r(true), all.wr()});
     add(out, "(' ')");
     if (ctl.verbose || ctl.foStep > 0.0 || ctl.sinStep > 0.0) {
         bool sinTable = true;
         if (ctl.sinStep <= 0.0) {
             out.push_back("   d2 =   (Fo-Fc)**2");
             out.push_back("  wd2 = w*(Fo-Fc)**2");
-            add(out, "(/,2X,'N.refl',5X,'Fo range',5X,' <  d2  > ',5X,'  < wd2 > ',5X,' R(F)%  ',5X,'wR(F**2)%',/)");
+            add(out, "(/,2X,'N.refl',5X,'Fo range',5X,' <  d2  > ',5X,'  < wd2 > ',5X,' R(F)%  ',5X,'wR(F)%   ',/)");
             rangeTable(out, t, foRanges, k, true, "(1X,I5,2X,F6.1,' - ',F6.1,1X,F10.3,5X,F10.3,2(5X,F9.3))");
             sinTable = !foSteps;
         }
@@ -266,7 +266,7 @@ std::vector<std::string> agreementTables(const std::vector<AgreementReflection>&
             const std::vector<Range> sRanges = ctl.sinStep > 0.00001
                                                    ? stepRanges(t, s3Key, ctl.sinStep)
                                                    : countRanges(t, s3Key, static_cast<int>(foRanges.size()));
-            add(out, "(/,2X,'N.refl',2X,'sntl**3 range',3X,' <  d2  > ',5X,'  < wd2 > ',5X,' R(F)%  ',5X,'wR(F**2)%',/)");
+            add(out, "(/,2X,'N.refl',2X,'sntl**3 range',3X,' <  d2  > ',5X,'  < wd2 > ',5X,' R(F)%  ',5X,'wR(F)%   ',/)");
             rangeTable(out, t, sRanges, k, false, "(1X,I5,3X,F6.4,' - ',F6.4,F10.3,5X,F10.3,2(5X,F9.3))");
             add(out, "(' ')");
             if (ctl.verbose) classTables(out, t, k);

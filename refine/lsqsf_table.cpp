@@ -81,15 +81,15 @@ std::vector<std::string> agreementTable(const AgreementTableInput& in, const Lev
     add(out, "(' no(refl)/param....',7F7.2)", row(ratio, j0, false));
     if (in.bijvoet) {
         add(out, "('  R(F)%    (+).....',7F7.3)", row(rows.r, j0, true));
-        add(out, "(' wR(F**2)% (+).....',7F7.3)", row(rows.wr, j0, true));
+        add(out, "(' wR(F)%    (+).....',7F7.3)", row(rows.wr, j0, true));
         add(out, "('  R(F)%    (-).....',7F7.3)", row(rows.rMinus, j0, true));
-        add(out, "(' wR(F**2)% (-).....',7F7.3)", row(rows.wrMinus, j0, true));
+        add(out, "(' wR(F)%    (-).....',7F7.3)", row(rows.wrMinus, j0, true));
         add(out, "(' goodnes of fit....',7F7.3)", row(rows.goof, j0, false));
         const std::vector<std::string> h = hamiltonTest(rows, in.used, in.params);
         out.insert(out.end(), h.begin(), h.end());
     } else {
         add(out, "('  R(F)% ...........',7F7.3)", row(rows.r, j0, true));
-        add(out, "(' wR(F**2)% ........',7F7.3)", row(rows.wr, j0, true));
+        add(out, "(' wR(F)% ...........',7F7.3)", row(rows.wr, j0, true));
         add(out, "(' goodnes of fit....',7F7.3)", row(rows.goof, j0, false));
     }
     const FVal m[] = {rows.minimisation};

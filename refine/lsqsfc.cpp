@@ -161,7 +161,7 @@ int lsqsfc(int tableFlag, const SfParams& params, std::vector<std::vector<double
             t.bijvoet = lsqrun.bijvoet == 1;
             for (const std::string& line : agreementTable(t, res.levels, rows)) listing("(A)", {line});
         }
-        std::string status = formatText("('Cycle #',3X,'  R(F)% ( wR(F**2)% ) =',F6.2,' (',F6.2,')')", {rows.r[0], rows.wr[0]});
+        std::string status = formatText("('Cycle #',3X,'  R(F)% ( wR(F)% ) =',F6.2,' (',F6.2,')')", {rows.r[0], rows.wr[0]});
         setLastResidual(100.0 * rows.r[0]);
         lsqres.rFraction = static_cast<float>(rows.r[0] / 100.0);
         const double k = in.scale;

@@ -187,7 +187,7 @@ int wgtscl(int unit, int table, bool silent) {
         listing("(a)", {std::string(" Weighting scheme analysis ")});
         listing("(a,/)", {std::string(" wd2 = SQRT( w*(Fo-Fc)**2 / Nref )")});
         listing("(' R(F)%........',F7.3)", {w.r});
-        listing("(' wR(F**2)%....',F7.3)", {w.wr});
+        listing("(' wR(F)%.......',F7.3)", {w.wr});
         listing("(' S (G.o.F.)...',F7.3)", {w.s});
     }
     lsqres.goof[0] = w.s;

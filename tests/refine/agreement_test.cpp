@@ -36,7 +36,7 @@ const char* kSinHeader = "sntl**3 range";
 TEST(Agreement, ResidualsWithoutDirectives) {
     const std::vector<std::string> out = agreementTables({refl(1, 0, 0, 10, 4), refl(0, 1, 1, 20, 11)}, 2.0, {});
     const std::vector<std::string> expected = {" " + std::string(78, '-'), "", " Agreement analysis ", "",
-                                               "  R(F)%.....  13.33", " wR(F**2)%..  12.65", " ",
+                                               "  R(F)%.....  13.33", " wR(F)%.....  12.65", " ",
                                                " " + std::string(78, '-')};
     EXPECT_EQ(out, expected);
 }
@@ -175,7 +175,7 @@ TEST(AgreementValues, FoTableRowsTotalsAndAverageError) {
     const std::vector<AgreementReflection> set = {refl(1, 0, 0, 40, 16, 0.004, 1), refl(0, 1, 0, 10, 4, 0.001, 1),
                                                   refl(0, 0, 1, 30, 15, 0.003, 4), refl(1, 1, 0, 20, 9, 0.002, 1)};
     const std::vector<std::string> out = agreementTables(set, 2.0, control({"nume 2", "fo 0.005"}));
-    const std::vector<std::string> residuals = {"  R(F)%.....  12.00", " wR(F**2)%..  11.24"};
+    const std::vector<std::string> residuals = {"  R(F)%.....  12.00", " wR(F)%.....  11.24"};
     EXPECT_NE(std::search(out.begin(), out.end(), residuals.begin(), residuals.end()), out.end());
     const std::vector<std::string> rows = after(out, "Fo range");
     ASSERT_GE(rows.size(), 8u);

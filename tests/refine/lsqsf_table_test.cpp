@@ -33,7 +33,7 @@ TEST(AgreementTable, LinesOfThePlainTable) {
         " no. reflections...    800    700    600    500",
         " no(refl)/param....   8.00   7.00   6.00   5.00",
         "  R(F)% ...........  4.000  3.500  3.000999.000",
-        " wR(F**2)% ........  9.000  8.500  8.000  7.000",
+        " wR(F)% ...........  9.000  8.500  8.000  7.000",
         " goodnes of fit....  1.000  0.900  0.900  0.800",
         " minimization function =             123.4568",
     };

@@ -213,7 +213,7 @@ TEST_F(LsqPass, ResidualOfAModelOffByAFactor) {
 }
 
 TEST_F(LsqPass, AgreementOfThePassReadsListSix) {
-    // Fo = 1.1 k |Fc| with unit weights: R(F)% and wR(F**2)% are both 9.09,
+    // Fo = 1.1 k |Fc| with unit weights: R(F)% and wR(F)% are both 9.09,
     // over the used reflections only (the flagged quarter left out).
     build(2.0, 2.0, 1.1);
     std::vector<std::vector<double>> normal;
@@ -223,7 +223,7 @@ TEST_F(LsqPass, AgreementOfThePassReadsListSix) {
     EXPECT_EQ(status, 0);
     const std::string text = listingText();
     EXPECT_NE(text.find(testing::flat("  R(F)%.....   9.09")), std::string::npos);
-    EXPECT_NE(text.find(testing::flat(" wR(F**2)%..   9.09")), std::string::npos);
+    EXPECT_NE(text.find(testing::flat(" wR(F)%.....   9.09")), std::string::npos);
     // One range (fewer reflections than asked per range): its row and the
     // total row count the used reflections.
     char used[16];
@@ -455,7 +455,7 @@ TEST_F(LsqPass, ReflectionLinesAndTheBijvoetRows) {
     const std::string text = listingText();
     EXPECT_NE(text.find(testing::flat("/fo/     /fc/    phase")), std::string::npos);
     EXPECT_NE(text.find(testing::flat("    0.    0.   -1.")), std::string::npos);
-    for (const char* row : {"  R(F)%    (+).....", " wR(F**2)% (+).....", "  R(F)%    (-).....", " wR(F**2)% (-)....."})
+    for (const char* row : {"  R(F)%    (+).....", " wR(F)%    (+).....", "  R(F)%    (-).....", " wR(F)%    (-)....."})
         EXPECT_NE(text.find(testing::flat(row)), std::string::npos) << row;
     EXPECT_TRUE(text.find(testing::flat(" the ratio of wR factors =")) != std::string::npos ||
                 text.find(testing::flat(" Hamilton test out of range!")) != std::string::npos);
