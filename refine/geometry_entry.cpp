@@ -2,6 +2,7 @@
 // and the atom list, runs the directive interpreter and prints its listing;
 // the CIF loops of a "cif" directive go to a file of their own beside the
 // structure file, so that the full CIF of the report is never overwritten.
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -35,6 +36,16 @@ std::string geometryCifName(const std::string& structureFile) {
     return name + "_geom.cif";
 }
 
+std::vector<std::string> geometryCifLines(const std::string& fileName, const std::vector<std::string>& loops) {
+    // The block is named after the file: <structure>_geom.
+    std::string block = std::filesystem::path(fileName).stem().string();
+    for (char& c : block)
+        if (c == ' ' || c == '\t') c = '_';
+    std::vector<std::string> out = {"data_" + block};
+    out.insert(out.end(), loops.begin(), loops.end());
+    return out;
+}
+
 void geometryDirectives(const std::vector<std::string>& lines, int& status) {
     status = 0;
     startWorkStore();
@@ -49,7 +60,7 @@ void geometryDirectives(const std::vector<std::string>& lines, int& status) {
     if (run.cifRequested) {
         const std::string name = geometryCifName(fnames.bin);
         std::ofstream out(name, std::ios::trunc);
-        for (const std::string& r : run.cif) out << r << '\n';
+        for (const std::string& r : geometryCifLines(name, run.cif)) out << r << '\n';
         if (!out) {
             listing("(' geom error:',I5)", {1});
             return;

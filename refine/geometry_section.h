@@ -105,4 +105,8 @@ private:
     void printTable(int kind, std::vector<TableRecord>& entries);
 };
 
+// The lines of the geometry's own CIF file: a data block named after the
+// file (its name without the folder and ".cif"), then the loops.
+std::vector<std::string> geometryCifLines(const std::string& fileName, const std::vector<std::string>& loops);
+
 }  // namespace zix::refine

@@ -65,11 +65,16 @@ void GeometryRun::printTable(int kind, std::vector<TableRecord>& entries) {
             valesd(e.value, e.esd, decimals, 0, second ? 79 : 36, buf, digits, fixed ? 1 : 0);
         }
         if (cifFlag) {
-            if (buf.size() < 50) buf.resize(50, ' ');
-            buf[39] = '.';
-            buf[41] = '.';
-            if (!bonds) buf[43] = '.';
-            buf.replace(static_cast<size_t>((bonds ? 46 : 48) - 1), 3, "yes");
+            // The items stand in columns 40, 42 (and 44), the flag in 46 (48);
+            // a value whose digits reach column 39 moves them right, so that
+            // a blank always parts them from it.
+            const int shift = std::max(0, lineLength(buf) - 38);
+            const size_t at = static_cast<size_t>(shift);
+            if (buf.size() < 50 + at) buf.resize(50 + at, ' ');
+            buf[39 + at] = '.';
+            buf[41 + at] = '.';
+            if (!bonds) buf[43 + at] = '.';
+            buf.replace(static_cast<size_t>((bonds ? 46 : 48) - 1) + at, 3, "yes");
         }
     };
     for (int page = 0, first = 0; first < total; ++page) {

@@ -51,6 +51,8 @@ TEST(HydrogenGeometryJob, ExampleGetsItsHydrogensAndTables) {
     EXPECT_EQ(count(again, "H-atom(s) bonded to a"), 11) << again;
     EXPECT_EQ(testing::slurp(dir.file("example.cif")), cif);
     const std::string loops = testing::slurp(dir.file("example_geom.cif"));
+    // a data block of its own, so that CIF readers open it
+    EXPECT_EQ(loops.rfind("data_example_geom\n", 0), 0u) << loops.substr(0, 200);
     EXPECT_NE(loops.find("_geom_bond_publ_flag"), std::string::npos) << loops;
     EXPECT_NE(loops.find("_geom_angle_publ_flag"), std::string::npos);
     // the bonds of the stored bond table, those of the hydrogen atoms included

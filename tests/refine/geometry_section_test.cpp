@@ -174,6 +174,41 @@ TEST(GeometrySection, CifLoops) {
     EXPECT_FALSE(has(a.cif, "_geom_angle_publ_flag")) << "no angle: no loop";
 }
 
+TEST(GeometrySection, CifRowsOfLongValuesKeepTheirItems) {
+    // A nearly straight angle whose e.s.d. needs many decimals reaches the columns
+    // of the site-symmetry items: the row widens, and every row still holds
+    // its labels, the value and the three items and the flag as separate
+    // fields.
+    AtomList m = cubic();
+    addAtom(m, "c", 1, {4, 5, 5}, {0.0000004, 0.0000004, 0.0000004});
+    addAtom(m, "c", 2, {5.5, 5, 5}, {0.0000004, 0.0000004, 0.0000004});
+    addAtom(m, "c", 3, {7, 5.0005, 5}, {0.0000004, 0.0000004, 0.0000004});
+    m.bondTable = true;
+    m.bonds = {{1, 2, 1}, {2, 3, 1}};
+    GeometryRun r(m);
+    r.cifLoop(2);
+    ASSERT_FALSE(r.cif.empty());
+    bool found = false;
+    for (const std::string& row : r.cif) {
+        if (row.find("C1") == std::string::npos || row.find("C3") == std::string::npos) continue;
+        std::vector<std::string> fields;
+        for (size_t p = row.find_first_not_of(' '); p != std::string::npos; p = row.find_first_not_of(' ', p)) {
+            const size_t e = row.find(' ', p);
+            fields.push_back(row.substr(p, e == std::string::npos ? std::string::npos : e - p));
+            p = e;
+        }
+        ASSERT_EQ(fields.size(), 8u) << row;
+        EXPECT_GT(std::stod(fields[3]), 179.9) << row;
+        EXPECT_NE(fields[3].find('('), std::string::npos) << row;
+        EXPECT_EQ(fields[4], ".") << row;
+        EXPECT_EQ(fields[5], ".") << row;
+        EXPECT_EQ(fields[6], ".") << row;
+        EXPECT_EQ(fields[7], "yes") << row;
+        found = true;
+    }
+    EXPECT_TRUE(found) << joined(r.cif);
+}
+
 TEST(GeometrySection, AtomListsWithSymmetry) {
     AtomList m = cubic();
     addAtom(m, "c", 1, {1, 2, 3}, {0.001, 0.002, 0.003});
