@@ -17,6 +17,7 @@
 #include "lists/symmetry.h"
 #include "lists/workstore.h"
 #include "platform/format.h"
+#include "platform/text.h"
 #include "platform/units.h"
 #include "refine/cif_writer.h"
 #include "refine/block_layout.h"
@@ -27,6 +28,12 @@
 #include "refine/pubtab.h"
 #include "refine/report_entries.h"
 #include "refine/report_files.h"
+#include "refine/lsqsf_input.h"
+#include "refine/species.h"
+#include "refine/weights.h"
+#include "crystal/hall.h"
+#include "crystal/refl6.h"
+#include "phasing/figures.h"
 
 using zix::control::directiveError;
 using zix::control::fnames;
@@ -53,6 +60,7 @@ using zix::lists::spaceGroup;
 using zix::lists::startWorkStore;
 using zix::platform::closeUnit;
 using zix::platform::formatText;
+using zix::platform::stripped;
 using zix::platform::opnseq;
 using zix::platform::rdline;
 using zix::platform::trimmedFileName;
@@ -99,6 +107,57 @@ std::vector<PubAtom> pubAtoms() {
 }
 
 namespace {
+
+// R(F), wR(F) and the goodness of fit of the model in hand, over every
+// reflection of list 6 and over those the refinement uses (Fo at or above
+// the cut-off), with the structure factors of list 5 on its scale and the
+// weights of list 4; the number of reflections used. Nothing when a list is
+// missing.
+struct ModelAgreement {
+    bool known = false;
+    std::array<double, 4> r{};    // R(all), R(obs), wR(all), wR(obs), per cent
+    std::array<double, 2> gof{};  // all, obs
+    int used = 0;
+};
+
+ModelAgreement modelAgreement(int parameters) {
+    ModelAgreement out;
+    if (!listPresent(4) || !listPresent(5) || !listPresent(6)) return out;
+    startWorkStore();
+    if (lsql1() != 0 || lsql2() != 0 || lsql3() != 0 || lsql4() != 0 || lsql5() != 0) return out;
+    crystal::lsql6();
+    atspec(0);
+    SfPassInput in = loadedPassInput();
+    if (in.atoms.empty() || !(in.scale > 0.0)) return out;
+    in.anomalous = lsqrun.anomalous == 0;
+    std::vector<bool> used;
+    in.refl = allReflections(used);
+    in.threads = phasing::defaultThreadCount();
+    const SfPassResult res = lsqsfKernel(in);
+    // Sums of |delta|, Fo, w delta^2, w Fo^2 and the count: all, then used.
+    double sum[2][5] = {};
+    for (std::size_t i = 0; i < in.refl.size() && i < res.fc.size(); ++i) {
+        const double fo = in.refl[i].fo / in.scale, d = fo - res.fc[i], w = res.rootWeight[i] * res.rootWeight[i];
+        for (int set = 0; set < 2; ++set) {
+            if (set == 1 && !used[i]) continue;
+            sum[set][0] += std::fabs(d);
+            sum[set][1] += fo;
+            sum[set][2] += w * d * d;
+            sum[set][3] += w * fo * fo;
+            sum[set][4] += 1.0;
+        }
+    }
+    for (int set = 0; set < 2; ++set) {
+        const std::size_t u = static_cast<std::size_t>(set);
+        if (sum[set][1] > 0.0) out.r[u] = 100.0 * sum[set][0] / sum[set][1];
+        if (sum[set][3] > 0.0) out.r[u + 2] = 100.0 * std::sqrt(sum[set][2] / sum[set][3]);
+        const double freedom = sum[set][4] - parameters;
+        if (freedom > 0.0) out.gof[u] = std::sqrt(in.scale * in.scale * sum[set][2] / freedom);
+    }
+    out.used = static_cast<int>(sum[1][4]);
+    out.known = true;
+    return out;
+}
 
 // Words of the list-6 header (0 beyond its header length).
 std::vector<float> list6Header() {
@@ -147,6 +206,12 @@ CifInput cifInput() {
     in.centric = g.centric == 1;
     in.symbol = std::string(g.symbol, 16);
     in.ops = exportOperators(g);
+    // The names other programs read the operators by: the Hall symbol
+    // always, the Hermann-Mauguin name only where it stands for exactly
+    // these operators (a group the table does not know keeps its symbol).
+    const crystal::SettingNames names = crystal::settingNames(g);
+    in.hall = names.hall;
+    in.hm = names.hall.empty() ? stripped(in.symbol) : names.hm;
     std::vector<double> words(kSpgWords);
     int count = 0, st = 0;
     in.itNumber = spgfnd(g.symbol, words, count, kSpgUnit, st);
@@ -210,6 +275,18 @@ void cifout(std::string& name, int& status) {
         }
         in.parameters = lsqlay.parameters;
     }
+    // The agreement of the model over all reflections and over the observed
+    // ones, in place of the rows of the last refinement pass (whose "all"
+    // holds only the reflections the cut-off kept).
+    const ModelAgreement agreement = modelAgreement(in.parameters);
+    if (agreement.known) {
+        in.r = agreement.r;
+        in.gof = agreement.gof;
+        in.refined = agreement.used;
+    }
+    startWorkStore();
+    lsql1();
+    lsql3();
     if (listPresent(5) && lsql5() == 0) {
         const PubOutput pub = pubTables(pubAtoms(), pubCell(), cifPubSettings());
         for (const std::string& l : pub.report) listing("(a)", {l});

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "crystal/geometry.h"
 #include "platform/format.h"
 #include "platform/text.h"
 
@@ -137,11 +138,14 @@ public:
 
     void symmetry() {
         text("_symmetry_cell_setting", cifValue(familyName(in_)));
-        text("_symmetry_space_group_name_H-M", quoted(in_.symbol));
+        // A name that other programs read as other operators (an origin
+        // of our own) is left unknown: the Hall symbol and the loop say it.
+        text("_symmetry_space_group_name_H-M", in_.hm.empty() ? "?" : quoted(in_.hm));
+        if (!in_.hall.empty()) text("_symmetry_space_group_name_Hall", quoted(in_.hall));
         if (in_.itNumber > 0) integer("_symmetry_Int_Tables_number", "(i12)", in_.itNumber);
         else out_.push_back(padTo("_symmetry_Int_Tables_number", kKey) + "     ?");
         loop({"_symmetry_equiv_pos_as_xyz"});
-        for (const ExportOperator& op : in_.ops) out_.push_back(cifOperator(op));
+        for (const ExportOperator& op : allOperators(in_)) out_.push_back(cifOperator(op));
     }
 
     void crystal() {
@@ -217,10 +221,11 @@ public:
     void refine() {
         const char* matrix = in_.firstCard == 1 ? "Diagonal" : in_.firstCard == 2 ? "Full" : in_.firstCard == 3 ? "Block" : "?";
         text("_refine_ls_matrix_type", matrix);
+        text("_refine_ls_structure_factor_coef", "F");
         text("_refine_ls_hydrogen_treatment", in_.ride ? cifValue("H atoms rigid to parent C atom") : "?");
         text("_refine_ls_weighting_scheme",
              in_.scheme >= 1 && in_.scheme <= 12 ? quoted(std::string(kSchemes[in_.scheme - 1]).substr(0, 40)) : "?");
-        integer("_refine_ls_number_reflns", "(i15)", observed());
+        integer("_refine_ls_number_reflns", "(i15)", in_.refined >= 0 ? in_.refined : observed());
         if (in_.parameters > 0) integer("_refine_ls_number_parameters", "(i15)", in_.parameters);
         else unknown("_refine_ls_number_parameters");
         figure("_refine_ls_R_factor_all", 0.01 * in_.r[0]);
@@ -267,6 +272,28 @@ std::string cifValue(std::string_view text) {
     if (!single) return "'" + t + "'";
     if (!twin) return "\"" + t + "\"";
     return "\n;" + t + "\n;";
+}
+
+std::vector<ExportOperator> allOperators(const CifInput& in) {
+    std::vector<ExportOperator> out;
+    const crystal::LatticeTranslations lat = crystal::lattr(lists::listLatticeCode(in.lattice));
+    auto reduced = [](double t) {
+        t -= std::floor(t);
+        return t > 1.0 - 1e-6 ? 0.0 : t;
+    };
+    for (int c = 0; c < lat.count; ++c)
+        for (int sign : {1, -1}) {
+            if (sign < 0 && !in.centric) continue;
+            for (const ExportOperator& op : in.ops) {
+                ExportOperator o;
+                for (int r = 0; r < 3; ++r) {
+                    for (int j = 0; j < 3; ++j) o.rot[r][j] = sign * op.rot[r][j];
+                    o.t[r] = reduced(sign * op.t[r] + lat.t[static_cast<std::size_t>(c)][static_cast<std::size_t>(r)]);
+                }
+                out.push_back(o);
+            }
+        }
+    return out;
 }
 
 std::string cifOperator(const ExportOperator& op) {

@@ -34,14 +34,17 @@ struct CifInput {
     lists::Lattice lattice = lists::Lattice::P;
     bool centric = false;
     std::string symbol;            // 16 characters, lower case
+    std::string hm;                // the Hermann-Mauguin name that stands for exactly the operators ("": none)
+    std::string hall;              // the Hall symbol of the operators with its change of basis ("": not known)
     int itNumber = 0;              // International Tables number, 0 when not known
-    std::vector<ExportOperator> ops;  // the stored operators
+    std::vector<ExportOperator> ops;  // the stored operators (the first half of a centrosymmetric group)
     std::vector<CifSpecies> species;
     std::array<int, 3> hmax{}, hmin{};
     double cutoff = 0.0;           // in sigma(F)
     int reflections = 0;           // N_tot
     int leftOut = 0;               // reflections left out of the refinement
-    std::array<double, 4> r{};     // R(all), R(obs), wR(all), wR(obs), per cent
+    int refined = -1;              // reflections the refinement uses (-1: N_tot less those left out)
+    std::array<double, 4> r{};     // R(F) of all reflections and of the observed ones, then wR(F), per cent
     std::array<double, 2> gof{};   // goodness of fit, all and obs
     std::array<double, 2> shift{}; // largest and mean shift/e.s.d.
     int firstCard = 0;             // card code of the first condition card
@@ -59,6 +62,11 @@ std::vector<std::string> cifLines(const CifInput& in, const std::vector<std::str
 // such, else in quotes (single, double, or a text field when it holds both
 // kinds of quote before a blank).
 std::string cifValue(std::string_view text);
+
+// Every operator of the group: the stored ones, their inverses in a
+// centrosymmetric group, each with every lattice translation, translations
+// reduced into the cell; the identity first.
+std::vector<ExportOperator> allOperators(const CifInput& in);
 
 // The text of an operator: '-x,1/2+y,-z'.
 std::string cifOperator(const ExportOperator& op);

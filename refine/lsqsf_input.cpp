@@ -10,6 +10,7 @@
 #include "lists/workstore.h"
 
 using zix::crystal::endl6;
+using zix::crystal::getref;
 using zix::crystal::kReflectionTableEnd;
 using zix::crystal::nxtref;
 using zix::crystal::putref;
@@ -71,6 +72,18 @@ std::vector<LsqReflection> usedReflections(int tableFlag) {
     rflcur.rdadr = rflcur.wradr = rflcur.firstrec;
     int flag = 0;
     while (nxtref(flag) == 0) out.push_back(fromWorkRecord(lsqstore.view(rflcur.rec)));
+    return out;
+}
+
+std::vector<LsqReflection> allReflections(std::vector<bool>& used) {
+    std::vector<LsqReflection> out;
+    used.clear();
+    rflcur.rdadr = rflcur.wradr = rflcur.firstrec;
+    int flag = 0;
+    while (getref(flag) == 0) {
+        out.push_back(fromWorkRecord(lsqstore.view(rflcur.rec)));
+        used.push_back(flag == 0);
+    }
     return out;
 }
 

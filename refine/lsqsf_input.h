@@ -22,6 +22,10 @@ SfPassInput loadedPassInput();
 // back; lsql6 must have run).
 std::vector<LsqReflection> usedReflections(int tableFlag);
 
+// Every reflection of list 6, flagged ones included, in list order; used
+// receives whether the refinement uses each (lsql6 must have run).
+std::vector<LsqReflection> allReflections(std::vector<bool>& used);
+
 // Fc and phase of every used reflection into the table (tableFlag 1) or
 // into list 6 in place, flags kept, with the end record written.
 void storeReflectionResults(int tableFlag, const SfPassResult& res);

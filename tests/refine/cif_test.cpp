@@ -82,6 +82,8 @@ CifInput p63() {
     in.wavelength = 1.54184;
     in.family = 5;
     in.symbol = "p 63            ";
+    in.hm = "p 63";
+    in.hall = "P 6c";
     in.itNumber = 173;
     in.ops = {op({1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0}), op({0, -1, 0, 1, -1, 0, 0, 0, 1}, {0, 0, 0}),
               op({-1, 1, 0, -1, 0, 0, 0, 0, 1}, {0, 0, 0}), op({-1, 0, 0, 0, -1, 0, 0, 0, 1}, {0, 0, 0.5}),
@@ -196,6 +198,80 @@ TEST(CifWriter, OperatorTexts) {
         {op({1, 0, 0, 0, 1, 0, 0, 0, 1}, {5.0 / 24.0, 0, 0}), "'5/24+x,+y,+z'"},
     };
     for (const auto& [o, text] : cases) EXPECT_EQ(cifOperator(o), text);
+}
+
+// The operator loop of a written CIF.
+std::vector<std::string> operatorLoop(const std::vector<std::string>& cif) {
+    std::vector<std::string> out;
+    for (std::size_t k = 0; k < cif.size(); ++k)
+        if (cif[k] == "_symmetry_equiv_pos_as_xyz")
+            for (std::size_t j = k + 1; j < cif.size() && !cif[j].empty() && cif[j][0] == '\''; ++j) out.push_back(cif[j]);
+    return out;
+}
+
+TEST(CifWriter, OperatorLoopHoldsEveryOperator) {
+    // The inverses of a centrosymmetric group and the centring translations
+    // are written out, so that a reader building the group from the loop
+    // gets all of it.
+    const ExportOperator one = op({1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0});
+    const std::vector<std::string> tmpl = {"data_t", "_symmetry_cell_setting", "######"};
+    struct Case {
+        const char* what;
+        std::vector<ExportOperator> ops;
+        bool centric;
+        lists::Lattice lattice;
+        std::vector<std::string> loop;
+    };
+    const std::vector<Case> cases = {
+        {"P 1", {one}, false, lists::Lattice::P, {"'+x,+y,+z'"}},
+        {"P -1", {one}, true, lists::Lattice::P, {"'+x,+y,+z'", "'-x,-y,-z'"}},
+        {"P 21/n",
+         {one, op({-1, 0, 0, 0, 1, 0, 0, 0, -1}, {0.5, 0.5, 0.5})},
+         true,
+         lists::Lattice::P,
+         {"'+x,+y,+z'", "'1/2-x,1/2+y,1/2-z'", "'-x,-y,-z'", "'1/2+x,1/2-y,1/2+z'"}},
+        {"C 2/c",
+         {one, op({-1, 0, 0, 0, 1, 0, 0, 0, -1}, {0, 0, 0.5})},
+         true,
+         lists::Lattice::C,
+         {"'+x,+y,+z'", "'-x,+y,1/2-z'", "'-x,-y,-z'", "'+x,-y,1/2+z'", "'1/2+x,1/2+y,+z'", "'1/2-x,1/2+y,1/2-z'",
+          "'1/2-x,1/2-y,-z'", "'1/2+x,1/2-y,1/2+z'"}},
+    };
+    for (const Case& c : cases) {
+        CifInput in = p63();
+        in.ops = c.ops;
+        in.centric = c.centric;
+        in.lattice = c.lattice;
+        EXPECT_EQ(operatorLoop(cifLines(in, tmpl)), c.loop) << c.what;
+        // Z counts every operator once.
+        EXPECT_EQ(valueOf(cifLines(in, {"data_t", "_cell_length_a", "######"}), "_cell_formula_units_Z"),
+                  std::to_string(c.loop.size()))
+            << c.what;
+    }
+}
+
+TEST(CifWriter, NamesThatDoNotContradictTheOperators) {
+    const std::vector<std::string> tmpl = {"data_t", "_symmetry_cell_setting", "_refine_ls_matrix_type", "######"};
+    CifInput in = p63();
+    std::vector<std::string> cif = cifLines(in, tmpl);
+    EXPECT_EQ(valueOf(cif, "_symmetry_space_group_name_H-M"), "'p 63'");
+    EXPECT_EQ(valueOf(cif, "_symmetry_space_group_name_Hall"), "'P 6c'");
+    // An origin of our own: the name other programs read as other
+    // operators is not written; the Hall symbol carries the shift.
+    in.hm = "";
+    in.hall = "P 2ac 2ab (x+1/4,y+1/4,z)";
+    cif = cifLines(in, tmpl);
+    EXPECT_EQ(valueOf(cif, "_symmetry_space_group_name_H-M"), "?");
+    EXPECT_EQ(valueOf(cif, "_symmetry_space_group_name_Hall"), "'P 2ac 2ab (x+1/4,y+1/4,z)'");
+    // A group without a known Hall symbol gets no Hall item.
+    in.hall = "";
+    EXPECT_EQ(valueOf(cifLines(in, tmpl), "_symmetry_space_group_name_Hall"), "<absent>");
+    // The refinement's coefficients and the reflections it used.
+    in = p63();
+    EXPECT_EQ(valueOf(cifLines(in, tmpl), "_refine_ls_structure_factor_coef"), "F");
+    EXPECT_EQ(valueOf(cifLines(in, tmpl), "_refine_ls_number_reflns"), "400");
+    in.refined = 380;
+    EXPECT_EQ(valueOf(cifLines(in, tmpl), "_refine_ls_number_reflns"), "380");
 }
 
 TEST(CifWriter, ValuesQuotedAsCifNeedsThem) {
