@@ -128,7 +128,7 @@ def dump():
 
 def check():
     failed = 0
-    counts = {"reference": 0, "other name": 0, "shifted": 0}
+    counts = {"own": 0, "other": 0, "shifted": 0, "unnamed": 0}
     for sym, hall, hm, loop in dump():
         written = {key([x // 24 for row in gemmi.Op(o).rot for x in row], gemmi.Op(o).tran) for o in loop}
         problems = []
@@ -146,10 +146,10 @@ def check():
         if problems:
             failed += 1
             print("%-10s %-28s %-14s FAILS: %s" % (sym, hall, hm, "; ".join(problems)))
-        counts["shifted" if "(" in hall and not hm else "reference" if hm == sym else "other name"] += 1
-    print("%d symbols: %d under their own name, %d under another name of the same operators, %d with an origin "
-          "shift (Hall symbol with its change of basis, no name); %d failed"
-          % (sum(counts.values()), counts["reference"], counts["other name"], counts["shifted"], failed))
+        counts["own" if hm == sym else "other" if hm else "shifted" if "(" in hall else "unnamed"] += 1
+    print("%d symbols: %d named by their own symbol, %d by another name of the same operators, %d with an origin "
+          "shift (Hall symbol with its change of basis, no name), %d with a Hall symbol alone; %d failed"
+          % (sum(counts.values()), counts["own"], counts["other"], counts["shifted"], counts["unnamed"], failed))
     return 1 if failed else 0
 
 
