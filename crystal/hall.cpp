@@ -135,18 +135,21 @@ std::optional<Vec> shiftOf(std::string_view text) {
     return v;
 }
 
-// The operators shifted by the change of basis x' = x + v.
+// An operator under the change of basis x' = x + v: t' = t + v - R v.
+HallOp movedOp(const HallOp& o, const Vec& v) {
+    HallOp m = o;
+    for (int i = 0; i < 3; ++i) {
+        int rv = 0;
+        for (int k = 0; k < 3; ++k) rv += o.r[static_cast<size_t>(3 * i + k)] * v[static_cast<size_t>(k)];
+        m.t[static_cast<size_t>(i)] = mod24(o.t[static_cast<size_t>(i)] + v[static_cast<size_t>(i)] - rv);
+    }
+    return m;
+}
+
+// The operators under the change of basis x' = x + v, sorted.
 std::vector<HallOp> moved(const std::vector<HallOp>& ops, const Vec& v) {
     std::vector<HallOp> out;
-    for (const HallOp& o : ops) {
-        HallOp m = o;
-        for (int i = 0; i < 3; ++i) {
-            int rv = 0;
-            for (int k = 0; k < 3; ++k) rv += o.r[static_cast<size_t>(3 * i + k)] * v[static_cast<size_t>(k)];
-            m.t[static_cast<size_t>(i)] = mod24(o.t[static_cast<size_t>(i)] + v[static_cast<size_t>(i)] - rv);
-        }
-        out.push_back(m);
-    }
+    for (const HallOp& o : ops) out.push_back(movedOp(o, v));
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -316,13 +319,7 @@ SettingNames settingNames(const lists::SpaceGroup& g) {
                 if (best && cost >= bestCost) continue;
                 bool all = true;
                 for (const HallOp& o : reference) {
-                    HallOp m = o;
-                    for (int i = 0; i < 3; ++i) {
-                        int rw = 0;
-                        for (int k = 0; k < 3; ++k) rw += o.r[static_cast<size_t>(3 * i + k)] * w[static_cast<size_t>(k)];
-                        m.t[static_cast<size_t>(i)] = mod24(o.t[static_cast<size_t>(i)] + w[static_cast<size_t>(i)] - rw);
-                    }
-                    if (!std::binary_search(ops.begin(), ops.end(), m)) {
+                    if (!std::binary_search(ops.begin(), ops.end(), movedOp(o, w))) {
                         all = false;
                         break;
                     }
