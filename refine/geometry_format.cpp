@@ -1,9 +1,12 @@
 // The value(e.s.d.) format and its helpers.
 #include "refine/geometry_format.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "crystal/geometry.h"
 
@@ -21,6 +24,10 @@ long long pow10(int n) {
     for (int i = 0; i < n; ++i) r *= 10;
     return r;
 }
+
+// Decimals beyond which an e.s.d. is not followed (10^15 still fits the
+// digits of a long long with the value in front).
+constexpr int kMaxDecimals = 15;
 
 long long nintAway(double x) { return static_cast<long long>(x < 0 ? -std::floor(-x + 0.5) : std::floor(x + 0.5)); }
 
@@ -65,53 +72,74 @@ int lineLength(const std::string& buf) {
     return p == std::string::npos ? 1 : static_cast<int>(p) + 1;
 }
 
-void valesd(double v, double s, int n, int m, int c, std::string& buf, int k, int f) {
-    int d = n, e = c;
-    // The decimals adapt by one a pass; the guard stops a pass count that
-    // the digits of a long long could not hold.
-    for (int pass = 0; pass < 40; ++pass) {
-        int p = e;
-        if (m > 0) {
-            digput(p, scalnt(v, d), buf);
-        } else {
-            long long ip = 0, fp = 0;
-            fracdg(v, d, ip, fp);
-            digput(p, fp, buf);
-            zerput(e - d + 1, p, buf);
-            put(e - d, '.', buf);
-            p = e - d - 1;
-            digput(p, ip, buf);
-        }
-        if (v < 0.0) put(p, '-', buf);
-        if (s == 0.0) return;
-        long long is = 0, fs = 0;
-        fracdg(s, d, is, fs);
-        long long esd = 0;
-        int at = e + 1;
-        if (is > 0) {
-            if (f == 1) {
-                esd = fs + pow10(d) * is;
-            } else {
-                esd = is;
-                at = e - d;
-            }
-        } else if (f == 1) {
-            esd = fs;
-        } else if (fs < pow10(k - 1) && d < 15) {
-            ++d;
-            ++e;
-            continue;
-        } else if (fs >= pow10(k) && d > 0) {
-            --d;
-            --e;
-            continue;
-        } else {
-            esd = fs;
-        }
-        for (int q = at; q < at + n + 3; ++q) put(q, ' ', buf);
-        crystal::apnum(at, static_cast<int>(esd % 100000), buf);
-        return;
+namespace {
+
+// The decimals that give an e.s.d. s its digits: k significant digits, and
+// two when its leading digit is 1; negative when the last digit kept lies
+// left of the units. The leading digit is read from s rounded to seven
+// significant digits, so that 0.00999999999 counts as 0.01.
+int esdDecimals(double s, int k) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6e", std::fabs(s));
+    const int lead = text[0] - '0';
+    const int exponent = std::atoi(std::strchr(text, 'e') + 1);
+    const int digits = std::max(k, lead == 1 ? 2 : 1);
+    return digits - 1 - exponent;
+}
+
+// valesd without the move away from what the buffer holds.
+void writeValueEsd(double v, double s, int n, int m, int c, std::string& buf, int k, int f) {
+    // The decimals of the value: the caller's n, fixed, or as many as the
+    // e.s.d. needs; the "." stays in column c - n.
+    int d = n;
+    if (s != 0.0 && f != 1) d = std::min(esdDecimals(s, std::max(k, 1)), kMaxDecimals);
+    if (m > 0) d = std::max(d, 0);
+    const int e = c + (d - n);
+    int p = e;
+    long long esd = 0;
+    int at = e + 1;
+    if (m > 0) {
+        digput(p, scalnt(v, d), buf);
+        esd = scalnt(s, d);
+    } else if (d > 0 || s == 0.0) {
+        long long ip = 0, fp = 0;
+        fracdg(v, d, ip, fp);
+        digput(p, fp, buf);
+        zerput(e - d + 1, p, buf);
+        put(e - d, '.', buf);
+        p = e - d - 1;
+        digput(p, ip, buf);
+        fracdg(s, d, ip, fp);
+        esd = fp + pow10(d) * ip;
+    } else {
+        // An e.s.d. of a unit or more: value and e.s.d. rounded to the
+        // place of the e.s.d.'s last digit, written as integers; the
+        // e.s.d. stands where the "." would be.
+        const double unit = static_cast<double>(pow10(-d));
+        p = c - n - 1;
+        digput(p, std::llabs(nintAway(v / unit)) * pow10(-d), buf);
+        esd = std::llabs(nintAway(s / unit)) * pow10(-d);
+        at = c - n;
     }
+    if (v < 0.0) put(p, '-', buf);
+    if (s == 0.0) return;
+    crystal::apnum(at, static_cast<int>(esd % 100000), buf);
+}
+
+}  // namespace
+
+void valesd(double v, double s, int n, int m, int c, std::string& buf, int k, int f) {
+    if (!std::isfinite(s)) s = 0.0;
+    // Written apart first, then moved right as far as it takes to leave a
+    // blank after what the buffer already holds.
+    std::string text(buf.size(), ' ');
+    writeValueEsd(v, s, n, m, c, text, k, f);
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return;
+    const size_t last = text.find_last_not_of(' ');
+    const size_t held = buf.find_last_not_of(' ');
+    const size_t shift = held != std::string::npos && held + 2 > first ? held + 2 - first : 0;
+    for (size_t q = first; q <= last; ++q) put(static_cast<int>(q + shift) + 1, text[q], buf);
 }
 
 }  // namespace zix::refine

@@ -25,7 +25,10 @@ void labput(const std::string& label, int n, int col, std::string& buf);
 int lineLength(const std::string& buf);
 // Writes value v with its e.s.d. s in parentheses so that the value's last
 // digit stands in column c (before the decimals adapt): n decimals, mode m
-// (> 0: scaled integer), k e.s.d. digits, fixed decimals when f is 1.
+// (> 0: scaled integer), fixed decimals when f is 1. Otherwise the decimals
+// follow the e.s.d., rounded to k significant digits (two when its leading
+// digit is 1): 0.443521(52) is 0.44352(5). The text moves right when it
+// would touch what the buffer holds.
 void valesd(double v, double s, int n, int m, int c, std::string& buf, int k, int f);
 
 }  // namespace zix::refine

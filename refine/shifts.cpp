@@ -250,8 +250,11 @@ ShiftResult formShifts(ShiftInput& in, std::vector<ShiftAtom>& atoms, float& sca
     res.sumSquares = static_cast<float>(sumSq);
     res.goof = static_cast<float>(std::sqrt(sigma2));
 
-    // The shift vector: ten words per atom, then the overall words.
+    // The shift vector: ten words per atom, then the overall words. The
+    // e.s.d.s are those of this cycle: a parameter that is not refined has
+    // none, whatever an earlier refinement left in its word.
     std::vector<std::array<float, kSlots>> shifts(atoms.size(), std::array<float, kSlots>{});
+    for (ShiftAtom& a : atoms) a.esd.fill(0.0f);
     std::array<float, 2> overallShift{};
     for (size_t k = 0; k < in.params.size(); ++k) {
         const ShiftParam& par = in.params[k];
@@ -273,7 +276,10 @@ ShiftResult formShifts(ShiftInput& in, std::vector<ShiftAtom>& atoms, float& sca
                 if (e.block <= 0 || e.equivAtom <= 0) continue;
                 const auto ea = static_cast<size_t>(e.equivAtom - 1);
                 const auto es = static_cast<size_t>(e.equivSlot - 1);
-                atoms[a].esd[s] = atoms[ea].esd[es];
+                // A coordinate that follows another atom's rides on it: it
+                // is no parameter of its own and has no e.s.d.
+                const bool rides = s < 3 && ea != a;
+                atoms[a].esd[s] = rides ? 0.0f : atoms[ea].esd[es];
                 shifts[a][s] = shifts[ea][es];
             }
         }

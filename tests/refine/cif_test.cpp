@@ -345,7 +345,7 @@ TEST(PublicationTables, ListingAndCifLayouts) {
     // CIF loops: rows of 64 and 75 characters; x, y, z end in 17, 29, 41,
     // the occupancy in 52, U(eq) in 60, then the type.
     std::vector<PubAtom> atoms = twoAtoms(true);
-    atoms[0].sb[0] = 0.08;  // sigma(U) 0.001
+    atoms[0].sb[0] = 0.16;  // sigma(U) 0.002
     const PubOutput cif = pubTables(atoms, cubicCell(10.0), cifPubSettings());
     std::vector<std::string> rows;
     for (const std::string& l : cif.table)

@@ -168,6 +168,12 @@ TEST(GeometrySection, CifLoops) {
     // C1 in 1-2, O2 in 11-12, "." of the value in 24, "(4)" in 28-30, "." in 40 and 42, "yes" in 46-48
     EXPECT_EQ(row, " C1        O2          1.543(4)         . .   yes");
     EXPECT_TRUE(r.listing.empty());
+    // A value whose e.s.d. needs the digits up to column 39 puts the items
+    // after it.
+    m.atoms[0].esd[0] = 1.2e-11;
+    GeometryRun fine(m);
+    fine.cifLoop(1);
+    EXPECT_EQ(fine.cif.back(), " C1        O2          1.54320000000(12) . .   yes");
     GeometryRun a(m);
     a.directives({"cif", "angl", "end"});
     EXPECT_TRUE(a.cifRequested);
@@ -287,7 +293,7 @@ TEST(GeometrySection, BondsToSymmetryImages) {
     GeometryRun r(m);
     r.directives({"dist", "angl", "end"});
     const std::string out = joined(r.listing);
-    EXPECT_NE(out.find("   C1- C2  1.50(1)    C1- C3  1.500"), std::string::npos) << out;
+    EXPECT_NE(out.find("   C1- C2  1.500(10)  C1- C3  1.500"), std::string::npos) << out;
     EXPECT_NE(out.find(" c3      *   1.500 *    90.0(8)"), std::string::npos) << out;
 }
 

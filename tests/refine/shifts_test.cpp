@@ -263,10 +263,36 @@ TEST(FormShifts, EquivalencedSlotsFollowTheirMasterWithFactors) {
     EXPECT_NEAR(r.applied[1][0], 0.03f, 1e-7);
     EXPECT_NEAR(r.applied[1][1], 0.01f, 1e-7);
     EXPECT_EQ(r.applied[1][2], 0.0f);
-    EXPECT_EQ(f.atoms[1].esd[0], f.atoms[0].esd[0]);
-    EXPECT_EQ(f.atoms[1].esd[1], f.atoms[0].esd[1]);
-    EXPECT_GT(f.atoms[1].esd[0], 0.0f);
     EXPECT_FLOAT_EQ(f.atoms[1].refinedMark, 1.0f);
+}
+
+// The e.s.d.s that list 5 gets: those of the refined parameters and of the
+// parameters tied to them on the same atom; a coordinate riding on another
+// atom and a parameter that is not refined have none, also when an earlier
+// refinement left one in the atom's words.
+TEST(FormShifts, EsdsOnlyOfParametersOfTheirOwn) {
+    Fixture f;
+    const int c1 = f.addAtom("c1", kIso);
+    const int h1 = f.addAtom("h1", kIso);
+    f.refine(c1, 1, 0.03f);
+    f.refine(c1, 2, -0.02f);
+    f.refineScale(0.0f);
+    f.map.equivalences = true;
+    // c1's z follows its own y (a site on a special position); h1 rides on
+    // c1; c1's B and h1's B are fixed but carry e.s.d.s of an earlier cycle.
+    AtomParams& c = f.map.atoms[static_cast<size_t>(c1 - 1)];
+    c.slots[2] = {1, 1000, 0, c1, 2};
+    AtomParams& h = f.map.atoms[static_cast<size_t>(h1 - 1)];
+    h.count = 1;
+    for (int k = 0; k < 3; ++k) h.slots[static_cast<size_t>(k)] = {1, 1000, 0, c1, k + 1};
+    f.atoms[0].esd[3] = 0.5f;
+    f.atoms[1].esd = {0.01f, 0.01f, 0.01f, 0.5f, 0, 0, 0, 0, 0, 0};
+    ShiftResult r = f.run(f.input(20.0, 13));
+    EXPECT_NEAR(r.applied[1][0], 0.03f, 1e-7);  // h1 moves with c1
+    EXPECT_GT(f.atoms[0].esd[0], 0.0f);
+    EXPECT_EQ(f.atoms[0].esd[2], f.atoms[0].esd[1]);
+    EXPECT_EQ(f.atoms[0].esd[3], 0.0f);
+    for (float e : f.atoms[1].esd) EXPECT_EQ(e, 0.0f);
 }
 
 TEST(FormShifts, OverallBCorrectionGoesIntoTheAtoms) {
