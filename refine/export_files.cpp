@@ -82,6 +82,31 @@ std::string shelxRow(const ExportOperator& op, int r) {
     return s;
 }
 
+// The WGHT line of a weighting scheme on F. Refined on F^2 with
+// P = (Fo^2 + 2Fc^2)/3, w = 1/[sigma^2(F^2) + (aP)^2 + bP] is the weight
+// w(F)/(4F^2) of 1/sigma^2(F) (scheme 5: a = b = 0) and of
+// 1/(sigma^2(F) + P2 Q^2) (scheme 12 without its linear term: a = 2 sqrt(P2));
+// other schemes have no such form.
+std::vector<std::string> weightLines(const ExportModel& m) {
+    double a = 0.0;
+    const std::vector<double>& p = m.weights;
+    bool maps = m.weightScheme == 5;
+    if (m.weightScheme == 12 && p.size() <= 2 && (p.empty() || p[0] == 0.0) && (p.size() < 2 || p[1] >= 0.0)) {
+        a = p.size() == 2 ? 2.0 * std::sqrt(p[1]) : 0.0;
+        maps = true;
+    }
+    if (maps) return {formatText("('WGHT  ',2F10.6)", {a, 0.0})};
+    std::vector<std::string> out;
+    if (m.weightScheme > 0) {
+        std::string rem = formatText("('REM weights of the refinement on F: scheme',I3)", {m.weightScheme});
+        if (!p.empty()) rem += " P =";
+        for (double v : p) rem += formatText("(1X,G12.5)", {v});
+        out.push_back(rem);
+    }
+    out.push_back(formatText("('WGHT  ',F10.6)", {0.1}));
+    return out;
+}
+
 }  // namespace
 
 std::vector<ExportOperator> exportOperators(const SpaceGroup& g) {
@@ -108,8 +133,7 @@ std::vector<std::string> wrshlx(const ExportModel& m) {
     add(out, "('TITL    ',18A4)", {FVal::texts(titleRun(m, 18))});
     const int z = static_cast<int>(m.ops.size()) * (m.centric ? 2 : 1);
     add(out, "('CELL  ',F8.5,2X,6F9.3,/,'ZERR  ',I8,2X,6F9.3)",
-        {m.wavelength, m.cell[0], m.cell[1], m.cell[2], m.cell[3], m.cell[4], m.cell[5], z, 0.005, 0.005, 0.005, 0.005,
-         0.005, 0.005});
+        {m.wavelength, m.cell[0], m.cell[1], m.cell[2], m.cell[3], m.cell[4], m.cell[5], z, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0});
     const int latt = listLatticeCode(m.lattice) * (m.centric ? 1 : -1);
     add(out, "('LATT ',2I2)", {latt});
     for (std::size_t k = 1; k < m.ops.size(); ++k)
@@ -131,7 +155,9 @@ std::vector<std::string> wrshlx(const ExportModel& m) {
     std::string sfac = formatText("('SFAC  ',8(2X,A2))", {FVal::texts(symbols)});
     out.push_back(padTo(sfac, std::max<std::size_t>(sfac.size(), 38)));
     add(out, "('UNIT  ',8I4)", {FVal::ints(units)});
-    add(out, "('MERG      2',/,'OMIT      4',/,'L.S.      4',/,'LIST      1',/,'FMAP      2',/,'PLAN     25',/,'FVAR    1.0')", {});
+    add(out, "('MERG      2',/,'OMIT      4',/,'L.S.      4',/,'LIST      1',/,'FMAP      2',/,'PLAN     25')", {});
+    for (std::string& l : weightLines(m)) out.push_back(std::move(l));
+    out.push_back("FVAR    1.0");
     auto atomLines = [&](const std::string& label, int sfacNumber, const ExportEntry& e, double u) {
         const double sof = e.occupancy + 10.0;
         if (e.anisotropic) {

@@ -54,6 +54,8 @@ struct ExportModel {
     double threshold = 0.0;             // observed-amplitude threshold
     double scaleK = 1.0;                // scale word of the normalized reflections
     std::array<int, 5> header{};        // header words 1 to 5 of the run
+    int weightScheme = 0;               // weighting scheme of the refinement (list 4), 0 when none
+    std::vector<double> weights;        // its parameters P1 .. Pn
 };
 
 // The site of an entry as the MolEN file gives it: 1/m (m the operators
@@ -68,7 +70,10 @@ struct ExportSite {
 // centrosymmetric one), identity first.
 std::vector<ExportOperator> exportOperators(const lists::SpaceGroup& g);
 
-// The SHELX-93 atom file.
+// The SHELX-93 atom file. The program takes no cell e.s.d.s, so ZERR holds
+// zeros (none); WGHT gives the refinement's weights when the scheme has the
+// form of that line, else the starting weights of WGHT's own default, after
+// a REM line that names the scheme used.
 std::vector<std::string> wrshlx(const ExportModel& m);
 // The CRYSTALS atom file (complete input with comp).
 std::vector<std::string> wrcrys(const ExportModel& m, bool comp);

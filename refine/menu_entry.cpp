@@ -25,6 +25,7 @@
 #include "refine/export_files.h"
 #include "refine/report_files.h"
 #include "refine/reports.h"
+#include "refine/weights.h"
 #include "platform/text.h"
 
 using zix::control::besideJob;
@@ -185,6 +186,11 @@ ExportModel exportModel() {
     }
     const lists::WordView l3v = lsqstore.view(lstdsc.l3first);
     m.wavelength = l3v.get(l3::kWavelength);
+    if (lsql4() == 0) {
+        const WeightScheme w = loadedScheme();
+        m.weightScheme = w.scheme;
+        m.weights = w.p;
+    }
     for (int k = 0; k < lstdsc.nsp; ++k) {
         const lists::WordView r = lsqstore.view(lstdsc.sprec + k * lstdsc.splen);
         m.species.push_back({r.get(l3::sp::kSymbol).substr(0, 2), static_cast<int>(r.get(l3::sp::kInCell)),

@@ -5,6 +5,7 @@
 // which must be the model written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <numbers>
@@ -75,6 +76,38 @@ TEST(ShelxAtomFile, LinesOfTheModel) {
     const std::vector<std::string> expected = readLines(dataFile("export_p63.ins"));
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(wrshlx(p63()), expected);
+}
+
+// No cell e.s.d.s (the program takes none) and the weights of the
+// refinement: the WGHT line of a scheme that has its form, else WGHT's own
+// starting weights after a REM line that names the scheme.
+TEST(ShelxAtomFile, CellEsdsAndWeights) {
+    struct Case {
+        int scheme;
+        std::vector<double> p;
+        std::vector<std::string> lines;  // from the line after PLAN up to FVAR
+    };
+    const Case cases[] = {
+        {0, {}, {"WGHT    0.100000"}},  // never refined
+        {5, {}, {"WGHT    0.000000  0.000000"}},
+        {12, {0.0, 0.0004}, {"WGHT    0.040000  0.000000"}},
+        {12, {0.0}, {"WGHT    0.000000  0.000000"}},
+        {12, {0.01, 0.0004}, {"REM weights of the refinement on F: scheme 12 P =  0.10000E-01  0.40000E-03", "WGHT    0.100000"}},
+        {2, {0.07431, 0.00752, 0.00471},
+         {"REM weights of the refinement on F: scheme  2 P =  0.74310E-01  0.75200E-02  0.47100E-02", "WGHT    0.100000"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scheme);
+        ExportModel m = p63();
+        m.weightScheme = c.scheme;
+        m.weights = c.p;
+        const std::vector<std::string> l = wrshlx(m);
+        EXPECT_EQ(l.at(2), "ZERR         6      0.000    0.000    0.000    0.000    0.000    0.000");
+        const auto plan = std::find(l.begin(), l.end(), "PLAN     25");
+        const auto fvar = std::find(l.begin(), l.end(), "FVAR    1.0");
+        ASSERT_LT(plan, fvar);
+        EXPECT_EQ(std::vector<std::string>(plan + 1, fvar), c.lines);
+    }
 }
 
 TEST(ShelxAtomFile, ReadByCctbxAsTheModel) {
