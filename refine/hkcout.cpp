@@ -26,6 +26,8 @@ using zix::lists::getl1;
 using zix::lists::getl2;
 using zix::lists::getl3;
 using zix::lists::lsql1;
+using zix::lists::lsqstore;
+using zix::lists::lstdsc;
 using zix::lists::nxtl7;
 using zix::lists::opnl7;
 using zix::lists::pktab;
@@ -38,16 +40,18 @@ using zix::platform::Word;
 
 namespace zix::refine {
 
-std::vector<std::string> hkcLines(const std::string& structure, const std::vector<HkcReflection>& rows) {
-    std::vector<std::string> out = {"data_" + (structure.empty() ? std::string("structure") : structure),
-                                    "loop_",
-                                    "_refln_index_h",
-                                    "_refln_index_k",
-                                    "_refln_index_l",
-                                    "_refln_F_meas",
-                                    "_refln_F_calc",
-                                    "_refln_F_sigma",
-                                    "_refln_phase_calc"};
+std::vector<std::string> hkcLines(const std::string& structure, const std::vector<std::string>& crystal,
+                                  double onCalcScale, const std::vector<HkcReflection>& rows) {
+    const std::string name = structure.empty() ? std::string("structure") : structure;
+    std::vector<std::string> out = {
+        "data_" + name,
+        "# Calculated structure factors of " + name + ": every normalized reflection.",
+        "# F_meas, F_sigma: Fo and sigma(Fo) as read; F_calc: |Fc| of the model on the absolute scale;",
+        "# F_meas times " + headerNumber(onCalcScale) + " is on the scale of F_calc; phase_calc in degrees"};
+    out.insert(out.end(), crystal.begin(), crystal.end());
+    for (const char* l : {"loop_", "_refln_index_h", "_refln_index_k", "_refln_index_l", "_refln_F_meas", "_refln_F_calc",
+                          "_refln_F_sigma", "_refln_phase_calc"})
+        out.push_back(l);
     for (const HkcReflection& r : rows)
         out.push_back(formatText("(3I4,3F8.2,F8.1)", {r.h, r.k, r.l, r.fo, r.fc, r.sigma, static_cast<double>(r.phase)}));
     return out;
@@ -102,7 +106,10 @@ void hkcout() {
         rows[i].phase = i < res.phase.size() && res.phase[i] >= 1 && res.phase[i] <= 360 ? res.phase[i] : 360;
     }
     listing("(I5,'   reflections,  R =',F7.2,'%, file is ',A)", {static_cast<int>(rows.size()), 100.0 * res.r, name});
-    const int ios = writeTextFile(kUnitPeaks, name, hkcLines(runctl.strname, rows));
+    // The cell and every operator, and the factor that puts Fo on the scale
+    // of Fc (the structure factors take sqrt(K) Fo, divided by the scale S).
+    const std::vector<std::string> crystal = loadedCrystalItems();
+    const int ios = writeTextFile(kUnitPeaks, name, hkcLines(runctl.strname, crystal, std::sqrt(k) / in.scale, rows));
     if (ios != 0) listing("(' *** error ***  open error, code =',I5,' file is ',A)", {ios, fileNameField(name)});
 }
 

@@ -2,9 +2,12 @@
 // the writing of a finished text.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "refine/export_files.h"
 
 namespace zix::refine {
 
@@ -17,5 +20,15 @@ std::string structureFileName(std::string_view bin, std::string_view ext);
 // Writes the lines (each ended by a new line) as the whole contents of the
 // named file on unit. 0, or the I/O status of the open or write that failed.
 int writeTextFile(int unit, const std::string& name, const std::vector<std::string>& lines);
+
+// The cell (a, b, c in Angstrom, the angles in degrees) and every symmetry
+// operator as the CIF items of a reflection file, so that a reader builds
+// the crystal of its reflections from the file alone.
+std::vector<std::string> crystalItems(const std::array<double, 6>& cell, const std::vector<ExportOperator>& ops);
+// A number as a header line states it: five significant digits, no blanks.
+std::string headerNumber(double v);
+// The crystal items of the cell of list 1 in the work store (lsql1) and the
+// space group in hand.
+std::vector<std::string> loadedCrystalItems();
 
 }  // namespace zix::refine

@@ -15,9 +15,12 @@ struct HkcReflection {
 };
 
 // The calculated structure-factor file: a CIF data block named after the
-// structure with one loop of h, k, l, Fo, |Fc|, sigma(Fo) and the phase,
-// each row written with the format (3I4,3F8.2,F8.1).
-std::vector<std::string> hkcLines(const std::string& structure, const std::vector<HkcReflection>& rows);
+// structure with comment lines that say what its columns hold (F_meas is Fo
+// as read; F_meas times onCalcScale is on the scale of F_calc), the crystal
+// items (crystalItems), and one loop of h, k, l, Fo, |Fc|, sigma(Fo) and
+// the phase, each row written with the format (3I4,3F8.2,F8.1).
+std::vector<std::string> hkcLines(const std::string& structure, const std::vector<std::string>& crystal,
+                                  double onCalcScale, const std::vector<HkcReflection>& rows);
 
 // Computes the structure factors of the peak table's atoms for every
 // normalized reflection and writes <structure>.hkc; the residual and the
@@ -31,11 +34,13 @@ struct HcfReflection {
 };
 
 // The structure-factor table: a CIF data block named after the structure
-// with the reflection loop; Fo and sigma(Fo) as 10 s Fo / k, Fc as 10 s Fc
-// (s the table's scale, k the overall scale of list 5), the status " o "
-// above cutoff x sigma(Fo), else " < ".
-std::vector<std::string> hcfLines(const std::string& structure, const std::vector<HcfReflection>& rows, double scale,
-                                  double k, double cutoff);
+// with comment lines that say what its columns hold, the crystal items
+// (crystalItems) and the reflection loop; Fo and sigma(Fo) as 10 s Fo / k,
+// Fc as 10 s Fc (s the table's scale, k the overall scale of list 5: the
+// table's 10F convention), the status " o " above cutoff x sigma(Fo), else
+// " < ".
+std::vector<std::string> hcfLines(const std::string& structure, const std::vector<std::string>& crystal,
+                                  const std::vector<HcfReflection>& rows, double scale, double k, double cutoff);
 
 // The table directives up to "end": the scale of "scal" (1.0 without it);
 // -1 with the bad line in bad.

@@ -25,7 +25,9 @@ using zix::control::listing;
 using zix::control::runctl;
 using zix::lists::dirget;
 using zix::lists::dskrd;
+using zix::lists::getl2;
 using zix::lists::listPresent;
+using zix::lists::lsql1;
 using zix::lists::lsql5;
 using zix::lists::lsqstore;
 using zix::lists::lstdsc;
@@ -44,21 +46,20 @@ int nintws(double v) { return static_cast<int>(std::lround(v)); }
 
 }  // namespace
 
-std::vector<std::string> hcfLines(const std::string& structure, const std::vector<HcfReflection>& rows, double scale,
-                                  double k, double cutoff) {
+std::vector<std::string> hcfLines(const std::string& structure, const std::vector<std::string>& crystal,
+                                  const std::vector<HcfReflection>& rows, double scale, double k, double cutoff) {
     const double f = 10.0 * scale, q = k != 0.0 ? f / k : f;
-    std::vector<std::string> out = {"data_" + (structure.empty() ? std::string("structure") : structure),
-                                    " ",
-                                    "loop_",
-                                    "_refln_index_h",
-                                    "_refln_index_k",
-                                    "_refln_index_l",
-                                    "_refln_F_meas ",
-                                    "_refln_F_sigma",
-                                    "_refln_F_calc",
-                                    "_refln_phase_calc",
-                                    "_refln_observed_status",
-                                    ""};
+    const std::string name = structure.empty() ? std::string("structure") : structure;
+    std::vector<std::string> out = {
+        "data_" + name,
+        "# Structure-factor table of " + name + ": the reflections of the refinement.",
+        "# F_meas, F_sigma: f Fo/k, f sigma(Fo)/k (on the scale of F_calc; k = " + headerNumber(k) + ")",
+        "# F_calc: f |Fc|; f = " + headerNumber(f) + " (10: the 10F convention of this table)",
+        formatText("('# phase_calc in degrees; observed_status o for Fo >',F5.1,' sigma(Fo), else <')", {std::fabs(cutoff)})};
+    out.insert(out.end(), crystal.begin(), crystal.end());
+    for (const char* l : {" ", "loop_", "_refln_index_h", "_refln_index_k", "_refln_index_l", "_refln_F_meas ",
+                          "_refln_F_sigma", "_refln_F_calc", "_refln_phase_calc", "_refln_observed_status", ""})
+        out.push_back(l);
     for (const HcfReflection& r : rows)
         out.push_back(formatText("(3I4,4F10.4,5X,A)", {nintws(r.h), nintws(r.k), nintws(r.l), q * r.fo, q * r.sigma, f * r.fc,
                                                    r.phase, r.fo > std::fabs(cutoff) * r.sigma ? " o " : " < "}));
@@ -101,8 +102,11 @@ void sftab(std::string& name, const std::vector<std::string>& directives, bool r
         directiveError(bad, status);
         return;
     }
-    // The overall scale of list 5 and the cut-off of list 6.
+    // The crystal, the overall scale of list 5 and the cut-off of list 6.
+    getl2();
     startWorkStore();
+    lsql1();
+    const std::vector<std::string> crystal = loadedCrystalItems();
     double k = 1.0;
     if (listPresent(5) && lsql5() == 0) k = lsqstore.view(lstdsc.l5first).get(lists::l5::kScale);
     if (!(k > 0.0)) k = 1.0;  // a list 5 never scaled
@@ -126,7 +130,7 @@ void sftab(std::string& name, const std::vector<std::string>& directives, bool r
         rows.push_back({static_cast<double>(r.get(lists::l6::read::kIndex[0])), static_cast<double>(r.get(lists::l6::read::kIndex[1])),
                         static_cast<double>(r.get(lists::l6::read::kIndex[2])), r.get(lists::l6::read::kFo),
                         r.get(lists::l6::read::kSigma), r.get(lists::l6::read::kFc), r.get(lists::l6::read::kPhase)});
-    const int ios = writeTextFile(kUnitCif, name, hcfLines(runctl.strname, rows, scale, k, cutoff));
+    const int ios = writeTextFile(kUnitCif, name, hcfLines(runctl.strname, crystal, rows, scale, k, cutoff));
     if (ios != 0) {
         listing("(' publ error:',I5)", {ios});
         status = ios;

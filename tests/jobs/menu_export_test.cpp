@@ -5,6 +5,7 @@
 // with one row per normalized reflection.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -97,9 +98,20 @@ TEST(MenuExport, ListFiveAtomsAndTheRunsWavelength) {
     const std::vector<std::string> hkc = lines(dir.file("run.d/ex.hkc"));
     ASSERT_GT(hkc.size(), 9u);
     EXPECT_EQ(hkc[0], "data_ex");
-    EXPECT_EQ(hkc[1], "loop_");
-    EXPECT_EQ(hkc.size(), 9u + 2200u);  // one row per independent reflection
-    EXPECT_EQ(hkc[9].size(), 44u);
+    // The cell and all four operators of P 21/c before the reflections.
+    EXPECT_TRUE(has(hkc, "_cell_angle_beta     101.547"));
+    const auto ops = std::find(hkc.begin(), hkc.end(), "_symmetry_equiv_pos_as_xyz");
+    ASSERT_NE(ops, hkc.end());
+    EXPECT_EQ(std::vector<std::string>(ops + 1, ops + 6),
+              (std::vector<std::string>{"'+x,+y,+z'", "'-x,1/2+y,1/2-z'", "'-x,-y,-z'", "'+x,1/2-y,1/2+z'", "loop_"}));
+    const auto last = std::find(hkc.begin(), hkc.end(), "_refln_phase_calc");
+    ASSERT_NE(last, hkc.end());
+    EXPECT_EQ(hkc.end() - last - 1, 2200);  // one row per independent reflection
+    EXPECT_EQ(last[1].size(), 44u);
+    const std::vector<std::string> hcfOps(std::find(hcf.begin(), hcf.end(), "_symmetry_equiv_pos_as_xyz"), hcf.end());
+    ASSERT_GT(hcfOps.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(hcfOps.begin() + 1, hcfOps.begin() + 5),
+              std::vector<std::string>(ops + 1, ops + 5));
 }
 
 // The report directives of "update" that hand the lines after them to

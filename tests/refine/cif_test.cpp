@@ -14,6 +14,7 @@
 
 #include "refine/cif_writer.h"
 #include "refine/pubtab.h"
+#include "refine/report_files.h"
 #include "refine/reports.h"
 #include "tests/refine/cif_tokens.h"
 #include "tests/refine/report_fixture.h"
@@ -445,18 +446,54 @@ TEST(PublicationTables, Directives) {
     EXPECT_EQ(count({"comp yes", "end"}), count({"end"}) + 2);
 }
 
+// The first line after the loop's names.
+std::size_t firstRow(const std::vector<std::string>& l) {
+    std::size_t k = 0;
+    while (k < l.size() && l[k] != "loop_") ++k;
+    for (++k; k < l.size() && l[k] != "loop_"; ++k) {}  // the second loop: the reflections
+    while (k < l.size() && (l[k] == "loop_" || l[k].empty() || l[k][0] == '_')) ++k;
+    return k;
+}
+
+// The crystal items of P 21/c with a centring of its own (C 2/c): the cell
+// and all eight operators, inverses and centring translations expanded.
+TEST(ReflectionFiles, CellAndEveryOperator) {
+    lists::SpaceGroup g;
+    g.nsym = 2;
+    g.centric = 1;
+    g.lattice = lists::Lattice::C;
+    g.rot[0][0][0] = g.rot[0][1][1] = g.rot[0][2][2] = 1;
+    g.rot[1][0][0] = -1;
+    g.rot[1][1][1] = 1;
+    g.rot[1][2][2] = -1;
+    g.trn[1][2] = 0.5;
+    const std::vector<std::string> items = crystalItems({7.5, 8.25, 10.0, 90.0, 102.5, 90.0}, allOperators(g));
+    EXPECT_EQ(items.front(), "_cell_length_a        7.5000");
+    EXPECT_EQ(items[4], "_cell_angle_beta     102.500");
+    const std::vector<std::string> ops(items.begin() + 8, items.end());
+    EXPECT_EQ(ops, (std::vector<std::string>{"'+x,+y,+z'", "'-x,+y,1/2-z'", "'-x,-y,-z'", "'+x,-y,1/2+z'",
+                                             "'1/2+x,1/2+y,+z'", "'1/2-x,1/2+y,1/2-z'", "'1/2-x,1/2-y,-z'",
+                                             "'1/2+x,1/2-y,1/2+z'"}));
+}
+
 TEST(StructureFactorTable, ScaledRowsAndStatus) {
     const std::vector<HcfReflection> rows = {{0, 0, 2, 40.0, 2.0, 3.5, 180.0}, {1, -1, 0, 0.0, 1.0, 0.2, 90.0},
                                              {2, 0, 0, 4.0, 2.0, 0.4, 0.0}};
-    const std::vector<std::string> plain = hcfLines("t", rows, 1.0, 2.0, 0.0);
+    const std::vector<std::string> crystal = crystalItems({10, 10, 10, 90, 90, 90}, {op({1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0})});
+    const std::vector<std::string> plain = hcfLines("t", crystal, rows, 1.0, 2.0, 0.0);
     EXPECT_EQ(plain[0], "data_t");
     checkCif(plain);
-    ASSERT_EQ(plain.size(), 12u + 3u);
-    EXPECT_EQ(plain[12], "   0   0   2  200.0000   10.0000   35.0000  180.0000      o ");
-    EXPECT_EQ(plain[13].substr(plain[13].size() - 3), " < ");  // Fo = 0 without a cut-off
-    const std::vector<std::string> scaled = hcfLines("t", rows, 0.1, 1.0, 3.0);
-    EXPECT_EQ(scaled[12], "   0   0   2   40.0000    2.0000    3.5000  180.0000      o ");
-    EXPECT_EQ(scaled[14].substr(scaled[14].size() - 3), " < ");  // 4 is not above 3 x 2
+    // Comment lines say what the columns hold, the 10F convention by name.
+    EXPECT_EQ(plain[3], "# F_calc: f |Fc|; f = 10.000 (10: the 10F convention of this table)");
+    EXPECT_EQ(plain[5], "_cell_length_a       10.0000");
+    const std::size_t r = firstRow(plain);
+    ASSERT_EQ(plain.size(), r + 3u);
+    EXPECT_EQ(plain[r], "   0   0   2  200.0000   10.0000   35.0000  180.0000      o ");
+    EXPECT_EQ(plain[r + 1].substr(plain[r + 1].size() - 3), " < ");  // Fo = 0 without a cut-off
+    const std::vector<std::string> scaled = hcfLines("t", crystal, rows, 0.1, 1.0, 3.0);
+    EXPECT_EQ(scaled[r], "   0   0   2   40.0000    2.0000    3.5000  180.0000      o ");
+    EXPECT_EQ(scaled[r + 2].substr(scaled[r + 2].size() - 3), " < ");  // 4 is not above 3 x 2
+    EXPECT_EQ(scaled[3], "# F_calc: f |Fc|; f = 1.0000 (10: the 10F convention of this table)");
 
     double scale = 0.0;
     std::string bad;
@@ -468,12 +505,17 @@ TEST(StructureFactorTable, ScaledRowsAndStatus) {
 }
 
 TEST(CalculatedStructureFactors, DataBlockAndRows) {
-    const std::vector<std::string> l = hkcLines("ex", {{0, 0, 2, 12.5, 0.0, 0.3, 360}, {1, 2, -3, 5.0, 4.25, 0.2, 45}});
+    const std::vector<std::string> crystal = crystalItems({10, 10, 10, 90, 90, 90}, {op({1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0})});
+    const std::vector<std::string> l =
+        hkcLines("ex", crystal, 0.5, {{0, 0, 2, 12.5, 0.0, 0.3, 360}, {1, 2, -3, 5.0, 4.25, 0.2, 45}});
     EXPECT_EQ(l[0], "data_ex");
     checkCif(l);
-    ASSERT_EQ(l.size(), 11u);
-    EXPECT_EQ(l[9], "   0   0   2   12.50    0.00    0.30   360.0");
-    EXPECT_EQ(l[9].size(), 44u);
+    EXPECT_EQ(l[3], "# F_meas times 0.50000 is on the scale of F_calc; phase_calc in degrees");
+    EXPECT_EQ(l[4], "_cell_length_a       10.0000");
+    const std::size_t r = firstRow(l);
+    ASSERT_EQ(l.size(), r + 2u);
+    EXPECT_EQ(l[r], "   0   0   2   12.50    0.00    0.30   360.0");
+    EXPECT_EQ(l[r].size(), 44u);
 }
 
 }  // namespace
