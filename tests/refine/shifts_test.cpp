@@ -245,15 +245,23 @@ TEST(FormShifts, DampingHalvesEveryShiftAndTinyEsdsGiveRatioZero) {
     EXPECT_NEAR(f.scale, 1.2f, 1e-6);
 }
 
-TEST(FormShifts, EquivalencedSlotsFollowTheirMasterWithFactors) {
+// Atom 1 (c1) with x and y refined, atom 2 (h1), the scale refined, and
+// equivalences in the map.
+Fixture carbonAndHydrogen() {
     Fixture f;
-    const int c1 = f.addAtom("c1", kIso);
-    const int h1 = f.addAtom("h1", kIso);
-    f.refine(c1, 1, 0.03f);
-    f.refine(c1, 2, -0.02f);
+    f.addAtom("c1", kIso);
+    f.addAtom("h1", kIso);
+    f.refine(1, 1, 0.03f);
+    f.refine(1, 2, -0.02f);
     f.refineScale(0.0f);
-    // h1 rides: x follows c1's x, y follows c1's y with the factor -0.5.
     f.map.equivalences = true;
+    return f;
+}
+
+TEST(FormShifts, EquivalencedSlotsFollowTheirMasterWithFactors) {
+    Fixture f = carbonAndHydrogen();
+    const int c1 = 1, h1 = 2;
+    // h1 rides: x follows c1's x, y follows c1's y with the factor -0.5.
     f.map.factors = true;
     AtomParams& h = f.map.atoms[static_cast<size_t>(h1 - 1)];
     h.count = 1;
@@ -271,13 +279,8 @@ TEST(FormShifts, EquivalencedSlotsFollowTheirMasterWithFactors) {
 // atom and a parameter that is not refined have none, also when an earlier
 // refinement left one in the atom's words.
 TEST(FormShifts, EsdsOnlyOfParametersOfTheirOwn) {
-    Fixture f;
-    const int c1 = f.addAtom("c1", kIso);
-    const int h1 = f.addAtom("h1", kIso);
-    f.refine(c1, 1, 0.03f);
-    f.refine(c1, 2, -0.02f);
-    f.refineScale(0.0f);
-    f.map.equivalences = true;
+    Fixture f = carbonAndHydrogen();
+    const int c1 = 1, h1 = 2;
     // c1's z follows its own y (a site on a special position); h1 rides on
     // c1; c1's B and h1's B are fixed but carry e.s.d.s of an earlier cycle.
     AtomParams& c = f.map.atoms[static_cast<size_t>(c1 - 1)];
