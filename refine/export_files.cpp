@@ -7,7 +7,6 @@
 #include <numbers>
 #include <span>
 
-#include "crystal/geometry.h"
 #include "platform/format.h"
 
 using zix::lists::listLatticeCode;
@@ -120,31 +119,6 @@ std::vector<ExportOperator> exportOperators(const SpaceGroup& g) {
         }
         out.push_back(o);
     }
-    return out;
-}
-
-std::vector<ExportOperator> allOperators(const SpaceGroup& g) {
-    std::vector<ExportOperator> stored = exportOperators(g);
-    if (g.centric == 1)
-        for (std::size_t k = 0, n = stored.size(); k < n; ++k) {
-            ExportOperator inv = stored[k];
-            for (int r = 0; r < 3; ++r) {
-                for (int c = 0; c < 3; ++c) inv.rot[r][c] = -inv.rot[r][c];
-                inv.t[r] = -inv.t[r];
-            }
-            stored.push_back(inv);
-        }
-    const crystal::LatticeTranslations lattice = crystal::lattr(listLatticeCode(g.lattice));
-    std::vector<ExportOperator> out;
-    for (int p = 0; p < lattice.count; ++p)
-        for (ExportOperator o : stored) {
-            for (int r = 0; r < 3; ++r) {
-                const double t = o.t[r] + lattice.t[static_cast<std::size_t>(p)][static_cast<std::size_t>(r)];
-                o.t[r] = t - std::floor(t + 1e-6);
-                if (std::fabs(o.t[r]) < 1e-6) o.t[r] = 0.0;
-            }
-            out.push_back(o);
-        }
     return out;
 }
 

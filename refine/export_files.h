@@ -70,11 +70,6 @@ struct ExportSite {
 // centrosymmetric one), identity first.
 std::vector<ExportOperator> exportOperators(const lists::SpaceGroup& g);
 
-// Every operator of a space group: the stored ones, then their inverses in a
-// centrosymmetric group, each with every centring translation (lattice
-// point by lattice point); translations reduced to 0 <= t < 1.
-std::vector<ExportOperator> allOperators(const lists::SpaceGroup& g);
-
 // The SHELX-93 atom file. The program takes no cell e.s.d.s, so ZERR holds
 // zeros (none); WGHT gives the refinement's weights when the scheme has the
 // form of that line, else the starting weights of WGHT's own default, after

@@ -67,7 +67,12 @@ std::vector<std::string> loadedCrystalItems() {
         cell[j] = lsqstore(lstdsc.cell + static_cast<int>(j)).r();
         cell[j + 3] = lsqstore(lstdsc.cell + 3 + static_cast<int>(j)).r() * 180.0 / std::numbers::pi;
     }
-    return crystalItems(cell, allOperators(lists::spaceGroup()));
+    const lists::SpaceGroup& g = lists::spaceGroup();
+    CifInput group;
+    group.ops = exportOperators(g);
+    group.lattice = g.lattice;
+    group.centric = g.centric == 1;
+    return crystalItems(cell, allOperators(group));
 }
 
 }  // namespace zix::refine

@@ -458,15 +458,10 @@ std::size_t firstRow(const std::vector<std::string>& l) {
 // The crystal items of P 21/c with a centring of its own (C 2/c): the cell
 // and all eight operators, inverses and centring translations expanded.
 TEST(ReflectionFiles, CellAndEveryOperator) {
-    lists::SpaceGroup g;
-    g.nsym = 2;
-    g.centric = 1;
+    CifInput g;
+    g.centric = true;
     g.lattice = lists::Lattice::C;
-    g.rot[0][0][0] = g.rot[0][1][1] = g.rot[0][2][2] = 1;
-    g.rot[1][0][0] = -1;
-    g.rot[1][1][1] = 1;
-    g.rot[1][2][2] = -1;
-    g.trn[1][2] = 0.5;
+    g.ops = {op({1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0}), op({-1, 0, 0, 0, 1, 0, 0, 0, -1}, {0, 0, 0.5})};
     const std::vector<std::string> items = crystalItems({7.5, 8.25, 10.0, 90.0, 102.5, 90.0}, allOperators(g));
     EXPECT_EQ(items.front(), "_cell_length_a        7.5000");
     EXPECT_EQ(items[4], "_cell_angle_beta     102.500");
