@@ -2,7 +2,7 @@
 # must point down the layer order (low to high):
 #
 #   platform < control < screen < lists < crystal < relations < phasing
-#            < refine < model < session < control/program
+#            < refine < model < session < program
 #
 # and a header marked "// Private to FOLDER/" may be included only from that
 # folder. Each offending include is named, then the check fails.
@@ -18,11 +18,9 @@ endif()
 # Layer of a path relative to the source directory ("" outside the layers).
 function(zix_layer_of path outvar)
   set(layer "")
-  if(path MATCHES "^control/program/")
-    set(layer program)
-  elseif(path MATCHES "^([a-z_]+)/")
+  if(path MATCHES "^([a-z_]+)/")
     list(FIND ZIX_LAYERS "${CMAKE_MATCH_1}" idx)
-    if(idx GREATER_EQUAL 0 AND NOT CMAKE_MATCH_1 STREQUAL "program")
+    if(idx GREATER_EQUAL 0)
       set(layer ${CMAKE_MATCH_1})
     endif()
   endif()
@@ -30,7 +28,7 @@ function(zix_layer_of path outvar)
 endfunction()
 
 set(globs)
-foreach(dir platform control screen lists crystal relations phasing refine model session)
+foreach(dir ${ZIX_LAYERS})
   list(APPEND globs ${ZIX_SOURCE_DIR}/${dir}/*.cpp ${ZIX_SOURCE_DIR}/${dir}/*.h)
 endforeach()
 file(GLOB_RECURSE files RELATIVE ${ZIX_SOURCE_DIR} ${globs})

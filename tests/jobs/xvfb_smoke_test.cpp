@@ -21,7 +21,7 @@
 #include <random>
 #include <thread>
 
-#include "control/program/mainprg.h"
+#include "program/mainprg.h"
 #include "control/stop.h"
 #include "platform/fonts.h"
 #include "screen/panels.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "control/program/jobhdr.h"
+#include "program/jobhdr.h"
 #include "crystal/datsec.h"
 #include "crystal/lnksec.h"
 #include "crystal/rdrefl.h"

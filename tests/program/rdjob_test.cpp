@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "control/program/rdjob.h"
+#include "program/rdjob.h"
 #include "control/runctl.h"
 #include "lists/strfile.h"
 #include "tests/common/testutil.h"

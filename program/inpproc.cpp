@@ -14,9 +14,9 @@
 
 #include "control/dirline.h"
 #include "control/plat.h"
-#include "control/program/cfgfile.h"
-#include "control/program/mainprg.h"
-#include "control/program/startup.h"
+#include "program/cfgfile.h"
+#include "program/mainprg.h"
+#include "program/startup.h"
 #include "control/runctl.h"
 #include "platform/format.h"
 #include "platform/units.h"

@@ -1,11 +1,11 @@
-#include "control/program/mainprg.h"
+#include "program/mainprg.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <string>
 
 #include "control/plat.h"
-#include "control/program/rdjob.h"
+#include "program/rdjob.h"
 #include "control/runctl.h"
 #include "control/seams.h"
 #include "control/stop.h"

@@ -3,7 +3,7 @@
 #include <csignal>
 #include <string>
 
-#include "control/program/mainprg.h"
+#include "program/mainprg.h"
 #include "control/runctl.h"
 #include "control/stop.h"
 #include "platform/display.h"

@@ -3,7 +3,7 @@
 // The instruction file is read line by line (unit 5, or unit 41 inside a
 // "use" file). Read-time commands act at once; every other command is
 // queued in jobq with the directive lines that follow it.
-#include "control/program/rdjob.h"
+#include "program/rdjob.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -15,7 +15,7 @@
 #include "control/autocont.h"
 #include "control/dirline.h"
 #include "control/msgout.h"
-#include "control/program/jobhdr.h"
+#include "program/jobhdr.h"
 #include "control/runctl.h"
 #include "control/section.h"
 #include "lists/liststore.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "control/msgout.h"
-#include "control/program/rdjob.h"
+#include "program/rdjob.h"
 #include "control/runctl.h"
 #include "control/section.h"
 #include "control/stop.h"

@@ -1,4 +1,4 @@
-#include "control/program/cfgfile.h"
+#include "program/cfgfile.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

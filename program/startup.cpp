@@ -1,4 +1,4 @@
-#include "control/program/startup.h"
+#include "program/startup.h"
 
 #include <dirent.h>
 

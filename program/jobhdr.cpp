@@ -1,4 +1,4 @@
-#include "control/program/jobhdr.h"
+#include "program/jobhdr.h"
 
 #include <algorithm>
 #include <string>
@@ -6,7 +6,7 @@
 
 #include "control/msgout.h"
 #include "control/plat.h"
-#include "control/program/cfgfile.h"
+#include "program/cfgfile.h"
 #include "control/runctl.h"
 #include "control/section.h"
 #include "lists/crystal_lists.h"
