@@ -64,6 +64,7 @@ void msgout(int status, std::string_view text, int len, int kind) {
     const std::string title = messageTitle(kind);
 
     if (status != kMsgScreenOnly) {
+        if (kind == 1) ++runctl.errorsReported;
         const std::string stars(kBoxWidth, '*');
         writeFormatted(runctl.lstunit, "(a)", {std::string(80, ' ')});
         writeFormatted(runctl.lstunit, "(2X,'*',A,'*')", {stars});

@@ -12,7 +12,9 @@ constexpr int kMsgScreenOnly = 2222;  // nothing on the listing
 
 // Reports one message: boxed in stars on the listing (unless status is
 // 2222) and in a message window when the graphics window is open. kind 1
-// error, 9 notice, any other warning. Status 1111 ends the run.
+// error, 9 notice, any other warning. Status 1111 ends the run. An error
+// written on the listing is counted in runctl.errorsReported: the run then
+// does not end ok.
 void msgout(int status, std::string_view text, int len, int kind);
 
 // Heading of a message: the running command's keyword (or "main program"),

@@ -58,6 +58,7 @@ struct RunCtl {
     int dlgmode = 0;        // 1 while a form or text-edit dialog takes input
     int xhperm = 1;         // crosshair permission of the event fetch
     int testmode = 0;       // listing on standard output ("%test")
+    int errorsReported = 0; // ERROR messages written on the listing (msgout); the run then ends in error
     std::string wdir;       // directory of the instruction file ("" or ending in "/")
 };
 extern RunCtl runctl;

@@ -78,6 +78,7 @@ void mainprg() {
     int status = 0;
     bool firstpass = true;
     while (true) {
+        runctl.errorsReported = 0;
         supfil.xen = fileNameField("Korvane.xen");
         supfil.hlp = fileNameField("Korvane.hlp");
         supfil.pal = fileNameField("Korvane.pal");
@@ -117,7 +118,8 @@ void mainprg() {
         break;
     }
 
-    // Run end.
+    // Run end. A job whose listing holds an ERROR message never ends ok.
+    if (status >= 0 && runctl.errorsReported > 0) status = -1;
     std::string text = padded(status < 0 ? " ZIX97 ends in error" : " ZIX97 ends ok      ", 80);
     int n = 20;
     if (status != -2) finwait(text, 80, n);

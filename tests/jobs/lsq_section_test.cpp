@@ -148,6 +148,7 @@ TEST(LeastSquaresSection, EndsOfARefinement) {
         int hotAtom;  // atom given B 60 (0 none)
         int minPasses, maxPasses;
         std::vector<std::string> present, absent;
+        int exitStatus = 0;  // 2: an error message ends the run in error
     };
     const std::vector<Case> cases = {
         {"cycle limit", {"cycl 3"}, 1.0, 0, 4, 4,
@@ -167,9 +168,10 @@ TEST(LeastSquaresSection, EndsOfARefinement) {
         // Shifts three times too large: the second pass is worse by far
         // and ends the refinement before its closing line.
         {"divergence", {"damp 3.0"}, 1.0, 0, 1, 4, {"error: minimiz. function diverges #"}, {}},
-        // The cards end the directives: "cycl" stands before them.
+        // The cards end the directives: "cycl" stands before them. The
+        // alarm is an error message: the run does not end ok.
         {"B(equiv) alarm", {"cycl 1", "full", "fix o2 b[iso]", "end"}, 1.0, 10, 2, 2,
-         {"atoms have b(equiv) >", "o2"}, {}},
+         {"atoms have b(equiv) >", "o2", "ZIX97 ends in error"}, {"ZIX97 ends ok"}, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -178,10 +180,12 @@ TEST(LeastSquaresSection, EndsOfARefinement) {
         std::string job = "%structure s\n%job generated\n%lsq\n";
         for (const std::string& l : c.lines) job += l + "\n";
         dir.write("r.zix", job + "%end\n");
-        ASSERT_EQ(testing::runProgram(dir.dir(), "r.zix", dir.file("r.txt"), testing::programPath(), 300), 0);
+        ASSERT_EQ(testing::runProgram(dir.dir(), "r.zix", dir.file("r.txt"), testing::programPath(), 300), c.exitStatus);
         const std::string raw = testing::slurp(dir.file("r.out"));
         const std::string text = testing::flat(raw);
-        EXPECT_NE(text.find("ZIX97 ends ok"), std::string::npos);
+        if (c.exitStatus == 0) {
+            EXPECT_NE(text.find("ZIX97 ends ok"), std::string::npos);
+        }
         const int n = passes(raw);
         EXPECT_GE(n, c.minPasses) << text;
         EXPECT_LE(n, c.maxPasses) << text;

@@ -232,7 +232,7 @@ TEST(StartupProgram, ScatteringFactorsOfAnotherReleaseStopTheRun) {
 
 TEST(StartupProgram, ContentsOfAStructureFileWithData) {
     ScratchDir d;
-    Install zix(d);
+    Install zix(d, {"Korvane.xen", "Korvane.pal", "Korvane.spg"});
     fs::copy_file(std::string(ZIX_SOURCE_DIR) + "/examples/example.hkl", zix.work + "/example.hkl");
     zix.write("t1.zix",
               "%structure ex\n%initialize\n%data\ncell 7.9754 10.7302 14.8455 90 101.547 90\n"
