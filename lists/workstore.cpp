@@ -501,6 +501,51 @@ int mkl5() {
     return lsqsto(5, len);
 }
 
+int makeAtomListFromPeaks() {
+    if (listPresent(15)) {
+        int n = 0, p = 1, bonds = 0;
+        if (getl15(n, p, bonds) != 0) return -1;
+        setPeakCount(n);
+        if (bonds != 1) setBondCount(0);
+    }
+    // Atom number of every table entry in list 5 (0 for a plain peak), as
+    // mkl5 counts them.
+    const int npk = std::clamp(pktab.npk, 0, kMaxPeaks);
+    std::vector<int> atomOf(static_cast<size_t>(npk) + 1, 0);
+    int natom = 0;
+    for (int q = 1; q <= npk; ++q)
+        if (pktab.code[static_cast<size_t>(q)] != 0) atomOf[static_cast<size_t>(q)] = ++natom;
+    if (natom == 0) {
+        reportError("no atoms among the peaks: the atomic parameters (list 5) cannot be made");
+        return -1;
+    }
+    // The bonds of the table in atom numbers, the sign (an image across a
+    // cell edge) kept.
+    const int count = std::clamp(connls.count, 0, Connectivity::kMaxBonds);
+    const std::vector<std::array<int, 3>> tableBonds(connls.e.begin() + 1, connls.e.begin() + 1 + count);
+    auto renumber = [&](int entry) {
+        const int q = std::abs(entry);
+        const int a = q >= 1 && q <= npk ? atomOf[static_cast<size_t>(q)] : 0;
+        return entry < 0 ? -a : a;
+    };
+    int kept = 0;
+    for (const auto& b : tableBonds) {
+        const int a1 = renumber(b[0]), a2 = renumber(b[1]);
+        if (a1 == 0 || a2 == 0) continue;
+        connls.e[static_cast<size_t>(++kept)] = {a1, a2, b[2]};
+    }
+    connls.count = kept;
+    const int mark = lstctl.lsqnxt;
+    const int st = mkl5();
+    setWorkStoreNext(mark);
+    // The connectivity list keeps the table's numbering for the peak table.
+    connls.count = count;
+    for (int k = 0; k < count; ++k) connls.e[static_cast<size_t>(k) + 1] = tableBonds[static_cast<size_t>(k)];
+    if (st != 0) return -1;
+    dskfls();
+    return 0;
+}
+
 // ---------------------------------------------------------------- helpers
 
 double s2refl(int h, int k, int l) {

@@ -117,6 +117,14 @@ int defl4(int scheme, int keep);
 int newl5();
 // Builds list 5 from the peak table and stores it.
 int mkl5();
+// The one way a section makes list 5 from the peaks when the structure file
+// has none: the peak table (and its bond table) is filled from list 15 when
+// it is stored, the bonds between atoms are renumbered from table entries
+// to the atoms' order in list 5 (bonds to plain peaks dropped), and mkl5
+// stores the list; the structure file is flushed. The work store's free
+// index is kept. 0, or -1 after a reported error (no atom to make a model
+// of, or a list that does not fit); nothing is stored then.
+int makeAtomListFromPeaks();
 
 // (sin(theta)/lambda)^2 of a reflection with the s-squared coefficients of
 // the cell loaded by lsql1.

@@ -23,7 +23,7 @@ using zix::lists::lsql1;
 using zix::lists::lsql2;
 using zix::lists::lsql3;
 using zix::lists::lsql5;
-using zix::lists::mkl5;
+using zix::lists::makeAtomListFromPeaks;
 using zix::lists::startWorkStore;
 using zix::platform::Word;
 
@@ -126,7 +126,7 @@ void hydrogen(int& status) {
     const std::vector<std::string> lines = refine::directiveText();
     if (!listPresent(5)) {
         emptyWorkStore();
-        if (mkl5() != 0) {
+        if (makeAtomListFromPeaks() != 0) {
             status = -1;
             return;
         }

@@ -66,7 +66,7 @@ using zix::lists::lsql5;
 using zix::lists::lsqstore;
 using zix::lists::lstctl;
 using zix::lists::lstdsc;
-using zix::lists::mkl5;
+using zix::lists::makeAtomListFromPeaks;
 using zix::lists::putl4;
 using zix::lists::setWorkStoreNext;
 using zix::lists::spaceGroup;
@@ -329,8 +329,7 @@ void lsqset(int& status, int& table, int mode) {
         status = -1;
         return;
     }
-    if (!listPresent(5)) mkl5();
-    if (lsql5() != 0) {
+    if ((!listPresent(5) && makeAtomListFromPeaks() != 0) || lsql5() != 0) {
         status = -1;
         return;
     }

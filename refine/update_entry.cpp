@@ -46,7 +46,6 @@ using zix::crystal::rngprt;
 using zix::lists::dirget;
 using zix::lists::dskfls;
 using zix::lists::dskrd;
-using zix::lists::getl15;
 using zix::lists::kWorkWords;
 using zix::lists::listPresent;
 using zix::lists::lsql12;
@@ -58,7 +57,7 @@ using zix::lists::lsqsto;
 using zix::lists::lsqstore;
 using zix::lists::lstctl;
 using zix::lists::lstdsc;
-using zix::lists::mkl5;
+using zix::lists::makeAtomListFromPeaks;
 using zix::lists::rst35;
 using zix::lists::rst36;
 using zix::lists::sav36;
@@ -116,10 +115,12 @@ public:
         storeAs(35, m);
         dskfls();
     }
-    void restoreModel() override {
+    bool restoreModel() override {
+        if (!listPresent(35)) return false;
         setWorkStoreNext(base_);
         rst35();
         dskfls();
+        return true;
     }
     std::vector<CardRecord> fetchCards() override {
         if (!listPresent(12)) return {};
@@ -151,10 +152,12 @@ public:
         sav36();
         dskfls();
     }
-    void restoreCards() override {
+    bool restoreCards() override {
+        if (!listPresent(36)) return false;
         setWorkStoreNext(base_);
         rst36();
         dskfls();
+        return true;
     }
 
 private:
@@ -234,12 +237,7 @@ int getmod() {
     startWorkStore();
     if (lsql1() != 0 || lsql2() != 0 || lsql3() != 0) fatal("the model cannot be loaded");
     const int base = lstctl.lsqnxt;
-    if (!listPresent(5)) {
-        int n = 0, p = 1, bonds = 0;
-        if (listPresent(15) && getl15(n, p, bonds) == 0) lists::setPeakCount(n);
-        if (mkl5() != 0) fatal("the model cannot be loaded");
-        dskfls();
-    }
+    if (!listPresent(5) && makeAtomListFromPeaks() != 0) fatal("the model cannot be loaded");
     setWorkStoreNext(base);
     if (!listPresent(12)) {
         if (defcon(1) < 0) fatal("Error creating List 12");

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <string>
 
 #include "refine/atomsel.h"
 #include "platform/text.h"
@@ -483,6 +484,11 @@ private:
 
     AtomRecord& atom(int i) { return model_.atoms[static_cast<std::size_t>(i - 1)]; }
 
+    Result noSavedCopy(int type, UpdateRun& out) {
+        out.listing.push_back(" *** error ***  no saved copy (list " + std::to_string(type) + ") in the structure file");
+        return Result::Error;
+    }
+
     // The label symbol(serial) in an atom, relabelling the cards that name it.
     void relabel(int i, const std::string& symbol, int serial) {
         const std::string old = atomLabel(atom(i));
@@ -495,11 +501,13 @@ private:
         std::array<double, 6> none{};
         if (k == "rest" || k == "conn") {
             const int n = k == "conn" ? 5 : readIntField(fields_);
+            // Without a saved copy there is nothing to restore: the
+            // directive fails and the model stays as it is.
             if (n == 5) {
-                store_.restoreModel();
+                if (!store_.restoreModel()) return noSavedCopy(35, out);
                 model_ = store_.fetchModel();
             } else if (n == 12) {
-                store_.restoreCards();
+                if (!store_.restoreCards()) return noSavedCopy(36, out);
                 cards_ = store_.fetchCards();
             }
             return Result::Ok;

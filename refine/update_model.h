@@ -56,11 +56,11 @@ public:
     virtual UpdateModel fetchModel() = 0;                       // list 5 as stored
     virtual void storeModel(const UpdateModel& m) = 0;           // as list 5
     virtual void saveModel(const UpdateModel& m) = 0;            // as list 35
-    virtual void restoreModel() = 0;                             // list 35 back to list 5
+    virtual bool restoreModel() = 0;                             // list 35 back to list 5; false without it
     virtual std::vector<CardRecord> fetchCards() = 0;            // list 12 (empty without it)
     virtual void storeCards(const std::vector<CardRecord>& c) = 0;  // as list 12
     virtual void saveCards() = 0;                                // list 12 stored as list 36
-    virtual void restoreCards() = 0;                             // list 36 back to list 12
+    virtual bool restoreCards() = 0;                             // list 36 back to list 12; false without it
 };
 
 // The outcome of a run of directive lines.

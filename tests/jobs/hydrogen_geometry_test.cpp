@@ -79,19 +79,20 @@ TEST(HydrogenGeometryJob, ExampleGetsItsHydrogensAndTables) {
     EXPECT_EQ(refused.find("ends ok"), std::string::npos) << refused;
 }
 
-TEST(HydrogenGeometryJob, AtomListWithoutBondsIsRefused) {
-    // No peaks, so the atom list made for the section has no bond table:
-    // the generation is refused with a note and the job goes on.
+TEST(HydrogenGeometryJob, NoAtomListWithoutPeaks) {
+    // No peaks, so there is no model to add hydrogens to: the section
+    // refuses to make an empty atom list and the job ends in error.
     testing::ScratchDir dir;
     const std::string src = std::string(ZIX_SOURCE_DIR) + "/examples/";
     std::filesystem::copy_file(src + "example.hkl", dir.file("example.hkl"));
     dir.write("example.zix",
               "%structure example\n%initialize\n%job Example\n%data\ncell 7.9754 10.7302 14.8455 90 101.547 90\n"
               "spac p 21/c\ncont c 60 h 60 n 4 o 8\nfosq\nrefl example.hkl\n%hydrogen\n%history\n%end\n");
-    ASSERT_EQ(testing::runProgram(dir.dir(), "example", dir.file("stdout.txt"), testing::programPath(), 120), 0);
+    EXPECT_EQ(testing::runProgram(dir.dir(), "example", dir.file("stdout.txt"), testing::programPath(), 120), 2);
     const std::string out = testing::slurp(dir.file("example.out"));
-    EXPECT_NE(out.find(" Missing connectivity in List 5"), std::string::npos) << out;
+    EXPECT_NE(out.find("no atoms among the peaks"), std::string::npos) << out;
     EXPECT_EQ(out.find("Generation Procedure"), std::string::npos);
+    EXPECT_NE(out.find("ZIX97 ends in error"), std::string::npos);
 }
 
 }  // namespace

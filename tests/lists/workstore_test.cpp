@@ -168,6 +168,52 @@ TEST_F(WorkStoreLists, AtomListFromThePeakTable) {
     EXPECT_FLOAT_EQ(lsqstore(29).r(), 3.0f);
 }
 
+// The one way the sections make list 5 from the peaks: the table comes
+// from list 15 (with its count), the bonds of the table's entries become
+// bonds of the atoms' numbers in list 5 (bonds to plain peaks dropped, the
+// image sign kept) and the connectivity list keeps the table's numbering.
+TEST_F(WorkStoreLists, AtomListFromTheStoredPeaksWithTheirBonds) {
+    celcon.nsp = 2;
+    celcon.sym[1] = "C ";
+    celcon.sym[2] = "O ";
+    peak(1, 101, "C(1)");
+    peak(2, 0, "Q(2)");
+    peak(3, 201, "O(3)");
+    peak(4, 0, "Q(4)");
+    peak(5, 101, "C(5)");
+    const std::vector<std::array<int, 3>> table = {{1, 3, 0}, {3, 5, 0}, {1, 2, 0}, {-5, 1, 0}, {4, 5, 0}};
+    connls.count = static_cast<int>(table.size());
+    for (size_t k = 0; k < table.size(); ++k) connls.e[k + 1] = table[k];
+    ASSERT_EQ(putl15(5, 1), 0);
+    // A later job: the peak table is filled from list 15 without its count.
+    pktab.npk = 0;
+    connls.count = 0;
+    lstctl.lsqnxt = 1;
+    ASSERT_EQ(makeAtomListFromPeaks(), 0);
+    EXPECT_EQ(lstctl.lsqnxt, 1);
+    EXPECT_EQ(pktab.npk, 5);
+    auto w = dumpWords(5);
+    ASSERT_EQ(w.size(), 36u + 3 * 38 + 1 + 9);
+    EXPECT_EQ(w[11], "R 3");  // atoms
+    EXPECT_EQ(w[12], "R 1");  // with a bond table
+    EXPECT_EQ(w[37 + 38], "T 'O   '");
+    const size_t b = 36 + 3 * 38 + 1;
+    EXPECT_EQ(w[b], "I 3");
+    const char* want[] = {"I 1", "I 2", "I 0", "I 2", "I 3", "I 0", "I -3", "I 1", "I 0"};
+    for (size_t k = 0; k < 9; ++k) EXPECT_EQ(w[b + 1 + k], want[k]) << k;
+    ASSERT_EQ(connls.count, 5);
+    for (size_t k = 0; k < table.size(); ++k) EXPECT_EQ(connls.e[k + 1], table[k]) << k;
+}
+
+// Peaks alone make no model: an error, and no list 5 is stored.
+TEST_F(WorkStoreLists, NoAtomListFromPeaksAlone) {
+    peak(1, 0, "Q(1)");
+    ASSERT_EQ(putl15(1, 0), 0);
+    lstctl.lsqnxt = 1;
+    EXPECT_EQ(makeAtomListFromPeaks(), -1);
+    EXPECT_FALSE(listPresent(5));
+}
+
 TEST_F(WorkStoreLists, AtomListLoadsLowerCasedWithItsBondTable) {
     celcon.nsp = 1;
     celcon.sym[1] = "N ";

@@ -36,9 +36,10 @@ public:
         ++modelStores;
     }
     void saveModel(const UpdateModel& m) override { list35 = m; }
-    void restoreModel() override {
-        if (!list35) throw std::runtime_error("no list 35");
+    bool restoreModel() override {
+        if (!list35) return false;
         list5 = *list35;
+        return true;
     }
     std::vector<CardRecord> fetchCards() override { return list12; }
     void storeCards(const std::vector<CardRecord>& c) override {
@@ -46,9 +47,10 @@ public:
         ++cardStores;
     }
     void saveCards() override { list36 = list12; }
-    void restoreCards() override {
-        if (!list36) throw std::runtime_error("no list 36");
+    bool restoreCards() override {
+        if (!list36) return false;
         list12 = *list36;
+        return true;
     }
 };
 
@@ -294,6 +296,20 @@ TEST(UpdateDirectives, SaveAndRestore) {
     EXPECT_EQ(bonds(store.list5), "1-2/1 1-5/0 2-3/1 3-4/1");
     ASSERT_EQ(store.list12.size(), 3u);
     EXPECT_EQ(trim(store.list12[1].text()), "fix c(3) x");
+
+    // Without a saved copy "rest" and "conn" fail and leave the model and
+    // its cards as they were.
+    for (const char* line : {"conn", "rest  5 ", "rest 12 "}) {
+        Edit none = runLines({"dele h(5)", line, "end"}, fiveAtoms(), cardList({"fix c(3) x"}));
+        EXPECT_EQ(none.run.status, -1) << line;
+        EXPECT_EQ(none.run.errorLine, line);
+        EXPECT_FALSE(none.run.closed) << line;
+        EXPECT_EQ(labels(none.store.list5), "c(1) c(2) c(3) o(4) h(5)") << line;
+        ASSERT_FALSE(none.run.listing.empty()) << line;
+        EXPECT_NE(none.run.listing.back().find(line[0] == 'r' && line[5] == '1' ? "(list 36)" : "(list 35)"),
+                  std::string::npos)
+            << none.run.listing.back();
+    }
 
     // "save 5" keeps the edits before it only in list 35.
     Edit s = runLines({"dele h(5)", "save 5", "end"});
