@@ -15,6 +15,11 @@
 #include "platform/format.h"
 #include "refine/report_files.h"
 #include "refine/reports.h"
+#include "refine/lsqsf.h"
+#include "refine/lsqsf_input.h"
+#include "refine/species.h"
+#include "phasing/figures.h"
+#include "lists/layout/atoms.h"
 
 using zix::control::fnames;
 using zix::control::kUnitPeaks;
@@ -25,7 +30,11 @@ using zix::lists::getl15;
 using zix::lists::getl1;
 using zix::lists::getl2;
 using zix::lists::getl3;
+using zix::lists::listPresent;
 using zix::lists::lsql1;
+using zix::lists::lsql2;
+using zix::lists::lsql3;
+using zix::lists::lsql5;
 using zix::lists::lsqstore;
 using zix::lists::lstdsc;
 using zix::lists::nxtl7;
@@ -57,8 +66,78 @@ std::vector<std::string> hkcLines(const std::string& structure, const std::vecto
     return out;
 }
 
+namespace {
+
+// The normalized reflections of list 7 in list order: the rows of the file
+// (Fc and phase still empty) and their E values.
+std::vector<HkcReflection> listedReflections(std::vector<double>& e) {
+    int count = 0, nref = 0, nzro = 0, p25 = 0, p26 = 0;
+    opnl7(count, nref, nzro, p25, p26);
+    std::vector<HkcReflection> rows;
+    std::array<Word, lists::l7::read::kLength> rec{};
+    const lists::WordView r(rec);
+    for (int i = 0; i < count && nxtl7(rec) == 0; ++i) {
+        const int h = r.get(lists::l7::read::kIndex[0]), kk = r.get(lists::l7::read::kIndex[1]),
+                  l = r.get(lists::l7::read::kIndex[2]);
+        const double fo = r.get(lists::l7::read::kF);
+        rows.push_back({h, kk, l, fo, 0.0, r.get(lists::l7::read::kSigma), 360});
+        e.push_back(r.get(lists::l7::read::kE));
+    }
+    return rows;
+}
+
+// The calculated phase as the file writes it: a whole number 1..360.
+int filePhase(double phase) {
+    const int p = static_cast<int>(std::lround(phase));
+    return p >= 1 && p <= 360 ? p : 360;
+}
+
+// The refined model of list 5: Fc of its atoms (with their displacement
+// parameters and occupancies) on the scale of the observed amplitudes, k |Fc|
+// with the overall scale k of list 5, as the refinement computes them.
+// R = sum |Fo - k |Fc|| / sum Fo.
+double refinedModelRows(std::vector<HkcReflection>& rows) {
+    startWorkStore();
+    if (lsql1() != 0 || lsql2() != 0 || lsql3() != 0 || lsql5() != 0) return 0.0;
+    getl2();
+    atspec(0);
+    SfPassInput in = loadedPassInput();
+    for (int a = 0; a < lstdsc.natom; ++a) {
+        const lists::WordView r = lsqstore.view(lstdsc.atrec + a * lstdsc.atlen);
+        namespace at = lists::l5::atom;
+        listing("(5F10.4,I5,F10.4)", {r.get(at::kX), r.get(at::kY), r.get(at::kZ), r.get(at::kHeight),
+                                      r.get(at::kOccupancy), static_cast<int>(r.get(at::kSpecies)) + 1, r.get(at::kB)});
+    }
+    std::vector<double> e;
+    rows = listedReflections(e);
+    for (const HkcReflection& r : rows) in.refl.push_back({r.h, r.k, r.l, r.fo, r.sigma});
+    in.weights = WeightScheme{6, {}};
+    in.threads = phasing::defaultThreadCount();
+    const SfPassResult res = lsqsfKernel(in);
+    double num = 0.0, den = 0.0;
+    for (std::size_t i = 0; i < rows.size() && i < res.fc.size(); ++i) {
+        rows[i].fc = in.scale * res.fc[i];
+        rows[i].phase = filePhase(res.phase[i]);
+        num += std::fabs(rows[i].fo - rows[i].fc);
+        den += std::fabs(rows[i].fo);
+    }
+    return den > 0.0 ? num / den : 0.0;
+}
+
+}  // namespace
+
 void hkcout() {
     const std::string name = structureFileName(fnames.bin, "hkc");
+    if (listPresent(5)) {
+        std::vector<HkcReflection> rows;
+        const double r = refinedModelRows(rows);
+        listing("(I5,'   reflections,  R =',F7.2,'%, file is ',A)", {static_cast<int>(rows.size()), 100.0 * r, name});
+        // Fc are on the scale of Fo already (the overall scale of list 5).
+        const std::vector<std::string> crystal = loadedCrystalItems();
+        const int ios = writeTextFile(kUnitPeaks, name, hkcLines(runctl.strname, crystal, 1.0, rows));
+        if (ios != 0) listing("(' *** error ***  open error, code =',I5,' file is ',A)", {ios, fileNameField(name)});
+        return;
+    }
     int n = 0, p = 1, bonds = 0;
     if (getl15(n, p, bonds) == 0) lists::setPeakCount(n);
     getl1();
@@ -72,21 +151,15 @@ void hkcout() {
         atoms.push_back({pktab.x[u], pktab.y[u], pktab.z[u], pktab.occ[u], pktab.b[u], species});
     }
     // The normalized reflections, their observed amplitudes on the scale K.
-    int count = 0, nref = 0, nzro = 0, p25 = 0, p26 = 0;
-    opnl7(count, nref, nzro, p25, p26);
+    std::vector<double> e;
+    std::vector<HkcReflection> rows = listedReflections(e);
     startWorkStore();
     lsql1();
     const double k = rflrun.scale > 0.0f ? rflrun.scale : 1.0;
     phasing::RecsfInput in;
-    std::vector<HkcReflection> rows;
-    std::array<Word, lists::l7::read::kLength> rec{};
-    const lists::WordView r(rec);
-    for (int i = 0; i < count && nxtl7(rec) == 0; ++i) {
-        const int h = r.get(lists::l7::read::kIndex[0]), kk = r.get(lists::l7::read::kIndex[1]),
-                  l = r.get(lists::l7::read::kIndex[2]);
-        const double fo = r.get(lists::l7::read::kF);
-        in.refl.push_back({h, kk, l, s2refl(h, kk, l), std::sqrt(k) * fo, r.get(lists::l7::read::kE), 0.0});
-        rows.push_back({h, kk, l, fo, 0.0, r.get(lists::l7::read::kSigma), 360});
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const HkcReflection& r = rows[i];
+        in.refl.push_back({r.h, r.k, r.l, s2refl(r.h, r.k, r.l), std::sqrt(k) * r.fo, e[i], 0.0});
     }
     in.mode = phasing::sfOnly;
     in.cycle = 0;
@@ -103,7 +176,7 @@ void hkcout() {
     const phasing::RecsfResult res = phasing::recsfKernel(in);
     for (std::size_t i = 0; i < rows.size() && i < res.fc.size(); ++i) {
         rows[i].fc = res.fc[i];
-        rows[i].phase = i < res.phase.size() && res.phase[i] >= 1 && res.phase[i] <= 360 ? res.phase[i] : 360;
+        rows[i].phase = i < res.phase.size() ? filePhase(res.phase[i]) : 360;
     }
     listing("(I5,'   reflections,  R =',F7.2,'%, file is ',A)", {static_cast<int>(rows.size()), 100.0 * res.r, name});
     // The cell and every operator, and the factor that puts Fo on the scale

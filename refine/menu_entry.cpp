@@ -305,7 +305,16 @@ void menu(int& status) {
     } else {
         setLastResidual(0.0);
     }
+    // A refined model (list 5) is reported by the R of its last refinement,
+    // which list 6 records, and by its own atom count; the peaks' R and
+    // count are the solution's.
+    int atomCount = pktab.npk;
+    if (listPresent(5)) {
+        const double refined = list6Residual();
+        if (refined > 0.0) setLastResidual(0.01 * refined);
+    }
     const refine::ExportModel model = refine::exportModel();
+    if (listPresent(5)) atomCount = lstdsc.natom;
     std::vector<std::string> atomLines;
     if (settings.selector == 1) atomLines = refine::wrcrys(model, settings.comp);
     else if (settings.selector == 0) atomLines = refine::wrshlx(model);
@@ -313,7 +322,7 @@ void menu(int& status) {
     else atomLines = refine::wrtexn(model);
     if (!refine::writeMenuFile(kUnitPeaks, settings.atomFile, atomLines)) return;
     const double r = 100.0 * runctl.lastr;
-    if (r > 0.0) listing("(/,/,3X,'Final R value using',I4,' atoms is ',F7.2,'%')", {pktab.npk, r});
+    if (r > 0.0) listing("(/,/,3X,'Final R value using',I4,' atoms is ',F7.2,'%')", {atomCount, r});
     if (settings.selector < 0) {
         listing(settings.ifmode == 1 ? "('   MolEN         ',A)" : "('   TeXan         ',A)", {settings.atomFile});
     } else {
