@@ -1,6 +1,7 @@
 // The block layout of a refinement and its listings.
 #include "refine/block_layout.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "control/blocks.h"
@@ -276,6 +277,10 @@ int lsqblk(int& cell, int printLevel) {
         listing("(/,' There is not enough room for the work area:',/,' The requested for the normal equations',"
                 "' matrix is',I7)",
                 {lay.normalWords});
+        // The limit itself, beside the fixed texts above.
+        const long long need = std::min<long long>(lay.nextFree - 1, 2147483647LL);
+        listing("(' The work store holds',I8,' words; the layout of',I6,' parameters needs',I11)",
+                {lstctl.lsqlim, lay.parameters, static_cast<int>(need)});
         busycur(0);
         reportWarning(" The LSQ matrix type will be set to DIAGONAL");
         lsqlay = lay;

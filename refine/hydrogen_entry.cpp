@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "control/section.h"
+#include "platform/format.h"
 #include "lists/crystal_lists.h"
 #include "lists/layout/atoms.h"
 #include "lists/liststore.h"
@@ -26,6 +27,7 @@ using zix::lists::lsql5;
 using zix::lists::makeAtomListFromPeaks;
 using zix::lists::startWorkStore;
 using zix::platform::Word;
+using zix::platform::formatText;
 
 namespace zix::refine {
 namespace {
@@ -59,27 +61,28 @@ double bondingRadius(const refine::AtomList& list, const std::string& species) {
     return 0.0;
 }
 
-}  // namespace
-
-
-// `genhyd`: the generation on the directive lines (the last one "end").
-void genhyd(const std::vector<std::string>& lines, int& status) {
+// The generation of `genhyd`; true when it was refused because the model
+// holds more atoms than a generation takes.
+bool runGeneration(const std::vector<std::string>& lines, int& status) {
     status = 0;
     startWorkStore();
     if (lsql1() != 0 || lsql2() != 0 || lsql3() != 0 || lsql5() != 0) {
         status = -1;
-        return;
+        return false;
     }
     AtomList list = readAtomList(true);
     if (static_cast<int>(list.atoms.size()) >= kHydrogenAtomLimit) {
         reportWarning(" Not enoght room to add H-atoms");
+        // The limit named, as an error: nothing that was asked for is added.
+        reportError(formatText("(' The hydrogen generation takes fewer than',I4,' atoms; list 5 holds',I6)",
+                               {kHydrogenAtomLimit, static_cast<int>(list.atoms.size())}));
         status = 1;
-        return;
+        return true;
     }
     if (!list.bondTable || list.bonds.empty()) {
         listing("(A)", {" Missing connectivity in List 5"});
         status = 1;
-        return;
+        return false;
     }
     for (crystal::BondTriple& b : list.bonds)
         if (b.code == 0) b.code = 1;
@@ -92,13 +95,13 @@ void genhyd(const std::vector<std::string>& lines, int& status) {
     HydrogenDirectives dir = readHydrogenDirectives(lines, atoms, list.species);
     if (dir.status < 0) {
         reportError(" An atom list of the hydrogen directives names no atom", status);
-        return;
+        return false;
     }
     HydrogenCrystal crystal{list.frame, list.gstar};
     HydrogenResult res = generateHydrogens(crystal, atoms, list.bonds, radius, dir.codes, dir.params);
     printNotes(res.notes);
     status = res.status;
-    if (status < 0) return;
+    if (status < 0) return false;
     std::vector<ListAtom> out;
     for (size_t k = 0; k < res.atoms.size(); ++k) {
         const HydrogenAtom& h = res.atoms[k];
@@ -118,8 +121,15 @@ void genhyd(const std::vector<std::string>& lines, int& status) {
         out.push_back(std::move(a));
     }
     if (storeAtomList(list, out, res.bonds) != 0) status = -1;
+    return false;
 }
 
+}  // namespace
+
+// `genhyd`: the generation on the directive lines (the last one "end").
+void genhyd(const std::vector<std::string>& lines, int& status) {
+    runGeneration(lines, status);
+}
 
 void hydrogen(int& status) {
     status = 0;
@@ -131,7 +141,8 @@ void hydrogen(int& status) {
             return;
         }
     }
-    refine::genhyd(lines, status);
+    // A command that cannot add what it asks for does not end ok.
+    if (runGeneration(lines, status)) status = -1;
 }
 
 }  // namespace zix::refine

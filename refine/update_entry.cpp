@@ -254,7 +254,14 @@ int getmod() {
 int rebuildLayout() {
     lsqrun.components = 1;
     int cell = 0;
-    if (loadParameterMap() != 0 || lsqblk(cell) != 0) return -1;
+    if (loadParameterMap() != 0) return -1;
+    if (lsqblk(cell) != 0) {
+        // Only a refinement falls back to the diagonal matrix; the update
+        // keeps the conditions it was given.
+        if (lsqlay.fault == LayoutFault::NoRoom)
+            listing("(A)", {" The update keeps the conditions: \"%lsq\" sets the diagonal matrix"});
+        return -1;
+    }
     startWorkStore();
     if (lsql1() != 0 || lsql2() != 0 || lsql3() != 0 || lsql5() != 0 || lsql12() != 0) return -1;
     int st = 0;

@@ -259,5 +259,61 @@ TEST(LeastSquaresSection, AutomaticFitOfSchemeTwoSeesTheModelItRefines) {
     }
 }
 
+// The generated data with a model of n atoms (C, N, O in turn at random
+// places, B = 3): more than the refinement's work store holds.
+testing::ShelxModel crowdedModel(int n) {
+    testing::ShelxModel m = generatedModel();
+    std::mt19937 rng(99);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    const double pi2 = std::acos(-1.0) * std::acos(-1.0);
+    m.atoms.clear();
+    for (int k = 0; k < n; ++k) {
+        testing::ShelxAtom a;
+        a.element = m.sfac[static_cast<size_t>(k % 3)];
+        a.x = u(rng), a.y = u(rng), a.z = u(rng);
+        a.uiso = 3.0 / (8 * pi2);
+        m.atoms.push_back(a);
+    }
+    return m;
+}
+
+// Models larger than the work store or the hydrogen generation take: the
+// messages name the limit, and a command that cannot do what it is asked
+// does not end ok. A refinement falls back to the diagonal matrix; the
+// update keeps the full-matrix conditions it was given and fails.
+TEST(LeastSquaresSection, CapacityLimitsAreNamed) {
+    const testing::ShelxModel model = generatedModel();
+    testing::ScratchDir dir("zixlsqcap_");
+    ASSERT_EQ(storeGeneratedData(dir, model), 0);
+    const struct {
+        int atoms;
+        const char* job;
+        bool ok;
+        std::vector<std::string> present;
+    } cases[] = {
+        {288, "%update\nbmed 2\n", false,
+         {"There is not enough room for the work area:", "The LSQ matrix type will be set to DIAGONAL",
+          "The work store holds 350000 words; the layout of 1153 parameters needs",
+          "The update keeps the conditions: \"%lsq\" sets the diagonal matrix", "Error in directive : end",
+          "ZIX97 ends in error"}},
+        {288, "%lsq\ncalc\n", true,
+         {"The LSQ matrix type will be set to DIAGONAL",
+          "The work store holds 350000 words; the layout of 1153 parameters needs", "ZIX97 ends ok"}},
+        {497, "%hydrogen\n", false,
+         {"Not enoght room to add H-atoms", "The hydrogen generation takes fewer than 497 atoms; list 5 holds 497",
+          "ZIX97 ends in error"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.job);
+        testing::storeMovedModel(dir.file("s.bin"), crowdedModel(c.atoms), 0.0, 3.0, 1.0);
+        dir.write("u.zix", std::string("%structure s\n%job generated\n") + c.job + "%end\n");
+        const int rc = testing::runProgram(dir.dir(), "u.zix", dir.file("u.txt"), testing::programPath(), 300);
+        EXPECT_EQ(rc == 0, c.ok) << rc;
+        const std::string raw = testing::slurp(dir.file("u.out"));
+        const std::string text = testing::flat(raw) + "\n" + testing::flat(testing::boxed(raw));
+        for (const std::string& p : c.present) EXPECT_NE(text.find(testing::flat(p)), std::string::npos) << p << "\n" << text;
+    }
+}
+
 }  // namespace
 }  // namespace zix
