@@ -107,6 +107,66 @@ TEST(Tangent, RelationsWithWeakPhasesAreNotUsedAndRestrictionsHold) {
     EXPECT_EQ(t.phi[3], 180);
 }
 
+// The phase shift of a relation (15-degree units) turns the estimate:
+// phi(h) = -s_h (sum of the other signed phases + 15 c). Shifts of 90, 120
+// and 270 degrees are those of quarter- and third-turn screw axes.
+TEST(Tangent, ShiftOfARelationTurnsTheEstimate) {
+    struct Case {
+        std::array<int, 4> members;
+        int shift;
+        int expected;
+    } cases[] = {
+        {{1, 2, 3, 0}, 6, 210},    // -(40 + 20 + 90)
+        {{1, 2, 3, 0}, 8, 180},    // -(40 + 20 + 120)
+        {{1, 2, 3, 0}, 18, 30},    // -(40 + 20 + 270)
+        {{1, 2, -3, 0}, 6, 150},   // h enters negated: +(40 + 20 + 90)
+        {{1, -2, 3, 0}, 6, 250},   // -(40 - 20 + 90)
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "shift " << c.shift << " members " << c.members[1] << ", " << c.members[2]);
+        PhaseProblem p;
+        p.nr = 3;
+        p.emod = {0, 3, 3, 3};
+        p.rcode = {0, 1, 1, 1};
+        p.iorde = {3, 1, 2};
+        p.relations = {{c.members, 4.0, c.shift}};
+        buildContributors(p);
+        TrialPhases t;
+        t.phi = {0, 40, 20, 0};
+        t.wgt = {0, 100.0, 100.0, 0};
+        t.fixed = {0, 1, 1, 0};
+        tancyc(p, TangentSettings{}, t);
+        EXPECT_EQ(t.phi[3], c.expected);
+    }
+}
+
+// The reliability of a reflection with two relations (at most four used):
+// Tw sums besinv(|I1/I0(G)| * product of the other reliabilities) along
+// each relation's angle, w = max(0.2, |Tw|^-1/4), alpha = (|Tw| w)^2 and the
+// accepted weight I1/I0(|Tw| w). Worked out by hand with the Bessel-ratio
+// approximations: G = 2 and 1; the other weights 100 (reliability 1)
+// but 3 for reflection 4 (reliability 0.8106); angles -(40 + 20) = 300 and
+// -(40 - 10 + 90) = 240 degrees; terms 1.982663 and besinv(0.4448 *
+// 0.8106) = 0.755440 give |Tw| = 2.449372, phase -75.49 -> 285, w =
+// 0.799349, alpha = 3.833383, weight I1/I0(1.957903) = 0.691595.
+TEST(Tangent, ReliabilityOfAReflectionWithTwoRelations) {
+    PhaseProblem p;
+    p.nr = 4;
+    p.emod = {0, 3, 3, 3, 3};
+    p.rcode = {0, 1, 1, 1, 1};
+    p.iorde = {3, 1, 2, 4};
+    p.relations = {{{1, 2, 3, 0}, 2.0, 0}, {{1, -4, 3, 0}, 1.0, 6}};
+    buildContributors(p);
+    TrialPhases t;
+    t.phi = {0, 40, 20, 0, 10};
+    t.wgt = {0, 100.0, 100.0, 0, 3.0};
+    t.fixed = {0, 1, 1, 0, 1};
+    tancyc(p, TangentSettings{}, t);
+    EXPECT_EQ(t.phi[3], 285);
+    EXPECT_NEAR(t.alpha[3], 3.833383, 2e-5);
+    EXPECT_NEAR(t.wgt[3], 0.691595, 2e-6);
+}
+
 TEST(Tangent, TraceRecordsEveryAcceptedPhaseAndTheErrorOfEachCycle) {
     Structure s = pointAtomStructure(10, 120);
     TangentSettings st;
