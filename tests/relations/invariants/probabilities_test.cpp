@@ -35,16 +35,25 @@ struct OneFreeVector {
         EXPECT_EQ(invset(w, in), 0);
         EXPECT_EQ(w.set.nrtr, 7);
         w.set.numk = 1;
-        w.ntrip = 2;
-        w.trp.assign(3, {});
-        w.key.assign(3, 0.0f);
-        w.par.assign(3, 0);
+        useTriplets({tripletA(150), tripletB(100)});
+    }
+    // The triplet under test and the one without cross reflections, with G = n / 100.
+    static lists::TripletItem tripletA(int n) {
         lists::TripletItem a;
-        a.i = 2, a.sj = 3, a.m3 = -4, a.n = 150, a.nprime = 150;
+        a.i = 2, a.sj = 3, a.m3 = -4, a.n = n, a.nprime = n;
+        return a;
+    }
+    static lists::TripletItem tripletB(int n) {
         lists::TripletItem b;
-        b.i = 5, b.sj = 6, b.m3 = -7, b.n = 100, b.nprime = 100;
-        w.trp[1] = a.pack();
-        w.trp[2] = b.pack();
+        b.i = 5, b.sj = 6, b.m3 = -7, b.n = n, b.nprime = n;
+        return b;
+    }
+    void useTriplets(const std::vector<lists::TripletItem>& items) {
+        w.ntrip = static_cast<int>(items.size());
+        w.trp.assign(items.size() + 1, {});
+        w.key.assign(items.size() + 1, 0.0f);
+        w.par.assign(items.size() + 1, 0);
+        for (size_t t = 0; t < items.size(); ++t) w.trp[t + 1] = items[t].pack();
     }
     // The final G' of the triplet whose first reflection is position p.
     double keyOf(int p) const {
@@ -88,6 +97,35 @@ TEST(InvariantsProbabilities, OneTripletStrengthenedByOneFreeVector) {
         std::sort(par.begin(), par.end());
         EXPECT_EQ(par, (std::vector<int>{100, 150}));
     }
+}
+
+// Of 700 negative triplets the 500 most negative are kept. Triplets with
+// strong cross reflections at +k and weak ones at -k come out negative (R
+// about -1.2): 700 copies of the triplet under test with G from 0.50 to 7.49
+// beside 100 positive ones without cross reflections.
+TEST(InvariantsProbabilities, TheFiveHundredMostNegativeTripletsAreKept) {
+    OneFreeVector f({1.60, 0.10, 1.60, 0.10, 1.60, 0.10});
+    std::vector<lists::TripletItem> items;
+    for (int t = 0; t < 700; ++t) items.push_back(OneFreeVector::tripletA(50 + t));
+    for (int t = 0; t < 100; ++t) items.push_back(OneFreeVector::tripletB(100));
+    f.useTriplets(items);
+    std::string err;
+    ASSERT_EQ(p10(f.w, err), 0) << err;
+    EXPECT_EQ(f.w.relcnt[2][0], 700);
+    EXPECT_EQ(f.w.relcnt[2][1], 500);
+    EXPECT_EQ(f.w.nneg, 500);
+    EXPECT_EQ(f.w.npos, 100);
+    // sorted largest first: the kept block is the last 500 records, from
+    // G = 2.49 to 7.49 before the strengthening
+    EXPECT_EQ(f.w.firstNeg, 301);
+    std::vector<int> kept;
+    for (int t = f.w.firstNeg; t < f.w.firstNeg + f.w.nneg; ++t) {
+        EXPECT_LE(f.w.key[static_cast<size_t>(t)], f.w.key[static_cast<size_t>(f.w.firstNeg - 1)]);
+        kept.push_back(f.w.par[static_cast<size_t>(t)]);
+    }
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept.front(), 250);
+    EXPECT_EQ(kept.back(), 749);
 }
 
 }  // namespace zix::relations
