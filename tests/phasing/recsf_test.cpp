@@ -379,6 +379,47 @@ TEST(RecyclingStructureFactors, HydrogenRidesOnItsNeighbour) {
     }
 }
 
+// The next map's coefficients after the first cycle and the Sim weights,
+// worked by hand: one atom of constant scattering 6 at the origin of P 1
+// with B = 2, so |Fc| = 6 exp(-2 s^2) = 4.912385, 4.021920, 3.292870 and
+// k = sum |Fc| / sum Fo = 1.222717; the amplitude is 2E - |Fc| E / (k Fo);
+// with the Wilson B 1.5, G = sqrt(exp(-3 s^2) 36) and X = 2 E |Fc| / (0.33
+// G); the Sim weight I1/I0(X) where the reference weight is not above 0.
+TEST(RecyclingStructureFactors, MapCoefficientsAndSimWeightsByHand) {
+    RecsfInput in;
+    in.group = groupOf("p 1");
+    in.cell = {10, 10, 10, 90, 90, 90};
+    in.species.resize(1);
+    in.species[0].c = 6.0;
+    in.species[0].ncell = 1;
+    in.species[0].atnum = 6;
+    in.atoms = {{0.0, 0.0, 0.0, 1.0, 2.0, 1}};
+    in.refl = {{1, 0, 0, 0.1, 5.0, 0.6, 0.0}, {0, 1, 0, 0.2, 3.0, 0.4, 0.0}, {1, 1, 0, 0.3, 2.0, 0.3, 0.5}};
+    in.wilsonB = 1.5;
+    in.cycle = 2;  // c = 1: the 2E - Ec coefficients
+    in.recyclingState = 1;
+    const RecsfResult r = recsfKernel(in);
+    EXPECT_TRUE(r.unitWeights);
+    EXPECT_NEAR(r.k, 1.222717, 1e-6);
+    const double fc[] = {4.912385, 4.021920, 3.292870};
+    const double amplitude[] = {0.717889, 0.361423, 0.196039};
+    const double x[] = {3.459016, 2.193545, 1.564924};
+    const double sim[] = {0.837715, 0.729352, 0.0};
+    ASSERT_EQ(r.amplitude.size(), 3u);
+    for (size_t j = 0; j < 3; ++j) {
+        SCOPED_TRACE(j);
+        EXPECT_NEAR(r.fc[j], fc[j], 1e-6);
+        EXPECT_NEAR(r.amplitude[j], amplitude[j], 1e-6);
+        EXPECT_NEAR(r.simArg[j], x[j], 1e-6);
+        EXPECT_NEAR(r.simWeight[j], sim[j], 1e-6);
+    }
+    // before the first cycle (c = 0) the amplitude is k Fo
+    in.cycle = 1;
+    const RecsfResult first = recsfKernel(in);
+    EXPECT_FALSE(first.unitWeights);
+    EXPECT_NEAR(first.amplitude[0], 1.222717 * 5.0, 1e-5);
+}
+
 TEST(RecyclingStructureFactors, EpsilonAndMultiplicity) {
     struct Case {
         const char* group;
