@@ -349,6 +349,54 @@ TEST(Hydrogen, BondAcrossTheCellEdgeAndReplacedHydrogens) {
         << "three on C1 with one in the old record";
 }
 
+// The new hydrogens take the B of their parent; an anisotropic parent
+// gives B(eq) = 4/3 (G11 b11 + G12 b12 + G13 b13 + G22 b22 + G23 b23 +
+// G33 b33). In a monoclinic cell a = b = c = 10 A, beta = 100 degrees, only
+// G13 = 100 cos 100 = -17.364818 of the cross terms is not 0: b = (0.01,
+// 0.004, 0.006, 0.02, 0.005, 0.03) gives 4/3 (1 - 0.104189 + 2 + 3) =
+// 7.861081.
+TEST(Hydrogen, AnisotropicParentGivesItsEquivalentB) {
+    const double cb = std::cos(100.0 / kDeg), sb = std::sin(100.0 / kDeg);
+    HydrogenCrystal c = cubicP1();
+    c.frame.g = {100, 0, 100 * cb, 0, 100, 0, 100 * cb, 0, 100};
+    // the inverse of g
+    const double det = 100 * 100 * 100 * sb * sb;
+    c.gstar = {100 * 100 / det, 0, -100 * 100 * cb / det, 0, 1.0 / 100, 0, -100 * 100 * cb / det, 0, 100 * 100 / det};
+    // Cartesian x along a, y along b; fractional z from the height over the ab plane
+    auto frac = [&](const Vec3& x) {
+        const double zf = x[2] / (kEdge * sb);
+        return Vec3{(x[0] - kEdge * cb * zf) / kEdge, x[1] / kEdge, zf};
+    };
+    for (const bool aniso : {false, true}) {
+        SCOPED_TRACE(aniso ? "anisotropic" : "isotropic");
+        Terminal t(1.53);
+        std::vector<HydrogenAtom> atoms;
+        for (size_t k = 0; k < t.f.species.size(); ++k) {
+            HydrogenAtom a;
+            a.species = t.f.species[k];
+            a.serial = static_cast<double>(k + 1);
+            a.x = frac(t.f.cart[k]);
+            a.u[0] = 2.5;
+            a.label = t.f.species[k] + std::to_string(k + 1);
+            atoms.push_back(a);
+        }
+        if (aniso) atoms[static_cast<size_t>(t.c1 - 1)].u = {0.01, 0.004, 0.006, 0.02, 0.005, 0.03};
+        const HydrogenDirectives d = readHydrogenDirectives({"end"}, atoms, {"c", "n", "o", "h"});
+        ASSERT_EQ(d.status, 0);
+        const HydrogenResult r = generateHydrogens(c, atoms, t.f.bonds, std::vector<double>(atoms.size(), 0.0), d.codes,
+                                                   d.params);
+        ASSERT_EQ(r.status, 0);
+        int found = 0;
+        for (const crystal::BondTriple& b : r.bonds) {
+            const int other = b.first == t.c1 ? b.second : b.second == t.c1 ? b.first : 0;
+            if (other == 0 || r.atoms[static_cast<size_t>(other - 1)].species != "h") continue;
+            EXPECT_NEAR(r.atoms[static_cast<size_t>(other - 1)].u[0], aniso ? 7.861081 : 2.5, 1e-6);
+            ++found;
+        }
+        EXPECT_EQ(found, 3);
+    }
+}
+
 TEST(Hydrogen, NeighbourAcrossAnInversionCentre) {
     // In P-1 the double bond C1=C1' crosses the centre at the origin; only
     // C1-C2 is in the bond table. The image search finds C1', so C1 gets one
