@@ -1,14 +1,14 @@
 """Reflection files with reference phases for the phase section's tests.
 
 Random structures of light atoms (cctbx's random structure generator, fixed
-seeds) in P 21/c, P 21 and P -1; exact F squared to 1.0 A for Mo K-alpha with
+seeds) in P 21/c, P 21, P -1 and P 41; exact F squared to 1.0 A for Mo K-alpha with
 a sigma of 1 % and the phase of every reflection, written in the format
 (3i4,2f8.2,f8.1) for the data directive "know". Writes
 tests/jobs/phase/<name>.hkl, a fragment file <name>.frag with the first
 eight atoms of the asymmetric unit (a partial structure for the
 normalization's "part"), and prints the cell and content lines of the job.
 
-Run: /usr/bin/python3 tools/phase_testdata.py
+Run: /usr/bin/python3 tools/phase_testdata.py [name ...]
 """
 import math
 import os
@@ -27,6 +27,8 @@ CASES = [
     ("rand_p21c", "P 1 21/c 1", ["C"] * 16 + ["N"] * 2 + ["O"] * 4, 11),
     ("rand_p21", "P 1 21 1", ["C"] * 14 + ["N"] * 2 + ["O"] * 4, 23),
     ("rand_p-1", "P -1", ["C"] * 16 + ["O"] * 4, 5),
+    # a quarter-turn screw axis: phase shifts of 90 and 270 degrees
+    ("rand_p41", "P 41", ["C"] * 10 + ["N"] * 2 + ["O"] * 2, 7),
 ]
 
 
@@ -62,5 +64,9 @@ def make(name, symbol, elements, seed):
           "cont " + " ".join("%s %d" % (e.lower(), n) for e, n in counts.items()), len(lines) - 1)
 
 
+import sys
+
+# With names given only those cases are written.
 for c in CASES:
-    make(*c)
+    if len(sys.argv) < 2 or c[0] in sys.argv[1:]:
+        make(*c)

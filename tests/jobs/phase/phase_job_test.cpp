@@ -46,12 +46,16 @@ struct Structure {
     const char* symbol;
     const char* content;
     bool centric;
+    int polar = 1;  // the axis along which an acentric set may take any origin (0 x, 1 y, 2 z)
+    bool handFixed = false;  // the group fixes the enantiomorph (its mirror image is another group)
 };
 
 const Structure kStructures[] = {
     {"rand_p21c", "9.1180 11.8533 15.5005 90.000 109.000 90.000", "p 21/c", "c 64 n 8 o 16", true},
     {"rand_p21", "7.0106 9.1138 11.9181 90.000 109.000 90.000", "p 21", "c 28 n 4 o 8", false},
     {"rand_p-1", "7.6416 9.9341 12.9908 83.000 109.000 129.000", "p -1", "c 32 o 8", true},
+    // shifts of 90 and 270 degrees in the relations
+    {"rand_p41", "8.4011 8.4011 14.2819 90.000 90.000 90.000", "p 41", "c 40 n 8 o 8", false, 2, true},
 };
 
 // Folded difference of two phases, 0..180.
@@ -205,21 +209,24 @@ protected:
 };
 
 // Mean phase error of a set for the origin (and, acentric, the
-// enantiomorph) that fits it best: the sets may choose any permissible
-// origin, the reference phases stand at the model's.
-double originFreeError(const PhaseSet& s, bool centric) {
+// enantiomorph unless the group fixes it) that fits it best: the sets may
+// choose any permissible origin, the reference phases stand at the model's.
+double originFreeError(const PhaseSet& s, bool centric, int polar = 1, bool handFixed = false) {
     double best = 1e9;
-    const int ysteps = centric ? 2 : 72;
-    for (int sx = 0; sx < 2; ++sx)
-        for (int sy = 0; sy < ysteps; ++sy)
-            for (int sz = 0; sz < 2; ++sz)
-                for (int hand = 0; hand < (centric ? 1 : 2); ++hand) {
+    std::array<int, 3> steps{2, 2, 2};
+    if (!centric) steps[static_cast<size_t>(polar)] = 72;
+    for (int sx = 0; sx < steps[0]; ++sx)
+        for (int sy = 0; sy < steps[1]; ++sy)
+            for (int sz = 0; sz < steps[2]; ++sz)
+                for (int hand = 0; hand < (centric || handFixed ? 1 : 2); ++hand) {
                     double sum = 0.0;
                     int n = 0;
                     for (size_t j = 0; j < s.phase.size(); ++j) {
                         if (s.weight[j] <= 0.01f || s.phase[j] == 0) continue;
                         const auto& h = s.hkl[j];
-                        const double shift = 360.0 * (h[0] * 0.5 * sx + h[1] * static_cast<double>(sy) / ysteps + h[2] * 0.5 * sz);
+                        const double shift = 360.0 * (h[0] * static_cast<double>(sx) / steps[0] +
+                                                       h[1] * static_cast<double>(sy) / steps[1] +
+                                                       h[2] * static_cast<double>(sz) / steps[2]);
                         const double mine = hand ? -s.phase[j] : s.phase[j];
                         sum += fold(mine - s.ref[j] - shift);
                         ++n;
@@ -241,7 +248,7 @@ TEST_F(PhaseJob, BestSetOfGeneratedStructuresHasASmallPhaseError) {
         const std::vector<int> words = list16(&best);
         ASSERT_FALSE(words.empty());
         ASSERT_FALSE(best.phase.empty());
-        const double err = originFreeError(best, s.centric);
+        const double err = originFreeError(best, s.centric, s.polar, s.handFixed);
         std::printf("%s: best set's mean phase error %.1f degrees\n", s.name, err);
         EXPECT_LT(err, 40.0);
     }
