@@ -5,8 +5,11 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "refine/atomsel.h"
 #include "platform/text.h"
@@ -22,6 +25,9 @@ namespace at = lists::l5::atom;
 namespace {
 
 constexpr int kMaxSpecies = 8;
+// "matr" refuses a matrix whose determinant is smaller than this: a change
+// of axes or a symmetry operation has a determinant of order one.
+constexpr double kSingularDeterminant = 1e-6;
 
 std::string lower(std::string_view s) {
     std::string out(s);
@@ -554,19 +560,41 @@ private:
             for (double& x : v)
                 if (fields_.number(x) != 0) return Result::Error;
             const crystal::Mat3 m{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]};
+            // A singular matrix flattens the atoms onto a plane and leaves
+            // an anisotropic atom a displacement that is no ellipsoid.
+            if (!(std::fabs(crystal::det3(m)) >= kSingularDeterminant)) {
+                out.listing.push_back(" error : the matrix is singular!");
+                return clearAnd(Result::Error);
+            }
+            // Every selected atom is transformed first, so that a result
+            // a word cannot hold refuses the directive with no atom changed.
+            std::vector<std::pair<int, std::array<double, 9>>> moved;
             for (int i : selectedAtoms()) {
                 lists::WordView a = atomView(atom(i));
                 const crystal::Vec3 x{a.get(at::kX), a.get(at::kY), a.get(at::kZ)};
                 const crystal::Vec3 y = crystal::rowmv3(m, x);
-                a.set(at::kX, y[0] + v[9]);
-                a.set(at::kY, y[1] + v[10]);
-                a.set(at::kZ, y[2] + v[11]);
+                std::array<double, 9> p{y[0] + v[9], y[1] + v[10], y[2] + v[11]};
+                for (int j = 0; j < 6; ++j) p[static_cast<std::size_t>(3 + j)] = a.get(at::kParams[3 + j]);
                 if (isAnisotropic(atom(i))) {
                     std::array<double, 6> b{};
-                    for (int j = 0; j < 6; ++j) b[static_cast<std::size_t>(j)] = a.get(at::kParams[3 + j]);
+                    for (int j = 0; j < 6; ++j) b[static_cast<std::size_t>(j)] = p[static_cast<std::size_t>(3 + j)];
                     b = crystal::anitrf(m, b);
-                    for (int j = 0; j < 6; ++j) a.set(at::kParams[3 + j], b[static_cast<std::size_t>(j)]);
+                    for (int j = 0; j < 6; ++j) p[static_cast<std::size_t>(3 + j)] = b[static_cast<std::size_t>(j)];
                 }
+                for (double w : p)
+                    if (!(std::fabs(w) <= std::numeric_limits<float>::max())) {
+                        out.listing.push_back(" error : transformed atom out of range!");
+                        return clearAnd(Result::Error);
+                    }
+                moved.emplace_back(i, p);
+            }
+            for (const auto& [i, p] : moved) {
+                lists::WordView a = atomView(atom(i));
+                a.set(at::kX, p[0]);
+                a.set(at::kY, p[1]);
+                a.set(at::kZ, p[2]);
+                if (isAnisotropic(atom(i)))
+                    for (int j = 0; j < 6; ++j) a.set(at::kParams[3 + j], p[static_cast<std::size_t>(3 + j)]);
             }
             clearSelection(model_);
             return Result::Ok;
@@ -723,6 +751,17 @@ private:
                     return Result::Error;
                 break;
             }
+        }
+        // An atom the structure factors cannot use: a negative B makes its
+        // temperature factor grow without bound, and an occupancy of 0 or
+        // below leaves nothing to scatter (its derivative divides by it).
+        if (!(b >= 0.0)) {
+            out.listing.push_back(" error : B must not be negative!");
+            return Result::Error;
+        }
+        if (!(occ > 0.0 && occ <= 1.0)) {
+            out.listing.push_back(" error : occupancy must lie above 0 and not above 1!");
+            return Result::Error;
         }
         std::string label = builtLabel(*symbol, serial);
         if (auto f = fields_.next()) label = f->substr(0, std::min<std::size_t>(f->size(), 8));

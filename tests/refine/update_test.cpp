@@ -214,6 +214,47 @@ TEST(UpdateDirectives, AddedAtomTakesTheDefaults) {
     EXPECT_EQ(bad.run.listing[0], " error : species not present!");
 }
 
+// Values a structure-factor pass cannot use are refused at the directive,
+// with a line that says why, and leave the model as it was.
+TEST(UpdateDirectives, OutOfRangeAtomsAreRefused) {
+    struct Case {
+        std::vector<std::string> lines;
+        const char* message;  // nullptr: accepted
+    };
+    const std::vector<Case> cases = {
+        {{"add c(6) 0.1 0.2 0.3 -50", "end"}, " error : B must not be negative!"},
+        {{"add c(6) 0.1 0.2 0.3 -0.01", "end"}, " error : B must not be negative!"},
+        {{"add c(6) 0.1 0.2 0.3 0.0", "end"}, nullptr},
+        {{"add c(6) 0.1 0.2 0.3 3.0 0", "end"}, " error : occupancy must lie above 0 and not above 1!"},
+        {{"add c(6) 0.1 0.2 0.3 3.0 -0.5", "end"}, " error : occupancy must lie above 0 and not above 1!"},
+        {{"add c(6) 0.1 0.2 0.3 3.0 1.01", "end"}, " error : occupancy must lie above 0 and not above 1!"},
+        {{"add c(6) 0.1 0.2 0.3 3.0 1.0", "end"}, nullptr},
+        {{"add c(6) 0.1 0.2 0.3 3.0 0.25", "end"}, nullptr},
+        // The default B is the overall B: a negative one is refused too.
+        {{"bmed -5", "add c(6) 0.1 0.2 0.3", "end"}, " error : B must not be negative!"},
+        {{"atom c(2)", "matr 1 0 0 0 1 0 0 0 0 0 0 0", "end"}, " error : the matrix is singular!"},
+        {{"atom c(2)", "matr 1 2 3 2 4 6 0 0 1 0 0 0", "end"}, " error : the matrix is singular!"},
+        {{"atom c(2)", "matr 1 0 0 0 1 0 0 0 1 1e39 0 0", "end"}, " error : transformed atom out of range!"},
+        {{"atom c(2)", "matr 0.5 0 0 0 0.5 0 0 0 0.5 0 0 0", "end"}, nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::string name = c.lines[c.lines.size() - 2];
+        Edit r = runLines(c.lines);
+        if (!c.message) {
+            EXPECT_EQ(r.run.status, 0) << name;
+            EXPECT_TRUE(r.run.listing.empty()) << name;
+            continue;
+        }
+        EXPECT_EQ(r.run.status, -1) << name;
+        EXPECT_EQ(r.run.errorLine, name);
+        ASSERT_EQ(r.run.listing.size(), 1u) << name;
+        EXPECT_EQ(r.run.listing[0], c.message);
+        EXPECT_EQ(r.store.modelStores, 0) << name;
+        EXPECT_EQ(labels(r.model), "c(1) c(2) c(3) o(4) h(5)") << name;
+        EXPECT_NEAR(atomView(r.model.atoms[1]).get(at::kX), atomView(fiveAtoms().atoms[1]).get(at::kX), 1e-7) << name;
+    }
+}
+
 TEST(UpdateDirectives, ParenthesesOfLabels) {
     UpdateModel m;
     for (const char* l : {"c1", "c12", "c123", "c1a", "ca"}) m.atoms.push_back(makeAtom("c", 1, l, 0.1, 3.0));
