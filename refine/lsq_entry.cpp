@@ -13,6 +13,7 @@
 #include "refine/shifts_section.h"
 
 using zix::control::listing;
+using zix::control::reportError;
 using zix::control::sectionBanner;
 using zix::control::stprog;
 
@@ -36,9 +37,11 @@ void lsq(int& status) {
     }
     listing("(/,' ',78('+'),/,/)");
     // A shift step that could not apply its shifts (singular matrix, a
-    // coordinate thrown out of the cell) leaves list 5 as it was: the
+    // coordinate thrown out of the cell, shifts that are not finite) or a
+    // pass that found the refinement diverging leaves list 5 as it was: the
     // refinement failed, and the job does not go on as if it had ended.
-    if (shifted < 0) status = -1;
+    if (refine::lsqrun.diverged == 1) reportError(" The refinement diverges: it stops, list 5 is not stored");
+    if (shifted < 0 || refine::lsqrun.diverged == 1) status = -1;
 }
 
 }  // namespace zix::refine

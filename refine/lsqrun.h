@@ -36,6 +36,8 @@ struct LsqRun {
     int savedRefine = 0;     // the refine flag before a negative scale forced a scale pass
     int components = 1;      // derivative words per parameter: (2 - c)(a + 2)
     float prevM = 0.0f;      // minimisation function of the previous pass
+    float prevR = 0.0f;      // R(F)% (level 1) of the previous refinement pass
+    int diverged = 0;        // 1 when a refinement pass found the refinement diverging
     float bequivAlarm = 99999.0f;  // B(equiv) alarm threshold (run state, also read by the model session)
 };
 extern LsqRun lsqrun;

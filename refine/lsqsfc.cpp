@@ -67,6 +67,15 @@ SfParams passParameters(const ShiftMap& map, const std::vector<ShiftParam>& para
     return out;
 }
 
+PassDivergence passDivergence(bool firstPass, double mPrev, double m, double rPrev, double r, bool rValid) {
+    if (!std::isfinite(m) || !std::isfinite(r)) return PassDivergence::notFinite;
+    if (firstPass) return PassDivergence::none;
+    if (1.5 * mPrev <= m) return PassDivergence::minimisation;
+    if (!rValid) return PassDivergence::noResidual;
+    if (r > kResidualRise * rPrev && r - rPrev >= kResidualStep) return PassDivergence::residual;
+    return PassDivergence::none;
+}
+
 namespace {
 
 // The per-reflection lines of "prin".
@@ -170,9 +179,20 @@ int lsqsfc(int tableFlag, const SfParams& params, std::vector<std::vector<double
             listing("(/,' sum of /fo/    sum of /fc/   sum of /delta/     minimization function',/,/,F11.1,F15.1,F16.1,"
                     "34X,' on scale of /fc/')",
                     {sumFo, sumFc, sumDelta});
-        // Divergence: never the first refinement pass of the section.
-        if (in.refine && lsqrun.passCount != 0 && 1.5 * mPrev <= m) {
-            listing("(/,' error: minimiz. function diverges #',F20.4)", {m});
+        const PassDivergence divergence =
+            in.refine ? passDivergence(lsqrun.passCount == 0, mPrev, m, lsqrun.prevR, rows.r[0], rows.valid[0])
+                      : PassDivergence::none;
+        if (divergence != PassDivergence::none) {
+            if (divergence == PassDivergence::minimisation)
+                listing("(/,' error: minimiz. function diverges #',F20.4)", {m});
+            else if (divergence == PassDivergence::residual)
+                listing("(/,' error: R(F)% rises from',F8.3,' to',F8.3,' : the refinement diverges')",
+                        {double(lsqrun.prevR), rows.r[0]});
+            else if (divergence == PassDivergence::noResidual)
+                listing("(/,' error: the model gives no R(F)% : the refinement diverges')");
+            else
+                listing("(/,' error: the structure factors of the model are not finite')");
+            lsqrun.diverged = 1;
             return -1;
         }
         if (lsqrun.verbosity > 0)
@@ -214,6 +234,7 @@ int lsqsfc(int tableFlag, const SfParams& params, std::vector<std::vector<double
             lsqrun.cyclesLeft = 1;
         }
         lsqrun.prevM = static_cast<float>(m);
+        lsqrun.prevR = static_cast<float>(rows.r[0]);
         return started;
     }
 }

@@ -3,6 +3,7 @@
 // back and list 5 stored.
 #include "refine/shifts_section.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,15 @@ int lsqshf(int table, float& alarm, const std::vector<std::vector<double>>& norm
     if (r.status == -1) {
         lsqrun.cyclesLeft = 0;
         return -1;
+    }
+    // Shifts that are not finite are not applied.
+    bool finite = std::isfinite(scale) && std::isfinite(overallB);
+    for (const ShiftAtom& a : atoms)
+        for (float p : a.p) finite = finite && std::isfinite(p);
+    if (!finite) {
+        lsqrun.cyclesLeft = 0;
+        reportError(" Shifts that are not finite: the refinement stops, list 5 is not stored");
+        return kShiftsNotFinite;
     }
     lsqres.maxShiftRatio = r.maxRatio;
     lsqres.meanShiftRatio = r.meanRatio;

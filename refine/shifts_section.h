@@ -16,8 +16,11 @@ std::vector<int> layoutBlockSizes();
 // triangle by rows, then the right-hand side), applies the shifts to the
 // work copy of list 5 and stores it. The cycles left (0 or more), -1 after
 // a singular matrix or too few reflections (no cycle left), -2 after an
-// impossible coordinate shift (list 5 not stored). alarm: the B(equiv)
-// alarm threshold, moved in the first cycle.
+// impossible coordinate shift (list 5 not stored), kShiftsNotFinite when a
+// new parameter would not be finite (no shift applied, list 5 not stored,
+// the error reported). alarm: the B(equiv) alarm threshold, moved in the
+// first cycle.
+inline constexpr int kShiftsNotFinite = -3;
 int lsqshf(int table, float& alarm, const std::vector<std::vector<double>>& normal);
 
 }  // namespace zix::refine

@@ -182,7 +182,7 @@ TEST(CifOfRefinedSucrose, ParsesAndHoldsTheRefinedModel) {
     testing::ShelxModel model;
     ASSERT_TRUE(testing::readShelxModel((testing::measuredDataDir() / set.folder / set.model).string(), model));
     testing::ScratchDir dir("zixcifsuc_");
-    testing::refineMovedModel(dir, set, model, true);
+    ASSERT_EQ(testing::refineMovedModel(dir, set, model, true), 0);
     dir.write("c.zix", "%structure s\n%job cif\n%update\ncif\n%update\npub6\n%end\n");
     ASSERT_EQ(testing::runProgram(dir.dir(), "c.zix", dir.file("c.txt"), testing::programPath(), 600), 0)
         << testing::slurp(dir.file("c.out"));

@@ -156,9 +156,10 @@ inline const RefinementSet kSucroseSet = {"sucrose_p21", "sucrose.res", "sucrose
 // In dir: the data section on the set's intensities (d.zix), the model
 // moved by 0.05 A with B 1 stored as list 5 of s.bin (with the model's
 // bonds when bondTable is set), and twelve cycles of anisotropic
-// refinement with scheme 12 (r.zix, listing r.out).
-inline void refineMovedModel(const ScratchDir& dir, const RefinementSet& set, const ShelxModel& model,
-                             bool bondTable = false) {
+// refinement with scheme 12 (r.zix, listing r.out). The refinement's exit
+// status.
+inline int refineMovedModel(const ScratchDir& dir, const RefinementSet& set, const ShelxModel& model,
+                            bool bondTable = false) {
     const std::filesystem::path data = measuredDataDir() / set.folder;
     dir.write("d.zix", std::string("%structure s\n%initialize\n%job ") + set.folder + "\n%data\ncell " + set.cell +
                            "\nspac " + set.spac + "\ncont " + set.cont + "\nfosq\nrefl " + (data / set.hkl).string() +
@@ -167,7 +168,7 @@ inline void refineMovedModel(const ScratchDir& dir, const RefinementSet& set, co
     storeMovedModel(dir.file("s.bin"), model, 0.05, 1.0, -1.0, bondTable);
     dir.write("r.zix", std::string("%structure s\n%job ") + set.folder + "\n%lsq\nanis\nweig 12 2 0.0 " +
                            std::to_string(set.p2) + "\ncycl 12\n%end\n");
-    EXPECT_EQ(runProgram(dir.dir(), "r.zix", dir.file("r.txt"), programPath(), 1800), 0);
+    return runProgram(dir.dir(), "r.zix", dir.file("r.txt"), programPath(), 1800);
 }
 
 }  // namespace zix::testing

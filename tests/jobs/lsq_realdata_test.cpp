@@ -98,9 +98,10 @@ Outcome readOutcome(const std::string& bin, const testing::ShelxModel& m) {
 // Runs the data section on the set's intensities, stores the moved model
 // as list 5 and refines it; the listing of the refinement is returned in
 // listing, the outcome read from the structure file.
-Outcome refineShifted(const testing::RefinementSet& set, const testing::ShelxModel& model, std::string& listing) {
+Outcome refineShifted(const testing::RefinementSet& set, const testing::ShelxModel& model, std::string& listing,
+                      int& exitStatus) {
     testing::ScratchDir dir("zixlsqreal_");
-    testing::refineMovedModel(dir, set, model);
+    exitStatus = testing::refineMovedModel(dir, set, model);
     listing = testing::slurp(dir.file("r.out"));
     return readOutcome(dir.file("s.bin"), model);
 }
@@ -117,8 +118,8 @@ TEST(LeastSquaresRealData, ShiftedModelsRefineBack) {
          "c 152 h 172 n 4 p 8 ru 4 o 4", 0.0547 * 0.0547 / 4, 0.0486, 0.01},
         // A starting model without hydrogen atoms whose disordered N/C pair
         // shares one site without constraints: the full matrix of the pair
-        // is nearly singular and the refinement diverges; its R is only
-        // recorded.
+        // is nearly singular and the refinement diverges, which ends the
+        // job in error with nothing stored; its R is only recorded.
         {"thpp_p21n", "thpp.ins", "thpp.hkl", "", "6.9196 14.5749 9.7248 90 90.637 90", "p 21/n",
          "c 40 h 40 f 8 n 16", 0.1 * 0.1 / 4, 0.12, 0.0},
     };
@@ -128,8 +129,15 @@ TEST(LeastSquaresRealData, ShiftedModelsRefineBack) {
         testing::ShelxModel model;
         ASSERT_TRUE(testing::readShelxModel((data / set.model).string(), model));
         std::string listing;
-        const Outcome o = refineShifted(set, model, listing);
-        EXPECT_NE(listing.find("ZIX97 ends ok"), std::string::npos);
+        int exitStatus = 0;
+        const Outcome o = refineShifted(set, model, listing, exitStatus);
+        if (set.r1Tolerance > 0 || listing.find("The refinement diverges") == std::string::npos) {
+            EXPECT_EQ(exitStatus, 0);
+            EXPECT_NE(listing.find("ZIX97 ends ok"), std::string::npos);
+        } else {
+            EXPECT_NE(exitStatus, 0);
+            EXPECT_NE(listing.find("ZIX97 ends in error"), std::string::npos);
+        }
         const double r1 = o.r[4] / 100.0;
         if (set.r1Tolerance > 0) {
             EXPECT_NEAR(r1, set.r1, set.r1Tolerance);

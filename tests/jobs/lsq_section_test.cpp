@@ -122,6 +122,16 @@ void setStoredB(const std::string& bin, int k, double b) {
     closeStructureFile();
 }
 
+// The words of list 5 as stored.
+std::vector<Word> storedList5(const std::string& bin) {
+    testing::openStructure(bin);
+    const FetchedList l = fetchList(5);
+    std::vector<Word> words;
+    for (int i = l.first; i <= l.last; ++i) words.push_back(store(i));
+    closeStructureFile();
+    return words;
+}
+
 int passes(const std::string& listing) {
     int n = 0;
     for (size_t p = 0; (p = listing.find("Structure factor least squares calculation", p)) != std::string::npos; ++p) ++n;
@@ -165,9 +175,6 @@ TEST(LeastSquaresSection, EndsOfARefinement) {
         {"scale not known, one cycle", {"cycl 1", "%agreement"}, -1.0, 0, 3, 3,
          {"Structure factor least squares calculation 2 ends", "Agreement analysis"},
          {"diverges", "R(F)%..... 100.00"}},
-        // Shifts three times too large: the second pass is worse by far
-        // and ends the refinement before its closing line.
-        {"divergence", {"damp 3.0"}, 1.0, 0, 1, 4, {"error: minimiz. function diverges #"}, {}},
         // The cards end the directives: "cycl" stands before them. The
         // alarm is an error message: the run does not end ok.
         {"B(equiv) alarm", {"cycl 1", "full", "fix o2 b[iso]", "end"}, 1.0, 10, 2, 2,
@@ -312,6 +319,47 @@ TEST(LeastSquaresSection, CapacityLimitsAreNamed) {
         const std::string raw = testing::slurp(dir.file("u.out"));
         const std::string text = testing::flat(raw) + "\n" + testing::flat(testing::boxed(raw));
         for (const std::string& p : c.present) EXPECT_NE(text.find(testing::flat(p)), std::string::npos) << p << "\n" << text;
+    }
+}
+
+// A refinement that diverges stops with an error and stores nothing: list
+// 5 stays the model the command began with, and the job's later commands
+// do not run.
+TEST(LeastSquaresSection, DivergenceStopsAndKeepsTheModel) {
+    const testing::ShelxModel model = generatedModel();
+    testing::ScratchDir dir("zixlsqdiv_");
+    ASSERT_EQ(storeGeneratedData(dir, model), 0);
+    struct Case {
+        const char* what;
+        const char* lines;
+        double hotB;  // B given to atom 4 (0: none)
+        std::vector<std::string> anyOf;  // the pass's reason, one of these
+    };
+    const std::vector<Case> cases = {
+        // Shifts three times too large: a later pass is worse by far.
+        {"damped by 3", "damp 3.0\ncycl 6\n", 0.0,
+         {"error: minimiz. function diverges #", " : the refinement diverges"}},
+        // An atom whose temperature factor grows with the angle.
+        {"B -50", "cycl 2\n", -50.0,
+         {"error: the model gives no R(F)% : the refinement diverges", "error: minimiz. function diverges #",
+          "singularity - relative parameter"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::storeMovedModel(dir.file("s.bin"), model, 0.08, 3.0, 1.0);
+        if (c.hotB != 0.0) setStoredB(dir.file("s.bin"), 4, c.hotB);
+        const std::vector<Word> before = storedList5(dir.file("s.bin"));
+        dir.write("r.zix", std::string("%structure s\n%job generated\n%lsq\n") + c.lines + "%agreement\n%end\n");
+        EXPECT_NE(testing::runProgram(dir.dir(), "r.zix", dir.file("r.txt"), testing::programPath(), 300), 0);
+        const std::string text = testing::flat(testing::slurp(dir.file("r.out")));
+        bool reason = false;
+        for (const std::string& s : c.anyOf) reason = reason || text.find(testing::flat(s)) != std::string::npos;
+        EXPECT_TRUE(reason) << text;
+        EXPECT_NE(text.find("ZIX97 ends in error"), std::string::npos) << text;
+        EXPECT_EQ(text.find("Agreement analysis"), std::string::npos);
+        const std::vector<Word> after = storedList5(dir.file("s.bin"));
+        ASSERT_EQ(after.size(), before.size());
+        for (size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i].bits, before[i].bits) << "word " << i + 1;
     }
 }
 

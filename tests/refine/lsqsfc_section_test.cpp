@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -306,12 +307,13 @@ TEST_F(LsqPass, DivergenceAndConvergence) {
         int cycles, convergence;
         int result, cyclesAfter;
     };
-    double m = 0.0;
+    double m = 0.0, r = 0.0;
     {
         lsqrun.refine = 0;
         lsqrun.cyclesLeft = 5;
         ASSERT_EQ(lsqsfc(0, p, normal), 0);  // the first pass is never divergent
         m = lsqres.minimisation;
+        r = lsqres.r[0];
         ASSERT_GT(m, 0.0);
         ASSERT_EQ(normal.size(), 1u);
         ASSERT_EQ(normal[0].size(), 9u);
@@ -328,6 +330,7 @@ TEST_F(LsqPass, DivergenceAndConvergence) {
         lsqrun.refine = 0;
         lsqrun.passCount = c.passCount;
         lsqrun.prevM = static_cast<float>(m * c.prevFactor);
+        lsqrun.prevR = static_cast<float>(r);
         lsqrun.cyclesLeft = c.cycles;
         lsqrun.convergence = c.convergence;
         EXPECT_EQ(lsqsfc(0, p, normal), c.result) << c.passCount << " " << c.prevFactor;
@@ -341,6 +344,38 @@ TEST_F(LsqPass, DivergenceAndConvergence) {
     EXPECT_NE(listingText().find(testing::flat(" error: minimiz. function diverges #")), std::string::npos);
 }
 
+
+// The reasons a refinement pass ends the refinement. A pass whose figures
+// are not finite diverges even when it is the first (a NaN compares false
+// with everything, so the rule on M alone let it through).
+TEST(PassDivergenceRule, ReasonsAndBounds) {
+    const double nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        bool first;
+        double mPrev, m, rPrev, r;
+        bool valid;
+        PassDivergence want;
+    };
+    const Case cases[] = {
+        {true, 0.0, 1e30, 0.0, 999.0, true, PassDivergence::none},  // the first pass has nothing to compare with
+        {true, 0.0, nan, 0.0, 10.0, true, PassDivergence::notFinite},
+        {true, 0.0, inf, 0.0, 10.0, true, PassDivergence::notFinite},
+        {false, 100.0, 50.0, 10.0, nan, true, PassDivergence::notFinite},
+        {false, 100.0, nan, 10.0, 10.0, true, PassDivergence::notFinite},
+        {false, 100.0, 150.0, 10.0, 10.0, true, PassDivergence::minimisation},  // exactly 1.5 M_prev
+        {false, 100.0, 149.0, 10.0, 10.0, true, PassDivergence::none},
+        {false, 100.0, 149.0, 10.0, 15.1, true, PassDivergence::residual},
+        {false, 100.0, 149.0, 10.0, 14.9, true, PassDivergence::none},
+        {false, 100.0, 90.0, 1.0, 2.0, true, PassDivergence::residual},
+        {false, 100.0, 90.0, 1.0, 1.9, true, PassDivergence::none},  // 1.9 times, but less than a point
+        {false, 100.0, 90.0, 0.2, 0.9, true, PassDivergence::none},
+        {false, 1e30, 100.0, 999.0, 0.0, false, PassDivergence::noResidual},  // the sums of Fo vanished
+        {true, 0.0, 100.0, 0.0, 0.0, false, PassDivergence::none},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(passDivergence(c.first, c.mPrev, c.m, c.rPrev, c.r, c.valid), c.want)
+            << c.first << " " << c.mPrev << " " << c.m << " " << c.rPrev << " " << c.r << " " << c.valid;
+}
 
 TEST(PassParameters, NumbersInBlockOrderEquivalencesAndFactors) {
     // Atom 1: x and B refined; atom 2: x follows atom 1's x, y refined with
