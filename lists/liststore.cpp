@@ -108,6 +108,14 @@ void lstall(int n, int t, int& times, int& first, int& last, int& hdrlen, int& l
         }
         first = fre;
         last = first + n - 1;
+        // The file grows over the whole new space at once: a writer that
+        // leaves its tail unwritten (the spare record of the record and
+        // relationship lists) must not leave the next free word beyond the
+        // end of the file, where the next opening takes it for damage.
+        if (n > 0) {
+            const Word zero{};
+            dskwrt(last, std::span<const Word>(&zero, 1), 1);
+        }
         putfre(first + n);
         hdrlen = 0;
     }

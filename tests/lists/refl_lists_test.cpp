@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "control/runctl.h"
@@ -220,6 +222,46 @@ TEST_F(ReflLists, RelationshipListsTakeTheirItemsAtTheCallersSpacing) {
                 size_t p = static_cast<size_t>(i * c.s + j);
                 EXPECT_EQ(back[p].bits, j < c.w ? items[p].bits : 0u) << c.type << " " << i << " " << j;
             }
+    }
+}
+
+// The record and relationship lists reserve one record more than they
+// write (or, without items, write their header alone). Where the words
+// written end on the last word of a block, the spare record lies beyond
+// every block written: the file is still long enough for the next free
+// word and opens again in a later run.
+TEST_F(ReflLists, ReservedSpaceNeverLeavesTheNextFreeWordPastTheFile) {
+    struct Case {
+        const char* what;
+        int written;  // words the writer puts into its list
+        std::function<void()> write;
+    };
+    std::vector<Word> items(100, Word::ofInt(1));
+    const Case cases[] = {
+        {"one-phase seminvariants", 19 + 100, [&] { int st = 0; putinv(st, 26, 100, 0, 0, 0, 0, items); }},
+        {"triplets, header alone", 19, [&] { int st = -1; putinv(st, 8, 300, 0, 0, 0, 0, {}); }},
+        {"normalized reflections", 30 + 20 * 6, [&] {
+             newl7(20, 0, 0);
+             int count, nref, nzro, p25, p26;
+             opnl7(count, nref, nzro, p25, p26);
+             for (int i = 0; i < 20; ++i) ASSERT_EQ(wrl7(l7rec(1, 0, i, 1.0f, 10.0f, 0, 0, 1, 1.0f)), 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        closeStructureFile();
+        std::filesystem::remove(path_);
+        reopen();
+        // A list of cell parameters in front, so that the list ends on word 2047.
+        lstctl.strnxt = 1;
+        lsthdr(1);
+        lststo(1, 2048 - kSfFirstList - c.written);
+        c.write();
+        int fre = 0;
+        getfre(fre);
+        closeStructureFile();
+        EXPECT_GE(static_cast<long long>(std::filesystem::file_size(path_) / 4), fre);
+        reopen();
     }
 }
 
