@@ -89,6 +89,9 @@ constexpr int kLen = 80;
 // Reader state kept between lines of one job.
 struct ReaderState {
     int unit = kUnitInput;
+    // Lines read so far from the instruction file and from the "use" file.
+    int inputLine = 0;
+    int useLine = 0;
     int lastcode = 2;
     int reflfl = 0;
     int scatfl = 0;
@@ -123,6 +126,15 @@ void failRead(int& status, std::string_view text) {
     reportError(text);
 }
 
+// Whether a line holds text beyond column 80 that is not a comment (tabs
+// count as blanks).
+bool beyondLineLimit(const std::string& raw) {
+    const std::size_t end = std::min(raw.find('!'), raw.size());
+    for (std::size_t i = kLen; i < end; ++i)
+        if (raw[i] != ' ' && raw[i] != '\t' && raw[i] != '\r') return true;
+    return false;
+}
+
 // The rest of a command line after its keyword word, normalised.
 std::string argument(const std::string& line, int& n) {
     std::string rest = padded(std::string_view(line).substr(1), kLen);
@@ -139,6 +151,9 @@ int commandCode(const std::string& line) {
     std::string key = padded(std::string_view(line).substr(std::min<std::size_t>(1, line.size())), 4);
     locase(key, 4);
     if (key == "umro") key = "menu";
+    // A line holding only the command mark names no command: it would match
+    // the blank entries of the table.
+    if (key.find_first_not_of(' ') == std::string::npos) return 0;
     int code = 0;
     for (int i = 1; i <= kNumKeys; ++i)
         if (keytab[static_cast<std::size_t>(i)].compare(0, 4, key) == 0) code = i;
@@ -182,6 +197,21 @@ void rdjob(std::string& line, int& linelen, int& initd, int& endfl, int& menufl,
         }
         if (ios != 0) {
             writeFormatted(runctl.lstunit, "(' no   %end or %continue   command specified')", {});
+            fail(rs.unit);
+            if (rs.unit != kUnitInput) closeUnit(kUnitInput);
+            return;
+        }
+        int& lineNo = rs.unit == kUnitInput ? rs.inputLine : rs.useLine;
+        ++lineNo;
+        if (int n80 = 0; beyondLineLimit(raw)) {
+            // What lies beyond column 80 would be dropped without a word.
+            std::string beyond = raw.substr(kLen, std::min(raw.find('!'), raw.size()) - kLen);
+            lnorm(beyond, static_cast<int>(beyond.size()), n80);
+            beyond.resize(static_cast<std::size_t>(std::min(n80, 40)));
+            failRead(status, formatText("(' Line ',I5,' of ',A,' goes on beyond column ',I2,': ',A)",
+                                        {lineNo, rs.unit == kUnitInput ? std::string("the instruction file")
+                                                                       : std::string("the %USE file"),
+                                         kLen, beyond}));
             fail(rs.unit);
             if (rs.unit != kUnitInput) closeUnit(kUnitInput);
             return;
@@ -236,6 +266,7 @@ void rdjob(std::string& line, int& linelen, int& initd, int& endfl, int& menufl,
                         continue;
                     } else if (opnseq(kUnitAux, name, kLen, 0, 2, 1, ios2) == 0) {
                         rs.unit = kUnitAux;
+                        rs.useLine = 0;
                         rs.useChain.push_back(fileIdentity(name));
                         continue;
                     }
@@ -250,6 +281,7 @@ void rdjob(std::string& line, int& linelen, int& initd, int& endfl, int& menufl,
                     }
                     closeUnit(kUnitAux);
                     rs.unit = kUnitInput;
+                    rs.useLine = 0;
                     rs.useChain.clear();
                     continue;
                 case cmdNowindow:

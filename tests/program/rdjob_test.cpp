@@ -68,7 +68,7 @@ TEST(Cmdcode, KeywordsByTheirFirstFourLetters) {
     };
     const Case cases[] = {
         {"%Data", 23},        {"%DATA more words", 23}, {"%dat", 0},       {"%one", 13},
-        {"%ones", 0},         {"%", 35},                {"%umro", 6},      {"%structure t1", 22},
+        {"%ones", 0},         {"%", 0},                {"%umro", 6},      {"%structure t1", 22},
         {"%initialize", 12},  {"%hist", 14},            {"%quartets", 17}, {"%zubo", 18},
         {"%xyzw", 0},         {"%continue", 8},         {"%phase", 4},     {"%weig", 32},
     };
@@ -76,24 +76,23 @@ TEST(Cmdcode, KeywordsByTheirFirstFourLetters) {
 }
 
 TEST_F(RdjobTest, QueuesCommandsAndDirectives) {
-    const auto r = read(
+    const auto r = read(std::string(
         "%structure t1\n"
         "%initialize\n"
         "%job Test\n"
-        "%data\n"
-        "   cell  1 2   3 ! comment\n"
+        "%data\n") +
+        "   cell  1 2   3 ! a comment may go on beyond column 80, which ends the directive lines\n"
         "> skipped line\n"
         "\n"
-        "\trefl   foll\n"
-        "%\n"
+        "\trefl   foll" + std::string(90, ' ') + "\n"
         "%history\n"
         "%end\n"
         "%normal\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.endfl, 0);
     EXPECT_EQ(r.initd, 1);
-    EXPECT_EQ(queued(), (std::vector<int>{23, 35, 14, 7}));
-    EXPECT_EQ(jobq.code[5], 0);
+    EXPECT_EQ(queued(), (std::vector<int>{23, 14, 7}));
+    EXPECT_EQ(jobq.code[4], 0);
     EXPECT_EQ(jobq.ndir[1], 2);
     EXPECT_EQ(jobq.dirptr, 2);
     // Directive lines are normalised on reading and compacted by the listing.
@@ -119,7 +118,7 @@ TEST_F(RdjobTest, QueuesCommandsAndDirectives) {
 TEST_F(RdjobTest, LongReflectionPathIsListedWhole) {
     const std::string path = "/a/rather/long/folder/of/measured/data/sets/crystal_07.hkl";
     ASSERT_GT(path.size(), 40u);
-    const auto r = read("%structure t1\n%data\nrefl " + path + " 0 1 0 1 0 0 0 0 -1\n%end\n");
+    const auto r = read("%structure t1\n%data\nrefl " + path + " 0 1 0 1 0\n%end\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(listing().find("    reflection input file            " + path + "\n"), std::string::npos) << listing();
 }
@@ -179,6 +178,12 @@ TEST_F(RdjobTest, FailuresEndTheReading) {
         {lines100 + "%end\n", "more than 100 directives", true},
         {"%return\n%end\n", "%RETURN command out of", true},
         {"%structure\n%end\n", " No structure name specified ", false},
+        // A line holding only the command mark names no command.
+        {"%data\n%\n%end\n", "Error in command %", true},
+        // What lies beyond column 80 would be dropped without a word.
+        {"%data\ncont c 60 h 60 n 4" + std::string(70, ' ') + "o 8\n%end\n",
+         "instruction file goes on beyond column 80: o 8", true},
+        {"%data\n" + std::string(79, ' ') + "\tx ! a comment\n%end\n", "goes on beyond column 80: x", true},
     };
     for (const auto& c : cases) {
         closeAllUnits();
