@@ -266,7 +266,9 @@ void datdir(std::string& fname, std::string& fmt, int& nper, int& status, int& s
             }
         } else if (key == "form") {
             const size_t p = copy.find('(');
-            if (p == std::string::npos) {
+            // A format the reader cannot walk (nested repeats that would
+            // take hours included) is refused on its directive line.
+            if (p == std::string::npos || platform::checkFormat(trimmed(copy.substr(p))) != 0) {
                 directiveError(copy, status);
                 break;
             }

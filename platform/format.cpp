@@ -114,6 +114,7 @@ public:
         p.ops.push_back(end);
         p.ops[0].jump = p.ops.size() - 1;
         if (peek() != 0) return fail(why, "text after the closing ')'");
+        if (!boundedRepeats(p)) return fail(why, "repeat counts too large");
         p.revert = lastTopGroup_ ? lastTopGroup_ : 1;
         for (std::size_t k = p.revert; k < p.ops.size(); ++k)
             if (p.ops[k].k == FmtOp::Data) p.revertHasData = true;
@@ -125,6 +126,24 @@ private:
     std::size_t i_ = 0;
     std::size_t lastTopGroup_ = 0;
     std::string err_;
+
+    // Whether one pass through the format, its groups repeated as their
+    // counts say, takes a bounded number of steps: nested repeat counts
+    // multiply, and a nest of groups that hold nothing to read or write
+    // would otherwise run for hours.
+    static bool boundedRepeats(const FmtProgram& p) {
+        constexpr double kMostSteps = 1.0e6;
+        std::vector<double> times{1.0};
+        double steps = 0.0;
+        for (std::size_t k = 1; k + 1 < p.ops.size(); ++k) {
+            const FmtOp& op = p.ops[k];
+            steps += times.back();
+            if (op.k == FmtOp::Beg) times.push_back(times.back() * op.rep);
+            if (op.k == FmtOp::End) times.pop_back();
+            if (steps > kMostSteps) return false;
+        }
+        return true;
+    }
 
     bool fail(std::string& why, const char* msg) {
         why = msg;

@@ -219,7 +219,9 @@ TEST(Format, BadFormatTextsAreErrors) {
     const char* bad[] = {"I5",        "(I5",     "(I5))",  "(I5) x",  "(Q5)",      "(F8)",   "(E12)",
                          "('abc)",    "(3)",     "(0I5)",  "(-2X)",   "(E12.3E0)", "(A0)",   "(L)",
                          "(T0)",      "(50Habc)", "(TL)",  "(BQ)",    "(I5.)",     "(2P3)",  "((I5)",
-                         "(F.2)",     "(A2.1)",  "",       "(I100000)", "(100000I4)", "(T100000,I4)"};
+                         "(F.2)",     "(A2.1)",  "",       "(I100000)", "(100000I4)", "(T100000,I4)",
+                         // nested repeats that would take hours to walk through
+                         "(9999(9999(9999(:))))", "(66419((66419( : )) : ))", "(3I4,2(9999(999(1X))))"};
     for (const char* f : bad) {
         std::string why;
         EXPECT_EQ(checkFormat(f, &why), ioBadFormat) << f;
@@ -235,6 +237,7 @@ TEST(Format, BadFormatTextsAreErrors) {
     EXPECT_EQ(formatRecords("(' hello')", {1}, recs), ioNoItem);
     EXPECT_EQ(formatRecords("(I3,(' x'))", {1, 2}, recs), ioNoItem);
     EXPECT_EQ(checkFormat(" ( 2 I 4 , f 8 . 2 ) "), 0);  // blanks outside literals do not count
+    EXPECT_EQ(checkFormat("(3I4,50(50(50(1X))),2F8.2)"), 0);  // a large but bounded walk
 }
 
 // The format texts that the program's listing uses: each must parse and

@@ -58,6 +58,9 @@ TEST_F(Directives, EachDirectiveAloneAcceptedOrRefused) {
         // A singular index transformation folds reflections together.
         {"refl data.hkl 1 0 0 1 0 0 0 0 1", -1, "Error in directive"},
         {"form 3i4,2f8.2", -1, "Error in directive"},
+        // Formats the reader could not walk, nested repeats that would take hours among them.
+        {"form (3i4,2q8.2)", -1, "Error in directive"},
+        {"form (9999(9999(9999(:))))", -1, "Error in directive"},
         {"cont c", -1, "Error in directive"},
         {"cont c x", -1, "Error in directive"},
         {"cont", -1, "Error in directive"},
