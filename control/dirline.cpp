@@ -1,6 +1,7 @@
 #include "control/dirline.h"
 
 #include <cmath>
+#include <cstdlib>
 
 namespace zix::control {
 
@@ -112,6 +113,10 @@ void dirnum(const std::string& text, int len, DirReals& reals, DirInts& ints, in
         } else {
             value = static_cast<double>(mant) / std::pow(10.0, -scale);
         }
+        if (!(value <= kLargestDirectiveNumber)) {
+            status = -1;
+            return;
+        }
         if (count < 40) {
             reals[count] = sign * value;
             ints[count] = static_cast<int>(sign * (ival > 2147483647LL ? 2147483647LL : ival));
@@ -127,6 +132,18 @@ void dirnum(const std::string& text, int len, DirReals& reals, DirInts& ints, in
         }
         if (count >= 40) return;
     }
+}
+
+bool directiveNumber(std::string_view field, double& value) {
+    if (field.empty() || field.size() > 80) return false;
+    // Decimal notation only: no "nan", "inf" or hexadecimal forms.
+    if (field.find_first_not_of("0123456789+-.eE") != std::string_view::npos) return false;
+    const std::string text(field);
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || !std::isfinite(v) || std::fabs(v) > kLargestDirectiveNumber) return false;
+    value = v;
+    return true;
 }
 
 bool directiveKeyword(std::string& line, int len, std::string& word, int& rem, int& nw) {

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 namespace zix::control {
 
@@ -32,11 +33,22 @@ bool directiveKeyword(std::string& line, int len, std::string& word, int& rem, i
 // to read (0 all); out: -1 a character that is not part of a number, 1 the
 // line was used up after the last number, N the N numbers asked for were
 // read, unchanged when the line held no further word. The text is not changed.
+// A number larger than kLargestDirectiveNumber is a bad number (-1).
 using DirReals = std::array<double, 40>;
 using DirInts = std::array<int, 40>;
 // Reads the numbers of a directive line (see above).
 void dirnum(const std::string& text, int len, DirReals& reals, DirInts& ints, int& count,
             int& status);
+
+// The largest size of a number on a directive line: larger ones (and NaN or
+// infinity) are refused before any arithmetic, so that every number a
+// section takes converts to an int.
+inline constexpr double kLargestDirectiveNumber = 2.0e9;
+
+// The one reader of a number field of a directive line: the whole field is
+// a decimal number (sign, digits, point and an exponent), finite and at most
+// kLargestDirectiveNumber in size. False for anything else.
+bool directiveNumber(std::string_view field, double& value);
 
 // Letters a-z/A-Z only; every other character stays.
 void locase(std::string& text, int len);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "control/dirline.h"
 #include "platform/format.h"
 
 using zix::platform::formatRecords;
@@ -206,9 +207,7 @@ int readAgreementDirective(const std::string& line, AgreementControl& ctl) {
     auto real = [&](double& v) {
         std::string f;
         if (!(in >> f)) return false;
-        char* end = nullptr;
-        v = std::strtod(f.c_str(), &end);
-        return end && *end == '\0';
+        return control::directiveNumber(f, v);
     };
     double v = 0.0;
     if (k4 == "end") return 1;

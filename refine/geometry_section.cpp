@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "control/dirline.h"
 #include "control/runctl.h"
 #include "refine/geometry_format.h"
 
@@ -55,9 +56,8 @@ bool readReals(const std::string& line, size_t pos, size_t max, std::vector<doub
     while (out.size() < max) {
         const std::string f = field(line, pos, fieldDelimiter);
         if (f.empty()) return true;
-        char* end = nullptr;
-        const double v = std::strtod(f.c_str(), &end);
-        if (end == f.c_str() || *end != '\0') return false;
+        double v = 0.0;
+        if (!control::directiveNumber(f, v)) return false;
         out.push_back(v);
     }
     return true;

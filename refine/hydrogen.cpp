@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "control/dirline.h"
 #include "platform/format.h"
 #include "refine/atomsel.h"
 #include "refine/hydrogen_work.h"
@@ -26,12 +27,12 @@ std::string nextField(const std::string& line, size_t& pos) {
     return f;
 }
 
-// The first number of the rest of a line (0 when there is none).
-double firstNumber(const std::string& line, size_t pos) {
-    std::string f = nextField(line, pos);
-    char* end = nullptr;
-    double v = std::strtod(f.c_str(), &end);
-    return end == f.c_str() ? 0.0 : v;
+// The first number of the rest of a line into v (0 when there is none);
+// false for a field that is no number in range.
+bool firstNumber(const std::string& line, size_t pos, double& v) {
+    const std::string f = nextField(line, pos);
+    v = 0.0;
+    return f.empty() || control::directiveNumber(f, v);
 }
 
 }  // namespace
@@ -86,15 +87,18 @@ HydrogenDirectives readHydrogenDirectives(const std::vector<std::string>& lines,
                 if (atoms[i].species != "h") out.codes[i] = code;
                 selected[i] = 0;
             }
-        } else if (key == "sn") {
-            p.firstSerial = -std::trunc(firstNumber(line, pos));
+        } else if (key == "sn" || key == "b[" || key == "di") {
+            double v = 0.0;
+            if (!firstNumber(line, pos, v)) {
+                out.status = -1;
+                out.badLine = raw;
+                return out;
+            }
+            if (key == "sn") p.firstSerial = -std::trunc(v);
+            else (key == "b[" ? p.b : p.distance) = v;
         } else if (key == "na") {
             std::string name = nextField(line, pos);
             p.name = name.substr(0, std::min<size_t>(2, name.size()));
-        } else if (key == "b[") {
-            p.b = firstNumber(line, pos);
-        } else if (key == "di") {
-            p.distance = firstNumber(line, pos);
         } else if (key == "au") {
             p.manual = false;
         } else if (key == "en") {

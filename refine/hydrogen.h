@@ -65,6 +65,7 @@ struct HydrogenNote {
 // parameters. status -1 when a directive's atom list names no atom.
 struct HydrogenDirectives {
     int status = 0;
+    std::string badLine;  // a line with a number that is no number in range
     std::vector<int> codes;
     HydrogenParams params;
 };

@@ -10,6 +10,7 @@
 #include "lists/layout/atoms.h"
 #include "lists/liststore.h"
 #include "lists/workstore.h"
+#include "platform/text.h"
 #include "refine/atom_list.h"
 #include "refine/directive_text.h"
 #include "refine/entries.h"
@@ -94,7 +95,9 @@ bool runGeneration(const std::vector<std::string>& lines, int& status) {
     }
     HydrogenDirectives dir = readHydrogenDirectives(lines, atoms, list.species);
     if (dir.status < 0) {
-        reportError(" An atom list of the hydrogen directives names no atom", status);
+        reportError(dir.badLine.empty() ? std::string(" An atom list of the hydrogen directives names no atom")
+                                        : " Error in directive : " + platform::trimmed(dir.badLine),
+                    status);
         return false;
     }
     HydrogenCrystal crystal{list.frame, list.gstar};

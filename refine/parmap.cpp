@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "control/dirline.h"
 #include "lists/layout/list_header.h"
 #include "lists/layout/parameter_map.h"
 #include "refine/atomsel.h"
@@ -136,10 +137,8 @@ double firstNumber(std::string_view line, int from) {
     size_t j = i;
     while (j < line.size() && !isDelimiter(line[j]) && line[j] != '(' && line[j] != ')') ++j;
     if (j == i) return 0.0;
-    const std::string field(line.substr(i, j - i));
-    char* end = nullptr;
-    const double v = std::strtod(field.c_str(), &end);
-    return end == field.c_str() + field.size() ? v : 0.0;
+    double v = 0.0;
+    return control::directiveNumber(line.substr(i, j - i), v) ? v : 0.0;
 }
 
 // The atoms marked in a selection, in atom-list order (from 1).

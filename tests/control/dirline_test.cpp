@@ -95,6 +95,10 @@ TEST(Dirnum, ReadsNumbersAndReportsStatus) {
         {"", 5, 5, {}, {}},
         {"-0.5 .75 100.", 0, 1, {-0.5, 0.75, 100.0}, {0, 0, 100}},
         {"  7  ", 0, 1, {7.0}, {7}},
+        // Numbers beyond the range every section converts are bad numbers.
+        {"2000000000 -2000000000", 0, 1, {2.0e9, -2.0e9}, {2000000000, -2000000000}},
+        {"3 2000000001", 0, -1, {3.0}, {3}},
+        {std::string(79, '9'), 0, -1, {}, {}},
     };
     for (const auto& c : cases) {
         std::string t = c.text;
@@ -111,6 +115,25 @@ TEST(Dirnum, ReadsNumbersAndReportsStatus) {
             EXPECT_DOUBLE_EQ(r[k], c.reals[k]) << c.text << " #" << k;
             EXPECT_EQ(iv[k], c.ints[k]) << c.text << " #" << k;
         }
+    }
+}
+
+// The number fields of the section readers that split their own lines:
+// decimal numbers in range only.
+TEST(DirectiveNumber, DecimalFiniteAndInRangeOnly) {
+    const std::pair<const char*, double> good[] = {{"1.5", 1.5}, {"-2", -2.0}, {"+5", 5.0}, {".25", 0.25},
+                                                   {"1e3", 1000.0}, {"2e9", 2.0e9}, {"-0", 0.0}};
+    for (const auto& [text, want] : good) {
+        double v = -99.0;
+        EXPECT_TRUE(directiveNumber(text, v)) << text;
+        EXPECT_DOUBLE_EQ(v, want) << text;
+    }
+    const std::string huge(79, '9');
+    for (const std::string text : {"nan", "NaN", "inf", "-infinity", "1e400", "2.1e9", "-3e9", "0x10", "1.5x", "",
+                                   "1,5", huge.c_str()}) {
+        double v = -99.0;
+        EXPECT_FALSE(directiveNumber(text, v)) << text;
+        EXPECT_EQ(v, -99.0) << text;
     }
 }
 

@@ -84,6 +84,16 @@ TEST(Agreement, FoStepsWidenAfterAnEmptyInterval) {
     EXPECT_EQ(rows, expected);
 }
 
+TEST(Agreement, NumbersOutOfRangeAreDirectiveErrors) {
+    AgreementControl ctl;
+    for (const std::string& line : std::vector<std::string>{"nume nan", "inte inf", "fo -inf", "prin " + std::string(79 - 5, '9'), "sin 1e40",
+                                   "nume 3e9"}) {
+        EXPECT_EQ(readAgreementDirective(line, ctl), -1) << line;
+    }
+    EXPECT_EQ(readAgreementDirective("nume 2e9", ctl), 0);
+    EXPECT_EQ(ctl.perRange, 2000000000);
+}
+
 TEST(Agreement, EqualCountRanges) {
     EXPECT_EQ(equalRanges(100, 3), (std::vector<int>{0, 33, 66, 100}));
     EXPECT_EQ(equalRanges(10, 4), (std::vector<int>{0, 3, 5, 7, 10}));  // rem 2: range 1 and the last hold 3

@@ -275,6 +275,12 @@ TEST(Hydrogen, RequestedCodesAndTheirChecks) {
     // error on "at" as on a code.
     for (const char* line : {"at )", "at c2 )", "at x9", "33 )"})
         EXPECT_EQ(readHydrogenDirectives({line, "33", "end"}, atoms, {"c"}).status, -1) << line;
+    // A distance, B or serial that is no number in range is refused with its line.
+    for (const std::string& line : std::vector<std::string>{"dist nan", "dist inf", "dist " + std::string(79 - 5, '9'), "b[ -1e99", "sn 1.x"}) {
+        const HydrogenDirectives bad = readHydrogenDirectives({line, "end"}, atoms, {"c"});
+        EXPECT_EQ(bad.status, -1) << line;
+        EXPECT_EQ(bad.badLine, line);
+    }
     const HydrogenDirectives n = readHydrogenDirectives({"name hyd", "di 1.08", "b[ 4.0", "end"}, atoms, {"c"});
     EXPECT_EQ(n.params.name, "hy");
     EXPECT_DOUBLE_EQ(n.params.distance, 1.08);
