@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "control/dirline.h"
 #include "refine/atomsel.h"
 #include "platform/text.h"
 
@@ -75,9 +76,7 @@ struct Fields {
     int number(double& v) {
         auto f = next();
         if (!f) return 1;
-        char* end = nullptr;
-        v = std::strtod(f->c_str(), &end);
-        return (end && *end == '\0' && !f->empty()) ? 0 : -1;
+        return control::directiveNumber(*f, v) ? 0 : -1;
     }
     // Column (1-based) of the reader.
     int column() const { return static_cast<int>(pos) + 1; }
@@ -507,6 +506,7 @@ private:
         std::array<double, 6> none{};
         if (k == "rest" || k == "conn") {
             const int n = k == "conn" ? 5 : readIntField(fields_);
+            if (n != 5 && n != 12) return Result::Error;  // only the atoms and the cards are kept
             // Without a saved copy there is nothing to restore: the
             // directive fails and the model stays as it is.
             if (n == 5) {
@@ -521,6 +521,7 @@ private:
         if (k == "save") {
             --counter;
             const int n = readIntField(fields_);
+            if (n != 5 && n != 12) return Result::Error;  // only the atoms and the cards are kept
             if (n == 5) {
                 store_.saveModel(model_);
                 model_ = store_.fetchModel();
