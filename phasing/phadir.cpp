@@ -40,7 +40,8 @@ PhadirResult phadir(const std::vector<DirectiveLine>& lines, int nr, bool electr
         const std::string key3 = line.word.substr(0, 3);
         if (!bad) {
             if (key == "fixe") {
-                bad = count != 1;
+                // Reflections 1..n are held fixed: n lies within the list.
+                bad = count != 1 || iv[0] < 0 || iv[0] > nr;
                 if (!bad) d.fixe = iv[0];
             } else if (key == "seed") {
                 bad = count != 1;
@@ -110,7 +111,7 @@ PhadirResult phadir(const std::vector<DirectiveLine>& lines, int nr, bool electr
                 bad = count != 1;
                 if (!bad) d.list = iv[0];
             } else if (key == "symb") {
-                bad = count != 1 || iv[0] > 12;
+                bad = count != 1 || iv[0] < 0 || iv[0] > 12;
                 if (!bad) d.symb = iv[0];
             } else if (key == "twop") {
                 bad = count != 1;
@@ -125,13 +126,14 @@ PhadirResult phadir(const std::vector<DirectiveLine>& lines, int nr, bool electr
                 bad = count != 1 || (iv[0] != 0 && !inRange(std::abs(iv[0])));
                 if (!bad) d.enan = iv[0];
             } else if (key == kSpecialKey) {  // restricted-phase symbols taken first
-                bad = count != 1 || iv[0] > 12;
+                bad = count != 1 || iv[0] < 0 || iv[0] > 12;
                 if (!bad) d.specialSymbols = iv[0];
             } else if (key == "tria") {
                 bad = count < 1;
                 for (int k = 0; !bad && k < count && k < kMaxTrialList; ++k) d.trials.push_back(iv[static_cast<size_t>(k)]);
             } else if (key == "minf") {
-                bad = count < 1 || count > 2;
+                // The second value counts sets: at least one.
+                bad = count < 1 || count > 2 || (count == 2 && iv[1] < 1);
                 if (!bad) {
                     d.minf = rv[0];
                     if (count == 2) d.nsets = iv[1];

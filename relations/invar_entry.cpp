@@ -129,6 +129,12 @@ void invdir(InvSettings& st, int& status) {
         } else if (key == "corr") {
             st.corr = static_cast<float>(rv[0]);
         } else if (key == "gmin") {
+            // No triplet's G' lies above the largest kept: the search for a
+            // threshold that keeps enough triplets starts below it.
+            if (static_cast<float>(rv[0]) > kLargestG) {
+                malformed();
+                return;
+            }
             st.gmin = static_cast<float>(rv[0]);
             if (st.gmin < st.esThreshold) st.gmin = st.esThreshold + 0.0001f;
         } else if (key == "prin") {

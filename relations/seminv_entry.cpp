@@ -20,6 +20,7 @@
 #include "lists/strfile.h"
 #include "lists/symmetry.h"
 #include "platform/format.h"
+#include "platform/text.h"
 #include "relations/entries.h"
 #include "relations/seminv.h"
 
@@ -90,6 +91,10 @@ void semdir(SemSettings& s, int& status) {
             if (wants(0)) s.nopt = 0;
         } else if (key == "firs") {
             if (wants(0)) s.formula = 1;
+        } else if ((key == "nrs1" || key == "nrs2") && count == 1 && iv[0] < 0) {
+            // A negative count of reflections is no count.
+            reportError(formatText("(' Error in directive : ',A)", {platform::trimmed(d.text)}), status);
+            return;
         } else if (key == "nrs1") {
             if (wants(1)) s.searchCount = iv[0];
         } else if (key == "list") {
@@ -382,6 +387,11 @@ void seminvSection(int& status) {
     if (status >= 0 && !listPresent(7)) reportError("No reflections  present ", status);
     if (status < 0) return;
     const SemData data = dataFromList7();
+    // The data section's list 7 holds no E values yet.
+    if (rflrun.scale < 0.0f) {
+        reportError("Reflections are not normalized", status);
+        return;
+    }
     const SemGroup group = semGroupFromList2();
     const bool listAsked = s.listSearched != 0;
     SemContext ctx = semrec(group, data, s);

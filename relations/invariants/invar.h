@@ -52,6 +52,9 @@ inline constexpr int kNegQuartetsStored = 4000;
 inline constexpr int kNegQuartetsFurther = 5000;
 
 // Settings of the section ("invprm"). Defaults are those of every run.
+// The largest |G'| a triplet keeps (its packed word holds 100 G').
+inline constexpr float kLargestG = 20.47f;
+
 struct InvSettings {
     int probSwitch = 1;      // 1 P10, 2 P3 ("coch"); 0 until settled after "coch"
     int cochSwitch = 0;      // 1 after "coch"

@@ -57,7 +57,7 @@ int classify(InvWork& w, double sumG, double sumAbs, int kfree, float gmin, floa
     if (kfree <= 0 || (w.neff > 200 && f <= 0.6)) f = 1.0;
     for (int t = 1; t <= n; ++t) {
         float g = static_cast<float>(f * w.key[static_cast<size_t>(t)]);
-        g = std::clamp(g, -20.47f, 20.47f);
+        g = std::clamp(g, -kLargestG, kLargestG);
         w.key[static_cast<size_t>(t)] = g;
         auto& r = w.trp[static_cast<size_t>(t)];
         lists::TripletItem item = lists::TripletItem::unpack(r.data());

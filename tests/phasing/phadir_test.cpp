@@ -85,6 +85,16 @@ TEST(PhaseDirectives, ErrorsEndTheReading) {
         "set",
         "rand 3 4",
         "minf",
+        // Out of range: a negative count of symbols or sets, more fixed
+        // reflections than there are, a number beyond any range.
+        "symb -3",
+        "special -1",
+        "minf 0.5 -3",
+        "minf 0.5 0",
+        "fixe 100000",
+        "fixe 101",
+        "fixe -1",
+        "twop 99999999999",
     };
     for (const char* line : bad) {
         PhadirResult r = readPhase({line, "symb 7"}, 100, false, false, 0);

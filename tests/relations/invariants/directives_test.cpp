@@ -80,6 +80,11 @@ TEST_F(Directives, SettingsAndTheirLimits) {
         {{"big 1 2"}, 0, -1, nullptr, "error in directive : big 1 2"},
         {{"gmin 0.1"}, 0, 0, [](const InvSettings& s) { EXPECT_FLOAT_EQ(s.gmin, 0.2001f); }, nullptr},
         {{"gmin 0.5"}, 0, 0, [](const InvSettings& s) { EXPECT_FLOAT_EQ(s.gmin, 0.5f); }, nullptr},
+        {{"gmin 20.47"}, 0, 0, [](const InvSettings& s) { EXPECT_FLOAT_EQ(s.gmin, 20.47f); }, nullptr},
+        // Above the largest G' a triplet keeps, the threshold search would
+        // step down by 0.1 for ever (a float that large no longer changes).
+        {{"gmin 20.48"}, 0, -1, nullptr, "error in directive : gmin 20.48"},
+        {{"gmin 99999999"}, 0, -1, nullptr, "99999999"},
         {{"emin 0.8"}, 0, 0, [](const InvSettings& s) { EXPECT_FLOAT_EQ(s.emin, 1.2f); }, nullptr},
         {{"emin 0.8"}, 2, 0, [](const InvSettings& s) { EXPECT_FLOAT_EQ(s.emin, 1.0f); }, nullptr},
         {{"emin 1.5"}, 0, 0, [](const InvSettings& s) { EXPECT_FLOAT_EQ(s.emin, 1.5f); }, nullptr},

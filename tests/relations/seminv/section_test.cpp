@@ -101,6 +101,26 @@ TEST_F(Section, UnknownDirectiveIsAnError) {
     EXPECT_FALSE(o.have26);
 }
 
+// A negative count of reflections to search (which asked for a vector
+// beyond any size) is a directive error; without the normalization the
+// section says so and stores nothing.
+TEST_F(Section, NegativeCountsAndReflectionsNotNormalizedAreErrors) {
+    for (const char* line : {"nrs1 -2", "nrs2 -1"}) {
+        const Outcome o = run(example("p 21/c", {line}));
+        ASSERT_EQ(o.status.size(), 3u);
+        EXPECT_LT(o.status[2], 0) << line;
+        EXPECT_TRUE(o.listed(std::string("Error in directive : ") + line)) << line;
+        EXPECT_FALSE(o.have26) << line;
+    }
+    const Outcome o = run({{cmdData, dataLines(kExampleCell, "p 21/c", kExampleCont,
+                                               std::string(ZIX_SOURCE_DIR) + "/examples/example.hkl", {"fosq"})},
+                           {cmdSeminv, {}}});
+    ASSERT_EQ(o.status.size(), 2u);
+    EXPECT_LT(o.status[1], 0);
+    EXPECT_TRUE(o.listed("Seminvariants module:Reflections are not")) << o.listing;
+    EXPECT_FALSE(o.have26);
+}
+
 TEST_F(Section, WithoutTheTwoPhaseRoutineTheOnePhaseSeminvariantsAreStillEstimated) {
     const Outcome o = run(example("p 21/c", {"nss2"}));
     ASSERT_EQ(o.status.size(), 3u);
