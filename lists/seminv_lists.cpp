@@ -21,7 +21,9 @@ constexpr int kPairMarker = 1500;
 
 int alphaWord(double alpha) {
     if (!(alpha > 0.0)) return 0;
-    return std::min(static_cast<int>(100.0 * alpha), 2047);
+    // Compared before the conversion: a huge or infinite alpha is no int.
+    if (100.0 * alpha >= 2047.0) return 2047;
+    return static_cast<int>(100.0 * alpha);
 }
 
 // The item words of list t and its reliable count; false when the list is

@@ -137,7 +137,9 @@ SfPassResult lsqsfKernel(const SfPassInput& in, bool keepDerivatives) {
         }
     }
     const size_t batchLen = refine ? std::min(nref, static_cast<size_t>(kBatch)) : 0;
-    std::vector<double> rows(batchLen * static_cast<size_t>(P));  // derivative rows of the batch
+    // Derivative rows of the batch; without parameters (an empty model) there
+    // are none, and a row is only ever addressed, never indexed.
+    std::vector<double> rows(batchLen * static_cast<size_t>(P));
     std::vector<double> rho(batchLen);                          // weighted residuals of the batch
 
     // One reflection: Fc, phase, weight and, in a refinement pass, its
@@ -292,7 +294,7 @@ SfPassResult lsqsfKernel(const SfPassInput& in, bool keepDerivatives) {
             const size_t first = b0 + static_cast<size_t>(ch) * kReflChunk;
             const size_t last = std::min(b1, first + kReflChunk);
             for (size_t ir = first; ir < last; ++ir) {
-                double* row = refine ? &rows[(ir - b0) * static_cast<size_t>(P)] : nullptr;
+                double* row = refine ? rows.data() + (ir - b0) * static_cast<size_t>(P) : nullptr;
                 reflection(ir, sc, row);
                 if (refine) rho[ir - b0] = out[ir].root * (in.refl[ir].fo - k * out[ir].fc);
             }
@@ -316,7 +318,7 @@ SfPassResult lsqsfKernel(const SfPassInput& in, bool keepDerivatives) {
             const size_t P_ = static_cast<size_t>(P);
             size_t ir = 0;
             for (; ir + 4 <= m; ir += 4) {
-                const double* d0 = &rows[ir * P_ + static_cast<size_t>(start)];
+                const double* d0 = rows.data() + ir * P_ + static_cast<size_t>(start);
                 const double* d1 = d0 + P_;
                 const double* d2 = d1 + P_;
                 const double* d3 = d2 + P_;
@@ -328,7 +330,7 @@ SfPassResult lsqsfKernel(const SfPassInput& in, bool keepDerivatives) {
                 }
             }
             for (; ir < m; ++ir) {
-                const double* d = &rows[ir * P_ + static_cast<size_t>(start)];
+                const double* d = rows.data() + ir * P_ + static_cast<size_t>(start);
                 for (int i = tl.first; i < tl.last; ++i) {
                     const double di = d[i];
                     double* rowp = mat.data() + (i * n - i * (i - 1) / 2) - i;

@@ -244,6 +244,23 @@ TEST(LsqsfKernel, NormalEquationsOfTheBlocksFromTheDerivativeRows) {
     }
 }
 
+// A refinement pass over a model without atoms and without parameters
+// (the "bloc" run on an empty model): no derivative row is ever indexed, the
+// structure factors are nought (the floor of |Fc|) and the normal equations of its empty blocks
+// stay empty.
+TEST(LsqsfKernel, EmptyModelWithoutParameters) {
+    SfPassInput in = structure("p 21", false);
+    in.atoms.clear();
+    in.refine = true;
+    in.params = SfParams{};
+    in.params.blockSize = {0};
+    const SfPassResult res = lsqsfKernel(in, true);
+    ASSERT_EQ(res.fc.size(), in.refl.size());
+    for (double f : res.fc) EXPECT_LE(f, 1e-6);
+    ASSERT_EQ(res.normal.size(), 1u);
+    EXPECT_TRUE(res.normal[0].empty());
+}
+
 TEST(LsqsfKernel, SameNumbersForAnyThreadCount) {
     SfPassInput in = structure("p 21", true);
     for (int k = 0; k < 60; ++k) in.refl.insert(in.refl.end(), in.refl.begin(), in.refl.begin() + 40);

@@ -3,6 +3,8 @@
 // the sort of the estimates and the packed items of lists 26 and 27.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -142,6 +144,13 @@ TEST(SeminvariantItems, PackAndReadBack) {
     EXPECT_EQ(b.phase, 360);
     EXPECT_EQ(b.reference, 355);
     EXPECT_EQ(w[1].i(), (1500 + 2048) * 131072 + (123 + 2048) * 32 + 25);
+    // An alpha beyond any int (the sums of a degenerate set) is kept as the
+    // largest the word holds; one that is not a number as 0.
+    for (const double alpha : {1.0e12, std::numeric_limits<double>::infinity()}) {
+        EXPECT_EQ(OnePhaseSeminv::of(1, false, alpha, 0).alpha100, 2047) << alpha;
+        EXPECT_EQ(TwoPhaseSeminv::of(1, 2, alpha, 180, 0).alpha100, 2047) << alpha;
+    }
+    EXPECT_EQ(OnePhaseSeminv::of(1, false, std::nan(""), 0).alpha100, 0);
 }
 
 }  // namespace
