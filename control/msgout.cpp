@@ -32,6 +32,20 @@ void writeBoxLine(int status, std::string_view piece) {
     ctrtext(status, kBoxWidth, out, 80, piece, static_cast<int>(piece.size()));
 }
 
+// The end of a run after a fatal message: the end display, the end text
+// on the listing and the stop with the given exit status.
+[[noreturn]] void endFatal(int exitStatus) {
+    const ScreenServices& screen = screenServices();
+    const int savedperm = runctl.xhperm;
+    runctl.xhperm = 0;
+    std::string endtext = padded(" ZIX97 ends in error", 80);
+    int shown = 20;
+    screen.endWait(endtext, 80, shown);
+    writeFormatted(runctl.lstunit, "(//,1h ,a)", {endtext.substr(0, static_cast<std::size_t>(shown))});
+    runctl.xhperm = savedperm;
+    zixstop(exitStatus, " Error");
+}
+
 }  // namespace
 
 std::string messageHeading() {
@@ -94,15 +108,13 @@ void msgout(int status, std::string_view text, int len, int kind) {
     const ScreenServices& screen = screenServices();
     if (screen.windowLive()) screen.messageBox(padded(title, 80), padded(full, kMaxMessage), kind == 9 ? 9 : 0);
 
-    if (status == kMsgFatal) {
-        std::string endtext = padded(" ZIX97 ends in error", 80);
-        int shown = 20;
-        screen.endWait(endtext, 80, shown);
-        writeFormatted(runctl.lstunit, "(//,1h ,a)", {endtext.substr(0, static_cast<std::size_t>(shown))});
-        runctl.xhperm = savedperm;
-        zixstop(exitFatal, " Error");
-    }
     runctl.xhperm = savedperm;
+    if (status == kMsgFatal) endFatal(exitFatal);
+}
+
+void fatalMessage(std::string_view text, int exitStatus) {
+    msgout(0, text, static_cast<int>(text.size()), 1);
+    endFatal(exitStatus);
 }
 
 void stprog(std::string_view text, int len, int done, int total) {

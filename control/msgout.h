@@ -16,6 +16,9 @@ constexpr int kMsgScreenOnly = 2222;  // nothing on the listing
 // written on the listing is counted in runctl.errorsReported: the run then
 // does not end ok.
 void msgout(int status, std::string_view text, int len, int kind);
+// Reports an error message as msgout does and ends the run as status 1111
+// does, but with the given exit status.
+[[noreturn]] void fatalMessage(std::string_view text, int exitStatus);
 
 // Heading of a message: the running command's keyword (or "main program"),
 // first letter upper-cased, followed by " module: ".

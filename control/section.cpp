@@ -112,6 +112,8 @@ void fatal(std::string_view text) {
     zixstop(exitFatal, " Error");
 }
 
+void fatalInput(std::string_view text) { fatalMessage(text, exitError); }
+
 void programmingError(std::string_view routine) { fatal("Programming error in subroutine " + std::string(routine)); }
 
 }  // namespace zix::control

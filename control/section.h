@@ -80,6 +80,10 @@ void directiveError(std::string_view line, int& status);
 void reportWarning(std::string_view text);
 // Message box of kind error that ends the run.
 [[noreturn]] void fatal(std::string_view text);
+// The same for what the user can mend (a list the job needs is not stored
+// yet): the run ends as a job in error (exit status 2), not as an internal
+// failure.
+[[noreturn]] void fatalInput(std::string_view text);
 // The fatal message "Programming error in subroutine " with the routine's name.
 [[noreturn]] void programmingError(std::string_view routine);
 

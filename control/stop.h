@@ -9,8 +9,9 @@
 // Exit status of the process (also in README.md):
 //   0  the job ended ok
 //   1  run-time error (input/output failure, trapped floating-point exception)
-//   2  the job ended in error (a negative status from a command or the reader)
-//   3  fatal message (internal consistency failure)
+//   2  the job ended in error (a negative status from a command or the reader,
+//      or a fatal message about a list the job needs that is not stored yet)
+//   3  fatal message (internal consistency failure, a damaged stored list)
 //   4  numeric stop code (for example 7777 for an unknown generated command)
 //   130 interrupted (Ctrl-C)
 #pragma once

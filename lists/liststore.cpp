@@ -15,6 +15,7 @@
 
 using zix::control::BlockOwner;
 using zix::control::fatal;
+using zix::control::fatalInput;
 using zix::control::programmingError;
 using zix::control::registerBlockReset;
 using zix::control::runctl;
@@ -191,7 +192,11 @@ void lstrd(int t, int& times, int index, int& count) {
     std::string name = missingListName(t);
     std::string text = (name.empty() ? std::string("Garbage") : "No " + name) +
                        " stored in direct access file. (list " + formatText("(i2)", {t}) + ")";
-    fatal(text);
+    // A list that is not stored at all was asked for before the command that
+    // makes it (or with nothing saved): the user's to mend, not a failure
+    // inside. A stored one that is not what it should be is damage.
+    if (first > 0) fatal(text);
+    fatalInput(text);
 }
 
 void listGarbage(int t) {

@@ -338,13 +338,15 @@ void update(int& status) {
     }
     cl.markRead();
     lines.push_back(padded("end", 80));
+    refine::upddir(lines, status);
+    // The update file keeps the lines of the last update that went through:
+    // a failing one leaves it as it was.
+    if (status < 0) return;
     const int ios = refine::writeTextFile(kUnitPeaks, name, lines);
     if (ios != 0) {
         listing("(' *** error ***  open error #',I5,' on file ',A)", {ios, name});
         status = -1;
-        return;
     }
-    refine::upddir(lines, status);
 }
 
 }  // namespace zix::refine

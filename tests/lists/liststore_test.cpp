@@ -153,9 +153,29 @@ TEST_F(ListsTest, MissingListMessages) {
         lstctl.strnxt = 1;
         auto before = listing().size();
         int times = 0, first = 0, last = 0;
-        EXPECT_THROW(zix::lists::lstget(c.t, times, first, last), zix::control::RunStop);
+        // A list not stored is the job's order, not a failure inside: the
+        // run ends as a job in error.
+        int exitStatus = -1;
+        try {
+            zix::lists::lstget(c.t, times, first, last);
+        } catch (const zix::control::RunStop& s) {
+            exitStatus = s.status;
+        }
+        EXPECT_EQ(exitStatus, zix::control::exitError);
         std::string msg = boxed(listing().substr(before));
         EXPECT_NE(msg.find(c.text), std::string::npos) << msg;
+    }
+    // A stored list that is not what its entry says is damage.
+    storelist(1, 40);
+    const Entry e = entry(1);
+    zix::lists::dirput(7, e.times, e.first, e.last, e.hdrlen, e.length);
+    lstctl.strnxt = 1;
+    int times = 0, first = 0, last = 0;
+    try {
+        zix::lists::lstget(7, times, first, last);
+        ADD_FAILURE() << "list 1's words taken for list 7";
+    } catch (const zix::control::RunStop& s) {
+        EXPECT_EQ(s.status, zix::control::exitFatal);
     }
 }
 
