@@ -9,7 +9,9 @@
 // opening the file with a journal beside it puts the old blocks back first.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zix::lists {
 
@@ -35,11 +37,40 @@ int stageCommit();
 // Drops the held writes.
 void stageDiscard();
 
+// What a commit writes into its journal: the old contents of the blocks on
+// disk that it overwrites or cuts off, and a fingerprint of the new contents
+// of every block it writes.
+struct SavedBlock {
+    long block = 0;
+    const unsigned char* old = nullptr;  // kSfRecBytes bytes
+};
+struct WrittenBlock {
+    long block = 0;
+    std::uint64_t fingerprint = 0;  // blockFingerprint of the new contents
+};
+// Fingerprint of one block's contents.
+std::uint64_t blockFingerprint(const unsigned char* rec);
+// The journal of a commit on `structureFile` that takes the file from
+// `oldRecords` to `newRecords` records. It names the file and holds what
+// recovery needs to tell that the file is still in a state of that commit.
+std::vector<unsigned char> journalImage(const std::string& structureFile, long oldRecords, long newRecords,
+                                        const std::vector<SavedBlock>& saved,
+                                        const std::vector<WrittenBlock>& written);
+
+// What opening found beside the structure file.
+struct JournalRecovery {
+    enum Outcome { none, rolledBack, keptAside, failed } outcome = none;
+    int blocks = 0;      // rolledBack: blocks put back
+    std::string keptAs;  // keptAside: the journal's new name
+    std::string why;     // keptAside, failed: the reason
+};
 // Puts back the old blocks of an interrupted commit when a complete journal
-// lies beside `structureFile`, then removes the journal (an incomplete one
-// means the file was not touched yet).
-// Returns 1 when the file was rolled back (`blocks` put back), 0 when there
-// was nothing to do, or -1 (with `why`) on failure.
-int recoverJournal(const std::string& structureFile, int& blocks, std::string& why);
+// of this file, in a state that commit leaves, lies beside `structureFile`,
+// then removes the journal. A journal cut short is removed (the file was not
+// touched yet). A journal that is damaged, that belongs to another file or
+// to another state of this one (a copy put back in its place), or that an
+// older build wrote without saying whose it is, is not applied: it is
+// renamed (`keptAs`) and the file is left as it stands.
+JournalRecovery recoverJournal(const std::string& structureFile);
 
 }  // namespace zix::lists

@@ -6,6 +6,11 @@
 #include <filesystem>
 #include <system_error>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include "control/blocks.h"
 #include "control/msgout.h"
 #include "control/seams.h"
@@ -54,6 +59,33 @@ constexpr const char* kXftchFmt = "(' xftch: ',I5,' error - unit =',I5,'. File p
 
 // A word range [address, address + n) that stays addressable.
 bool rangeOk(int address, int n) { return address >= 0 && n >= 0 && address <= INT_MAX - n; }
+
+// The run's advisory lock on its structure file (a descriptor of its own;
+// -1 when none is held).
+int lockFd = -1;
+
+// Takes the lock on `name` (created when missing): 0, 1 when another run
+// holds it, or minus an error number. A file system without locks runs
+// without one.
+int lockStructureFile(const std::string& name) {
+    if (lockFd >= 0) return 0;
+    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return -errno;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        ::close(fd);
+        if (err == EWOULDBLOCK) return 1;
+        return err == ENOLCK || err == EOPNOTSUPP || err == EINVAL ? 0 : -err;
+    }
+    lockFd = fd;
+    return 0;
+}
+
+void unlockStructureFile() {
+    if (lockFd < 0) return;
+    ::close(lockFd);  // closing the descriptor releases the lock
+    lockFd = -1;
+}
 
 // Puts the kept-back blocks on disk through the rollback journal.
 int commitPending() {
@@ -478,6 +510,7 @@ void closeStructureFile() {
         closeUnit(kSfUnit);
     }
     stageClose();
+    unlockStructureFile();
     inSection = false;
     lstctl.open = false;
     lstctl.poolst = -1;
@@ -497,25 +530,41 @@ void openStructureFile(const std::string& path, bool initialise, std::string& ti
         auto sz = std::filesystem::file_size(name, ec);
         bytes = ec ? -1 : static_cast<long>(sz);
     }
+    // One run at a time works on a structure file: the lock is held until
+    // the file is closed, and taken before a journal is looked at, so that
+    // the journal of a commit still running is never taken for a left one.
+    if (int held = lockStructureFile(name); held != 0) {
+        status = -2;
+        reportError(held > 0 ? " The binary structure file " + name +
+                                   " is in use by another run. It is left untouched; run this job again when that run "
+                                   "has ended"
+                             : formatText("(' Error ',I5,'  opening file ',A)", {-held, name}));
+        return;
+    }
     if (existed) {
         // A commit cut short by a killed run is undone first.
-        int blocks = 0;
-        std::string why;
-        const int rolled = recoverJournal(name, blocks, why);
-        if (rolled < 0) {
+        const JournalRecovery rec = recoverJournal(name);
+        if (rec.outcome == JournalRecovery::failed) {
+            unlockStructureFile();
             status = -2;
-            const std::string text = " The binary structure file " + name + " cannot be restored: " + why;
+            const std::string text = " The binary structure file " + name + " cannot be restored: " + rec.why;
             reportError(text);
             return;
         }
-        if (rolled > 0) {
+        if (rec.outcome == JournalRecovery::rolledBack) {
             int st = 0;
             const std::string text = " The binary structure file " + name +
                                      " was rolled back to its state before an interrupted run (" +
-                                     std::to_string(blocks) + " blocks restored)";
+                                     std::to_string(rec.blocks) + " blocks restored)";
             msgout(st, text, static_cast<int>(text.size()), 9);
             bytes = static_cast<long>(std::filesystem::file_size(name, ec));
             if (ec) bytes = -1;
+        }
+        if (rec.outcome == JournalRecovery::keptAside) {
+            int st = 0;
+            const std::string text = " The journal beside the binary structure file " + name + " was not applied (" +
+                                     rec.why + "); it is kept as " + rec.keptAs;
+            msgout(st, text, static_cast<int>(text.size()), 2);
         }
     }
     dskini();
@@ -525,6 +574,7 @@ void openStructureFile(const std::string& path, bool initialise, std::string& ti
         std::string text = formatText("(' Error ',I5,'  opening file ',A)", {bytes < 0 ? ec.value() : iostat, name});
         reportError(text);
         lstctl.poolst = -1;
+        unlockStructureFile();
         return;
     }
     lstctl.open = true;
@@ -541,6 +591,7 @@ void openStructureFile(const std::string& path, bool initialise, std::string& ti
         if (v.kind != 0) {
             // Refused: nothing was written, the file is left as it stands.
             closeUnit(kSfUnit);
+            unlockStructureFile();
             lstctl.open = false;
             lstctl.poolst = -1;
             status = -2;

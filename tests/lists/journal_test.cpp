@@ -78,70 +78,149 @@ TEST_F(JournalTest, InitialisingKeepsTheOldFileUntilTheNewOneIsCommitted) {
     EXPECT_GT(old.size(), 4u * 2048);
 }
 
-// Writes a journal as an interrupted commit leaves it: the old contents of
-// the given blocks and the old length; `complete` false cuts it before its end.
-void writeJournal(const fs::path& p, const std::vector<unsigned char>& old, const std::vector<long>& blocks,
-                  bool complete) {
-    std::vector<unsigned char> j = {'Z', 'I', 'X', 'J', 'R', 'N', 'L', '1'};
-    auto u64 = [&](std::uint64_t v) {
-        for (int i = 0; i < 8; ++i) j.push_back(static_cast<unsigned char>(v >> (8 * i)));
-    };
-    u64(old.size() / 2048);
+// The journal a commit writes when it takes the file from the image `old`
+// to the image `fresh`, writing the given blocks (the others it grows to
+// are holes).
+std::vector<unsigned char> journalOf(const fs::path& file, const std::vector<unsigned char>& old,
+                                     const std::vector<unsigned char>& fresh, const std::vector<long>& blocks) {
+    const long oldRecords = static_cast<long>(old.size() / 2048), newRecords = static_cast<long>(fresh.size() / 2048);
+    std::vector<zix::lists::SavedBlock> saved;
+    std::vector<zix::lists::WrittenBlock> written;
     for (long b : blocks) {
-        u64(static_cast<std::uint64_t>(b));
-        j.insert(j.end(), old.begin() + b * 2048, old.begin() + (b + 1) * 2048);
+        if (b < oldRecords) saved.push_back({b, old.data() + b * 2048});
+        written.push_back({b, zix::lists::blockFingerprint(fresh.data() + b * 2048)});
     }
-    std::uint64_t h = 1469598103934665603ULL;
-    for (unsigned char c : j) h = (h ^ c) * 1099511628211ULL;
-    for (char c : std::string("ZIXJEND1")) j.push_back(static_cast<unsigned char>(c));
-    u64(blocks.size());
-    u64(h);
-    if (!complete) j.resize(j.size() - 5);
-    spit(p, j);
+    for (long b = newRecords; b < oldRecords; ++b) saved.push_back({b, old.data() + b * 2048});
+    return zix::lists::journalImage(file.string(), oldRecords, newRecords, saved, written);
 }
 
-TEST_F(JournalTest, OpeningRollsBackACommitCutShort) {
-    ASSERT_EQ(open(true), 0);
-    putword(3000, 11);
-    zix::lists::closeStructureFile();
-    const auto old = slurp(bin);
-
-    // A torn file: block 5 and the header block already new, the file grown,
-    // and the complete journal of the old blocks beside it.
-    auto torn = old;
-    torn.resize(old.size() + 2 * 2048, 0x5a);
-    setraw(torn, 3000, Word::ofInt(99));
-    setraw(torn, 1600, Word::ofInt(123456));
-    spit(bin, torn);
-    writeJournal(journal(), old, {3, 5}, true);
-
-    resetstate();
-    ASSERT_EQ(open(false), 0);
-    EXPECT_EQ(slurp(bin), old);
-    EXPECT_FALSE(fs::exists(journal()));
-    EXPECT_NE(boxed(listing()).find("was rolled back to its state before an interrupted run (2 blocks restored)"),
-              std::string::npos)
-        << listing();
-    EXPECT_EQ(getword(3000), 11);
+// A commit from `old` to `fresh` killed after writing `done` of the blocks:
+// the torn file it leaves.
+std::vector<unsigned char> tornImage(const std::vector<unsigned char>& old, const std::vector<unsigned char>& fresh,
+                                     const std::vector<long>& done) {
+    std::vector<unsigned char> torn = old;
+    for (long b : done) {
+        if (torn.size() < static_cast<std::size_t>(b + 1) * 2048) torn.resize(static_cast<std::size_t>(b + 1) * 2048, 0);
+        std::copy(fresh.begin() + b * 2048, fresh.begin() + (b + 1) * 2048, torn.begin() + b * 2048);
+    }
+    return torn;
 }
 
-TEST_F(JournalTest, AJournalCutShortMeansTheFileWasNotTouched) {
-    ASSERT_EQ(open(true), 0);
-    putword(3000, 11);
-    zix::lists::closeStructureFile();
-    const auto old = slurp(bin);
-    // The damaged block would be put back by a complete journal; an
-    // incomplete one is only removed.
-    auto changed = old;
-    setraw(changed, 3000, Word::ofInt(12));
-    spit(bin, changed);
-    writeJournal(journal(), old, {5}, false);
+class JournalRecoveryTest : public JournalTest {
+protected:
+    std::vector<unsigned char> old, fresh;
+    // The old file holds 11 at word 3000; the new one 99 there, a new next
+    // free word and two more records.
+    void SetUp() override {
+        JournalTest::SetUp();
+        ASSERT_EQ(open(true), 0);
+        putword(3000, 11);
+        zix::lists::closeStructureFile();
+        old = slurp(bin);
+        fresh = old;
+        fresh.resize(old.size() + 2 * 2048, 0x5a);
+        setraw(fresh, 3000, Word::ofInt(99));
+        setraw(fresh, 1600, Word::ofInt(123456));
+    }
+    // The blocks the commit writes: the header block, block 5 and the two new ones.
+    std::vector<long> writes() const {
+        const long n = static_cast<long>(old.size() / 2048);
+        return {3, 5, n, n + 1};
+    }
+    // Opens the file after the journal was laid beside it (the status in
+    // `opened`); the listing's boxes.
+    int opened = 0;
+    std::string openAgain() {
+        const std::size_t before = listing().size();
+        resetstate();
+        opened = open(false);
+        const std::string text = boxed(listing().substr(before));
+        zix::lists::closeStructureFile();
+        return text;
+    }
+    fs::path aside() const { return fs::path(journal().string() + ".bad"); }
+};
 
-    resetstate();
-    ASSERT_EQ(open(false), 0);
-    EXPECT_EQ(slurp(bin), changed);
-    EXPECT_FALSE(fs::exists(journal()));
-    EXPECT_EQ(listing().find("rolled back"), std::string::npos);
+TEST_F(JournalRecoveryTest, OpeningRollsBackACommitCutShort) {
+    // Killed at each point of the commit: nothing written yet, part of the
+    // blocks, all of them.
+    const std::vector<long> all = writes();
+    for (std::size_t done = 0; done <= all.size(); ++done) {
+        SCOPED_TRACE(done);
+        spit(bin, tornImage(old, fresh, std::vector<long>(all.begin(), all.begin() + static_cast<long>(done))));
+        spit(journal(), journalOf(bin, old, fresh, all));
+        const std::string text = openAgain();
+        EXPECT_EQ(opened, 0);
+        EXPECT_EQ(slurp(bin), old);
+        EXPECT_FALSE(fs::exists(journal()));
+        EXPECT_FALSE(fs::exists(aside()));
+        EXPECT_NE(text.find("was rolled back to its state before an interrupted run (2 blocks restored)"),
+                  std::string::npos)
+            << text;
+    }
+}
+
+TEST_F(JournalRecoveryTest, AJournalCutShortMeansTheFileWasNotTouched) {
+    const std::vector<unsigned char> whole = journalOf(bin, old, fresh, writes());
+    // Cut in its head, in its body and just before its last byte.
+    for (std::size_t keep : {std::size_t{5}, std::size_t{100}, whole.size() / 2, whole.size() - 1}) {
+        SCOPED_TRACE(keep);
+        auto changed = old;
+        setraw(changed, 3000, Word::ofInt(12));
+        spit(bin, changed);
+        spit(journal(), std::vector<unsigned char>(whole.begin(), whole.begin() + static_cast<long>(keep)));
+        const std::string text = openAgain();
+        EXPECT_EQ(opened, 0);
+        EXPECT_EQ(slurp(bin), changed);
+        EXPECT_FALSE(fs::exists(journal()));
+        EXPECT_FALSE(fs::exists(aside()));
+        EXPECT_EQ(text.find("rolled back"), std::string::npos);
+    }
+}
+
+TEST_F(JournalRecoveryTest, AJournalOfAnotherFileOrStateIsKeptAsideNotApplied) {
+    const std::vector<long> all = writes();
+    const std::vector<unsigned char> torn = tornImage(old, fresh, {3, 5});
+    // A copy of the file in another state put in its place: block 5 holds
+    // neither the old nor the new words of the journal's run.
+    auto backup = old;
+    setraw(backup, 3000, Word::ofInt(7));
+    std::vector<unsigned char> flipped = journalOf(bin, old, fresh, all);
+    flipped[flipped.size() / 2] ^= 0x10;
+    std::vector<unsigned char> older = {'Z', 'I', 'X', 'J', 'R', 'N', 'L', '1'};
+    older.resize(16 + 8 + 2048 + 24, 0);
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> file, journal;
+        const char* why;
+    } cases[] = {
+        {"restored backup", backup, journalOf(bin, old, fresh, all), "belongs to another state of the file"},
+        {"file of another length", std::vector<unsigned char>(old.begin(), old.end() - 2048),
+         journalOf(bin, old, fresh, all), "belongs to another state of the file"},
+        {"another file's journal", torn, journalOf(dir / "t2.bin", old, fresh, all), "belongs to the file t2.bin"},
+        {"one flipped bit", torn, flipped, "it is damaged"},
+        {"older build", torn, older, "an older build wrote it"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        spit(bin, c.file);
+        spit(journal(), c.journal);
+        const std::string text = openAgain();
+        EXPECT_EQ(slurp(bin), c.file) << "the file is left as it stands";
+        EXPECT_FALSE(fs::exists(journal()));
+        EXPECT_EQ(slurp(aside()), c.journal) << "the journal is kept whole";
+        EXPECT_NE(text.find("was not applied"), std::string::npos) << text;
+        EXPECT_NE(text.find(c.why), std::string::npos) << text;
+        EXPECT_NE(text.find(aside().string()), std::string::npos) << text;
+        fs::remove(aside());
+    }
+    // A second journal kept aside does not replace the first.
+    spit(bin, backup);
+    spit(journal(), journalOf(bin, old, fresh, all));
+    spit(aside(), {1, 2, 3});
+    openAgain();
+    EXPECT_EQ(slurp(aside()), (std::vector<unsigned char>{1, 2, 3}));
+    EXPECT_TRUE(fs::exists(journal().string() + ".bad2"));
 }
 
 }  // namespace
