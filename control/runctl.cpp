@@ -1,5 +1,8 @@
 #include "control/runctl.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "control/blocks.h"
 
 namespace zix::control {
@@ -73,6 +76,23 @@ std::string fileNameField(std::string_view s) {
 std::string besideJob(std::string_view name) {
     if (name.empty() || name.front() == '/') return std::string(name);
     return runctl.wdir + std::string(name);
+}
+
+void noteJobInput(std::string_view path) {
+    std::string p(path);
+    p.erase(p.find_last_not_of(' ') + 1);
+    if (!p.empty()) fnames.inputs.push_back(p);
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+    std::error_code ea, eb;
+    if (std::filesystem::exists(a, ea) && std::filesystem::exists(b, eb)) {
+        std::error_code ec;
+        return std::filesystem::equivalent(a, b, ec);
+    }
+    const auto ca = std::filesystem::weakly_canonical(a, ea);
+    const auto cb = std::filesystem::weakly_canonical(b, eb);
+    return !ea && !eb && ca == cb;
 }
 
 void setResultLine(std::string_view text) {

@@ -105,6 +105,7 @@ struct Fnames {
     std::string lst;   // listing file
     std::string ext = ".bin.hkl.ins.plt    ";
     std::string extbmp = ".bmp";
+    std::vector<std::string> inputs;  // files the job reads: "use" files, reflections, fragments
 };
 extern Fnames fnames;
 
@@ -136,6 +137,12 @@ extern std::array<float, 450> sintab;
 // Sets the structure name and the six names derived from it (blanks
 // removed, at most 30 characters of the name), beside the instruction file.
 void setStructureNames(const std::string& name);
+
+// Notes a file the job reads ("use" files, reflections, fragments), so that
+// nothing the run writes goes over it.
+void noteJobInput(std::string_view path);
+// Whether two names reach the same file (the same path when neither exists).
+bool sameFile(const std::string& a, const std::string& b);
 
 // Writes of the run blocks from the sections and the window.
 // The result line of the running command (cut or padded to 80 characters).

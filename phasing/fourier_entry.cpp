@@ -33,6 +33,7 @@
 #include "platform/text.h"
 
 using zix::control::besideJob;
+using zix::control::noteJobInput;
 using zix::control::BlockOwner;
 using zix::control::CommandLines;
 using zix::control::commandLines;
@@ -182,6 +183,7 @@ void fourdir(int& status) {
                 reportError(formatText("(' Open error, code =',I5,' Fragment file name is ',A)", {2, name}), status);
             } else {
                 d.fragmentFile = path;
+                noteJobInput(path);
                 fourwords.fragment = -41;
             }
         } else if (k4 == "radi" || k4 == "coor") {

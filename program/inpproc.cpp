@@ -26,6 +26,7 @@
 using zix::control::cfgnam;
 using zix::control::drwend;
 using zix::control::fnames;
+using zix::control::sameFile;
 using zix::control::kUnitInput;
 using zix::control::kUnitListing;
 using zix::control::locase;
@@ -62,15 +63,6 @@ void splitFileName(const std::string& path, std::string& dir, std::string& base,
 }
 
 }  // namespace
-
-bool samefile(const std::string& a, const std::string& b) {
-    std::error_code ec;
-    if (std::filesystem::exists(a, ec) && std::filesystem::exists(b, ec))
-        return std::filesystem::equivalent(a, b, ec);
-    const auto ca = std::filesystem::weakly_canonical(a, ec);
-    const auto cb = std::filesystem::weakly_canonical(b, ec);
-    return !ec && ca == cb;
-}
 
 void cmdline(std::string& arg1, int len1, std::string& arg2, int len2) {
     std::error_code ec;
@@ -131,7 +123,7 @@ void inpproc(int& status, int& shown) {
             arg2 = runctl.wdir + base + ".out";
         }
         if (runctl.testmode == 0) {
-            if (samefile(arg2, arg1)) {
+            if (sameFile(arg2, arg1)) {
                 // The listing would overwrite the instruction file.
                 status = -1;
                 reportOpenError(EEXIST, arg2);

@@ -44,8 +44,6 @@ using zix::screen::grftitle;
 
 namespace zix::program {
 
-bool samefile(const std::string& a, const std::string& b);
-
 namespace {
 
 // A real window can be had only through the window factory that the

@@ -47,6 +47,8 @@ using zix::control::DirInts;
 using zix::control::dirnum;
 using zix::control::DirReals;
 using zix::control::fnames;
+using zix::control::noteJobInput;
+using zix::control::sameFile;
 using zix::control::JobQ;
 using zix::control::jobq;
 using zix::control::kCmdMark;
@@ -79,8 +81,6 @@ using zix::screen::grfgeom;
 using zix::screen::grfopen;
 
 namespace zix::program {
-
-bool samefile(const std::string& a, const std::string& b);
 
 namespace {
 
@@ -265,6 +265,7 @@ void rdjob(std::string& line, int& linelen, int& initd, int& endfl, int& menufl,
                                                 {static_cast<int>(kMaxUseChain), name}));
                         continue;
                     } else if (opnseq(kUnitAux, name, kLen, 0, 2, 1, ios2) == 0) {
+                        noteJobInput(name);
                         rs.unit = kUnitAux;
                         rs.useLine = 0;
                         rs.useChain.push_back(fileIdentity(name));
@@ -405,6 +406,8 @@ void rdjob(std::string& line, int& linelen, int& initd, int& endfl, int& menufl,
             if (lw == "foll") {
                 runctl.reflunit = kUnitInput;
                 rs.reflname = "card reader";
+            } else {
+                noteJobInput(besideJob(trimmedFileName(rs.reflname)));
             }
         } else if (key == "cont") {
             rs.scatfl = 1;
@@ -418,7 +421,7 @@ void rdjob(std::string& line, int& linelen, int& initd, int& endfl, int& menufl,
     // The structure file: opened, initialised when asked or new, directory loaded.
     {
         int st = 0;
-        if (runctl.testmode == 0 && samefile(trimmedFileName(fnames.bin), trimmedFileName(fnames.lst))) {
+        if (runctl.testmode == 0 && sameFile(trimmedFileName(fnames.bin), trimmedFileName(fnames.lst))) {
             // The listing would overwrite the structure file.
             failRead(status, formatText("(' Error ',I5,'  opening file ',A)", {EEXIST, trimmedFileName(fnames.bin)}));
             return;

@@ -38,6 +38,7 @@ using zix::control::kUnitPeaks;
 using zix::control::kUnitPlot;
 using zix::control::kUnitRefl;
 using zix::control::listing;
+using zix::control::reportError;
 using zix::control::fileNameField;
 using zix::control::runctl;
 using zix::control::sectionBanner;
@@ -299,6 +300,15 @@ void menu(int& status) {
     settings.atomFile = stripped(fnames.ins);
     settings.plotFile = stripped(fnames.plt);
     if (!refine::menudr(settings, status) || status < 0) return;
+    // An export never goes over the structure's own files, the job or its data.
+    for (const std::string* file : {&settings.atomFile, settings.selector >= 0 ? &settings.plotFile : nullptr}) {
+        if (file == nullptr) continue;
+        const std::string role = refine::ownFileRole(*file);
+        if (role.empty()) continue;
+        reportError(" The file " + *file + " is " + role + "; the exports are not written over it",
+                    status);
+        return;
+    }
     if (listPresent(7)) {
         int count = 0, nref = 0, nzro = 0, p25 = 0, p26 = 0;
         opnl7(count, nref, nzro, p25, p26);

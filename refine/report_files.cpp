@@ -1,14 +1,25 @@
 // Names and writing of the report files.
 #include "refine/report_files.h"
 
+#include <cctype>
 #include <numbers>
+#include <utility>
 
+#include "control/runctl.h"
 #include "lists/crystal_lists.h"
+#include "lists/sfjournal.h"
 #include "lists/symmetry.h"
 #include "lists/workstore.h"
+#include "phasing/map_section.h"
 #include "platform/format.h"
 #include "platform/units.h"
 #include "refine/cif_writer.h"
+
+using zix::control::cfgnam;
+using zix::control::fnames;
+using zix::control::sameFile;
+using zix::control::supfil;
+using zix::platform::trimmedFileName;
 
 using zix::platform::closeUnit;
 using zix::platform::endFileHere;
@@ -26,6 +37,41 @@ std::string structureFileName(std::string_view bin, std::string_view ext) {
     const std::size_t dot = name.rfind(".bin");
     if (dot != std::string::npos && dot >= start) name.resize(dot);
     return name + "." + std::string(ext);
+}
+
+std::string ownFileRole(const std::string& name) {
+    const std::string bin = trimmedFileName(fnames.bin);
+    const std::pair<std::string, const char*> own[] = {
+        {bin, "the structure file"},
+        {lists::journalName(bin), "the structure file's journal"},
+        {structureFileName(bin, "upd"), "the structure's update file"},
+        {phasing::mapFileName(bin), "the structure's map file"},
+        {trimmedFileName(fnames.lst), "the listing"},
+        {trimmedFileName(fnames.inp), "the instruction file"},
+        {trimmedFileName(fnames.hkl), "the reflection file"},
+        {trimmedFileName(supfil.xen), "a support file of the program"},
+        {trimmedFileName(supfil.spg), "a support file of the program"},
+        {trimmedFileName(supfil.pal), "a support file of the program"},
+        {trimmedFileName(supfil.hlp), "a support file of the program"},
+        {trimmedFileName(supfil.cif), "a support file of the program"},
+        {cfgnam.cfgfile, "the configuration file of the program"},
+    };
+    for (const auto& [file, role] : own)
+        if (!file.empty() && sameFile(name, file)) return role;
+    for (const std::string& file : fnames.inputs)
+        if (sameFile(name, file)) return "a file this job reads";
+    // The kinds of file a run reads, whichever structure or job they belong
+    // to: data read by an earlier job is not named in this one.
+    const std::size_t dot = name.find_last_of('.');
+    const std::size_t slash = name.find_last_of('/');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
+        std::string ext = name.substr(dot + 1);
+        for (char& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        if (ext == "bin") return "named as a structure file";
+        if (ext == "zix") return "named as an instruction file";
+        if (ext == "hkl") return "named as a reflection file";
+    }
+    return "";
 }
 
 int writeTextFile(int unit, const std::string& name, const std::vector<std::string>& lines) {

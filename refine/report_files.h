@@ -17,6 +17,14 @@ namespace zix::refine {
 // appended. Trailing blanks of the name are not part of it.
 std::string structureFileName(std::string_view bin, std::string_view ext);
 
+// What the named file is to this run when an export may not be written over
+// it: the structure file and the files kept beside it (its journal, the
+// update file, the map), the listing, the instruction file and every file
+// the job reads (its "use" files, reflections, fragments), the program's
+// support files, and any name ending in ".bin", ".zix" or ".hkl" (the kinds
+// of file a run reads). "" when the name is free for an export.
+std::string ownFileRole(const std::string& name);
+
 // Writes the lines (each ended by a new line) as the whole contents of the
 // named file on unit. 0, or the I/O status of the open or write that failed.
 int writeTextFile(int unit, const std::string& name, const std::vector<std::string>& lines);
