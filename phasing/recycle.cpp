@@ -7,6 +7,7 @@
 #include "control/autocont.h"
 #include "control/blocks.h"
 #include "control/runctl.h"
+#include "control/stop.h"
 #include "control/section.h"
 #include "lists/crystal_lists.h"
 #include "lists/liststore.h"
@@ -43,6 +44,7 @@ using zix::control::reportError;
 using zix::control::rerunwords;
 using zix::control::runctl;
 using zix::control::setLastResidual;
+using zix::control::checkInterrupt;
 using zix::control::stprog;
 using zix::lists::celcon;
 using zix::lists::dirget;
@@ -428,6 +430,8 @@ void recycl(int& count, int mode, int& status) {
 }
 
 int brkpol() {
+    // Ctrl-C is honoured wherever Break is polled, with a window or without.
+    checkInterrupt();
     if (grfgeom.wmode != 1 || grfgeom.open != 1) return 0;
     if (xwevent.press.exchange(0) != 1) return 0;
     const int x = xwevent.pressx.load(), y = xwevent.pressy.load();

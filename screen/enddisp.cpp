@@ -6,11 +6,13 @@
 #include "control/msgout.h"
 #include "control/plat.h"
 #include "control/runctl.h"
+#include "control/stop.h"
 #include "control/seams.h"
 #include "platform/format.h"
 #include "platform/text.h"
 #include "screen/screen.h"
 
+using zix::control::checkInterrupt;
 using zix::control::cmdMenu;
 using zix::control::drwbeg;
 using zix::control::drwend;
@@ -112,6 +114,8 @@ void jobplan() {
 }
 
 void trialln(int trial, int ntrials, double cfom, double cfmax, int set, int nsets) {
+    // Every trial is a poll of Ctrl-C, with a window or without.
+    checkInterrupt();
     if (grfgeom.wmode != 1) return;
     if (cfmax < 0.0) cfmax = 0.0;
     const int pos = jobq.curpos;
@@ -132,6 +136,8 @@ void trialln(int trial, int ntrials, double cfom, double cfmax, int set, int nse
 }
 
 void cycleln(int set, int cycle, int half, int /*mode*/, const CycleWords& words) {
+    // Every recycling cycle is a poll of Ctrl-C, with a window or without.
+    checkInterrupt();
     if (grfgeom.wmode != 1) return;
     const double r = 100.0 * words.r, rp = 100.0 * words.rprev;
     const std::string letter = half == 1 ? "A" : "B";
