@@ -1,7 +1,9 @@
 #include "tests/common/jobrun.h"
 
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace zix::testing {
@@ -15,6 +17,20 @@ int runProgram(const std::string& cwd, const std::string& args, const std::strin
                             args + " > '" + outfile + "' 2>&1";
     const int rc = std::system(cmd.c_str());
     return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+int startProgram(const std::string& cwd, const std::string& job) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(cwd.c_str()) != 0) _exit(100);
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr)) _exit(101);
+        const std::string exe = programPath();
+        execl(exe.c_str(), exe.c_str(), job.c_str(), static_cast<char*>(nullptr));
+        _exit(102);
+    }
+    return pid;
 }
 
 }  // namespace zix::testing

@@ -15,4 +15,9 @@ std::string programPath();
 int runProgram(const std::string& cwd, const std::string& args, const std::string& outfile,
                const std::string& exe = programPath(), int seconds = 0);
 
+// Starts the program on the job `job` (an instruction file in cwd) as a
+// child process, without a display and with its output thrown away, and
+// returns its process id at once (for tests that signal or kill it).
+int startProgram(const std::string& cwd, const std::string& job);
+
 }  // namespace zix::testing

@@ -1,35 +1,13 @@
 // Input the arithmetic cannot take ends a job with a clear error naming what
 // was wrong, never with a floating-point stop, a hang or a crash.
-#include "tests/common/jobrun.h"
-#include "tests/common/listing.h"
-#include "tests/lists/lists_fixture.h"
+#include "tests/jobs/job_fixture.h"
 
 using zix::platform::Word;
 
 namespace zixtest {
 namespace {
 
-class BadInputTest : public ListsTest {
-protected:
-    // Runs zix97 on t1.zix; returns the exit status (124 when it ran past the
-    // time limit).
-    int run(const std::string& text) {
-        std::ofstream(dir / "t1.zix") << text;
-        return zix::testing::runProgram(dir.string(), "t1", (dir / "stdout.txt").string(), zix::testing::programPath(),
-                                        60);
-    }
-    std::string joblisting() {
-        std::ifstream in(dir / "t1.out");
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    // The listing holds the text, on a line or across the lines of a
-    // message box.
-    bool says(const std::string& text) {
-        std::string t = zix::testing::flat(text);
-        t.erase(0, t.find_first_not_of(' '));  // may follow a colon directly
-        return zix::testing::flat(joblisting()).find(t) != std::string::npos;
-    }
-};
+class BadInputTest : public JobFileTest {};
 
 std::string dataJob(const std::string& cell, const std::string& content, const std::string& refl) {
     return "%structure t1\n%initialize\n%job Test\n%data\ncell " + cell + "\nspac p 21/c\ncont " + content +

@@ -11,6 +11,7 @@
 #include <random>
 #include <thread>
 
+#include "tests/common/jobrun.h"
 #include "tests/lists/lists_fixture.h"
 
 namespace zixtest {
@@ -19,19 +20,7 @@ namespace {
 class KillRunTest : public ListsTest {
 protected:
     // Starts zix97 on job t1.zix in the test directory.
-    pid_t start() {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            if (chdir(dir.c_str()) != 0) _exit(100);
-            unsetenv("DISPLAY");
-            unsetenv("WAYLAND_DISPLAY");
-            if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(101);
-            const std::string exe = std::string(ZIX_BIN_DIR) + "/zix97";
-            execl(exe.c_str(), exe.c_str(), "t1", static_cast<char*>(nullptr));
-            _exit(102);
-        }
-        return pid;
-    }
+    pid_t start() { return zix::testing::startProgram(dir.string(), "t1"); }
     int finish(pid_t pid) {
         int st = 0;
         waitpid(pid, &st, 0);

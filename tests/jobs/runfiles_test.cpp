@@ -9,31 +9,13 @@
 #include <chrono>
 #include <thread>
 
-#include "tests/common/jobrun.h"
-#include "tests/common/listing.h"
-#include "tests/lists/lists_fixture.h"
+#include "tests/jobs/job_fixture.h"
 
 namespace zixtest {
 namespace {
 
-class RunFilesTest : public ListsTest {
+class RunFilesTest : public JobFileTest {
 protected:
-    // Runs zix97 on t1.zix; returns the exit status (124 past the time limit).
-    int run(const std::string& text) {
-        std::ofstream(dir / "t1.zix") << text;
-        return zix::testing::runProgram(dir.string(), "t1", (dir / "stdout.txt").string(), zix::testing::programPath(),
-                                        300);
-    }
-    std::string joblisting() {
-        std::ifstream in(dir / "t1.out");
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    // The listing holds the text, on a line or across a message box's lines.
-    bool says(const std::string& text) {
-        std::string t = zix::testing::flat(text);
-        t.erase(0, t.find_first_not_of(' '));
-        return zix::testing::flat(joblisting()).find(t) != std::string::npos;
-    }
     // The example's data in structure t1 (lists 1, 2, 3, 6, 7, 14), then the
     // given commands.
     int prepare(const std::string& commands) {
@@ -41,7 +23,8 @@ protected:
                       fs::copy_options::overwrite_existing);
         return run("%structure t1\n%initialize\n%job Test\n%data\ncell 7.9754 10.7302 14.8455 90 101.547 90\n"
                    "spac p 21/c\ncont c 60 h 60 n 4 o 8\nfosq\nrefl example.hkl\n" +
-                   commands + "%end\n");
+                   commands + "%end\n",
+                   300);
     }
 };
 
@@ -118,16 +101,7 @@ TEST_F(RunFilesTest, OneCtrlCStopsALongStepWithTheFileAsItWas) {
     const auto before = slurp(bin);
     // Far more random trials than the test waits for, each printed whole.
     std::ofstream(dir / "t1.zix") << "%structure t1\n%job Test\n%phase\nrand\nmaxt 9000\nminf 99\nall\n%end\n";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(100);
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(101);
-        const std::string exe = std::string(ZIX_BIN_DIR) + "/zix97";
-        execl(exe.c_str(), exe.c_str(), "t1", static_cast<char*>(nullptr));
-        _exit(102);
-    }
+    const pid_t pid = zix::testing::startProgram(dir.string(), "t1");
     ASSERT_GT(pid, 0);
     // Once the listing shows the trials running, one Ctrl-C.
     int st = 0;
