@@ -501,7 +501,7 @@ int mkl5() {
     return lsqsto(5, len);
 }
 
-int makeAtomListFromPeaks() {
+int makeAtomListFromPeaks(bool emptyAllowed) {
     if (listPresent(15)) {
         int n = 0, p = 1, bonds = 0;
         if (getl15(n, p, bonds) != 0) return -1;
@@ -515,7 +515,7 @@ int makeAtomListFromPeaks() {
     int natom = 0;
     for (int q = 1; q <= npk; ++q)
         if (pktab.code[static_cast<size_t>(q)] != 0) atomOf[static_cast<size_t>(q)] = ++natom;
-    if (natom == 0) {
+    if (natom == 0 && !emptyAllowed) {
         reportError("no atoms among the peaks: the atomic parameters (list 5) cannot be made");
         return -1;
     }

@@ -123,8 +123,9 @@ int mkl5();
 // to the atoms' order in list 5 (bonds to plain peaks dropped), and mkl5
 // stores the list; the structure file is flushed. The work store's free
 // index is kept. 0, or -1 after a reported error (no atom to make a model
-// of, or a list that does not fit); nothing is stored then.
-int makeAtomListFromPeaks();
+// of, unless an empty model is allowed, or a list that does not fit);
+// nothing is stored then.
+int makeAtomListFromPeaks(bool emptyAllowed = false);
 
 // (sin(theta)/lambda)^2 of a reflection with the s-squared coefficients of
 // the cell loaded by lsql1.

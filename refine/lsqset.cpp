@@ -333,6 +333,10 @@ void lsqset(int& status, int& table, int mode) {
         status = -1;
         return;
     }
+    if (lstdsc.natom <= 0) {
+        reportError("the atomic parameters (list 5) hold no atoms: there is nothing to refine", status);
+        return;
+    }
     if (!listPresent(6)) mkl6();
     lsql6();
     if (!listPresent(4)) {

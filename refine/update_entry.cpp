@@ -237,7 +237,9 @@ int getmod() {
     startWorkStore();
     if (lsql1() != 0 || lsql2() != 0 || lsql3() != 0) fatal("the model cannot be loaded");
     const int base = lstctl.lsqnxt;
-    if (!listPresent(5) && makeAtomListFromPeaks() != 0) fatal("the model cannot be loaded");
+    // The update may start from no atoms at all (atoms added by hand after
+    // a Patterson map); the refinement refuses an empty model.
+    if (!listPresent(5) && makeAtomListFromPeaks(true) != 0) fatal("the model cannot be loaded");
     setWorkStoreNext(base);
     if (!listPresent(12)) {
         if (defcon(1) < 0) fatal("Error creating List 12");

@@ -69,15 +69,20 @@ TEST_F(RunFilesTest, CommandsBeforeTheirListsAreInputErrors) {
     EXPECT_EQ(run("%structure t1\n%initialize\n%job Test\n%lsq\n%end\n"), 2) << joblisting();
     EXPECT_TRUE(says("No cell parameters stored in direct access file. (list  1)")) << joblisting();
     // Nothing saved to restore, or a wrong directive: the update file stays
-    // as it was.
-    ASSERT_EQ(prepare("%normal\n%patterson\n"), 0) << joblisting();
+    // as it was. The model is an atom added by hand to the Patterson peaks.
+    // Patterson peaks alone: the update may start from no atoms (to add
+    // them by hand), a refinement has nothing to refine.
+    ASSERT_EQ(prepare("%normal\n%patterson\n%update\nend\n"), 0) << joblisting();
+    EXPECT_EQ(run("%structure t1\n%job Test\n%lsq\n%end\n"), 2) << joblisting();
+    EXPECT_TRUE(says("no atoms among the peaks")) << joblisting();
+    ASSERT_EQ(prepare("%normal\n%patterson\n%update\nadd c(1) 0.1 0.2 0.3 3\nend\n"), 0) << joblisting();
     for (const char* directive : {"rest 5", "rest 12", "conn", "bogus"}) {
         SCOPED_TRACE(directive);
         std::ofstream(dir / "t1.upd") << "kept\n";
         const auto before = slurp(bin);
         EXPECT_EQ(run(std::string("%structure t1\n%job Test\n%update\n") + directive + "\n%end\n"), 2)
             << joblisting();
-        EXPECT_TRUE(says(directive[0] == 'b' ? "Error in directive" : "stored in direct access file. (list 3"))
+        EXPECT_TRUE(says(directive[0] == 'b' ? "Error in directive" : "no saved copy (list 3"))
             << joblisting();
         EXPECT_EQ(slurp(dir / "t1.upd"), (std::vector<unsigned char>{'k', 'e', 'p', 't', '\n'}));
         EXPECT_EQ(slurp(bin), before);

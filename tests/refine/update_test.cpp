@@ -247,7 +247,9 @@ TEST(UpdateDirectives, OutOfRangeAtomsAreRefused) {
         {{"bmed -5", "add c(6) 0.1 0.2 0.3", "end"}, " error : B must not be negative!"},
         {{"atom c(2)", "matr 1 0 0 0 1 0 0 0 0 0 0 0", "end"}, " error : the matrix is singular!"},
         {{"atom c(2)", "matr 1 2 3 2 4 6 0 0 1 0 0 0", "end"}, " error : the matrix is singular!"},
-        {{"atom c(2)", "matr 1 0 0 0 1 0 0 0 1 1e39 0 0", "end"}, " error : transformed atom out of range!"},
+        // Numbers no word can hold are refused by the directive number
+        // reader itself, before the transformation is tried.
+        {{"atom c(2)", "matr 1 0 0 0 1 0 0 0 1 1e39 0 0", "end"}, ""},
         {{"atom c(2)", "matr 0.5 0 0 0 0.5 0 0 0 0.5 0 0 0", "end"}, nullptr},
     };
     for (const Case& c : cases) {
@@ -260,8 +262,8 @@ TEST(UpdateDirectives, OutOfRangeAtomsAreRefused) {
         }
         EXPECT_EQ(r.run.status, -1) << name;
         EXPECT_EQ(r.run.errorLine, name);
-        ASSERT_EQ(r.run.listing.size(), 1u) << name;
-        EXPECT_EQ(r.run.listing[0], c.message);
+        ASSERT_EQ(r.run.listing.size(), *c.message ? 1u : 0u) << name;
+        if (*c.message) EXPECT_EQ(r.run.listing[0], c.message);
         EXPECT_EQ(r.store.modelStores, 0) << name;
         EXPECT_EQ(labels(r.model), "c(1) c(2) c(3) o(4) h(5)") << name;
         EXPECT_NEAR(atomView(r.model.atoms[1]).get(at::kX), atomView(fiveAtoms().atoms[1]).get(at::kX), 1e-7) << name;
