@@ -68,14 +68,12 @@ TEST_F(RunFilesTest, CommandsBeforeTheirListsAreInputErrors) {
     // Nothing stored yet.
     EXPECT_EQ(run("%structure t1\n%initialize\n%job Test\n%lsq\n%end\n"), 2) << joblisting();
     EXPECT_TRUE(says("No cell parameters stored in direct access file. (list  1)")) << joblisting();
-    // Nothing saved to restore, or a wrong directive: the update file stays
-    // as it was. The model is an atom added by hand to the Patterson peaks.
-    // Patterson peaks alone: the update may start from no atoms (to add
-    // them by hand), a refinement has nothing to refine.
-    ASSERT_EQ(prepare("%normal\n%patterson\n%update\nend\n"), 0) << joblisting();
+    // Patterson peaks alone: a refinement has no atoms to refine.
+    ASSERT_EQ(prepare("%normal\n%patterson\n"), 0) << joblisting();
     EXPECT_EQ(run("%structure t1\n%job Test\n%lsq\n%end\n"), 2) << joblisting();
     EXPECT_TRUE(says("no atoms among the peaks")) << joblisting();
-    ASSERT_EQ(prepare("%normal\n%patterson\n%update\nadd c(1) 0.1 0.2 0.3 3\nend\n"), 0) << joblisting();
+    // Nothing saved to restore, or a wrong directive: the update file stays
+    // as it was.
     for (const char* directive : {"rest 5", "rest 12", "conn", "bogus"}) {
         SCOPED_TRACE(directive);
         std::ofstream(dir / "t1.upd") << "kept\n";
@@ -87,6 +85,9 @@ TEST_F(RunFilesTest, CommandsBeforeTheirListsAreInputErrors) {
         EXPECT_EQ(slurp(dir / "t1.upd"), (std::vector<unsigned char>{'k', 'e', 'p', 't', '\n'}));
         EXPECT_EQ(slurp(bin), before);
     }
+    // The update may start from no atoms: one added by hand is stored.
+    EXPECT_EQ(run("%structure t1\n%job Test\n%update\nadd c(1) 0.1 0.2 0.3 3\nend\n%end\n"), 0) << joblisting();
+    EXPECT_NE(slurp(dir / "t1.upd"), (std::vector<unsigned char>{'k', 'e', 'p', 't', '\n'}));
 }
 
 TEST_F(RunFilesTest, ASecondRunOnTheSameFileIsRefused) {
