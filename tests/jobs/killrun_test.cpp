@@ -30,6 +30,25 @@ protected:
         std::ofstream(dir / "t1.zix") << job;
         return finish(start());
     }
+    static std::string textOf(const std::string& file) {
+        std::ifstream in(file);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    static std::string tailOf(const std::string& file, std::size_t lines) {
+        std::ifstream in(file);
+        std::vector<std::string> all;
+        for (std::string l; std::getline(in, l);) all.push_back(l);
+        std::string out;
+        for (std::size_t k = all.size() > lines ? all.size() - lines : 0; k < all.size(); ++k) out += all[k] + "\n";
+        return out;
+    }
+    std::string folderListing() const {
+        std::string out;
+        for (const auto& e : fs::directory_iterator(dir))
+            out += e.path().filename().string() + " " +
+                   (e.is_regular_file() ? std::to_string(e.file_size()) : std::string("-")) + "\n";
+        return out;
+    }
     // Every list's stored count (its header word 3) agrees with its
     // directory entry.
     static bool versionsAgree(const std::vector<unsigned char>& b) {
@@ -94,7 +113,15 @@ TEST_F(KillRunTest, AKilledRunLeavesTheOldOrTheNewFile) {
     ended:
         if (fs::exists(jnl)) ++sawJournal;
         std::ofstream(dir / "t1.zix") << kOpenOnly;
-        ASSERT_EQ(finish(start()), 0) << "run " << i;
+        {
+            // The run that opens the file after the kill: what it printed and
+            // the end of its listing say why, should it fail.
+            const std::string out = (dir / "check.txt").string();
+            const int rc = zix::testing::runProgram(dir.string(), "t1", out, zix::testing::programPath(), 600);
+            ASSERT_EQ(rc, 0) << "run " << i << (targeted ? " (killed after its journal appeared)" : "")
+                             << "\n--- output:\n" << textOf(out) << "\n--- end of the listing:\n"
+                             << tailOf(lis.string(), 40) << "\n--- files:\n" << folderListing();
+        }
         const auto now = slurp(bin);
         ASSERT_TRUE(now == stale || now == fresh) << "run " << i << ": a mix of the old and the new file";
         ASSERT_TRUE(versionsAgree(now)) << "run " << i;
