@@ -1,7 +1,7 @@
 """Reflection files with reference phases for the phase section's tests.
 
 Random structures of light atoms (cctbx's random structure generator, fixed
-seeds) in P 21/c, P 21, P -1 and P 41; exact F squared to 1.0 A for Mo K-alpha with
+seeds) in P 21/c, P 21, P -1, P 41, P 31, P 61, P 43 21 2 and I 41/a; exact F squared to 1.0 A for Mo K-alpha with
 a sigma of 1 % and the phase of every reflection, written in the format
 (3i4,2f8.2,f8.1) for the data directive "know". Writes
 tests/jobs/phase/<name>.hkl, a fragment file <name>.frag with the first
@@ -29,6 +29,12 @@ CASES = [
     ("rand_p-1", "P -1", ["C"] * 16 + ["O"] * 4, 5),
     # a quarter-turn screw axis: phase shifts of 90 and 270 degrees
     ("rand_p41", "P 41", ["C"] * 10 + ["N"] * 2 + ["O"] * 2, 7),
+    # third-, sixth- and quarter-turn screw axes, and a centred group with
+    # a glide and a screw axis
+    ("rand_p31", "P 31", ["C"] * 10 + ["N"] * 2 + ["O"] * 2, 13),
+    ("rand_p61", "P 61", ["C"] * 8 + ["N"] * 1 + ["O"] * 2, 17),
+    ("rand_p43212", "P 43 21 2", ["C"] * 8 + ["N"] * 1 + ["O"] * 2, 19),
+    ("rand_i41a", "I 41/a :2", ["C"] * 8 + ["N"] * 1 + ["O"] * 2, 29),
 ]
 
 

@@ -46,16 +46,25 @@ struct Structure {
     const char* symbol;
     const char* content;
     bool centric;
-    int polar = 1;  // the axis along which an acentric set may take any origin (0 x, 1 y, 2 z)
+    // Origin shifts tried along x, y and z: k/n of the edge for k < n
+    // (72 along a polar axis, where an acentric set may take any origin).
+    std::array<int, 3> originSteps{2, 72, 2};
     bool handFixed = false;  // the group fixes the enantiomorph (its mirror image is another group)
 };
 
 const Structure kStructures[] = {
-    {"rand_p21c", "9.1180 11.8533 15.5005 90.000 109.000 90.000", "p 21/c", "c 64 n 8 o 16", true},
+    {"rand_p21c", "9.1180 11.8533 15.5005 90.000 109.000 90.000", "p 21/c", "c 64 n 8 o 16", true, {2, 2, 2}},
     {"rand_p21", "7.0106 9.1138 11.9181 90.000 109.000 90.000", "p 21", "c 28 n 4 o 8", false},
-    {"rand_p-1", "7.6416 9.9341 12.9908 83.000 109.000 129.000", "p -1", "c 32 o 8", true},
+    {"rand_p-1", "7.6416 9.9341 12.9908 83.000 109.000 129.000", "p -1", "c 32 o 8", true, {2, 2, 2}},
     // shifts of 90 and 270 degrees in the relations
-    {"rand_p41", "8.4011 8.4011 14.2819 90.000 90.000 90.000", "p 41", "c 40 n 8 o 8", false, 2, true},
+    {"rand_p41", "8.4011 8.4011 14.2819 90.000 90.000 90.000", "p 41", "c 40 n 8 o 8", false, {2, 2, 72}, true},
+    // shifts of 120 and 240, of 60, and of 90 degrees with a two-fold axis
+    {"rand_p31", "8.0078 8.0078 13.6133 90.000 90.000 120.000", "p 31", "c 30 n 6 o 6", false, {3, 3, 72}, true},
+    {"rand_p61", "9.3099 9.3099 15.8269 90.000 90.000 120.000", "p 61", "c 48 n 6 o 12", false, {1, 1, 72}, true},
+    {"rand_p43212", "9.7672 9.7672 16.6042 90.000 90.000 90.000", "p 43 21 2", "c 64 n 8 o 16", false, {2, 2, 2},
+     true},
+    // centred, with a glide plane and a quarter-turn screw axis
+    {"rand_i41a", "12.3059 12.3059 20.9200 90.000 90.000 90.000", "i 41/a", "c 128 n 16 o 32", true, {2, 2, 2}},
 };
 
 // Folded difference of two phases, 0..180.
@@ -211,10 +220,8 @@ protected:
 // Mean phase error of a set for the origin (and, acentric, the
 // enantiomorph unless the group fixes it) that fits it best: the sets may
 // choose any permissible origin, the reference phases stand at the model's.
-double originFreeError(const PhaseSet& s, bool centric, int polar = 1, bool handFixed = false) {
+double originFreeError(const PhaseSet& s, bool centric, const std::array<int, 3>& steps, bool handFixed = false) {
     double best = 1e9;
-    std::array<int, 3> steps{2, 2, 2};
-    if (!centric) steps[static_cast<size_t>(polar)] = 72;
     for (int sx = 0; sx < steps[0]; ++sx)
         for (int sy = 0; sy < steps[1]; ++sy)
             for (int sz = 0; sz < steps[2]; ++sz)
@@ -248,7 +255,7 @@ TEST_F(PhaseJob, BestSetOfGeneratedStructuresHasASmallPhaseError) {
         const std::vector<int> words = list16(&best);
         ASSERT_FALSE(words.empty());
         ASSERT_FALSE(best.phase.empty());
-        const double err = originFreeError(best, s.centric, s.polar, s.handFixed);
+        const double err = originFreeError(best, s.centric, s.originSteps, s.handFixed);
         std::printf("%s: best set's mean phase error %.1f degrees\n", s.name, err);
         EXPECT_LT(err, 40.0);
     }
@@ -300,7 +307,7 @@ TEST_F(PhaseJob, RestartFromAStoredSetKeepsItsPhases) {
     EXPECT_NE(listing_.find("the total number of permutations is", restart), std::string::npos);
     PhaseSet best;
     ASSERT_FALSE(list16(&best).empty());
-    const double err = originFreeError(best, s.centric);
+    const double err = originFreeError(best, s.centric, s.originSteps);
     std::printf("%s restarted: best set's mean phase error %.1f degrees\n", s.name, err);
     EXPECT_LT(err, 40.0);
 }
@@ -314,7 +321,7 @@ TEST_F(PhaseJob, PartialStructurePhasesBetterThanWithout) {
     // every trial is run and the ten best sets are kept
     auto meanOfSets = [&](std::vector<PhaseSet>& sets) {
         double sum = 0.0;
-        for (const PhaseSet& p : sets) sum += originFreeError(p, s.centric);
+        for (const PhaseSet& p : sets) sum += originFreeError(p, s.centric, s.originSteps);
         return sets.empty() ? 180.0 : sum / static_cast<double>(sets.size());
     };
     ASSERT_EQ(run(s, "minf 2.0\n"), 0);
