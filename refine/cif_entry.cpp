@@ -122,18 +122,11 @@ struct ModelAgreement {
 
 ModelAgreement modelAgreement(int parameters) {
     ModelAgreement out;
-    if (!listPresent(4) || !listPresent(5) || !listPresent(6)) return out;
-    startWorkStore();
-    if (lsql1() != 0 || lsql2() != 0 || lsql3() != 0 || lsql4() != 0 || lsql5() != 0) return out;
-    crystal::lsql6();
-    atspec(0);
-    SfPassInput in = loadedPassInput();
-    if (in.atoms.empty() || !(in.scale > 0.0)) return out;
-    in.anomalous = lsqrun.anomalous == 0;
-    std::vector<bool> used;
-    in.refl = allReflections(used);
-    in.threads = phasing::defaultThreadCount();
-    const SfPassResult res = lsqsfKernel(in);
+    const ModelPass pass = modelPassOverAllReflections();
+    if (!pass.ok) return out;
+    const SfPassInput& in = pass.in;
+    const SfPassResult& res = pass.res;
+    const std::vector<bool>& used = pass.used;
     // Sums of |delta|, Fo, w delta^2, w Fo^2 and the count: all, then used.
     double sum[2][5] = {};
     for (std::size_t i = 0; i < in.refl.size() && i < res.fc.size(); ++i) {

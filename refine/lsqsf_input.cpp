@@ -7,7 +7,12 @@
 #include "lists/layout/atoms.h"
 #include "lists/layout/reflections.h"
 #include "lists/symmetry.h"
+#include "lists/liststore.h"
 #include "lists/workstore.h"
+#include "phasing/figures.h"
+#include "refine/lsqrun.h"
+#include "refine/species.h"
+#include "refine/weights.h"
 
 using zix::crystal::endl6;
 using zix::crystal::getref;
@@ -84,6 +89,24 @@ std::vector<LsqReflection> allReflections(std::vector<bool>& used) {
         out.push_back(fromWorkRecord(lsqstore.view(rflcur.rec)));
         used.push_back(flag == 0);
     }
+    return out;
+}
+
+ModelPass modelPassOverAllReflections() {
+    ModelPass out;
+    using namespace lists;
+    if (!listPresent(4) || !listPresent(5) || !listPresent(6)) return out;
+    startWorkStore();
+    if (lsql1() != 0 || lsql2() != 0 || lsql3() != 0 || lsql4() != 0 || lsql5() != 0) return out;
+    crystal::lsql6();
+    atspec(0);
+    out.in = loadedPassInput();
+    if (out.in.atoms.empty() || !(out.in.scale > 0.0)) return out;
+    out.in.anomalous = lsqrun.anomalous == 0;
+    out.in.refl = allReflections(out.used);
+    out.in.threads = phasing::defaultThreadCount();
+    out.res = lsqsfKernel(out.in);
+    out.ok = out.res.fc.size() == out.in.refl.size();
     return out;
 }
 

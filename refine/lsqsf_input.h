@@ -26,6 +26,18 @@ std::vector<LsqReflection> usedReflections(int tableFlag);
 // receives whether the refinement uses each (lsql6 must have run).
 std::vector<LsqReflection> allReflections(std::vector<bool>& used);
 
+// The structure factors of the model in hand (list 5 on its scale, the
+// weights of list 4) for every reflection of list 6, flagged ones included,
+// in list order. Loads lists 1 to 5 and 6 into a fresh work store; ok is
+// false when a list is missing, the model has no atoms or no scale.
+struct ModelPass {
+    bool ok = false;
+    SfPassInput in;
+    SfPassResult res;
+    std::vector<bool> used;  // whether the refinement uses each reflection
+};
+ModelPass modelPassOverAllReflections();
+
 // Fc and phase of every used reflection into the table (tableFlag 1) or
 // into list 6 in place, flags kept, with the end record written.
 void storeReflectionResults(int tableFlag, const SfPassResult& res);

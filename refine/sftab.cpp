@@ -15,6 +15,7 @@
 #include "lists/strfile.h"
 #include "lists/workstore.h"
 #include "platform/format.h"
+#include "refine/lsqsf_input.h"
 #include "refine/report_files.h"
 #include "refine/reports.h"
 
@@ -102,6 +103,10 @@ void sftab(std::string& name, const std::vector<std::string>& directives, bool r
         directiveError(bad, status);
         return;
     }
+    // Fc and phase of the model in hand for every reflection: list 6 holds
+    // them only for the reflections the refinement used, and those of the
+    // last cycle's model.
+    const ModelPass pass = modelPassOverAllReflections();
     // The crystal, the overall scale of list 5 and the cut-off of list 6.
     getl2();
     startWorkStore();
@@ -130,6 +135,16 @@ void sftab(std::string& name, const std::vector<std::string>& directives, bool r
         rows.push_back({static_cast<double>(r.get(lists::l6::read::kIndex[0])), static_cast<double>(r.get(lists::l6::read::kIndex[1])),
                         static_cast<double>(r.get(lists::l6::read::kIndex[2])), r.get(lists::l6::read::kFo),
                         r.get(lists::l6::read::kSigma), r.get(lists::l6::read::kFc), r.get(lists::l6::read::kPhase)});
+    bool same = pass.ok && pass.in.refl.size() == rows.size();
+    for (std::size_t i = 0; same && i < rows.size(); ++i) {
+        const LsqReflection& p = pass.in.refl[i];
+        same = p.h == nintws(rows[i].h) && p.k == nintws(rows[i].k) && p.l == nintws(rows[i].l);
+    }
+    if (same)
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            rows[i].fc = pass.res.fc[i];
+            rows[i].phase = pass.res.phase[i];
+        }
     const int ios = writeTextFile(kUnitCif, name, hcfLines(runctl.strname, crystal, rows, scale, k, cutoff));
     if (ios != 0) {
         listing("(' publ error:',I5)", {ios});

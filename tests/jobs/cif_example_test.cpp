@@ -1,9 +1,9 @@
 // The CIF of the shipped example (P 21/c) after the default job and a
 // refinement: every operator of the centrosymmetric group in the loop, the
 // Hall symbol beside the name, and agreement figures that say what their
-// names mean: R of the observed reflections as the structure-factor
-// table's own columns give it, R of all reflections (the weak ones
-// included) above it, the reflections the refinement used. cctbx and gemmi
+// names mean: R of the observed reflections and R of all reflections (the
+// weak ones included, above it) as the structure-factor table's own
+// columns give them, the reflections the refinement used. cctbx and gemmi
 // read such a CIF back into the same structure (tools/cif_readback.py).
 #include <gtest/gtest.h>
 
@@ -54,12 +54,15 @@ TEST(CifOfTheExample, OperatorsNamesAndAgreement) {
         if (refl->names[k] == "_refln_F_calc") fc = k;
         if (refl->names[k] == "_refln_observed_status") st = k;
     }
-    double delta = 0.0, sum = 0.0;
+    double delta = 0.0, sum = 0.0, deltaAll = 0.0, sumAll = 0.0;
     int observed = 0;
     for (const auto& row : refl->rows) {
+        const double d = std::fabs(std::stod(row.at(fo)) - std::stod(row.at(fc)));
+        deltaAll += d;
+        sumAll += std::stod(row.at(fo));
         if (row.at(st) != "o") continue;
         ++observed;
-        delta += std::fabs(std::stod(row.at(fo)) - std::stod(row.at(fc)));
+        delta += d;
         sum += std::stod(row.at(fo));
     }
     ASSERT_GT(observed, 1000);
@@ -67,6 +70,9 @@ TEST(CifOfTheExample, OperatorsNamesAndAgreement) {
     const double rObs = std::stod(cif.items.at("_refine_ls_R_factor_obs"));
     const double rAll = std::stod(cif.items.at("_refine_ls_R_factor_all"));
     EXPECT_NEAR(rObs, delta / sum, 0.0006);
+    // The weak reflections carry the model's F_calc too (not zero), so that
+    // R of all reflections follows from the table as well.
+    EXPECT_NEAR(rAll, deltaAll / sumAll, 0.0006);
     // The weak reflections the refinement leaves out fit worse.
     EXPECT_GT(rAll, rObs + 0.003);
     EXPECT_GT(std::stod(cif.items.at("_refine_ls_wR_factor_all")), std::stod(cif.items.at("_refine_ls_wR_factor_obs")));
