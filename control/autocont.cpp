@@ -285,12 +285,12 @@ void rephase(int addfour, int& queued) {
     queued = 1;
 }
 
-void refour(double r, int& queued) {
+void refour(double r, int set, int& queued) {
     queued = 0;
     if (runctl.radiation != 2 && askGoOn(formatText("(' R=',F7.2,'% is not satisfactory')", {r})) != 1) return;
 
     const RerunWords& w = rerunwords;
-    if (w.numb != 0 && w.fourset == std::min(3, w.nsets + 1)) {
+    if (w.numb != 0 && set == std::min(3, w.nsets + 1)) {
         queued = 1;
         runMixQueue();
         return;

@@ -21,7 +21,7 @@
 
 namespace zix::control {
 
-// Words the phase and Fourier sections leave for the automatic re-runs.
+// Words the phase section leaves for the automatic re-runs.
 // The phase section sets symb and trials from the directives of each
 // phasing ("symb", "rand" with "maxt"; a mixed-set phasing keeps them) and
 // mixed when a phasing of X-ray data found a set above its threshold.
@@ -31,7 +31,6 @@ struct RerunWords {
     int mixed = 0;    // 1 after a phasing found a solution (a set above its threshold)
     int numb = 0;     // phase section: number of the stored set to take next (mixed sets)
     int nsets = 0;    // phase section: number of sets of phases stored by the last phasing
-    int fourset = 0;  // Fourier recycling: its set number, already raised to the next set
 };
 extern RerunWords rerunwords;
 
@@ -79,8 +78,9 @@ void rephase(int addfour, int& queued);
 // Re-run after a Fourier recycling whose residual r (per cent) is not
 // satisfactory: asks "Go on ?" in window mode for X-ray and neutron data;
 // on yes queues "%fourier" for the next set, or lets the phase section's
-// mixed-set queue rewrite take over. queued := 1 when it did.
-void refour(double r, int& queued);
+// mixed-set queue rewrite take over once the recycling's set number (set,
+// already raised to the next set) reaches it. queued := 1 when it did.
+void refour(double r, int set, int& queued);
 
 // A new job: forgets the strategies queued for the previous one.
 void forgetQueuedStrategies();

@@ -1,16 +1,14 @@
 // Entry of the "fourier" command: its directives, the E-map of a set of
-// phases with its peak search and report, the hand-over to the recycling,
-// and the words the section keeps through a run.
+// phases with its peak search and report and the hand-over to the
+// recycling, all on the run value the entry creates.
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "control/blocks.h"
 #include "control/autocont.h"
 #include "control/dirline.h"
 #include "control/msgout.h"
@@ -34,7 +32,6 @@
 
 using zix::control::besideJob;
 using zix::control::noteJobInput;
-using zix::control::BlockOwner;
 using zix::control::CommandLines;
 using zix::control::commandLines;
 using zix::control::directiveError;
@@ -52,7 +49,6 @@ using zix::control::locase;
 using zix::control::msgout;
 using zix::control::nxword;
 using zix::control::padded;
-using zix::control::registerBlockReset;
 using zix::control::reportError;
 using zix::control::sectionBanner;
 using zix::control::splitDirectiveLine;
@@ -84,21 +80,7 @@ using zix::platform::trimmed;
 
 namespace zix::phasing {
 
-
-FourierWords fourwords;
-
 namespace {
-
-[[maybe_unused]] const bool kResetRegistered =
-    registerBlockReset(BlockOwner::phasing, [] { fourwords = FourierWords{}; });
-
-// The final list of a recycling run: the output section with the step word 2000.
-void finalList(const PeakCodes& codes) {
-    PeakCodes c = codes;
-    fourwords.step = 2000;
-    outsec(c, 4);
-    fourwords.step = 0;
-}
 
 constexpr int kLen = 80;
 
@@ -125,41 +107,14 @@ void clearStatusText() { stprog(std::string(30, ' '), 30, 0, -1); }
 
 }  // namespace
 
-void setRecyclingStep(int step) { fourwords.step = step; }
-void setInterpretationFraction(double fraction) { fourwords.fraction = fraction; }
-MapSteps recyclingSteps(const MapCrystal& crystal) {
-    MapSteps s;
-    s.transformAndSearch = [crystal](int cycle, double fraction) {
-        fourwords.fraction = fraction;
-        int status = 0;
-        mapCycle(crystal, cycle, status);
-        return status;
-    };
-    s.searchSimMap = [crystal](double fraction) {
-        fourwords.fraction = fraction;
-        int status = 0;
-        searchCycle(crystal, 1, status);
-        return status;
-    };
-    // The output section after the recycling's first stop signal runs with
-    // the step word 1000.
-    s.outputSection = [](int mode, PeakCodes& codes) {
-        fourwords.step = rcyc.state >= 1 ? 1000 : 0;
-        outsec(codes, mode);
-        fourwords.step = 0;
-    };
-    s.storePeaks = [] { putl15(pktab.npk, 1); };
-    s.writeMap = [] { putmap(); };
-    return s;
-}
-
-void fourdir(int& status) {
-    FourierSettings& d = fourwords.dir;
+void fourdir(FourierRun& run, int& status) {
+    FourierSettings& d = run.dir;
     d = FourierSettings{};
-    fourwords.fragment = 0;
-    pkdir.dmax = 0.0f;
-    pkdir.radius.fill(-1.0f);
-    pkdir.coor.clear();
+    run.fragment = 0;
+    InterpretDirectives& interp = run.interpret;
+    interp.dmax = 0.0f;
+    interp.radius.fill(-1.0f);
+    interp.coor.clear();
     spcdat.init = -1;
     status = 0;
     commandLines().markRead();
@@ -184,7 +139,7 @@ void fourdir(int& status) {
             } else {
                 d.fragmentFile = path;
                 noteJobInput(path);
-                fourwords.fragment = -41;
+                run.fragment = -41;
             }
         } else if (k4 == "radi" || k4 == "coor") {
             std::string element, numbers = line;
@@ -205,11 +160,11 @@ void fourdir(int& status) {
                 } else if (count != 1) {
                     error();
                 } else {
-                    pkdir.radius[static_cast<size_t>(s)] = static_cast<float>(rv[0]);
+                    interp.radius[static_cast<size_t>(s)] = static_cast<float>(rv[0]);
                 }
             } else if (count < 2 || count > 3) {
                 error();
-            } else if (pkdir.coor.size() >= static_cast<size_t>(InterpretDirectives::kMaxCoor)) {
+            } else if (interp.coor.size() >= static_cast<size_t>(InterpretDirectives::kMaxCoor)) {
                 // The table holds a fixed number of entries; more are refused.
                 error();
             } else if (rv[1] - rv[0] <= 0.0001) {
@@ -223,7 +178,7 @@ void fourdir(int& status) {
                 } else {
                     std::string el = padded(element, 2);
                     locase(el, 2);
-                    pkdir.coor.push_back({el, static_cast<float>(rv[0]), static_cast<float>(rv[1]), type});
+                    interp.coor.push_back({el, static_cast<float>(rv[0]), static_cast<float>(rv[1]), type});
                 }
             }
         } else {
@@ -266,7 +221,7 @@ void fourdir(int& status) {
                     d.verbose = true;
                 }
             } else if (k4 == "dmax") {
-                if (one()) pkdir.dmax = static_cast<float>(rv[0]);
+                if (one()) interp.dmax = static_cast<float>(rv[0]);
             } else if (k4 == "proj") {
                 if (one()) d.projections = iv[0];
             } else if (k4 == "noin") {
@@ -312,44 +267,32 @@ void fourdir(int& status) {
         listing("(' *** warning ***  no suitable sigma(F) in data',/,'                  SIGMA directive ignored')");
         d.sigm = -1.0;
     }
-    for (const CoordinationLimit& c : pkdir.coor)
+    for (const CoordinationLimit& c : interp.coor)
         if (contentSpecies(c.element) == 0) {
             elementMissing(c.element);
             directiveError("coor " + c.element, status);
             return;
         }
-    // The words of the recycling's coefficients.
-    rcdir.verbose = d.verbose;
-    rcdir.test = d.test;
-    rcdir.psej = d.psej;
-    rcdir.sigm = d.sigm;
-    rcdir.fomi = d.fomi;
-    rcdir.grid = d.grid;
-    rcdir.set = d.set;
-    rcdir.printLevel = d.printLevel;
-    rcdir.mapLimitsLevel = d.level;
-    rcdir.printMap = d.printMap;
-    rcdir.limits = d.limits;
-    if (d.setRequested) rcyc.rerunCount = -1;
+    run.print = mapPrintOf(d);
+    keepBannerWords(d);
+    if (d.setRequested) setRerunCount(-1);
 }
 
-PeakFindResult mapCycle(const MapCrystal& crystal, int cycle, int& status, const std::function<void()>& afterMap) {
+PeakFindResult mapCycle(FourierRun& run, int cycle, int& status) {
     PeakFindResult none;
-    FourierSettings& d = fourwords.dir;
-    MapPrint print{d.printMap, d.layout, d.limits, d.level};
-    const int st = transformMap(cycle, &print);
-    d.printMap = print.on;
+    const int st = transformMap(run.map, cycle, &run.print);
     if (st != 0) {
         status = st;
         none.status = st;
         return none;
     }
-    if (afterMap) afterMap();
-    return searchCycle(crystal, cycle, status);
+    return searchCycle(run, cycle, status);
 }
 
-PeakFindResult searchCycle(const MapCrystal& crystal, int cycle, int& status) {
-    const FourierSettings& d = fourwords.dir;
+PeakFindResult searchCycle(FourierRun& run, int cycle, int& status) {
+    const FourierSettings& d = run.dir;
+    const RecyclingRun& rcyc = run.recycling;
+    const MapCrystal& crystal = run.crystal;
     if (rcyc.subCycle == 0 && cycle == 1 && (d.verbose || !d.setRequested)) {
         if (d.peaks <= 0)
             listing("(2X,'I','  A number of atoms has to be found such that',29X,'I',/,2X,'I','  the sum of site occupancies  ( occ. ) is equal to ',F12.3,10X,'I',/,2X,'+',74('-'),'+')",
@@ -363,32 +306,30 @@ PeakFindResult searchCycle(const MapCrystal& crystal, int cycle, int& status) {
     PeakStep step;
     step.cycle = cycle;
     step.requested = d.peaks;
-    step.patterson = fourwords.pattersonType != 0;
-    step.overallB = static_cast<float>(fourwords.overallB);
-    step.keep.fraction = fourwords.fraction;
+    step.patterson = run.pattersonType != 0;
+    step.overallB = static_cast<float>(run.overallB);
+    step.keep.fraction = run.fraction;
     step.keep.subCycle = rcyc.subCycle;
-    step.keep.previous = fourwords.previousPeaks;
+    step.keep.previous = run.previousPeaks;
     step.keep.recyclingStateSet = rcyc.state != 0;
     step.keep.recyclingCount = d.recycle;
     step.keep.rFactor = rcyc.r;
-    step.keep.recyclingStep = fourwords.step != 0;
-    PeakFindResult found = storePeaks(crystal, step);
+    step.keep.recyclingStep = run.step != 0;
+    PeakFindResult found = storePeaks(run.map, crystal, step);
     if (found.status != 0) {
         status = found.status;
         return found;
     }
-    fourwords.previousPeaks = found.working;
-    fourwords.keptPeaks = found.stored;
-    fourwords.mapComputed = true;
+    run.previousPeaks = found.working;
     return found;
 }
 
 // Reads the fragment file of "frag": atoms of known positions become the
 // peak table and list 15. status -1 when the file cannot be read.
-void fragin(int& status) {
-    std::ifstream in(fourwords.dir.fragmentFile);
+void fragin(const FourierRun& run, int& status) {
+    std::ifstream in(run.dir.fragmentFile);
     if (!in) {
-        reportError(formatText("(' Open error, code =',I5,' Fragment file name is ',A)", {2, fourwords.dir.fragmentFile}),
+        reportError(formatText("(' Open error, code =',I5,' Fragment file name is ',A)", {2, run.dir.fragmentFile}),
                     status);
         return;
     }
@@ -429,7 +370,7 @@ void fragin(int& status) {
         a.peak.z = static_cast<float>(rv[2]);
         a.peak.height = static_cast<float>(100 * atomic + species);
         a.species = species;
-        a.b = static_cast<float>(count >= 4 ? rv[3] : fourwords.overallB);
+        a.b = static_cast<float>(count >= 4 ? rv[3] : run.overallB);
         atoms.push_back(a);
     }
     // Heaviest first: the key 100 x atomic number + species index.
@@ -476,33 +417,21 @@ void fragin(int& status) {
 
 void fourier(int& status) {
     using namespace phasing;
-    FourierWords& w = fourwords;
+    FourierRun run;
     unsetViewOrientation();
     setRecyclingStateWord(0, 0);
-    if (w.dir.verbose || !w.dir.setRequested)
+    // The banner goes by the directives of the previous command; this
+    // command's are read below.
+    if (fourjob.verbose || !fourjob.setRequested)
         sectionBanner("(/,/,/,A1,78('+'),/,/,' Fourier / Least-Squares Routine       ',26X,'Release  97.01',/,/,' ',20A4)");
-    rcyc.r = 1.0;
-    rcyc.prevR = 9999.9;
-    rcyc.modelR = 1.0;
-    rcyc.state = 0;
-    rcyc.subCycle = 0;
-    rcyc.fraction = 0.0;
-    rcyc.mapExists = 0;
-    rcyc.rtable = {};
-    rcyc.atomCount = 0;
-    w.previousPeaks = 0;
-    w.step = 0;
-    w.fraction = 0.66;
-    w.mapComputed = false;
-    w.pattersonType = 0;
     setRecyclingStateWord(2, 0);
     for (int t : {31, 30, 5, 12, 22}) deleteListFromDirectory(t);
     mapsiz();
     status = 0;
-    fourdir(status);
+    fourdir(run, status);
     if (status < 0) return;
-    if (w.fragment == 0) deleteListFromDirectory(15);
-    if ((w.dir.verbose || !w.dir.setRequested) && w.fragment == 0)
+    if (run.fragment == 0) deleteListFromDirectory(15);
+    if ((run.dir.verbose || !run.dir.setRequested) && run.fragment == 0)
         listing("(' ',78('+'),/,/,19X,'***  fast fourier transform section   ***',/)");
     if (!listPresent(7)) {
         reportError(" *** error ***  no reflections in direct access file.", status);
@@ -513,13 +442,12 @@ void fourier(int& status) {
     double b = rflrun.bover;
     if (rflrun.scale < 0.0f) b = 3.0;
     if (b < 0.0) b = 0.1;
-    w.overallB = b;
+    run.overallB = b;
     for (int i = 0; i <= kMaxPeaks; ++i) setPeakB(i, static_cast<float>(b));
-    pkfix = FixedAtoms{};
-    w.printLevel = w.dir.printLevel;
+    run.printLevel = run.dir.printLevel;
     int reflections = 0;
-    if (w.fragment != 0) {
-        if (w.dir.recycle != 0 && rflrun.scale < 0.0f) {
+    if (run.fragment != 0) {
+        if (run.dir.recycle != 0 && rflrun.scale < 0.0f) {
             // The job runs "%normal" and then this command again.
             const std::string text = "To recycle a fragment you need normalized structure factors";
             msgout(0, text, static_cast<int>(text.size()), 9);
@@ -537,50 +465,49 @@ void fourier(int& status) {
             jobrst(inserted, dirptr);
             return;
         }
-        const int savedPrint = w.printLevel;
-        if (w.printLevel == 0) w.printLevel = 2;
-        fragin(status);
+        const int savedPrint = run.printLevel;
+        if (run.printLevel == 0) run.printLevel = 2;
+        fragin(run, status);
         if (status < 0) return;
         setRecyclingStateWord(2, 1);
         if (putl15(pktab.npk, 0) != 0) {
             status = -1;
             return;
         }
-        w.printLevel = savedPrint;
+        run.printLevel = savedPrint;
         reflections = count;
     }
-    if (w.dir.recycle == 0) {
-        rcyc.r = -1.0;
-        rcyc.prevR = -1.0;
+    if (run.dir.recycle == 0) {
+        run.recycling.r = -1.0;
+        run.recycling.prevR = -1.0;
     }
     PeakCodes codes{};
-    const MapCrystal crystal = mapset();
-    if (w.fragment == 0) {
+    run.crystal = mapset();
+    if (run.fragment == 0) {
         stprog(" Compute E-Map", 14, 0, -1);
-        const int savedPrint = w.printLevel;
-        if (w.printLevel == 0 && w.dir.verbose) w.printLevel = 1;
-        w.fraction = 0.66;
-        recycl(reflections, 1, status);
+        const int savedPrint = run.printLevel;
+        if (run.printLevel == 0 && run.dir.verbose) run.printLevel = 1;
+        run.fraction = 0.66;
+        recycl(run, reflections, 1, status);
         if (status != 0) {
             if (status > 0) status = 0;
             return;
         }
-        setPeakSetChoice(rcyc.setUsed);
-        mapCycle(crystal, 1, status);
+        setPeakSetChoice(run.recycling.setUsed);
+        mapCycle(run, 1, status);
         if (status != 0) {
             if (status > 0) status = 0;
             return;
         }
-        outsec(codes, w.dir.verbose ? 3 : 2);
+        outsec(run, codes, run.dir.verbose ? 3 : 2);
         putl15(pktab.npk, 1);
-        w.printLevel = savedPrint;
-        putmap();
+        run.printLevel = savedPrint;
+        putmap(run.map);
         clearStatusText();
     }
-    w.dir.recycle = std::abs(w.dir.recycle);
-    if (w.dir.recycle > 0) {
-        finalListHook = finalList;
-        recyclingRun(w.dir.recycle, reflections, recyclingSteps(crystal), codes, status);
+    run.dir.recycle = std::abs(run.dir.recycle);
+    if (run.dir.recycle > 0) {
+        recyclingRun(run, run.dir.recycle, reflections, codes, status);
         if (status < 0) return;
     }
     lblpeak(1, pktab.npk);

@@ -26,13 +26,12 @@ using PeakCodes = std::array<int, lists::kMaxPeaks + 1>;
 inline constexpr int kNeglectedPeak = -99999;
 
 // Fixed-atom flags of the peak-table entries (index from 1): 1 marks an
-// atom whose position the interpretation may not change. The map section
-// clears them, the model session's connectivity sets them all, the model
-// display's regroup clears them.
+// atom whose position the interpretation may not change. A Fourier run
+// starts with none; the model session's connectivity sets them all, the
+// model display's regroup clears them.
 struct FixedAtoms {
     std::array<int, lists::kMaxPeaks + 1> flag{};
 };
-extern FixedAtoms pkfix;
 
 // One "coor" entry of the map section: bond limits and angle kind of an element.
 struct CoordinationLimit {
@@ -41,7 +40,8 @@ struct CoordinationLimit {
     int kind = 0;         // 0 none, 1..3 an angle kind
 };
 
-// Directive values of the map section that the interpretation reads.
+// Directive values of the map section that the interpretation reads (a
+// Fourier run's own, phasing/fourier_run.h).
 struct InterpretDirectives {
     static constexpr int kMaxCoor = 10;
     float dmax = 0.0f;  // "dmax": the largest bond distance, used above 0.5
@@ -49,7 +49,6 @@ struct InterpretDirectives {
     std::vector<CoordinationLimit> coor;                        // "coor", at most kMaxCoor
     float lastR = 0.0f;  // residual of the last recycling cycle (fraction)
 };
-extern InterpretDirectives pkdir;
 
 // Displacement parameters of anisotropic atoms after an interpretation of
 // an anisotropic list 5 (index from 1): flag +1 anisotropic, -1 isotropic;
@@ -61,12 +60,15 @@ struct InterpretAniso {
 };
 extern InterpretAniso pkaniso;
 
-// Interprets the peaks of pktab (labels in pklab, fixed flags in pkfix,
-// the bonds to keep in connls) in mode 1..5 at the given print level.
+// Interprets the peaks of pktab (labels in pklab, the bonds to keep in
+// connls) with the directives and fixed-atom flags given, in mode 1..5 at
+// the given print level. The fixed flags come back unchanged (a change is
+// reported as an error).
 // Fills the result codes, puts the interpreted coordinates and heights into
 // pktab and the bond list into connls. The mode word is given back as it
 // came. Returns 0, or -1 after a reported error (the peak table and the
 // connectivity list are then left as they were).
-int pkint(PeakCodes& codes, int& mode, int printLevel);
+int pkint(PeakCodes& codes, int& mode, int printLevel, const InterpretDirectives& directives,
+          const FixedAtoms& fixed);
 
 }  // namespace zix::phasing

@@ -35,17 +35,11 @@ using zix::platform::listDirectedLine;
 
 namespace zix::phasing {
 
-FixedAtoms pkfix;
-InterpretDirectives pkdir;
 InterpretAniso pkaniso;
 
-// Starting state of the fixed-atom flags, the interpretation directives and
-// the displacement parameters handed to the model display.
-[[maybe_unused]] const bool kInterpResetRegistered = registerBlockReset(BlockOwner::phasing, [] {
-    pkfix = FixedAtoms{};
-    pkdir = InterpretDirectives{};
-    pkaniso = InterpretAniso{};
-});
+// Starting state of the displacement parameters handed to the model display.
+[[maybe_unused]] const bool kInterpResetRegistered =
+    registerBlockReset(BlockOwner::phasing, [] { pkaniso = InterpretAniso{}; });
 
 namespace {
 
@@ -382,7 +376,7 @@ InterpResult interpret(const InterpInput& in) {
 namespace {
 
 // The interpretation's input from the structure file and the peak table.
-int gatherInput(InterpInput& in) {
+int gatherInput(InterpInput& in, const InterpretDirectives& directives, const FixedAtoms& fixed) {
     namespace l1 = lists::l1;
     namespace l3 = lists::l3;
     namespace l5 = lists::l5;
@@ -439,7 +433,7 @@ int gatherInput(InterpInput& in) {
         }
     }
     in.radiation = runctl.radiation;
-    in.directives = pkdir;
+    in.directives = directives;
     // the residual of the last recycling cycle (a fraction; not above 0
     // before any recycling)
     in.directives.lastR = static_cast<float>(runctl.lastr);
@@ -451,7 +445,7 @@ int gatherInput(InterpInput& in) {
         p.code = pktab.code[static_cast<size_t>(i)];
         p.b = pktab.b[static_cast<size_t>(i)];
         in.peaks.push_back(p);
-        in.fixed.push_back(pkfix.flag[static_cast<size_t>(i)]);
+        in.fixed.push_back(fixed.flag[static_cast<size_t>(i)]);
     }
     in.connectivity = connls.count >= 0;
     for (int k = 1; k <= connls.count && k <= Connectivity::kMaxBonds; ++k) {
@@ -470,7 +464,8 @@ double cellDiff(double a, double b) {
 
 }  // namespace
 
-int pkint(PeakCodes& codes, int& mode, int printLevel) {
+int pkint(PeakCodes& codes, int& mode, int printLevel, const InterpretDirectives& directives,
+          const FixedAtoms& fixed) {
     const int n = std::min(pktab.npk, kMaxPeaks);
     if (n < 1) {
         listing("(A)", {listDirectedLine({" No peaks to be interpretated Maincl can not run"})});
@@ -479,7 +474,7 @@ int pkint(PeakCodes& codes, int& mode, int printLevel) {
     InterpInput in;
     in.mode = mode;
     in.print = printLevel;
-    if (gatherInput(in) < 0) return -1;
+    if (gatherInput(in, directives, fixed) < 0) return -1;
     const InterpResult res = interpret(in);
     if (res.status < 0) {
         reportError(res.message);
@@ -516,7 +511,6 @@ int pkint(PeakCodes& codes, int& mode, int printLevel) {
         lists::setPeakSite(i, static_cast<float>(res.x[k][0]), static_cast<float>(res.x[k][1]), static_cast<float>(res.x[k][2]));
         lists::setPeakHeight(i, static_cast<float>(res.height[k]));
         lists::setPeakCode(i, res.speciesCodes[k]);
-        pkfix.flag[static_cast<size_t>(i)] = res.fixed[k];
     }
     pkaniso = InterpretAniso{};
     if (res.aniso) {

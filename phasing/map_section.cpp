@@ -129,10 +129,10 @@ double atomsPerUnit(const MapCrystal& c) {
     return equivalents > 0.0 ? c.atomsInCell / equivalents : 0.0;
 }
 
-void printMapBlock(MapPrint& print) {
-    const MapGrid& g = mapwork.grid;
+void printMapBlock(const MapWork& map, MapPrint& print) {
+    const MapGrid& g = map.grid;
     const int nx = g.nx, ny = g.ny, nz = g.nz;
-    if (!print.on || mapwork.rows.size() != static_cast<size_t>(nx) * ny * nz || nx <= 0) return;
+    if (!print.on || map.rows.size() != static_cast<size_t>(nx) * ny * nz || nx <= 0) return;
     // The rows of the first block of the synthesis.
     const int block = std::min(ny, std::max(1, kMapSpace / (nz * nx)));
     const int lx = std::min(nx, static_cast<int>(nx * print.limits[0]) + 1);
@@ -141,7 +141,7 @@ void printMapBlock(MapPrint& print) {
                                      : std::min(block, static_cast<int>(block * print.limits[1]) + 1);
     auto coordinate = [](int i, int n) { return static_cast<int>(1000.0 * i / n + 0.5); };
     auto value = [&](int x, int y, int z) {
-        const std::int32_t v = mapwork.rows[(static_cast<size_t>(y) * nz + z) * nx + x];
+        const std::int32_t v = map.rows[(static_cast<size_t>(y) * nz + z) * nx + x];
         return v == 0 ? 0 : static_cast<int>(std::clamp<long>(std::lround(0.1 * v), -99, 99));
     };
     // Sections, rows and columns of the layout: (axis count, printed count, coordinate base).
@@ -188,12 +188,11 @@ void printMapBlock(MapPrint& print) {
     }
 }
 
-int transformMap(int cycle, MapPrint* print) {
-    SlabMap map = fft3d(mapwork.coefficients, mapwork.grid, static_cast<float>(mapwork.scale), kMapSpace,
-                        breakPoll(cycle));
-    setPeakGrid({mapwork.grid.nx, mapwork.grid.ny, mapwork.grid.nz});
+int transformMap(MapWork& work, int cycle, MapPrint* print) {
+    SlabMap map = fft3d(work.coefficients, work.grid, static_cast<float>(work.scale), kMapSpace, breakPoll(cycle));
+    setPeakGrid({work.grid.nx, work.grid.ny, work.grid.nz});
     if (map.status == -1) {
-        mapwork.rows.clear();
+        work.rows.clear();
         if (map.fault == SlabFault::spaceTooSmall)
             listing("(/,8X,'request too large. space available is',I10,' and space requested is larger of',I10,' and',I10)",
                     {kMapSpace, static_cast<int>(map.spaceRequestPlanes), static_cast<int>(map.spaceRequestRows)});
@@ -203,19 +202,19 @@ int transformMap(int cycle, MapPrint* print) {
         return -1;
     }
     if (map.status != 0) {
-        mapwork.rows.clear();
+        work.rows.clear();
         return map.status;
     }
-    mapwork.rows = std::move(map.rows);
-    if (print != nullptr) printMapBlock(*print);
+    work.rows = std::move(map.rows);
+    if (print != nullptr) printMapBlock(work, *print);
     return 0;
 }
 
-PeakFindResult storePeaks(const MapCrystal& crystal, const PeakStep& step) {
+PeakFindResult storePeaks(const MapWork& map, const MapCrystal& crystal, const PeakStep& step) {
     PeakFindResult none;
-    const MapGrid& grid = mapwork.grid;
+    const MapGrid& grid = map.grid;
     const int nx = grid.nx, nz = grid.nz;
-    if (mapwork.rows.size() != static_cast<size_t>(nx) * grid.ny * nz || nx <= 0) {
+    if (map.rows.size() != static_cast<size_t>(nx) * grid.ny * nz || nx <= 0) {
         none.status = -1;
         return none;
     }
@@ -228,7 +227,7 @@ PeakFindResult storePeaks(const MapCrystal& crystal, const PeakStep& step) {
     }
     spcini();
     PeakFindInput in;
-    in.search.map = {mapwork.rows.data(), grid.nx, grid.ny, grid.nz};
+    in.search.map = {map.rows.data(), grid.nx, grid.ny, grid.nz};
     in.search.crystal = crystal.search;
     in.search.capacity = kPeakCapacity;
     in.search.distanceFactor = kDistanceFactor;
@@ -264,9 +263,9 @@ std::string mapFileName(const std::string& structureFile) {
     return name.substr(0, dot + 1) + "map";
 }
 
-int putmap() {
-    const int nx = mapwork.grid.nx, ny = mapwork.grid.ny, nz = mapwork.grid.nz;
-    if (mapwork.rows.size() != static_cast<size_t>(nx) * ny * nz || nx <= 0) return 0;
+int putmap(const MapWork& map) {
+    const int nx = map.grid.nx, ny = map.grid.ny, nz = map.grid.nz;
+    if (map.rows.size() != static_cast<size_t>(nx) * ny * nz || nx <= 0) return 0;
     const std::string name = mapFileName(fnames.bin);
     int ios = 0;
     if (opndir(kUnitAux, name, static_cast<int>(name.size()), 4 * nx, 0, ios) != 0) {
@@ -277,7 +276,7 @@ int putmap() {
     int failed = 0;
     for (long r = 0; r < static_cast<long>(ny) * nz && failed == 0; ++r) {
         for (int x = 0; x < nx; ++x) {
-            const std::uint32_t v = static_cast<std::uint32_t>(mapwork.rows[static_cast<size_t>(r * nx + x)]);
+            const std::uint32_t v = static_cast<std::uint32_t>(map.rows[static_cast<size_t>(r * nx + x)]);
             for (int b = 0; b < 4; ++b) record[static_cast<size_t>(4 * x + b)] = static_cast<unsigned char>(v >> (8 * b));
         }
         failed = writeDirectRecord(kUnitAux, r + 1, record.data());

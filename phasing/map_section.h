@@ -17,6 +17,16 @@
 
 namespace zix::phasing {
 
+// The coefficients of a map and the map computed from them (the scratch
+// records of the map sections, kept in core).
+struct MapWork {
+    std::vector<MapCoefficient> coefficients;
+    MapGrid grid;
+    double scale = 1.0;
+    std::array<int, 3> maxIndex{};  // the largest indices met so far
+    std::vector<std::int32_t> rows;  // ny x nz rows of nx values of the last map
+};
+
 // Crystal tables of the peak search, from lists 1, 2 and 3 and the list-7 header.
 struct MapCrystal {
     PeakCrystal search;                  // cell and operators of the peak search
@@ -57,15 +67,15 @@ struct MapPrint {
     int level = 100;                              // values above it are marked
 };
 
-// The map of the coefficients in the map work records (mapwork), its rows
-// left there. Break is polled when the cycle is above 1. With print on,
+// The map of the coefficients in the map work records, its rows left
+// there. Break is polled when the cycle is above 1. With print on,
 // the first block of rows is printed, and print is switched off once the
 // sections up to the limit are out. status 0, -1 (a fault, reported on the
 // listing) or 9 (Break).
-int transformMap(int cycle, MapPrint* print = nullptr);
+int transformMap(MapWork& map, int cycle, MapPrint* print = nullptr);
 
-// Prints the first block of the map in mapwork as the "map" directive asks.
-void printMapBlock(MapPrint& print);
+// Prints the first block of the map as the "map" directive asks.
+void printMapBlock(const MapWork& map, MapPrint& print);
 
 // Settings of one peak search besides the map and the crystal.
 struct PeakStep {
@@ -76,18 +86,18 @@ struct PeakStep {
     float overallB = 0.0f;  // B column of the stored peaks
 };
 
-// Peak search of the map in mapwork: fills the peak table and stores list
+// Peak search of the map: fills the peak table and stores list
 // 15 (without a bond table). status as the search's: 9 on Break (nothing
 // stored), -1 when the map's sections do not fit the search array.
-PeakFindResult storePeaks(const MapCrystal& crystal, const PeakStep& step);
+PeakFindResult storePeaks(const MapWork& map, const MapCrystal& crystal, const PeakStep& step);
 
 // The name of the map file: the structure file's name up to its first "."
 // followed by "map"; a name without "." gets ".map".
 std::string mapFileName(const std::string& structureFile);
 
-// Writes the map in mapwork as the map file; an open or write error is
+// Writes the map as the map file; an open or write error is
 // reported and the run goes on without the file. Returns 0, or -1 after
 // the report.
-int putmap();
+int putmap(const MapWork& map);
 
 }  // namespace zix::phasing

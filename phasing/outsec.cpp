@@ -15,7 +15,6 @@
 #include "lists/peak_list.h"
 #include "phasing/fourier_section.h"
 #include "phasing/interp.h"
-#include "phasing/recycle.h"
 #include "platform/format.h"
 
 using zix::control::listing;
@@ -75,28 +74,28 @@ Site siteOf(int i, int mode, const std::string& name, int serial) {
 
 }  // namespace
 
-void outsec(PeakCodes& result, int mode) {
-    FourierWords& w = fourwords;
+void outsec(FourierRun& run, PeakCodes& result, int mode) {
+    RecyclingRun& rcyc = run.recycling;
     const int npk = std::min(pktab.npk, kMaxPeaks);
-    if (w.dir.recycle == 0) w.printLevel = 3;
-    const int print = w.printLevel;
+    if (run.dir.recycle == 0) run.printLevel = 3;
+    const int print = run.printLevel;
     const int n = celcon.nsp;
 
     auto interpret = [&](int m) {
         result.fill(0);
-        pkint(result, m, print);
+        pkint(result, m, print, run.interpret, run.fixed);
     };
-    if (w.step == 0) {
+    if (run.step == 0) {
         interpret(mode);
         if (result[1] == kNeglectedPeak) result[1] = 100;
-    } else if (w.step == 1000) {
-        interpret(w.dir.verbose ? 3 : 2);
-    } else if (mode != 5 && w.step != 2000) {
+    } else if (run.step == 1000) {
+        interpret(run.dir.verbose ? 3 : 2);
+    } else if (mode != 5 && run.step != 2000) {
         const int v = n - (celcon.atnum[1] == 1 ? 1 : 0);
         for (int i = 1; i <= npk; ++i) result[static_cast<size_t>(i)] = 100 * v + 1;
     }
 
-    if (std::abs(w.dir.recycle) == 100 && w.step != 1000) {
+    if (std::abs(run.dir.recycle) == 100 && run.step != 1000) {
         rcyc.r = rcyc.prevR;
     } else {
         rcyc.prevR = rcyc.r;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "lists/symmetry.h"
+#include "phasing/fourier_run.h"
 #include "phasing/map_section.h"
 
 namespace zix::phasing {
@@ -14,8 +15,9 @@ namespace zix::phasing {
 // symmetry of the Patterson map.
 lists::SpaceGroup pattersonGroup(const lists::SpaceGroup& group);
 
-// Reads the "patterson" directive lines; status -1 after an error (listed).
-void pattdir(int& status);
+// Reads the "patterson" directive lines into the run's settings; status -1
+// after an error (listed).
+void pattdir(FourierRun& run, int& status);
 
 // Patterson coefficient of one reflection: type 2 F squared, 3 E F, any
 // other E squared.
@@ -29,8 +31,8 @@ void lauecl(const std::string& symbol, int family, std::string& name);
 // (1 E^2, 2 F^2, 3 F E), phase 0.
 std::vector<UniqueCoefficient> pattersonTerms(int type);
 
-// Map and peak search of the Patterson coefficients of list 7 in the
-// symmetry in place.
-void patmap(const MapCrystal& crystal, int& status);
+// Map and peak search of the Patterson coefficients of list 7 (the run's
+// type) in the symmetry in place, on the run's crystal tables.
+void patmap(FourierRun& run, int& status);
 
 }  // namespace zix::phasing

@@ -49,21 +49,6 @@ using zix::platform::Word;
 namespace zix::phasing {
 
 
-namespace {
-
-// The settings of the "patterson" directives in the map words.
-void pattersonDefaults() {
-    FourierSettings& d = fourwords.dir;
-    d = FourierSettings{};
-    d.psej = true;
-    fourwords.pattersonType = 1;
-    fourwords.printLevel = 0;
-    fourwords.mapComputed = false;
-    spcdat.init = -1;
-}
-
-}  // namespace
-
 SpaceGroup pattersonGroup(const SpaceGroup& g) {
     SpaceGroup p = g;
     for (int j = 0; j < kMaxOps; ++j)
@@ -95,9 +80,15 @@ SpaceGroup pattersonGroup(const SpaceGroup& g) {
     return p;
 }
 
-void pattdir(int& status) {
-    pattersonDefaults();
-    FourierSettings& d = fourwords.dir;
+void pattdir(FourierRun& run, int& status) {
+    FourierSettings& d = run.dir;
+    d = FourierSettings{};
+    d.psej = true;
+    run.pattersonType = 1;
+    run.printLevel = 0;
+    spcdat.init = -1;
+    // The next Fourier banner goes by these settings.
+    keepBannerWords(d);
     status = 0;
     commandLines().markRead();
     for (const DirectiveLine& dl : directiveLines()) {
@@ -108,15 +99,15 @@ void pattdir(int& status) {
             continue;
         }
         if (k4 == "e**2" || k4 == "e*e ") {
-            fourwords.pattersonType = 1;
+            run.pattersonType = 1;
             continue;
         }
         if (k4 == "f**2" || k4 == "f*f ") {
-            fourwords.pattersonType = 2;
+            run.pattersonType = 2;
             continue;
         }
         if (k3 == "f*e" || k3 == "e*f") {
-            fourwords.pattersonType = 3;
+            run.pattersonType = 3;
             continue;
         }
         if (k3 == "map") {
@@ -139,7 +130,7 @@ void pattdir(int& status) {
         }
         if (k4 == "peak") d.peaks = iv[0];
         else if (k4 == "grid") d.grid = rv[0];
-        else if (k4 == "prin") fourwords.printLevel = d.printLevel = iv[0];
+        else if (k4 == "prin") run.printLevel = d.printLevel = iv[0];
         else
             for (int i = 0; i < 3; ++i) d.limits[static_cast<size_t>(i)] = std::min(rv[static_cast<size_t>(i)], 1.0);
     }
@@ -196,22 +187,22 @@ std::vector<UniqueCoefficient> pattersonTerms(int type) {
     return terms;
 }
 
-void patmap(const MapCrystal& crystal, int& status) {
-    const std::vector<UniqueCoefficient> terms = pattersonTerms(fourwords.pattersonType);
+void patmap(FourierRun& run, int& status) {
+    const std::vector<UniqueCoefficient> terms = pattersonTerms(run.pattersonType);
     if (terms.empty()) {
         listing("(/,' *** error *** no reflections supplied')");
         status = -1;
         return;
     }
     const std::array<int, 3> maxIndex{rflrun.hmax, rflrun.kmax, rflrun.lmax};
-    const GridChoice g = mapgrd(fouprm.cell, fourwords.dir.grid, maxIndex);
-    fourwords.dir.grid = g.fineness;
+    const GridChoice g = mapgrd(fouprm.cell, run.dir.grid, maxIndex);
+    run.dir.grid = g.fineness;
     ExpandedCoefficients ex = expandCoefficients(terms, coefficientSymmetry(spaceGroup()), g, maxIndex);
-    mapwork.coefficients = std::move(ex.coefficients);
-    mapwork.grid = ex.grid;
-    mapwork.maxIndex = ex.maxIndex;
-    mapwork.scale = mapScale(ex.sumF);
-    mapCycle(crystal, 1, status);
+    run.map.coefficients = std::move(ex.coefficients);
+    run.map.grid = ex.grid;
+    run.map.maxIndex = ex.maxIndex;
+    run.map.scale = mapScale(ex.sumF);
+    mapCycle(run, 1, status);
 }
 
 
@@ -226,9 +217,11 @@ void patterson(int& status) {
     int count = 0, nref = 0, nzro = 0, p25 = 0, p26 = 0;
     opnl7(count, nref, nzro, p25, p26);
     mapsiz();
-    pattdir(status);
+    FourierRun run;
+    pattdir(run, status);
     if (status < 0) return;
-    if (rflrun.scale < 0.0f && fourwords.pattersonType != 2) {
+    run.print = mapPrintOf(run.dir);
+    if (rflrun.scale < 0.0f && run.pattersonType != 2) {
         listing("(' *** error ***  reflections must be normalized.')");
         status = -1;
         return;
@@ -240,11 +233,11 @@ void patterson(int& status) {
     lauecl(std::string(original.symbol, 16), original.family, name);
     static const char* heads[] = {"(/,48X,' /E/**2 coefficients ')", "(/,48X,' /F/**2 coefficients ')",
                                   "(/,48X,' /F/*/E/ coefficients ')"};
-    const int type = fourwords.pattersonType;
+    const int type = run.pattersonType;
     listing(heads[type == 2 ? 1 : (type == 3 ? 2 : 0)]);
     listing("(48X,' Laue class: ',A5,/,/)", {name});
-    const MapCrystal crystal = mapset(true);
-    patmap(crystal, status);
+    run.crystal = mapset(true);
+    patmap(run, status);
     if (status != 0) {
         setSpaceGroup(original);
         if (status > 0) status = 0;
@@ -257,7 +250,6 @@ void patterson(int& status) {
                                            pktab.z[u], pktab.occ[u]});
     }
     setSpaceGroup(original);
-    fourwords.pattersonType = 0;
 }
 
 }  // namespace zix::phasing

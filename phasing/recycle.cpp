@@ -5,7 +5,6 @@
 #include <string>
 
 #include "control/autocont.h"
-#include "control/blocks.h"
 #include "control/runctl.h"
 #include "control/stop.h"
 #include "control/section.h"
@@ -19,6 +18,8 @@
 #include "lists/refl_lists.h"
 #include "lists/symmetry.h"
 #include "phasing/convset.h"
+#include "phasing/fourier_section.h"
+#include "phasing/recycling_end.h"
 #include "phasing/recycling_steps.h"
 #include "phasing/trpwgt.h"
 #include "platform/format.h"
@@ -28,7 +29,6 @@
 #include "screen/window.h"
 #include "screen/xwevent.h"
 
-using zix::control::BlockOwner;
 using zix::control::jobadd;
 using zix::control::JobQ;
 using zix::control::jobq;
@@ -38,7 +38,6 @@ using zix::control::listing;
 using zix::control::listingWithTitle;
 using zix::control::padded;
 using zix::control::refour;
-using zix::control::registerBlockReset;
 using zix::control::rephase;
 using zix::control::reportError;
 using zix::control::rerunwords;
@@ -80,30 +79,12 @@ using zix::screen::xwevent;
 
 namespace zix::phasing {
 
-RecyclingRun rcyc;
-RecyclingDirectives rcdir;
-MapWork mapwork;
-void (*finalListHook)(const PeakCodes& codes) = nullptr;
-
-// Starting state of the recycling words, the directive values the
-// coefficients read and the map work records.
-[[maybe_unused]] const bool kRecycleResetRegistered = registerBlockReset(BlockOwner::phasing, [] {
-    rcyc = RecyclingRun{};
-    rcdir = RecyclingDirectives{};
-    mapwork = MapWork{};
-});
-
-void recordCycleR(int c, double rpercent) {
-    if (c < 1 || c > 100) return;
-    rcyc.rtable[static_cast<size_t>(c)] = rpercent;
-    rcyc.rtable[101] = c;
-}
-
 namespace {
 
-// Weights and phases of the set of phases the E-map takes; -1 after a
+// Weights and phases of the set of phases the E-map takes (the run's
+// "set"); the rank of the set taken goes into the run. -1 after a
 // reported error.
-int takePhaseSet(std::vector<MapReflection>& refl) {
+int takePhaseSet(FourierRun& run, std::vector<MapReflection>& refl) {
     if (!listPresent(16)) {
         reportError("No sets of phases available");
         return -1;
@@ -114,7 +95,7 @@ int takePhaseSet(std::vector<MapReflection>& refl) {
     if (opnl16(a1, a2, ns) != 0) return -1;
     std::vector<float> figures;
     for (int k = 0; k < ns; ++k) figures.push_back(a1[static_cast<size_t>(k)].r());
-    const SetChoice c = chooseSet(rcdir.set, figures);
+    const SetChoice c = chooseSet(run.dir.set, figures);
     if (c.status != 0) {
         reportError(c.message);
         return -1;
@@ -123,7 +104,7 @@ int takePhaseSet(std::vector<MapReflection>& refl) {
         for (int k = 0; k < ns; ++k) a1[static_cast<size_t>(k)] = Word::ofReal(figures[static_cast<size_t>(k)]);
         if (updl16(a1, a2, ns) != 0) return -1;
     }
-    rcyc.setUsed = c.rank;
+    run.recycling.setUsed = c.rank;
     int slot = static_cast<int>(std::lround(a2[static_cast<size_t>(c.rank - 1)].r()));
     if (slot < 1 || slot > ns) slot = c.rank;
     const int m = rflrd.l16.m;
@@ -141,7 +122,7 @@ int takePhaseSet(std::vector<MapReflection>& refl) {
 }
 
 // The map summary box, the part before the expansion.
-void summaryHead(int n, const GridChoice& g) {
+void summaryHead(const MapWork& map, int n, const GridChoice& g) {
     const SpaceGroup& sg = spaceGroup();
     std::string sym(sg.symbol, sg.symbol + 16);
     for (char& ch : sym) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
@@ -155,7 +136,7 @@ void summaryHead(int n, const GridChoice& g) {
     listing("(2X,'I','  Number of grid points along X, Y, Z        ',I7,2I8,6X,'I')", {g.nx, g.ny, g.nz});
     listing("(2X,'I',74X,'I')");
     listing("(2X,'I','  Maximum h, k, l value                      ',I7,2I8,6X,'I')",
-            {mapwork.maxIndex[0], mapwork.maxIndex[1], mapwork.maxIndex[2]});
+            {map.maxIndex[0], map.maxIndex[1], map.maxIndex[2]});
     listing("(2X,'I',74X,'I')");
     listing("(2X,'I','  Number of independent reflections input',13X,I6,14X,'I')", {n});
     listing("(2X,'I',74X,'I')");
@@ -170,12 +151,10 @@ void summaryTail(int hemisphere, double fineness, double scale) {
     listing("(2X,'+',74('-'),'+')");
 }
 
-// The map file writer of the run in hand.
-std::function<void()> writeMapHook;
-
 // The structure factors of the trial structure in the peak table, by the
 // recycling step of the phase the run is in.
-int recyclingStep(int mode, int& stop) {
+int recyclingStep(FourierRun& run, int mode, int& stop) {
+    RecyclingRun& rcyc = run.recycling;
     RecyclingStepWords w;
     w.subCycle = rcyc.subCycle;
     w.state = rcyc.state;
@@ -184,10 +163,10 @@ int recyclingStep(int mode, int& stop) {
     w.r = rcyc.r;
     w.prevR = rcyc.prevR;
     w.atomCount = rcyc.atomCount;
-    w.fragmentAtoms = rcdir.fragmentAtoms;
-    w.dmin = rcdir.dmin;
-    w.printLevel = rcdir.printLevel;
-    w.verbose = rcdir.verbose;
+    w.printLevel = run.dir.printLevel;
+    w.verbose = run.dir.verbose;
+    w.interpret = &run.interpret;
+    w.fixed = &run.fixed;
     const int n = static_cast<int>(rcyc.refl.size());
     if (rcyc.state == 0)
         rcstp1(mode, rcyc.refl, n, w, stop);
@@ -202,9 +181,10 @@ int recyclingStep(int mode, int& stop) {
 }
 
 // Listing heads of the recycling (mode 2, before the first sub-cycle).
-void mapHeads(int n, double sigm) {
+void mapHeads(const FourierRun& run, int n, double sigm) {
+    const RecyclingRun& rcyc = run.recycling;
     const int pct = static_cast<int>(std::lround(100.0 * n / std::max(rcyc.total, 1)));
-    if (rcdir.verbose) {
+    if (run.dir.verbose) {
         listingWithTitle("(/,/,' ',78('+'),/,/,20X,'***   Fourier recycling section  ***',/,/,9X,20A4)");
         if (sigm < 0.0)
             listing("(/,10X,I5,' (',I3,'% of total ) reflections used with Fo > ',F8.2,/,/,23X,"
@@ -214,7 +194,7 @@ void mapHeads(int n, double sigm) {
             listing("(/,10X,I5,' (',I3,'% of total ) reflections used with Fo > ',F4.2,' * sigma(Fo)',/,/,23X,"
                     "'Step      cycle       residual',/)",
                     {n, pct, sigm});
-    } else if (rcyc.rerunCount <= 0) {
+    } else if (fourjob.rerunCount <= 0) {
         const char* tail =
             "/,2X,'I',2X,'In step B scale factor, atomic coordinates and isotropic',16X,'I',/,2X,'I',2X,"
             "'thermal factors are refined via diagonal matrix.',24X,'I',/,2X,'+',74('-'),'+')";
@@ -238,12 +218,15 @@ void restoreBestAtoms() {
 // The recycling decision of one cycle (modes 2 and up): the peaks of the
 // last map become the trial structure, its structure factors are computed
 // and the run decides whether to go on. 0 to build the next map, 1 when a
-// phase of the run ended, 9 on Break, -1 on an error.
-int recyclingDecision(int mode) {
+// phase of the run ended, 9 on Break, -1 on an error. The map of an
+// accepted cycle and of the last one goes out as the map file.
+int recyclingDecision(FourierRun& run, int mode) {
+    RecyclingRun& rcyc = run.recycling;
+    const FourierSettings& dir = run.dir;
     int n = 0, p = 1, bonds = 0;
     if (getl15(n, p, bonds) != 0) return -1;
     lists::setPeakCount(n);
-    if (rcyc.state == 1 && rcdir.verbose)
+    if (rcyc.state == 1 && dir.verbose)
         listing("(/,/,' ',78('+'),/,/,20X,'***   Fourier recycling restarted  ***',/,/,9X,"
                 "'  In step B scale factor, atomic coordinates and isotropic',/,13X,"
                 "' thermal factors are refined via diagonal matrix.',/,/,23X,'Step      cycle       residual',/)");
@@ -256,32 +239,32 @@ int recyclingDecision(int mode) {
         }
     }
     int stop = 0;
-    if (recyclingStep(mode, stop) != 0) return -1;
-    if (stop == 0) recordCycleR(mode + rcyc.subCycle - 1, 100.0 * rcyc.r);
+    if (recyclingStep(run, mode, stop) != 0) return -1;
+    if (stop == 0) recordCycleR(rcyc, mode + rcyc.subCycle - 1, 100.0 * rcyc.r);
     if (rcyc.state >= 1) ++rcyc.state;
     const int before = rcyc.state;
     switch (cycleOutcome(mode, rcyc.subCycle, rcyc.rec, before, rcyc.r, rcyc.prevR, stop == 1)) {
         case CycleOutcome::interrupted:
-            if (rcdir.verbose)
+            if (dir.verbose)
                 listingWithTitle("(/,/,' ',78('+'),/,/,19X,'***   Final interpretation  ***',/,/,/,/,' ',20A4,/,/)");
             restoreBestAtoms();
             rcyc.modelR = rcyc.prevR;
             setLastResidual(rcyc.modelR);
             return 9;
         case CycleOutcome::last:
-            if (rcdir.verbose)
+            if (dir.verbose)
                 listingWithTitle("(/,/,' ',78('+'),/,/,19X,'***   Final interpretation  ***',/,/,/,/,' ',20A4,/,/)");
             rcyc.modelR = rcyc.r;
-            if (rcyc.mapExists == 1 && writeMapHook) writeMapHook();
+            if (rcyc.mapExists == 1) putmap(run.map);
             return 1;
         case CycleOutcome::intermediate:
             rcyc.interCycle = rcyc.subCycle + mode - 1;
-            if (rcdir.verbose) listing("(/,/,' ',78('+'),/,/,19X,'***   Intermediate interpretation  ***',/,/)");
+            if (dir.verbose) listing("(/,/,' ',78('+'),/,/,19X,'***   Intermediate interpretation  ***',/,/)");
             rcyc.state = 1;
             return 1;
         case CycleOutcome::rRose:
-            if (rcdir.printLevel > 2) listing("(A,I6)", {listDirectedLine({" r-fac stop %"}), rcyc.state});
-            if (rcdir.verbose)
+            if (dir.printLevel > 2) listing("(A,I6)", {listDirectedLine({" r-fac stop %"}), rcyc.state});
+            if (dir.verbose)
                 listingWithTitle("(/,/,' ',78('+'),/,/,19X,'***   Final interpretation  ***',/,/,/,/,' ',20A4,/,/)");
             restoreBestAtoms();
             rcyc.modelR = rcyc.prevR;
@@ -292,34 +275,61 @@ int recyclingDecision(int mode) {
     rcyc.prevR = rcyc.r;
     rcyc.modelR = rcyc.r;
     sav15();
-    if (rcyc.mapExists == 1 && writeMapHook) writeMapHook();
+    if (rcyc.mapExists == 1) putmap(run.map);
     return 0;
 }
 
 }  // namespace
 
+namespace {
+
+// The output section of a recycling cycle: after the recycling's first
+// stop signal it runs with the step word 1000.
+void cycleOutput(FourierRun& run, int mode, PeakCodes& codes) {
+    run.step = run.recycling.state >= 1 ? 1000 : 0;
+    outsec(run, codes, mode);
+    run.step = 0;
+}
+
+// The final peak list of a run: the output section with the step word 2000.
+void finalList(FourierRun& run, const PeakCodes& codes) {
+    PeakCodes c = codes;
+    run.step = 2000;
+    outsec(run, c, 4);
+    run.step = 0;
+}
+
+// The peak search of the Sim map in run.map at an interpretation fraction.
+int searchSimMap(FourierRun& run, double fraction) {
+    run.fraction = fraction;
+    int status = 0;
+    searchCycle(run, 1, status);
+    return status;
+}
+
 // The first phase of a run (map step of mode 2): the first pass, then the
 // Sim sub-cycles, each a Sim map, its peaks, list 15, the map file and a
 // recycling decision. Status as recycl's.
-static int firstPhase(int& count, int n, const MapSteps& steps, PeakCodes& codes) {
+int firstPhase(FourierRun& run, int& count, int n, PeakCodes& codes) {
+    RecyclingRun& rcyc = run.recycling;
     int st = 0;
-    recycl(count, 2, st);
+    recycl(run, count, 2, st);
     if (st != 0) return st;
     const int subs = std::min(5, n - 1);
     double fraction = 0.66;
     for (int k = 1; k <= subs; ++k) {
         rcyc.fraction = 0.2 * k;
         rcyc.subCycle = k;
-        simmap(count, st);
+        simmap(run, count, st);
         if (st != 0) return st;
         fraction = k >= 4 ? 1.0 : fraction + 0.1;
-        st = steps.searchSimMap(fraction);
+        st = searchSimMap(run, fraction);
         if (st != 0) return st;
         rcyc.mapExists = 1;
-        steps.outputSection(2, codes);
-        steps.storePeaks();
-        if (steps.writeMap) steps.writeMap();
-        recycl(count, 2, st);
+        cycleOutput(run, 2, codes);
+        putl15(pktab.npk, 1);
+        putmap(run.map);
+        recycl(run, count, 2, st);
         if (st != 0) return st;
     }
     return 0;
@@ -327,34 +337,41 @@ static int firstPhase(int& count, int n, const MapSteps& steps, PeakCodes& codes
 
 // One cycle of the second phase (map step of mode c): the coefficients,
 // the map and its peaks.
-static int secondPhaseCycle(int& count, int c, const MapSteps& steps) {
+int secondPhaseCycle(FourierRun& run, int& count, int c) {
     int st = 0;
-    recycl(count, c, st);
+    recycl(run, count, c, st);
     if (st != 0) return st;
-    st = steps.transformAndSearch(c, 0.66);
-    if (st == 0) rcyc.mapExists = 1;
+    run.fraction = 0.66;
+    mapCycle(run, c, st);
+    if (st == 0) run.recycling.mapExists = 1;
     return st;
 }
 
-// Grid, expansion and scale of the unique coefficients in hand; the map
+// Grid, expansion and scale of the unique coefficients in hand into
+// run.map (the grid fineness of the run becomes the one taken); the map
 // summary box when asked for. status 9 on Break.
-static int writeCoefficients(const std::vector<UniqueCoefficient>& unique, int mode, bool box, int nInput) {
-    const GridChoice g = mapgrd(fouprm.cell, rcdir.grid, mapwork.maxIndex);
-    rcdir.grid = g.fineness;
-    if (box) summaryHead(nInput, g);
+int writeCoefficients(FourierRun& run, const std::vector<UniqueCoefficient>& unique, int mode, bool box, int nInput) {
+    MapWork& work = run.map;
+    const GridChoice g = mapgrd(fouprm.cell, run.dir.grid, work.maxIndex);
+    run.dir.grid = g.fineness;
+    if (box) summaryHead(work, nInput, g);
     const std::function<bool()> poll = mode >= 2 ? std::function<bool()>([] { return brkpol() == 1; })
                                                  : std::function<bool()>();
-    ExpandedCoefficients ex = expandCoefficients(unique, coefficientSymmetry(spaceGroup()), g, mapwork.maxIndex, poll);
+    ExpandedCoefficients ex = expandCoefficients(unique, coefficientSymmetry(spaceGroup()), g, work.maxIndex, poll);
     if (ex.status == 9) return 9;
-    mapwork.coefficients = std::move(ex.coefficients);
-    mapwork.grid = ex.grid;
-    mapwork.maxIndex = ex.maxIndex;
-    mapwork.scale = mapScale(ex.sumF);
-    if (box) summaryTail(static_cast<int>(mapwork.coefficients.size()), g.fineness, mapwork.scale);
+    work.coefficients = std::move(ex.coefficients);
+    work.grid = ex.grid;
+    work.maxIndex = ex.maxIndex;
+    work.scale = mapScale(ex.sumF);
+    if (box) summaryTail(static_cast<int>(work.coefficients.size()), g.fineness, work.scale);
     return 0;
 }
 
-void recycl(int& count, int mode, int& status) {
+}  // namespace
+
+void recycl(FourierRun& run, int& count, int mode, int& status) {
+    RecyclingRun& rcyc = run.recycling;
+    FourierSettings& dir = run.dir;
     status = 0;
     getl1();
     getl2();
@@ -365,17 +382,17 @@ void recycl(int& count, int mode, int& status) {
     int n7 = 0, nref = 0, nzro = 0, p25 = 0, p26 = 0;
     opnl7(n7, nref, nzro, p25, p26);
     rcyc.total = n7;
-    mapwork.maxIndex = {rflrun.hmax, rflrun.kmax, rflrun.lmax};
+    run.map.maxIndex = {rflrun.hmax, rflrun.kmax, rflrun.lmax};
     int n = mode == 1 ? nref : count;
     n = std::clamp(n, 0, kMapReflections);
 
     MapSelection sel;
     sel.mode = mode;
     sel.sigmaData = rflrun.sigflag != 0;
-    sel.sigm = rcdir.sigm;
-    sel.fomi = rcdir.fomi;
+    sel.sigm = dir.sigm;
+    sel.fomi = dir.fomi;
     sel.threshold = mode <= 2 ? rflrun.weakf : rcyc.threshold;
-    sel.test = rcdir.test;
+    sel.test = dir.test;
     sel.modified = p25 != 0;
     sel.scale = rflrun.scale;
     sel.s2coef = fouprm.s2c;
@@ -384,24 +401,24 @@ void recycl(int& count, int mode, int& status) {
     rcyc.refl = std::move(m.refl);
 
     if (mode == 1) {
-        if (takePhaseSet(rcyc.refl) != 0) {
+        if (takePhaseSet(run, rcyc.refl) != 0) {
             status = -1;
             return;
         }
-        if (!rcdir.psej) {
+        if (!dir.psej) {
             // The triplet estimation extends the set with the next strong
             // reflections; its amplitude threshold becomes the run's "fomi".
             opnl7(n7, nref, nzro, p25, p26);
             const std::vector<NormalizedReflection> all = list7Records();
             int cnt = static_cast<int>(rcyc.refl.size());
             double stat1 = 0.0, stat2 = 0.0, fomi = -1.0;
-            trpwgt(rcyc.refl, all, cnt, stat1, stat2, fomi, rcdir.printLevel);
+            trpwgt(rcyc.refl, all, cnt, stat1, stat2, fomi, dir.printLevel);
             rcyc.refl.resize(static_cast<size_t>(std::max(cnt, 0)));
-            if (fomi > 0.0) rcdir.fomi = fomi;
+            if (fomi > 0.0) dir.fomi = fomi;
         }
     } else {
-        if (mode == 2 && rcyc.subCycle == 0) mapHeads(static_cast<int>(rcyc.refl.size()), m.sigmaMultiplier);
-        const int st = recyclingDecision(mode);
+        if (mode == 2 && rcyc.subCycle == 0) mapHeads(run, static_cast<int>(rcyc.refl.size()), m.sigmaMultiplier);
+        const int st = recyclingDecision(run, mode);
         if (st != 0) {
             status = st;
             return;
@@ -414,18 +431,18 @@ void recycl(int& count, int mode, int& status) {
         status = -1;
         return;
     }
-    if (mode == 1 && rcdir.verbose) listing("(/,/,/)");
-    const bool box = mode == 1 && (rcdir.verbose || rcyc.rerunCount <= 0);
-    const int st = writeCoefficients(phasedCoefficients(rcyc.refl), mode, box, n);
+    if (mode == 1 && dir.verbose) listing("(/,/,/)");
+    const bool box = mode == 1 && (dir.verbose || fourjob.rerunCount <= 0);
+    const int st = writeCoefficients(run, phasedCoefficients(rcyc.refl), mode, box, n);
     if (st == 9) {
         status = 9;
         return;
     }
-    if (box && rcdir.verbose) listing("(/,/,'1',78('+'),/,/,12X,'***   E-map interpretation  ***',/,/)");
-    if (rcdir.printMap)
+    if (box && dir.verbose) listing("(/,/,'1',78('+'),/,/,12X,'***   E-map interpretation  ***',/,/)");
+    if (dir.printMap)
         listing("(/,/,/,13X,'fourier map to be printed from x =  0.0  to',F7.3,',  y =  0.0  to',F7.3,"
                 "',  z =  0.0  to',F7.3,/,/,40X,'points underlined if greater than',I5)",
-                {rcdir.limits[0], rcdir.limits[1], rcdir.limits[2], rcdir.mapLimitsLevel});
+                {dir.limits[0], dir.limits[1], dir.limits[2], dir.level});
     if (mode == 1) count = n;
 }
 
@@ -441,21 +458,23 @@ int brkpol() {
     return 1;
 }
 
-void simmap(int count, int& status) {
+void simmap(FourierRun& run, int count, int& status) {
+    RecyclingRun& rcyc = run.recycling;
+    MapWork& work = run.map;
     status = 0;
     simcut(rcyc.refl, count, rcyc.fraction);
     const std::vector<UniqueCoefficient> unique = simcof(rcyc.refl, count);
-    if (writeCoefficients(unique, 2, false, count) == 9) {
+    if (writeCoefficients(run, unique, 2, false, count) == 9) {
         status = 9;
         return;
     }
-    mapwork.scale = 1.0;
-    const SlabMap map = fft3d(mapwork.coefficients, mapwork.grid, static_cast<float>(mapwork.scale));
+    work.scale = 1.0;
+    const SlabMap map = fft3d(work.coefficients, work.grid, static_cast<float>(work.scale));
     if (map.status != 0) {
         status = -1;
         return;
     }
-    mapwork.rows = map.rows;
+    work.rows = map.rows;
 }
 
 namespace {
@@ -478,9 +497,9 @@ void queueElectronRerun() {
     if (ios != 0) return;
     int st = 0;
     jobadd(count, "%fourier      ", 14, 14, st);
-    if (st == 0) jobadd(count, formatText("(7hset    ,i5)", {std::abs(rcyc.electronBestSet)}), 12, 12, st);
-    if (st == 0 && rcyc.electronBestSet < 0)
-        jobadd(count, formatText("(7hrecycle,i5)", {rcyc.electronBestCode}), 12, 12, st);
+    if (st == 0) jobadd(count, formatText("(7hset    ,i5)", {std::abs(fourjob.electronBestSet)}), 12, 12, st);
+    if (st == 0 && fourjob.electronBestSet < 0)
+        jobadd(count, formatText("(7hrecycle,i5)", {fourjob.electronBestCode}), 12, 12, st);
     if (st != 0) return;
     jobrst(count, dirptr);
 }
@@ -498,8 +517,8 @@ void residualIntoList6() {
 
 }  // namespace
 
-double rSummary(int n, bool interrupted, int set) {
-    const auto& t = rcyc.rtable;
+double rSummary(const RecyclingRun& run, int n, bool interrupted, int set) {
+    const auto& t = run.rtable;
     auto rows = [&](const char* head, int from, int to) {
         std::vector<FVal> v;
         for (int i = from; i <= to; ++i) v.emplace_back(t[static_cast<size_t>(i)]);
@@ -527,12 +546,12 @@ double rSummary(int n, bool interrupted, int set) {
     return best;
 }
 
-void recyclingRun(int recCount, int count, const MapSteps& steps, PeakCodes& codes, int& status) {
+void recyclingRun(FourierRun& run, int recCount, int count, PeakCodes& codes, int& status) {
+    RecyclingRun& rcyc = run.recycling;
     status = 0;
     const int n = std::abs(recCount);
     rcyc.rec = n;
     if (n == 0) return;
-    writeMapHook = steps.writeMap;
     stprog(" Start refining", 15, 0, -1);
     sav15();
     const int lastCycle = n <= 6 ? 2 : n - 4;
@@ -545,9 +564,9 @@ void recyclingRun(int recCount, int count, const MapSteps& steps, PeakCodes& cod
         busycur(1);
         int st = 0;
         if (c == 2)
-            st = firstPhase(count, n, steps, codes);
+            st = firstPhase(run, count, n, codes);
         else
-            st = secondPhaseCycle(count, c, steps);
+            st = secondPhaseCycle(run, count, c);
         if (st == 9) {
             cstate = 1;
             interrupted = true;
@@ -556,12 +575,12 @@ void recyclingRun(int recCount, int count, const MapSteps& steps, PeakCodes& cod
                 jobq.result[static_cast<size_t>(pos)] =
                     padded(formatText("('Set#',I4,'  Final R =',F7.2,'%   ')", {rcyc.setUsed, 100.0 * rcyc.r}), 80);
         } else if (st == 0) {
-            if (cstate != 0) steps.outputSection(2, codes);
-            steps.storePeaks();
+            if (cstate != 0) cycleOutput(run, 2, codes);
+            putl15(pktab.npk, 1);
         } else if (st > 0) {
             ++cstate;
             if (cstate == 0) {
-                steps.outputSection(rcdir.verbose ? 3 : 2, codes);
+                cycleOutput(run, run.dir.verbose ? 3 : 2, codes);
                 count = rcyc.total;
             }
         } else {
@@ -569,37 +588,31 @@ void recyclingRun(int recCount, int count, const MapSteps& steps, PeakCodes& cod
             return;
         }
     }
-    const double best = rSummary(n, interrupted, rcyc.setUsed);
+    const double best = rSummary(rcyc, n, interrupted, rcyc.setUsed);
     if (runctl.radiation == 2) {
-        if (best < rcyc.electronBestR) {
-            rcyc.electronBestR = best;
-            rcyc.electronBestSet = rcyc.setUsed;
-        }
+        if (best < fourjob.electronBestR) keepElectronBest(best, rcyc.setUsed, fourjob.electronBestCode);
         const double r5 = rcyc.rtable[5], r6 = rcyc.rtable[6];
-        if (std::min(r5, r6) < rcyc.electronBestR) {
-            rcyc.electronBestR = std::min(r5, r6);
-            rcyc.electronBestSet = -rcyc.setUsed;
-            rcyc.electronBestCode = r5 < r6 ? 5 : 6;
-        }
-        listing("(A,I6,F10.2)", {listDirectedLine({" MINIMI"}), rcyc.electronBestSet, rcyc.electronBestR});
+        if (std::min(r5, r6) < fourjob.electronBestR) keepElectronBest(std::min(r5, r6), -rcyc.setUsed, r5 < r6 ? 5 : 6);
+        listing("(A,I6,F10.2)", {listDirectedLine({" MINIMI"}), fourjob.electronBestSet, fourjob.electronBestR});
     }
-    if (n != 100 && !interrupted && steps.writeMap) steps.writeMap();
+    if (n != 100 && !interrupted) putmap(run.map);
     int done = 1;
-    endrun(codes, done, status);
+    endrun(run, codes, done, status);
 }
 
-void endrun(PeakCodes& codes, int& done, int& status) {
+void endrun(FourierRun& run, PeakCodes& codes, int& done, int& status) {
+    RecyclingRun& rcyc = run.recycling;
     status = 0;
     EndInput in;
     in.previousR = rcyc.modelR;
     in.electrons = runctl.radiation == 2;
     in.one = runctl.onefl != 0;
     in.editFlag = rcyc.editFlag;
-    in.rerunCount = rcyc.rerunCount;
+    in.rerunCount = fourjob.rerunCount;
     in.nsets = storedSets();
     in.mixed = rerunwords.mixed != 0;
     const EndDecision d = endDecision(in);
-    rcyc.rerunCount = d.rerunCount;
+    setRerunCount(d.rerunCount);
     // A structure whose residual stays above the limit after the re-runs
     // ends the job in error; one the user kept (a declined re-run, "one",
     // an explicit set) ends ok.
@@ -611,9 +624,8 @@ void endrun(PeakCodes& codes, int& done, int& status) {
         case EndAction::accept:
             break;
         case EndAction::nextSet: {
-            rerunwords.fourset = rcyc.rerunCount;
             int queued = 0;
-            refour(d.rbest, queued);
+            refour(d.rbest, fourjob.rerunCount, queued);
             if (queued == 1) return;
             unsolved = !declinable;
             break;
@@ -638,7 +650,7 @@ void endrun(PeakCodes& codes, int& done, int& status) {
         return;
     }
     lists::setPeakCount(n);
-    const int printLevel = rcdir.printLevel == 0 ? 2 : rcdir.printLevel;
+    const int printLevel = run.dir.printLevel == 0 ? 2 : run.dir.printLevel;
     const int full = pktab.npk;
     std::vector<int> species(static_cast<size_t>(full));
     std::vector<float> heights(static_cast<size_t>(full));
@@ -650,7 +662,7 @@ void endrun(PeakCodes& codes, int& done, int& status) {
     const int cut = finalCut(species, heights);
     lists::setPeakCount(cut);
     int mode = 4;
-    if (pkint(codes, mode, printLevel) != 0) {
+    if (pkint(codes, mode, printLevel, run.interpret, run.fixed) != 0) {
         status = -1;
         return;
     }
@@ -663,7 +675,7 @@ void endrun(PeakCodes& codes, int& done, int& status) {
         lists::setPeakCode(i, 0);
     }
     rcyc.state = 2000;
-    if (finalListHook) finalListHook(codes);
+    finalList(run, codes);
     for (int i = 1; i <= full; ++i)
         if (species[static_cast<size_t>(i - 1)] == 0) lists::setPeakCode(i, 0);
     setLastResidual(rcyc.modelR);

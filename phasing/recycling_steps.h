@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "lists/peak_list.h"
+#include "phasing/interp.h"
 #include "phasing/recsf.h"
 
 namespace zix::phasing {
@@ -89,6 +90,10 @@ struct RecyclingStepWords {
     int printLevel = 0;
     bool verbose = false;
     bool modelWindow = false;
+    // Settings and fixed-atom flags of the second step's interpretation
+    // (the run's; none given: the defaults and no fixed atoms).
+    const InterpretDirectives* interpret = nullptr;
+    const FixedAtoms* fixed = nullptr;
 };
 
 // The steps on the blocks in core: the peak table (with list 30 in the

@@ -143,7 +143,6 @@ void takeResults(const RecyclingStepInput& in, const RecyclingStepResult& res, i
     li.symbol = in.symbol;
     li.modelWindow = words.modelWindow;
     for (const std::string& line : recsfLines(sf, li)) listing("(A)", {line});
-    if (words.printLevel <= 2 && cycle >= 1) recordCycleR(cycle, 100.0 * sf.r);
 }
 
 // The peak table from a step's result.
@@ -204,7 +203,10 @@ void runStep(int half, int mode, std::vector<MapReflection>& refl, int n, Recycl
     if (half == 2) {
         PeakCodes codes{};
         int interpretMode = 5;
-        pkint(codes, interpretMode, words.printLevel);
+        static const InterpretDirectives kNoDirectives{};
+        static const FixedAtoms kNoneFixed{};
+        pkint(codes, interpretMode, words.printLevel, words.interpret != nullptr ? *words.interpret : kNoDirectives,
+              words.fixed != nullptr ? *words.fixed : kNoneFixed);
     }
     lblpeak(1, pktab.npk);
     putl15(pktab.npk, half == 2 ? 1 : 0);

@@ -163,7 +163,7 @@ TEST_F(AutocontTest, RephaseChoosesTheNextStrategy) {
         SCOPED_TRACE(::testing::Message() << "s=" << c.symb << " t=" << c.trials << " mixed=" << c.mixed
                                           << " four=" << c.addfour);
         jobsave = JobSave{};
-        rerunwords = RerunWords{c.symb, c.trials, c.mixed, 0, 0, 0};
+        rerunwords = RerunWords{c.symb, c.trials, c.mixed, 0, 0};
         setjob({kPhase, kFour, kMenu, kEnd}, 1);
         int queued = -1;
         rephase(c.addfour, queued);
@@ -203,10 +203,10 @@ TEST_F(AutocontTest, RefourQueuesTheNextFourierOrLeavesItToTheMixedSets) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         runctl.radiation = c.radiation;
-        rerunwords = RerunWords{5, 0, 0, c.numb, c.nsets, c.fourset};
+        rerunwords = RerunWords{5, 0, 0, c.numb, c.nsets};
         setjob({kFour, kMenu, kEnd}, 1);
         int queued = -1;
-        refour(31.5, queued);
+        refour(31.5, c.fourset, queued);
         EXPECT_EQ(queued, 1);
         EXPECT_EQ(getjob(), c.after);
         EXPECT_EQ(jobq.curpos, 1);
@@ -283,7 +283,7 @@ TEST_F(AutocontTest, InsertionKeepsTheLimitOf200Commands) {
         }
     }
     // Through the re-run: the job stays as it was and nothing is queued.
-    rephaseRefused(manycommands(200), RerunWords{5, 0, 0, 0, 0, 0});
+    rephaseRefused(manycommands(200), RerunWords{5, 0, 0, 0, 0});
 }
 
 TEST_F(AutocontTest, InsertionKeepsTheLimitOf100DirectiveLines) {
@@ -314,7 +314,7 @@ TEST_F(AutocontTest, InsertionKeepsTheLimitOf100DirectiveLines) {
 
     // Through the re-run the job is put back whole.
     job[1].dirs.resize(89);
-    rephaseRefused(job, RerunWords{5, 0, 1, 0, 0, 0});  // "symb" and "minfo": two lines
+    rephaseRefused(job, RerunWords{5, 0, 1, 0, 0});  // "symb" and "minfo": two lines
 }
 
 // What the phase section's directive reader leaves in the re-run words
@@ -338,11 +338,11 @@ TEST_F(AutocontTest, RerunsOfAnUnsolvableStructureEnd) {
         std::vector<std::string> strategies;  // first directive of each queued phasing
     };
     const Case cases[] = {
-        {{5, 0, 0, 0, 0, 0}, {"symb         9", "rand", "mixed"}},
-        {{5, 0, 1, 0, 0, 0}, {"symb         5", "symb         9", "rand", "mixed"}},
-        {{7, 0, 0, 0, 0, 0}, {"rand", "mixed"}},
-        {{12, 0, 0, 0, 0, 0}, {}},
-        {{5, 300, 1, 0, 0, 0}, {"mixed"}},
+        {{5, 0, 0, 0, 0}, {"symb         9", "rand", "mixed"}},
+        {{5, 0, 1, 0, 0}, {"symb         5", "symb         9", "rand", "mixed"}},
+        {{7, 0, 0, 0, 0}, {"rand", "mixed"}},
+        {{12, 0, 0, 0, 0}, {}},
+        {{5, 300, 1, 0, 0}, {"mixed"}},
     };
     int told = 0;
     for (const auto& c : cases) {
@@ -387,7 +387,7 @@ TEST_F(AutocontTest, RerunsOfAnUnsolvableStructureEnd) {
 }
 
 TEST_F(AutocontTest, StrategiesAreRememberedPerJob) {
-    rerunwords = RerunWords{5, 0, 0, 0, 0, 0};
+    rerunwords = RerunWords{5, 0, 0, 0, 0};
     setjob({kPhase, kFour, kEnd}, 1);
     int queued = -1;
     rephase(0, queued);

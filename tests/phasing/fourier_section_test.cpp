@@ -7,6 +7,7 @@
 #include "lists/crystal_lists.h"
 #include "phasing/fourier_section.h"
 #include "phasing/recycle.h"
+#include "tests/common/jobqueue.h"
 #include "tests/common/listing.h"
 #include "tests/phasing/mapjob.h"
 
@@ -17,6 +18,7 @@ using zix::control::cmdPatterson;
 using zix::control::fnames;
 using zix::control::jobq;
 using zix::control::padded;
+using zix::control::runctl;
 using zix::lists::celcon;
 using zix::lists::getl15;
 using zix::lists::getl1;
@@ -145,7 +147,8 @@ TEST_F(Maps, EMapOnlyPrintsTheOutputSection) {
     const std::string lst = testing::flat(listing());
     EXPECT_NE(lst.find("Output section"), std::string::npos);
     EXPECT_NE(lst.find("Serial Atom Height"), std::string::npos);
-    EXPECT_DOUBLE_EQ(phasing::rcyc.r, -1.0);
+    // No recycling: no residual.
+    EXPECT_DOUBLE_EQ(runctl.lastr, -1.0);
 }
 
 TEST_F(Maps, DirectivesAndTheirErrors) {
@@ -171,18 +174,26 @@ TEST_F(Maps, DirectivesAndTheirErrors) {
     }
     // Accepted directives; the run then stops for want of reflections.
     start();
-    runCommands({{cmdFourier, {"limi 2 0.5 1", "rec 4", "set 3", "coor c 0 0 2", "grid 0.25", "map", "layz"}}});
-    const auto& d = phasing::fourwords.dir;
+    const std::vector<std::string> accepted = {"limi 2 0.5 1", "rec 4", "set 3", "coor c 0 0 2", "grid 0.25", "map", "layz"};
+    runCommands({{cmdFourier, accepted}});
+    const std::string lst = testing::flat(listing());
+    EXPECT_NE(lst.find("minimum and maximum are zero or wrong"), std::string::npos);
+    EXPECT_NE(lst.find("no reflections in direct access file"), std::string::npos);
+    // The settings they leave in a run.
+    testing::setjob({{cmdFourier, accepted}}, 1);
+    phasing::FourierRun run;
+    int status = 0;
+    phasing::fourdir(run, status);
+    EXPECT_EQ(status, 0);
+    const auto& d = run.dir;
     EXPECT_EQ(d.limits, (std::array<double, 3>{1.0, 0.5, 1.0}));
     EXPECT_EQ(d.recycle, -4);
     EXPECT_EQ(d.set, 3);
     EXPECT_TRUE(d.setRequested);
     EXPECT_DOUBLE_EQ(d.grid, 0.25);
     EXPECT_EQ(d.layout, 3);
-    EXPECT_TRUE(phasing::pkdir.coor.empty());
-    const std::string lst = testing::flat(listing());
-    EXPECT_NE(lst.find("minimum and maximum are zero or wrong"), std::string::npos);
-    EXPECT_NE(lst.find("no reflections in direct access file"), std::string::npos);
+    EXPECT_TRUE(run.print.on);
+    EXPECT_TRUE(run.interpret.coor.empty());
 }
 
 TEST_F(Maps, MapFileNameAndAnOpenErrorThatDoesNotStopTheRun) {
@@ -197,13 +208,14 @@ TEST_F(Maps, MapFileNameAndAnOpenErrorThatDoesNotStopTheRun) {
     for (const Case& c : cases) EXPECT_EQ(phasing::mapFileName(c.structure), c.map) << c.structure;
 
     start();
-    phasing::mapwork.grid = {4, 4, 4, 1, 1, 1};
-    phasing::mapwork.rows.assign(64, 7);
+    phasing::MapWork map;
+    map.grid = {4, 4, 4, 1, 1, 1};
+    map.rows.assign(64, 7);
     fnames.bin = padded(path("missing/t.bin"), 80);
-    EXPECT_EQ(phasing::putmap(), -1);
+    EXPECT_EQ(phasing::putmap(map), -1);
     EXPECT_NE(testing::flat(listing()).find("Open error"), std::string::npos);
     fnames.bin = padded(path("t.bin"), 80);
-    EXPECT_EQ(phasing::putmap(), 0);
+    EXPECT_EQ(phasing::putmap(map), 0);
     std::ifstream in(path("t.map"), std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_EQ(bytes.size(), 256u);
@@ -273,15 +285,16 @@ TEST_F(Maps, OutputSectionSpeciesCodesAndSpecialPositions) {
         setPeakLabel(i, "Q(" + std::to_string(i) + ")");
     }
     lists::setPeakCount(4);
-    phasing::fourwords.step = 2000;
-    phasing::fourwords.printLevel = 2;
-    phasing::fourwords.dir.recycle = 5;
+    phasing::FourierRun run;
+    run.step = 2000;
+    run.printLevel = 2;
+    run.dir.recycle = 5;
     phasing::PeakCodes codes{};
     codes[1] = -250;  // species 3 - 2 + 1 of the content, not accepted
     codes[2] = 0;     // no species
     codes[3] = -500;  // beyond the content
     codes[4] = 201;   // species 2, fragment 1
-    phasing::outsec(codes, 4);
+    phasing::outsec(run, codes, 4);
     EXPECT_EQ(codes[1], -2);
     EXPECT_EQ(pktab.code[1], -200);
     EXPECT_EQ(codes[2], 4);

@@ -47,7 +47,7 @@ TEST_F(InterpretationEntry, ChainComesBackWholeWithItsCodesAndBonds) {
     fillPeaks();
     phasing::PeakCodes codes{};
     int mode = 2;
-    ASSERT_EQ(phasing::pkint(codes, mode, 0), 0);
+    ASSERT_EQ(phasing::pkint(codes, mode, 0, phasing::InterpretDirectives{}, phasing::FixedAtoms{}), 0);
     EXPECT_EQ(mode, 2);
     for (int k = 1; k <= 6; ++k) EXPECT_EQ(codes[static_cast<size_t>(k)] % 100, 1) << k;
     // The bonds are those of the chain, and each joins the peaks as they now stand.
@@ -67,7 +67,7 @@ TEST_F(InterpretationEntry, NoPeaksLeaveEverythingAsItWas) {
     phasing::PeakCodes codes{};
     codes[1] = 7;
     int mode = 1;
-    EXPECT_EQ(phasing::pkint(codes, mode, 0), 0);
+    EXPECT_EQ(phasing::pkint(codes, mode, 0, phasing::InterpretDirectives{}, phasing::FixedAtoms{}), 0);
     EXPECT_EQ(codes[1], 7);
     EXPECT_EQ(connls.count, 3);
 }

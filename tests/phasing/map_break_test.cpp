@@ -21,35 +21,36 @@ protected:
     void prepare() {
         openWindow();
         ASSERT_TRUE(registerControl(1, 600, 400, 680, 430, 1, 0, 0, 0));
-        phasing::mapwork = phasing::MapWork{};
-        phasing::mapwork.grid = {12, 12, 12, 2, 2, 2};
-        phasing::mapwork.coefficients = {{1, 0, 1, 1.0f, 0.0f}, {0, 2, 1, 0.5f, 0.5f}, {2, 1, 0, 0.3f, -0.2f}};
-        phasing::mapwork.scale = 100.0;
+        map = phasing::MapWork{};
+        map.grid = {12, 12, 12, 2, 2, 2};
+        map.coefficients = {{1, 0, 1, 1.0f, 0.0f}, {0, 2, 1, 0.5f, 0.5f}, {2, 1, 0, 0.3f, -0.2f}};
+        map.scale = 100.0;
     }
     static void clickBreak() { xwButtonDown(1, 640, 415); }
+    phasing::MapWork map;
 };
 
 TEST_F(MapBreak, ClickOnBreakEndsTheSynthesisOfARecyclingCycle) {
     ASSERT_NO_FATAL_FAILURE(prepare());
     clickBreak();
-    EXPECT_EQ(phasing::transformMap(2), 9);
-    EXPECT_TRUE(phasing::mapwork.rows.empty());
+    EXPECT_EQ(phasing::transformMap(map, 2), 9);
+    EXPECT_TRUE(map.rows.empty());
     // The press was taken: the next map runs to its end.
-    EXPECT_EQ(phasing::transformMap(2), 0);
-    EXPECT_EQ(phasing::mapwork.rows.size(), 12u * 12u * 12u);
+    EXPECT_EQ(phasing::transformMap(map, 2), 0);
+    EXPECT_EQ(map.rows.size(), 12u * 12u * 12u);
 }
 
 TEST_F(MapBreak, FirstMapIsNotPolledAndAClickElsewhereDoesNotBreak) {
     ASSERT_NO_FATAL_FAILURE(prepare());
     clickBreak();
-    EXPECT_EQ(phasing::transformMap(1), 0);
+    EXPECT_EQ(phasing::transformMap(map, 1), 0);
     xwButtonDown(1, 100, 100);
-    EXPECT_EQ(phasing::transformMap(2), 0);
+    EXPECT_EQ(phasing::transformMap(map, 2), 0);
 }
 
 TEST_F(MapBreak, ClickOnBreakEndsThePeakSearchOfARecyclingCycle) {
     ASSERT_NO_FATAL_FAILURE(prepare());
-    ASSERT_EQ(phasing::transformMap(2), 0);
+    ASSERT_EQ(phasing::transformMap(map, 2), 0);
     phasing::MapCellInput cell;
     cell.cell = {5, 5, 5, 90, 90, 90};
     cell.rot = {{1, 0, 0, 0, 1, 0, 0, 0, 1}};
@@ -60,7 +61,7 @@ TEST_F(MapBreak, ClickOnBreakEndsThePeakSearchOfARecyclingCycle) {
     step.cycle = 3;
     step.requested = 5;
     clickBreak();
-    EXPECT_EQ(phasing::storePeaks(crystal, step).status, 9);
+    EXPECT_EQ(phasing::storePeaks(map, crystal, step).status, 9);
 }
 
 }  // namespace

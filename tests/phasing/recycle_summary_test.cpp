@@ -38,9 +38,10 @@ TEST(RecyclingSummary, BestRAndRows) {
         resetAllBlocks();
         zix::testing::ScratchDir dir("zixrsum_");
         ASSERT_TRUE(zix::testing::openListing(dir.file("l.out")));
-        for (int i = 1; i <= c.last; ++i) rcyc.rtable[static_cast<size_t>(i)] = r[i];
-        rcyc.rtable[101] = c.last;
-        EXPECT_DOUBLE_EQ(rSummary(c.n, c.interrupted, 3), c.best);
+        RecyclingRun run;
+        for (int i = 1; i <= c.last; ++i) run.rtable[static_cast<size_t>(i)] = r[i];
+        run.rtable[101] = c.last;
+        EXPECT_DOUBLE_EQ(rSummary(run, c.n, c.interrupted, 3), c.best);
         const std::string text = zix::testing::flat(zix::testing::readListing(dir.file("l.out")));
         EXPECT_NE(text.find(zix::testing::flat("Set no. 3")), std::string::npos) << text;
         EXPECT_NE(text.find(c.stepA), std::string::npos) << text;

@@ -48,13 +48,13 @@ TEST_F(ElectronRerun, BestSetQueuedAgainWhenNoSetReachesOnePerCent) {
         SCOPED_TRACE(c.bestSet);
         setjob({{cmdFourier, {}}, {cmdMenu, {}}, {cmdEnd, {}}}, 1);
         runctl.radiation = 2;
-        phasing::rcyc.modelR = 0.015;  // 1.5 %: above the electrons' 1 %
-        phasing::rcyc.rerunCount = 0;
-        phasing::rcyc.electronBestSet = c.bestSet;
-        phasing::rcyc.electronBestCode = c.bestCode;
+        phasing::FourierRun run;
+        run.recycling.modelR = 0.015;  // 1.5 %: above the electrons' 1 %
+        phasing::setRerunCount(0);
+        phasing::keepElectronBest(phasing::fourjob.electronBestR, c.bestSet, c.bestCode);
         phasing::PeakCodes codes{};
         int done = 1, status = 0;
-        phasing::endrun(codes, done, status);
+        phasing::endrun(run, codes, done, status);
         EXPECT_EQ(status, 0);
         EXPECT_EQ(done, 1);  // no final interpretation: the re-run follows
         EXPECT_EQ(getjob(), (Job{{cmdFourier, {}}, {cmdFourier, c.lines}, {cmdMenu, {}}, {cmdEnd, {}}}));

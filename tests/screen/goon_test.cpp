@@ -80,14 +80,14 @@ TEST_F(GoonTest, AnswerDecidesAndTheQuestionExpiresWithYes) {
             jobq.code[3] = cmdEnd;
             jobq.code[4] = 0;
             jobsave = JobSave{};
-            rerunwords = RerunWords{5, 0, 0, 0, 0, 0};
+            rerunwords = RerunWords{5, 0, 0, 0, 0};
             runctl.radiation = c.radiation;
             if (c.button) display->clickControl(c.button);
             int queued = -1;
             if (which == 0)
                 rephase(0, queued);
             else
-                refour(30.0, queued);
+                refour(30.0, 0, queued);
             EXPECT_EQ(queued, c.queued) << (which == 0 ? "rephase" : "refour");
             EXPECT_EQ(jobq.ncmd, 3 + c.queued);
             EXPECT_TRUE(display->scriptDone());
@@ -100,7 +100,7 @@ TEST_F(GoonTest, ElectronDataAreNotAsked) {
     runctl.radiation = 2;
     display->clickControl("NO");  // would decline if a question came
     int queued = -1;
-    refour(3.0, queued);
+    refour(3.0, 0, queued);
     EXPECT_EQ(queued, 1);
     EXPECT_EQ(jobq.code[2], cmdFourier);
     EXPECT_FALSE(display->scriptDone());
