@@ -151,6 +151,34 @@ TEST_F(Maps, EMapOnlyPrintsTheOutputSection) {
     EXPECT_DOUBLE_EQ(runctl.lastr, -1.0);
 }
 
+TEST_F(Maps, BannerGoesByTheDirectivesOfThePreviousCommand) {
+    ASSERT_NO_FATAL_FAILURE(prepare());
+    ASSERT_NO_FATAL_FAILURE(storePhaseSet(truePhase));
+    // The job's first Fourier command has its banner; one after a command
+    // with "set" has none, unless that command had "verb" or a Patterson
+    // map came between.
+    const std::vector<std::string> quiet = {"rec 0", "set 1"};
+    const auto st = runCommands({{cmdFourier, quiet},
+                                 {cmdFourier, quiet},
+                                 {cmdFourier, {"rec 0", "set 1", "verb"}},
+                                 {cmdFourier, quiet},
+                                 {cmdPatterson, {"peak 12"}},
+                                 {cmdFourier, quiet}});
+    ASSERT_EQ(st, (std::vector<int>{0, 0, 0, 0, 0, 0})) << listing();
+    // Each command's part of the listing starts at its banner or its
+    // section head; the banners stand before commands 1, 4 and 6.
+    const std::string lst = listing();
+    std::vector<size_t> banners;
+    for (size_t at = lst.find("Fourier / Least-Squares Routine"); at != std::string::npos;
+         at = lst.find("Fourier / Least-Squares Routine", at + 1))
+        banners.push_back(at);
+    ASSERT_EQ(banners.size(), 3u) << lst;
+    const size_t patterson = lst.find("patterson routine");
+    ASSERT_NE(patterson, std::string::npos);
+    EXPECT_GT(banners[2], patterson);
+    EXPECT_LT(banners[1], patterson);
+}
+
 TEST_F(Maps, DirectivesAndTheirErrors) {
     struct Case {
         std::vector<std::string> lines;
