@@ -16,7 +16,9 @@
 #include "phasing/recycle.h"
 #include "platform/format.h"
 #include "platform/units.h"
+#include "screen/brkpol.h"
 
+using zix::screen::breakRequested;
 using zix::control::fnames;
 using zix::control::kUnitAux;
 using zix::control::listing;
@@ -55,7 +57,7 @@ constexpr double kDistanceFactor = 0.85;
 
 std::function<bool()> breakPoll(int cycle) {
     if (cycle <= 1) return {};
-    return [] { return brkpol() == 1; };
+    return breakRequested;
 }
 
 // Number of symmetry operations that leave the position in place.

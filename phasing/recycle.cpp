@@ -25,9 +25,9 @@
 #include "platform/format.h"
 #include "platform/text.h"
 #include "control/msgout.h"
+#include "screen/brkpol.h"
 #include "screen/screen.h"
 #include "screen/window.h"
-#include "screen/xwevent.h"
 
 using zix::control::jobadd;
 using zix::control::JobQ;
@@ -43,7 +43,6 @@ using zix::control::reportError;
 using zix::control::rerunwords;
 using zix::control::runctl;
 using zix::control::setLastResidual;
-using zix::control::checkInterrupt;
 using zix::control::stprog;
 using zix::lists::celcon;
 using zix::lists::dirget;
@@ -71,11 +70,9 @@ using zix::platform::formatText;
 using zix::platform::FVal;
 using zix::platform::listDirectedLine;
 using zix::platform::Word;
+using zix::screen::breakRequested;
 using zix::screen::busycur;
-using zix::screen::button;
-using zix::screen::ctltab;
 using zix::screen::grfgeom;
-using zix::screen::xwevent;
 
 namespace zix::phasing {
 
@@ -355,8 +352,7 @@ int writeCoefficients(FourierRun& run, const std::vector<UniqueCoefficient>& uni
     const GridChoice g = mapgrd(fouprm.cell, run.dir.grid, work.maxIndex);
     run.dir.grid = g.fineness;
     if (box) summaryHead(work, nInput, g);
-    const std::function<bool()> poll = mode >= 2 ? std::function<bool()>([] { return brkpol() == 1; })
-                                                 : std::function<bool()>();
+    const std::function<bool()> poll = mode >= 2 ? std::function<bool()>(breakRequested) : std::function<bool()>();
     ExpandedCoefficients ex = expandCoefficients(unique, coefficientSymmetry(spaceGroup()), g, work.maxIndex, poll);
     if (ex.status == 9) return 9;
     work.coefficients = std::move(ex.coefficients);
@@ -444,18 +440,6 @@ void recycl(FourierRun& run, int& count, int mode, int& status) {
                 "',  z =  0.0  to',F7.3,/,/,40X,'points underlined if greater than',I5)",
                 {dir.limits[0], dir.limits[1], dir.limits[2], dir.level});
     if (mode == 1) count = n;
-}
-
-int brkpol() {
-    // Ctrl-C is honoured wherever Break is polled, with a window or without.
-    checkInterrupt();
-    if (grfgeom.wmode != 1 || grfgeom.open != 1) return 0;
-    if (xwevent.press.exchange(0) != 1) return 0;
-    const int x = xwevent.pressx.load(), y = xwevent.pressy.load();
-    if (x < ctltab.x1[1] || x > ctltab.x2[1] || y < ctltab.y1[1] || y > ctltab.y2[1]) return 0;
-    button(1, 2, "Break", 5);
-    busycur(1);
-    return 1;
 }
 
 void simmap(FourierRun& run, int count, int& status) {

@@ -33,9 +33,6 @@ void recyclingRun(FourierRun& run, int recCount, int count, PeakCodes& codes, in
 // n: the rec value; interrupted: the run ended on Break.
 double rSummary(const RecyclingRun& run, int n, bool interrupted, int set);
 
-// 1 when the Break button of the recycling was clicked, else 0.
-int brkpol();
-
 // End of a recycling run: accepts the structure (final interpretation,
 // list 15, R into list 6, the final peak list) or queues the next set or a
 // new phasing. done := 0 after the final interpretation. status := -1 when no strategy is left

@@ -17,6 +17,7 @@
 #include "phasing/map_coefficients.h"
 #include "phasing/recycle.h"
 #include "phasing/recycling_steps.h"
+#include "screen/brkpol.h"
 #include "screen/enddisp.h"
 #include "screen/screen.h"
 #include "screen/window.h"
@@ -37,6 +38,7 @@ using zix::lists::rflrun;
 using zix::lists::setPeakB;
 using zix::lists::spaceGroup;
 using zix::lists::unsetViewOrientation;
+using zix::screen::breakRequested;
 using zix::screen::busycur;
 using zix::screen::button;
 using zix::screen::ctltab;
@@ -94,7 +96,7 @@ RecyclingStepInput stepInput(int mode, const std::vector<MapReflection>& refl, i
     sf.minimumAtoms = static_cast<int>(std::lround(static_cast<double>(expectedAtoms(sf.species, sf.radiation)) / mg));
     sf.trace = words.printLevel > 2;
     sf.threads = defaultThreadCount();
-    sf.breakRequested = [] { return brkpol() == 1; };
+    sf.breakRequested = breakRequested;
     for (const SfSpecies& s : sf.species) in.weight.push_back(scatteringWeight(s, sf.radiation));
     for (int j = 1; j <= static_cast<int>(sf.species.size()); ++j) {
         in.radius.push_back(celcon.rad[static_cast<size_t>(j)]);

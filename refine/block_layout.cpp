@@ -12,7 +12,6 @@
 #include "platform/format.h"
 #include "refine/lsqrun.h"
 #include "refine/shifts.h"
-#include "screen/screen.h"
 
 using zix::control::BlockOwner;
 using zix::control::listing;
@@ -26,7 +25,6 @@ using zix::lists::setWorkStoreNext;
 using zix::platform::formatRecords;
 using zix::platform::FVal;
 using zix::platform::Word;
-using zix::screen::busycur;
 
 namespace zix::refine {
 
@@ -281,7 +279,6 @@ int lsqblk(int& cell, int printLevel) {
         const long long need = std::min<long long>(lay.nextFree - 1, 2147483647LL);
         listing("(' The work store holds',I8,' words; the layout of',I6,' parameters needs',I11)",
                 {lstctl.lsqlim, lay.parameters, static_cast<int>(need)});
-        busycur(0);
         reportWarning(" The LSQ matrix type will be set to DIAGONAL");
         lsqlay = lay;
         return -1;

@@ -12,7 +12,6 @@
 #include "lists/strfile.h"
 #include "lists/workstore.h"
 #include "refine/defcon.h"
-#include "screen/screen.h"
 #include "platform/text.h"
 
 using zix::control::CommandLines;
@@ -31,7 +30,6 @@ using zix::lists::lstctl;
 using zix::lists::lstdsc;
 using zix::platform::trimmed;
 using zix::platform::writeLine;
-using zix::screen::busycur;
 
 namespace zix::refine {
 namespace {
@@ -43,12 +41,9 @@ std::string lower(std::string s) {
     return s;
 }
 
-// Each card left out is an error of the section; the arrow cursor first.
+// Each card left out is an error of the section.
 void reportCardErrors(const std::vector<std::string>& errors, std::size_t from) {
-    for (std::size_t i = from; i < errors.size(); ++i) {
-        busycur(0);
-        reportError(errors[i]);
-    }
+    for (std::size_t i = from; i < errors.size(); ++i) reportError(errors[i]);
 }
 
 }  // namespace

@@ -15,7 +15,6 @@
 #include "platform/format.h"
 #include "refine/conditions.h"
 #include "refine/parmap.h"
-#include "screen/screen.h"
 
 using zix::control::listing;
 using zix::control::reportError;
@@ -28,7 +27,6 @@ using zix::platform::formatText;
 using zix::platform::formatRecords;
 using zix::platform::FVal;
 using zix::platform::Word;
-using zix::screen::busycur;
 
 namespace zix::refine {
 
@@ -64,7 +62,6 @@ std::vector<MapAtom> loadedAtoms() {
 }
 
 void reportMapError(const MapResult& r) {
-    busycur(0);
     switch (r.error) {
         case kOverallBlocks:
             reportError(formatText("(2X,'dummy overall temp. factor block (',I2,') different from scale block (',I2,')')",
@@ -167,7 +164,6 @@ int parmap(int& status) {
     const int f = lstctl.lsqnxt;
     const int length = parameterMapLength(r.map.atomCount());
     if (static_cast<long long>(f) + length - 1 > lstctl.lsqlim) {
-        busycur(0);
         char buf[160];
         std::snprintf(buf, sizeof buf, "parameter map: %d atoms need the work store up to word %lld, its limit is %d",
                       r.map.atomCount(), static_cast<long long>(f) + length - 1, lstctl.lsqlim);

@@ -7,7 +7,6 @@
 #include "control/runctl.h"
 #include "control/section.h"
 #include "platform/format.h"
-#include "screen/screen.h"
 
 using zix::control::listing;
 using zix::control::msgout;
@@ -15,7 +14,6 @@ using zix::control::padded;
 using zix::platform::formatText;
 using zix::platform::formatRecords;
 using zix::platform::FVal;
-using zix::screen::busycur;
 
 namespace zix::refine {
 namespace {
@@ -26,12 +24,6 @@ std::vector<std::string> twoCharacterWords(const std::string& s, int n) {
     std::vector<std::string> w;
     for (int i = 0; i < n; ++i) w.push_back(t.substr(static_cast<size_t>(2 * i), 2));
     return w;
-}
-
-// The shift step's error message, the busy cursor off first.
-void shiftError(const std::string& text) {
-    busycur(0);
-    zix::control::reportError(text);
 }
 
 void alarmMessage(const ShiftResult& r) {
@@ -50,7 +42,6 @@ void alarmMessage(const ShiftResult& r) {
                               : "(I2,' atoms have b(equiv) > ',F6.1,' : ',5A) ",
              std::span<const FVal>(items), rec);
     const std::string msg = rec.empty() ? std::string() : rec.front();
-    busycur(0);
     msgout(0, msg, static_cast<int>(msg.size()), 1);
 }
 
@@ -78,12 +69,12 @@ void listShifts(const ShiftResult& r, const std::vector<ShiftAtom>& atoms, int v
         }
     }
     if (r.singular) {
-        shiftError(sngmsg(r.singularRow, parlab(r.singularParam, atoms)));
+        zix::control::reportError(sngmsg(r.singularRow, parlab(r.singularParam, atoms)));
         alarmMessage(r);
         return;
     }
     if (r.tooFew) {
-        shiftError(formatText("(' too few reflections:',I7,' used for',I6,' parameters')", {used, refined}));
+        zix::control::reportError(formatText("(' too few reflections:',I7,' used for',I6,' parameters')", {used, refined}));
         alarmMessage(r);
         return;
     }

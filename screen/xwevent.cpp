@@ -37,6 +37,13 @@ void xwMouseMove(int32_t x, int32_t y) {
     xwevent.event.store(1);
 }
 
+bool takeLeftPress(int32_t& x, int32_t& y) {
+    if (xwevent.press.exchange(0) != 1) return false;
+    x = xwevent.pressx.load();
+    y = xwevent.pressy.load();
+    return true;
+}
+
 void xwReset() {
     xwevent.press.store(0);
     xwevent.pressx.store(0);

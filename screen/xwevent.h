@@ -37,6 +37,10 @@ void xwMouseMove(int32_t x, int32_t y);
 // Clears every cell (start of a run, tests).
 void xwReset();
 
+// Takes the left press waiting for the Break poll: true with its position
+// when there is one, and the press is cleared.
+bool takeLeftPress(int32_t& x, int32_t& y);
+
 // Fetches at most one event from the input cells. kind: 0 nothing, 1 button
 // pressed, 3 mouse moved or released, 2 a key that answers the dialog (Esc,
 // Enter outside edit mode, Ctrl-E), -c a key the caller handles, -1001..-1011
