@@ -1,10 +1,10 @@
 #include "control/seams.h"
 
 #include <algorithm>
-#include <atomic>
 
 #include "control/plat.h"
 #include "control/runctl.h"
+#include "platform/seam.h"
 
 namespace zix::control {
 
@@ -19,19 +19,25 @@ void batchGraphics(int*, int*, int, int&, std::string_view, int, int, int) {}
 
 const ScreenServices kBatchServices{batchWindowLive, batchMessageBox, batchProgress,
                                     batchEndWait,    batchGoOn,       batchGraphics};
+platform::Seam<ScreenServices> g_screen{kBatchServices};
 
-// Pointers, so that an installation seen by another thread is whole.
-std::atomic<const ScreenServices*> g_screen{&kBatchServices};
-std::atomic<void (*)()> g_structureClose{nullptr};
-std::atomic<void (*)()> g_mixQueue{nullptr};
+void batchClose() {}
+const StructureServices kBatchStructure{batchClose};
+platform::Seam<StructureServices> g_structure{kBatchStructure};
+
+void batchMixQueue() {}
+const PhasingServices kBatchPhasing{batchMixQueue};
+platform::Seam<PhasingServices> g_phasing{kBatchPhasing};
+
+int batchCheckLines(const std::vector<std::string>&, std::string&) { return 0; }
+const RefinementServices kBatchRefinement{batchCheckLines};
+platform::Seam<RefinementServices> g_refinement{kBatchRefinement};
 
 }  // namespace
 
-void installScreenServices(const ScreenServices* services) {
-    g_screen.store(services != nullptr ? services : &kBatchServices);
-}
+void installScreenServices(const ScreenServices* services) { g_screen.install(services); }
 
-const ScreenServices& screenServices() { return *g_screen.load(); }
+const ScreenServices& screenServices() { return g_screen(); }
 
 std::string stampEndText(std::string& text, int len, int& n) {
     std::string t(12, ' ');
@@ -47,28 +53,19 @@ std::string stampEndText(std::string& text, int len, int& n) {
     return status;
 }
 
-void installStructureClose(void (*close)()) { g_structureClose.store(close); }
+void installStructureServices(const StructureServices* services) { g_structure.install(services); }
 
-void closeStructure() {
-    if (auto close = g_structureClose.load()) close();
-}
+void closeStructure() { g_structure().close(); }
 
-void installMixQueue(void (*queue)()) { g_mixQueue.store(queue); }
+void installPhasingServices(const PhasingServices* services) { g_phasing.install(services); }
 
-void runMixQueue() {
-    if (auto queue = g_mixQueue.load()) queue();
-}
+void runMixQueue() { g_phasing().mixQueue(); }
 
-namespace {
-std::atomic<RefinementLinesCheck> g_refinementCheck{nullptr};
-}  // namespace
-
-void installRefinementLinesCheck(RefinementLinesCheck check) { g_refinementCheck.store(check); }
+void installRefinementServices(const RefinementServices* services) { g_refinement.install(services); }
 
 int checkRefinementLines(const std::vector<std::string>& lines, std::string& why) {
     why.clear();
-    auto check = g_refinementCheck.load();
-    return check ? check(lines, why) : 0;
+    return g_refinement().checkLines(lines, why);
 }
 
 }  // namespace zix::control

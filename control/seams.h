@@ -27,7 +27,7 @@ struct ScreenServices {
                      int colour2);
 };
 
-// Installs the window layer's services; the table must outlive the run.
+// Installs the window layer's services (null: the batch ones again).
 void installScreenServices(const ScreenServices* services);
 // The services in force: the installed table, or the batch one.
 const ScreenServices& screenServices();
@@ -37,22 +37,33 @@ const ScreenServices& screenServices();
 // returns the 80-character status text.
 std::string stampEndText(std::string& text, int len, int& n);
 
-// Closes the structure file when the run stops (lists/ installs it when it
-// opens the file); the stop routine calls it before closing the units.
-void installStructureClose(void (*close)());
+// The structure file, closed when the run stops (lists/ installs it when it
+// opens the file). Batch: nothing to close.
+struct StructureServices {
+    void (*close)();
+};
+void installStructureServices(const StructureServices* services);
+// The stop routine calls it before closing the units.
 void closeStructure();
 
-// Queue rewrite of the phase section's mixed phase-and-Fourier loop
-// (phasing/ installs it); the Fourier re-run calls it.
-void installMixQueue(void (*queue)());
+// The phase section's mixed phase-and-Fourier loop (phasing/ installs it at
+// start-up). Batch: the queue stays as it is.
+struct PhasingServices {
+    // Rewrites the job queue for the next turn of the loop (the Fourier re-run calls it).
+    void (*mixQueue)();
+};
+void installPhasingServices(const PhasingServices* services);
 void runMixQueue();
 
 // The check of edited refinement directive lines before they go into the
-// job (refine/ installs it): the number (from 1) of the first line the
-// refinement would stop on, with the reason in why; 0 when every line is
-// good, and always 0 until it is installed.
+// job (refine/ installs it at start-up): the number (from 1) of the first
+// line the refinement would stop on, with the reason in why; 0 when every
+// line is good. Batch: always 0.
 using RefinementLinesCheck = int (*)(const std::vector<std::string>& lines, std::string& why);
-void installRefinementLinesCheck(RefinementLinesCheck check);
+struct RefinementServices {
+    RefinementLinesCheck checkLines;
+};
+void installRefinementServices(const RefinementServices* services);
 int checkRefinementLines(const std::vector<std::string>& lines, std::string& why);
 
 }  // namespace zix::control

@@ -44,7 +44,6 @@ Connectivity connls;
     vorient = ViewMatrix{};
     connls = Connectivity{};
 });
-void (*viewsetHook)() = nullptr;
 
 
 
@@ -284,7 +283,6 @@ int getl15(int& n, int& p, int& bonds) {
         connls.count = nb;
         for (int k = 1; k <= nb; ++k)
             for (int j = 0; j < 3; ++j) connls.e[static_cast<size_t>(k)][static_cast<size_t>(j)] = b.get(l15::bonds::entry(k, j));
-        if (viewsetHook) viewsetHook();
     }
     return 0;
 }

@@ -74,10 +74,6 @@ struct Connectivity {
 };
 extern Connectivity connls;
 
-// Called by getl15 after it restored a bond table, to apply the view matrix
-// to the model; set by the model display.
-extern void (*viewsetHook)();
-
 // The 8-character label of entry number n of species k of the cell content
 // (0 a peak, "Q"): the symbol with its first letter upper case and the
 // number in parentheses, blanks removed, such as C(12), Q(5); a two-letter
@@ -102,7 +98,9 @@ void unsetViewOrientation();
 // would be exceeded); nothing is stored or filled then.
 // Stores peak-table entries 1..n as list 15 (bonds 1: with the bond table).
 int putl15(int n, int bonds);
-// Fills the peak table from list 15 from entry p on: the count and the bond flag.
+// Fills the peak table from list 15 from entry p on: the count and the bond
+// flag (1: the bond table was restored too, and a model display applies the
+// view matrix to it).
 int getl15(int& n, int& p, int& bonds);
 // Fills the second peak table from list 30 from entry p on.
 int getl30(int& n, int& p, int& set, int& bonds);

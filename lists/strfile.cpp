@@ -21,7 +21,8 @@
 
 using zix::control::BlockOwner;
 using zix::control::fatal;
-using zix::control::installStructureClose;
+using zix::control::installStructureServices;
+using zix::control::StructureServices;
 using zix::control::msgout;
 using zix::control::programmingError;
 using zix::control::registerBlockReset;
@@ -519,7 +520,8 @@ void closeStructureFile() {
 
 void openStructureFile(const std::string& path, bool initialise, std::string& title, int& initialised, int& status) {
     // The stop routine closes the structure file of the run.
-    installStructureClose(&closeStructureFile);
+    static const StructureServices kStructure{&closeStructureFile};
+    installStructureServices(&kStructure);
     initialised = 0;
     closeStructureFile();
     std::string name = trimmedFileName(path);

@@ -1,6 +1,6 @@
 #include "platform/display.h"
 
-#include <atomic>
+#include "platform/seam.h"
 
 namespace zix::platform {
 
@@ -16,23 +16,24 @@ bool noControl(const std::string&, int& x, int& y, int& level) {
 }
 
 const InputSink kNoSink{dropKey, dropKey, dropButton, dropPoint, dropPoint, noMouse, noControl};
+Seam<InputSink> g_sink{kNoSink};
 
-std::atomic<const InputSink*> g_sink{&kNoSink};
-std::atomic<std::unique_ptr<Display> (*)()> g_factory{nullptr};
+std::unique_ptr<Display> noWindow() { return nullptr; }
+const WindowFactory kNoFactory{noWindow};
+Seam<WindowFactory> g_factory{kNoFactory};
 
 }  // namespace
 
-void installInputSink(const InputSink* sink) { g_sink.store(sink != nullptr ? sink : &kNoSink); }
+void installInputSink(const InputSink* sink) { g_sink.install(sink); }
 
-const InputSink& inputSink() { return *g_sink.load(); }
+const InputSink& inputSink() { return g_sink(); }
 
-void installWindowFactory(std::unique_ptr<Display> (*factory)()) { g_factory.store(factory); }
+void installWindowFactory(const WindowFactory* factory) { g_factory.install(factory); }
 
-bool windowFactoryInstalled() { return g_factory.load() != nullptr; }
+bool windowFactoryInstalled() { return g_factory.installed(); }
 
 std::unique_ptr<Display> makeWindowDisplay() {
-    auto factory = g_factory.load();
-    return factory != nullptr ? factory() : nullptr;
+    return g_factory().create();
 }
 
 }  // namespace zix::platform

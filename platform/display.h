@@ -71,14 +71,18 @@ struct InputSink {
     // level; false, with the level, when there is none.
     bool (*controlCentre)(const std::string& caption, int& x, int& y, int& level);
 };
-// Installs the sink; the table must outlive the run.
+// Installs the sink (null: the one that drops everything again).
 void installInputSink(const InputSink* sink);
 // The installed sink (one that drops everything when none is installed).
 const InputSink& inputSink();
 
 // The factory of real windows (the SDL backend's), installed by the
-// executable; without one no real window can be had.
-void installWindowFactory(std::unique_ptr<Display> (*factory)());
+// executable; without one (batch) no real window can be had.
+struct WindowFactory {
+    // A window, or null when none can be had.
+    std::unique_ptr<Display> (*create)();
+};
+void installWindowFactory(const WindowFactory* factory);
 // True when the executable installed a factory of real windows.
 bool windowFactoryInstalled();
 // A window from the installed factory, or null.

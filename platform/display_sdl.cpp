@@ -281,7 +281,10 @@ std::unique_ptr<Display> makeSdlDisplay() {
     return std::make_unique<SdlDisplay>();
 }
 
-void useSdlDisplay() { installWindowFactory(&makeSdlDisplay); }
+void useSdlDisplay() {
+    static const WindowFactory kSdl{&makeSdlDisplay};
+    installWindowFactory(&kSdl);
+}
 
 int runInterface(int (*program)(void*), void* arg) {
     std::atomic<bool> done{false};

@@ -24,7 +24,8 @@ using zix::control::exitError;
 using zix::control::exitOk;
 using zix::control::fileNameField;
 using zix::control::fnames;
-using zix::control::installMixQueue;
+using zix::control::installPhasingServices;
+using zix::control::PhasingServices;
 using zix::control::padded;
 using zix::control::runctl;
 using zix::control::setStructureNames;
@@ -58,7 +59,8 @@ bool displayWanted() {
 // The higher layers' services in the lower ones' seams.
 void connectLayers() {
     connectScreen();
-    installMixQueue(&mixque);
+    static const PhasingServices kPhasing{&mixque};
+    installPhasingServices(&kPhasing);
     refine::installLsqLinesCheck();
 }
 

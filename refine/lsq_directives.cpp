@@ -7,7 +7,8 @@
 #include "refine/cards.h"
 
 using zix::control::DirectiveLine;
-using zix::control::installRefinementLinesCheck;
+using zix::control::installRefinementServices;
+using zix::control::RefinementServices;
 using zix::control::splitDirectiveLine;
 
 namespace zix::refine {
@@ -130,7 +131,10 @@ int checkLsqLines(const std::vector<std::string>& lines, std::string& why) {
     return 0;
 }
 
-void installLsqLinesCheck() { installRefinementLinesCheck(&checkLsqLines); }
+void installLsqLinesCheck() {
+    static const RefinementServices kRefinement{&checkLsqLines};
+    installRefinementServices(&kRefinement);
+}
 
 std::array<double, 6> anisotropicFromB(double b, const std::array<double, 6>& c) {
     std::array<double, 6> out{};

@@ -16,6 +16,7 @@
 #include "control/seams.h"
 #include "platform/display.h"
 #include "platform/format.h"
+#include "platform/seam.h"
 #include "platform/text.h"
 #include "platform/units.h"
 #include "screen/dialogkit.h"
@@ -43,7 +44,9 @@ BrowserWords brwwords;
 
 namespace {
 
-std::array<BrowserSource, 5> g_sources{};  // modes 1..4
+bool noLines(std::vector<std::string>&) { return true; }
+const BrowserSources kNoSources{noLines, noLines, noLines, noLines};
+platform::Seam<BrowserSources> g_sources{kNoSources};
 
 const bool registered = registerBlockReset(BlockOwner::screen, &resetBrowser);
 
@@ -318,8 +321,12 @@ bool fillByMode(int& result) {
         brwwords.lines.clear();
         brwwords.count = 0;
         std::vector<std::string> got;
-        const BrowserSource source = g_sources[static_cast<size_t>(mode)];
-        if (source && !source(got)) {
+        const BrowserSources& s = g_sources();
+        const BrowserSource source = mode == kBrowseRefinementInfo   ? s.refinementInfo
+                                     : mode == kBrowseRefinementEdit ? s.refinementEdit
+                                     : mode == kBrowseAtoms          ? s.atoms
+                                                                     : s.generalInfo;
+        if (!source(got)) {
             if (mode == kBrowseRefinementEdit) {
                 result = 2;
                 return false;
@@ -530,13 +537,11 @@ int runWindow() {
 
 }  // namespace
 
-void installBrowserSource(int mode, BrowserSource source) {
-    if (mode >= 1 && mode <= 4) g_sources[static_cast<size_t>(mode)] = source;
-}
+void installBrowserSources(const BrowserSources* sources) { g_sources.install(sources); }
 
 void resetBrowser() {
     brwwords = BrowserWords{};
-    g_sources.fill(nullptr);
+    g_sources.install(nullptr);
 }
 
 void browser(int& result) {

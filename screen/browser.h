@@ -48,12 +48,15 @@ extern BrowserWords brwwords;
 // `lines` and returns false when it has none to give (the session log that
 // cannot be read ends the browser before it opens).
 using BrowserSource = bool (*)(std::vector<std::string>& lines);
-void installBrowserSource(int mode, BrowserSource source);
-
-// The check of an edited refinement line before it goes into the job:
-// an empty text when the line is good, else why it is not.
-using RefinementLineCheck = std::string (*)(const std::string& line);
-void installRefinementLineCheck(RefinementLineCheck check);
+// The sources of modes 1 to 4, installed by the model session and the
+// refinement front end (batch, and after a reset of the browser: no lines).
+struct BrowserSources {
+    BrowserSource refinementInfo;  // kBrowseRefinementInfo
+    BrowserSource refinementEdit;  // kBrowseRefinementEdit
+    BrowserSource atoms;           // kBrowseAtoms
+    BrowserSource generalInfo;     // kBrowseGeneralInfo
+};
+void installBrowserSources(const BrowserSources* sources);
 
 // Runs the browser in the mode of the browser words; result 1 after
 // Accept, Print or the single button of the listing view, 2 after Cancel.

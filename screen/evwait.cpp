@@ -9,6 +9,7 @@
 
 #include "screen/runlinks.h"
 #include "control/runctl.h"
+#include "platform/seam.h"
 #include "screen/screen.h"
 #include "screen/xwstate.h"
 
@@ -45,20 +46,25 @@ void hovmark(int n) {
     focmark(c);
 }
 
-ModelDrag modelDrag;
-void (*helpViewer)() = nullptr;
-void (*hardCopy)() = nullptr;
+void noKey() {}
+const WaitServices kBatchWait{noKey, noKey};
+platform::Seam<WaitServices> g_wait{kBatchWait};
+
+int noDrag() { return 0; }
+void noRestore(int) {}
+const ModelDrag kBatchDrag{noDrag, noRestore};
+platform::Seam<ModelDrag> g_drag{kBatchDrag};
+
 bool helpRunning = false;
 
 // The help viewer on the topic in use, with the model window's crosshair
 // switched off around it.
 void runHelpViewer() {
-    if (!helpViewer) return;
     int keepSwitch = xhstate.sw;
     xhstate.sw = 0;
     helpRunning = true;
     try {
-        helpViewer();
+        g_wait().helpViewer();
     } catch (...) {
         helpRunning = false;
         xhstate.sw = keepSwitch;
@@ -70,11 +76,9 @@ void runHelpViewer() {
 
 }  // namespace
 
-void installHelpViewer(void (*viewer)()) { helpViewer = viewer; }
+void installWaitServices(const WaitServices* services) { g_wait.install(services); }
 
-void installHardCopy(void (*copy)()) { hardCopy = copy; }
-
-void installModelDrag(const ModelDrag& hooks) { modelDrag = hooks; }
+void installModelDrag(const ModelDrag* drag) { g_drag.install(drag); }
 
 void resetEventState() {
     evstate = EvState{};
@@ -151,7 +155,7 @@ void evwait(int& x, int& y, int& k) {
             }
         } else if (kind < 0 || kind == 2) {
             if (kind == -16) {  // the hard copy, and the wait goes on
-                if (hardCopy) hardCopy();
+                g_wait().hardCopy();
                 continue;
             }
             if (kind == -63) {
@@ -185,7 +189,7 @@ void evwait(int& x, int& y, int& k) {
                 if (evdrag.enabled && insideDrawing(x, y)) {
                     evdrag.px = x;
                     evdrag.py = y;
-                    if (modelDrag.begin) evdrag.savedstyle = modelDrag.begin();
+                    evdrag.savedstyle = g_drag().begin();
                     evdrag.drag = 1;
                     evdrag.moved = 1;
                 }
@@ -209,7 +213,7 @@ void evwait(int& x, int& y, int& k) {
                     xhair(hk);
                 }
                 // A drag that ends over the drawing area gives the model its style back.
-                if (evdrag.savedstyle != 0 && modelDrag.restore) modelDrag.restore(evdrag.savedstyle);
+                if (evdrag.savedstyle != 0) g_drag().restore(evdrag.savedstyle);
             }
             evdrag.drag = 0;
             keep = 0;

@@ -69,11 +69,15 @@ void scrsave(int x1, int y1, int x2, int y2, int mode);
 // Waits for the next event of the current dialog level: returns in k the
 // control number relative to the level, 0, or a negative event code.
 void evwait(int& x, int& y, int& k);
-// The help viewer that "?" opens from any wait while the help word of
-// menuact is 1 (none until it is installed; the wait then reports -1).
-void installHelpViewer(void (*viewer)());
-// The hard copy of the window that Ctrl-P runs from any wait.
-void installHardCopy(void (*copy)());
+// What any wait runs on its keys (connectScreen installs it; batch: the
+// keys do nothing, and "?" still ends the wait with -1).
+struct WaitServices {
+    // The help viewer that "?" opens while the help word of menuact is 1.
+    void (*helpViewer)();
+    // The hard copy of the window that Ctrl-P runs.
+    void (*hardCopy)();
+};
+void installWaitServices(const WaitServices* services);
 
 // Frame of the current level with its title bar (style: hundreds, tens and
 // units digits ask for the three title-bar buttons; negative: bare frame).
@@ -114,16 +118,16 @@ struct EvDrag {
 extern EvDrag evdrag;
 
 // What the event wait asks of the model window around a mouse drag over
-// its drawing area (installed by the model window; without it a drag only
+// its drawing area (installed by the model window; batch: a drag only
 // reports its points).
 struct ModelDrag {
     // Turns the model to sticks for the drag (hiding its symmetry copies
-    // while it is shown) and returns the plot style it had.
-    int (*begin)() = nullptr;
+    // while it is shown) and returns the plot style it had (0 none).
+    int (*begin)();
     // Puts a plot style back when the drag ends over the drawing area.
-    void (*restore)(int style) = nullptr;
+    void (*restore)(int style);
 };
-void installModelDrag(const ModelDrag& hooks);
+void installModelDrag(const ModelDrag* drag);
 
 // Crosshair cells of the model window.
 struct XhState {

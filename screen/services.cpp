@@ -109,7 +109,8 @@ const InputSink kSink{xwKeyDown, xwChar, xwButtonDown, xwButtonUp, xwMouseMove, 
 void connectScreen() {
     installScreenServices(&kServices);
     installInputSink(&kSink);
-    installHelpViewer(helpvw);
+    static const WaitServices kWait{helpvw, [] {}};
+    installWaitServices(&kWait);
 }
 
 }  // namespace zix::screen

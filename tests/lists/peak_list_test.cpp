@@ -90,14 +90,9 @@ TEST_F(PeakList, HeaderRunWordsViewMatrixAndBondTableComeBack) {
     connls.count = 0;
     vorient = ViewMatrix{};
     runctl.lastr = 0;
-    static int viewsets = 0;
-    viewsets = 0;
-    viewsetHook = [] { ++viewsets; };
     int n = 0, p = 1, bonds = 0;
     ASSERT_EQ(getl15(n, p, bonds), 0);
-    viewsetHook = nullptr;
     EXPECT_EQ(bonds, 1);
-    EXPECT_EQ(viewsets, 1);
     EXPECT_EQ(pkrun.setch, 1001);
     EXPECT_EQ(pkrun.recyc, (std::array<int, 3>{7, -8, 2000}));
     EXPECT_EQ(pkrun.grid, (std::array<int, 3>{48, 60, 72}));

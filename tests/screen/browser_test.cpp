@@ -30,7 +30,8 @@ using zix::control::cmdEnd;
 using zix::control::cmdLsq;
 using zix::control::cmdMenu;
 using zix::control::fnames;
-using zix::control::installRefinementLinesCheck;
+using zix::control::installRefinementServices;
+using zix::control::RefinementServices;
 using zix::control::jobq;
 using zix::control::padded;
 using zix::control::runctl;
@@ -55,6 +56,7 @@ bool testSource(std::vector<std::string>& lines) {
     lines = g_sourceLines;
     return !g_sourceFails;
 }
+bool noSourceLines(std::vector<std::string>&) { return true; }
 
 // A refinement check that refuses every line holding "bad".
 int refuseBad(const std::vector<std::string>& lines, std::string& why) {
@@ -72,13 +74,13 @@ protected:
         ScreenTest::SetUp();
         g_sourceLines.clear();
         g_sourceFails = false;
-        installRefinementLinesCheck(nullptr);
+        installRefinementServices(nullptr);
         input_ = (dir_ / "job.inp").string();
         fnames.inp = padded(input_, 80);
         fnames.lst = padded(listing_, 80);
     }
     void TearDown() override {
-        installRefinementLinesCheck(nullptr);
+        installRefinementServices(nullptr);
         ScreenTest::TearDown();
     }
     void writeInput(const std::vector<std::string>& lines) {
@@ -247,7 +249,8 @@ TEST_F(Browser, ViewModeIgnoresCharactersAndPrintAppendsToTheListing) {
     listingLine(" second line of the run");
     const std::string before = listing();
     g_sourceLines = {"C1  0.1 0.2 0.3", "O1  0.4 0.5 0.6"};
-    installBrowserSource(kBrowseAtoms, &testSource);
+    static const BrowserSources kAtoms{noSourceLines, noSourceLines, &testSource, noSourceLines};
+    installBrowserSources(&kAtoms);
     keys({'X', 1011, kKeyEnd, kKeyHome});
     window().clickControl("Print");
     window().clickControl("OK");  // the message box of the message
@@ -388,7 +391,8 @@ class RefinementEdit : public Browser {
 protected:
     void SetUp() override {
         Browser::SetUp();
-        installBrowserSource(kBrowseRefinementEdit, &testSource);
+        static const BrowserSources kEdit{noSourceLines, &testSource, noSourceLines, noSourceLines};
+        installBrowserSources(&kEdit);
         // "%menu" running, "%end" after it.
         setjob({{cmdData, {"cell 5 6 7"}}, {cmdMenu, {}}, {cmdEnd, {}}}, 2);
         job_ = getjob();
@@ -431,7 +435,8 @@ TEST_F(RefinementEdit, UnreadableLogEndsWithoutAWindow) {
 }
 
 TEST_F(RefinementEdit, BadLinesAreShownAndNeverGoIntoTheJob) {
-    installRefinementLinesCheck(&refuseBad);
+    static const RefinementServices kRefuseBad{&refuseBad};
+    installRefinementServices(&kRefuseBad);
     struct Case {
         const char* what;
         std::vector<std::string> lines;

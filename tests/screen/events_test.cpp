@@ -195,12 +195,15 @@ TEST_F(Events, AKeyReadByOneScreenNeverDrivesTheNext) {
 TEST_F(Events, HelpKeyOpensOneViewerAndCtrlPTheHardCopy) {
     static int runs = 0, inner = 0;
     runs = 0;
-    installHelpViewer([] {
-        ++runs;
-        int x = 0, y = 0, k = 0;
-        evwait(x, y, k);  // a second "?" inside the viewer only beeps
-        inner = k;
-    });
+    static int copies = 0;
+    static const WaitServices kWait{[] {
+                                        ++runs;
+                                        int x = 0, y = 0, k = 0;
+                                        evwait(x, y, k);  // a second "?" inside the viewer only beeps
+                                        inner = k;
+                                    },
+                                    [] { ++copies; }};
+    installWaitServices(&kWait);
     script_->key('?').key('?').key(27);
     const auto beeps = [this] { return std::count(script_->trace().begin(), script_->trace().end(), "beep 100 100"); };
     const auto b0 = beeps();
@@ -213,27 +216,25 @@ TEST_F(Events, HelpKeyOpensOneViewerAndCtrlPTheHardCopy) {
     EXPECT_EQ(wait(), -63);
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(beeps() - b0, 2);
-    installHelpViewer(nullptr);
     // Ctrl-P makes the hard copy and the wait goes on.
-    static int copies = 0;
-    installHardCopy([] { ++copies; });
     script_->key(16).key('x');
     EXPECT_EQ(wait(), -120);
     EXPECT_EQ(copies, 1);
-    installHardCopy(nullptr);
+    installWaitServices(nullptr);
 }
 
 TEST_F(Events, DragOverTheDrawingAreaReportsEachNewPointInSticks) {
     static int style = 0, begun = 0;
     style = 5;
     begun = 0;
-    installModelDrag({[] {
-                          ++begun;
-                          const int s = style;
-                          style = 1;
-                          return s;
-                      },
-                      [](int s) { style = s; }});
+    static const ModelDrag kDrag{[] {
+                                     ++begun;
+                                     const int s = style;
+                                     style = 1;
+                                     return s;
+                                 },
+                                 [](int s) { style = s; }};
+    installModelDrag(&kDrag);
     evdrag.enabled = 1;
     int x = 0, y = 0, k = 0;
     script_->press(1, 300, 200).move(300, 200).move(320, 210).release(320, 210);
@@ -260,7 +261,7 @@ TEST_F(Events, DragOverTheDrawingAreaReportsEachNewPointInSticks) {
     script_->click(300, 200);
     evwait(x, y, k);
     EXPECT_EQ(begun, 2);
-    installModelDrag({});
+    installModelDrag(nullptr);
 }
 
 TEST_F(Events, TabMovesTheFocusToTheNextTabStop) {
