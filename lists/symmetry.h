@@ -67,6 +67,12 @@ struct SpaceGroup {
 
     // Lattice points of the cell.
     int points() const { return latticePoints(lattice); }
+    // The seminvariant matrix by rows, s[row][column] (semtab holds it
+    // transposed).
+    void seminvariantMatrix(int s[3][3]) const {
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) s[j][i] = semtab[3 * i + j];
+    }
 };
 
 // Operators of the stored set (the first half of a centrosymmetric group)

@@ -3,7 +3,7 @@
 // seminvariants, list 26) and of the sums of the phases of pairs of strong
 // reflections whose sum is one of them (two-phase seminvariants, list 27).
 //
-// The computations are kernels over explicit inputs: the group (SemGroup),
+// The computations are kernels over explicit inputs: the space group,
 // the reflections of list 7 in list order (SemData) and the settings of the
 // directive lines (SemSettings). The recognition fills a SemContext that the
 // one-phase and two-phase kernels read; each kernel returns what the section
@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "lists/symmetry.h"
 #include "relations/refstats.h"
 
 namespace zix::relations {
@@ -51,21 +52,6 @@ struct SemSettings {
     int printLevel = 0;        // "prin"
 };
 
-// The space group as the section needs it.
-struct SemGroup {
-    int nop = 1;                 // operators of list 2 (the first half in a centrosymmetric group)
-    int centric = 0;             // 1 centrosymmetric
-    int rot[24][3][3] = {};      // ROT(op, row, column)
-    int trn24[24][3] = {};       // translations, twenty-fourths
-    int family = 1;              // 1 triclinic .. 6 cubic
-    int semtab[3][3] = {};       // the seminvariant matrix S (rows as the test reads them)
-    std::string semtext;         // the 16-character seminvariant condition of list 2
-    double snorm = 0.0;          // normalisation factor s of list 2
-};
-
-// The group of list 2 as the last fetch of list 2 left it (spaceGroup()).
-SemGroup semGroupFromList2();
-
 // One record of list 7 as the section reads it.
 struct SemRefl {
     Hkl h{};
@@ -80,6 +66,7 @@ struct SemData {
     int pseudo = 0;              // pseudotranslation word of the header
     int hmax = 0, kmax = 0, lmax = 0;
     bool known = false;          // reference phases in word 5
+    double snorm = 0.0;          // normalisation factor s of the list-7 run
 };
 
 // The transforms of one matrix A_m = I - R_m^T reduced to Smith form
@@ -203,10 +190,10 @@ int supidx(const SemContext& c, Hkl k, bool* flipped = nullptr);
 // The recognition: operators, matrix forms, classes, product table, the
 // scan of list 7 with the table of recognised seminvariants, the selection
 // and the per-reflection tables; the search settings are completed in s.
-SemContext semrec(const SemGroup& g, const SemData& d, SemSettings& s);
+SemContext semrec(const lists::SpaceGroup& g, const SemData& d, SemSettings& s);
 
 // The E table by super-index.
-void semetb(SemContext& c, const SemGroup& g, const SemData& d);
+void semetb(SemContext& c, const lists::SpaceGroup& g, const SemData& d);
 
 // ------------------------------------------------------------------ one-phase
 

@@ -44,6 +44,7 @@ using zix::lists::nxtl7;
 using zix::lists::opnl7;
 using zix::lists::phaseRestrictionText;
 using zix::lists::rflrun;
+using zix::lists::SpaceGroup;
 using zix::lists::spaceGroup;
 using zix::platform::formatText;
 using zix::platform::FVal;
@@ -137,6 +138,7 @@ SemData dataFromList7() {
     d.kmax = rflrun.kmax;
     d.lmax = rflrun.lmax;
     d.known = rflrun.known != 0.0f;
+    d.snorm = rflrun.snorm;
     namespace got = lists::l7::read;
     std::array<Word, got::kLength> r{};
     const lists::WordView rec(r);
@@ -169,9 +171,9 @@ void listSearched(const std::vector<SearchedRefl>& rows) {
     if (!line.empty()) listing("(A)", {line});
 }
 
-void semprt(const SemContext& c, const SemGroup& g) {
+void semprt(const SemContext& c, const SpaceGroup& g) {
     std::vector<FVal> words;
-    const std::string t = padded(g.semtext, 16);
+    const std::string t = padded(std::string(g.semtxt, g.semtxt + 16), 16);
     listing("(' ')", {});
     listing("(5X,'Seminvariant condition : ',3A2,4X,5A2)",
          {t.substr(0, 2), t.substr(2, 2), t.substr(4, 2), t.substr(6, 2), t.substr(8, 2), t.substr(10, 2),
@@ -353,24 +355,6 @@ std::vector<double> keptKappa;
 
 }  // namespace
 
-SemGroup semGroupFromList2() {
-    SemGroup g;
-    g.nop = std::clamp(spaceGroup().nsym, 1, 24);
-    g.centric = spaceGroup().centric != 0 ? 1 : 0;
-    for (int p = 0; p < g.nop; ++p)
-        for (int i = 0; i < 3; ++i) {
-            for (int j = 0; j < 3; ++j) g.rot[p][i][j] = spaceGroup().rot[p][i][j];
-            g.trn24[p][i] = spaceGroup().trn24[p][i];
-        }
-    g.family = spaceGroup().family;
-    // list 2 keeps the table transposed: word 3 (i - 1) + j is row j, column i
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) g.semtab[j][i] = spaceGroup().semtab[3 * i + j];
-    g.semtext.assign(spaceGroup().semtxt, spaceGroup().semtxt + 16);
-    g.snorm = rflrun.snorm;
-    return g;
-}
-
 void seminvSection(int& status) {
     sectionBanner(
         "(/,/,/,A1,78('+'),/,/,' ZIX97 : Seminvariants routine         ',26X,'Release  97.01',/,/,' ',20A4,/,' ',"
@@ -392,7 +376,7 @@ void seminvSection(int& status) {
         reportError("Reflections are not normalized", status);
         return;
     }
-    const SemGroup group = semGroupFromList2();
+    const SpaceGroup& group = spaceGroup();
     const bool listAsked = s.listSearched != 0;
     SemContext ctx = semrec(group, data, s);
     if (ctx.decline != SemDecline::None) {

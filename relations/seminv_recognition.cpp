@@ -9,6 +9,7 @@
 #include "relations/emit.h"
 #include "relations/seminv.h"
 
+using zix::lists::SpaceGroup;
 using zix::platform::formatText;
 using zix::platform::FVal;
 
@@ -154,9 +155,9 @@ void semcls(SemContext& c, int family, int printLevel) {
 }
 
 // Whether the rotations of the group commute pairwise.
-bool abelianGroup(const SemGroup& g) {
-    for (int a = 0; a < g.nop; ++a)
-        for (int b = a + 1; b < g.nop; ++b) {
+bool abelianGroup(const SpaceGroup& g, int nop) {
+    for (int a = 0; a < nop; ++a)
+        for (int b = a + 1; b < nop; ++b) {
             int ab[3][3], ba[3][3];
             matmul(g.rot[a], g.rot[b], ab);
             matmul(g.rot[b], g.rot[a], ba);
@@ -167,8 +168,8 @@ bool abelianGroup(const SemGroup& g) {
 
 // First-rank test of one reflection: the matrices m of the classes for which
 // h = x - x R_m has an integer solution (at most five).
-int semfnd(SemContext& c, const SemGroup& g, const Hkl& h, int serial, int mats[5], int printLevel) {
-    if (semtst(g.semtab, h) != 0) return 0;
+int semfnd(SemContext& c, const int sem[3][3], const Hkl& h, int serial, int mats[5], int printLevel) {
+    if (semtst(sem, h) != 0) return 0;
     int count = 0;
     std::vector<std::string> lines;
     for (const auto& cls : c.classes)
@@ -401,9 +402,9 @@ int supidx(const SemContext& c, Hkl k, bool* flipped) {
     return s > c.smax ? -1 : s;
 }
 
-SemContext semrec(const SemGroup& g, const SemData& d, SemSettings& s) {
+SemContext semrec(const SpaceGroup& g, const SemData& d, SemSettings& s) {
     SemContext c;
-    c.nop = std::clamp(g.nop, 1, 24);
+    c.nop = std::clamp(g.nsym, 1, 24);
     c.ic = g.centric ? 2 : 1;
     c.nmat = c.nop * c.ic;
     c.nrefl = static_cast<int>(d.refl.size());
@@ -433,9 +434,9 @@ SemContext semrec(const SemGroup& g, const SemData& d, SemSettings& s) {
         c.decline = SemDecline::Pseudo;
         return c;
     }
-    const double s2 = g.snorm * g.snorm;
+    const double s2 = d.snorm * d.snorm;
     c.invs2 = s2 > 0.0 ? 1.0 / s2 : 1.0;
-    c.invs = g.snorm > 0.0 ? 1.0 / g.snorm : 1.0;
+    c.invs = d.snorm > 0.0 ? 1.0 / d.snorm : 1.0;
     c.nat = static_cast<int>(c.invs2 + 0.05);
     const int f0 = std::min(c.nat / c.nmat + 40, 100);
     if (s.searchCount == 0 && s.searchThreshold == 0.0) s.searchCount = d.nref;
@@ -455,7 +456,7 @@ SemContext semrec(const SemGroup& g, const SemData& d, SemSettings& s) {
             for (int j = 0; j < 3; ++j) a[i][j] = (i == j ? 1 : 0) - c.mat[static_cast<size_t>(m)].r[j][i];
         c.mat[static_cast<size_t>(m)].smith = smith(a);
     }
-    c.abelian = abelianGroup(g);
+    c.abelian = abelianGroup(g, c.nop);
     semcls(c, g.family, s.printLevel);
     const int nall = 2 * c.nop;
     c.mult.assign(static_cast<size_t>(nall + 1), std::vector<int>(static_cast<size_t>(nall + 1), 0));
@@ -467,6 +468,8 @@ SemContext semrec(const SemGroup& g, const SemData& d, SemSettings& s) {
         }
 
     // The scan of list 7.
+    int sem[3][3];
+    g.seminvariantMatrix(sem);
     const int ntab = std::min(c.nrefl, kSemMaxSerial);
     c.ee.assign(static_cast<size_t>(kSemMaxSerial + 1), 0);
     c.cp.assign(static_cast<size_t>(kSemMaxSerial + 1), 0);
@@ -485,7 +488,7 @@ SemContext semrec(const SemGroup& g, const SemData& d, SemSettings& s) {
         int nm = 0;
         int mats[5] = {};
         if (static_cast<int>(c.recognised.size()) < kSemMaxRecognised) {
-            nm = semfnd(c, g, r.h, i, mats, s.printLevel);
+            nm = semfnd(c, sem, r.h, i, mats, s.printLevel);
             if (nm > 0) {
                 Recognised rc;
                 rc.serial = i;
@@ -545,7 +548,7 @@ SemContext semrec(const SemGroup& g, const SemData& d, SemSettings& s) {
     return c;
 }
 
-void semetb(SemContext& c, const SemGroup& g, const SemData& d) {
+void semetb(SemContext& c, const SpaceGroup& g, const SemData& d) {
     (void)g;
     c.etable.assign(static_cast<size_t>(std::max(c.smax, 0) + 1), kSemAbsent);
     for (const SemRefl& r : d.refl) {

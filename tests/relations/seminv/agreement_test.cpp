@@ -127,14 +127,15 @@ TEST(SeminvarianceTest, AgreesWithCctbxForEverySettingAndReflection) {
         putl2();
         setSpaceGroup(SpaceGroup{});
         ASSERT_EQ(getl2(), 0) << r.sym;
-        const relations::SemGroup g = relations::semGroupFromList2();
+        int sem[3][3];
+        spaceGroup().seminvariantMatrix(sem);
         covered.insert(familyName(spaceGroup().family) + " " + static_cast<char>(r.sym[0]));
         ++checked;
         std::string why;
         for (size_t i = 0; i < hkl.size(); ++i) {
             if (r.absent[i]) continue;
             ++compared;
-            const bool ss = relations::semtst(g.semtab, hkl[i]) == 0;
+            const bool ss = relations::semtst(sem, hkl[i]) == 0;
             if (ss != r.ss[i] && why.empty())
                 why = std::to_string(hkl[i][0]) + " " + std::to_string(hkl[i][1]) + " " + std::to_string(hkl[i][2]) +
                       (r.ss[i] ? " is a seminvariant" : " is not a seminvariant");
