@@ -164,13 +164,7 @@ void readInvInput(InvInput& in, int& status) {
         in.atnum[static_cast<size_t>(k)] = celcon.atnum[static_cast<size_t>(k)];
     }
     const SpaceGroup& sg = spaceGroup();
-    in.sym.nop = std::clamp(sg.nsym, 1, 48);
-    in.sym.centric = sg.centric != 0 ? 1 : 0;
-    for (int o = 0; o < in.sym.nop; ++o)
-        for (int i = 0; i < 3; ++i) {
-            for (int j = 0; j < 3; ++j) in.sym.rot[o][i][j] = sg.rot[o][i][j];
-            in.sym.trn[o][i] = sg.trn[o][i];
-        }
+    in.sym = sg;
     int count = 0, nref = 0, nzro = 0, p25 = 0, p26 = 0;
     opnl7(count, nref, nzro, p25, p26);
     in.s = rflrun.snorm;

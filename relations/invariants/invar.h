@@ -37,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "lists/symmetry.h"
 #include "relations/refstats.h"
 
 namespace zix::relations {
@@ -75,15 +76,6 @@ struct InvSettings {
     float quartetEs = 0.2f;  // replaced by the quartet threshold
 };
 
-// The space group as the section uses it.
-struct InvSym {
-    int nop = 1;                 // operators
-    int centric = 0;             // 1 centrosymmetric
-    int nsym = 1;                // nop * (1 + centric)
-    int rot[96][3][3] = {};      // rotations; the matrices -R at nop..2nop-1 when centric
-    double trn[48][3] = {};      // translations (fractions)
-};
-
 // One list-7 record as the section reads it.
 struct InvRefl {
     int h = 0, k = 0, l = 0;
@@ -92,7 +84,8 @@ struct InvRefl {
 };
 
 struct InvInput {
-    InvSym sym;
+    lists::SpaceGroup sym;       // nsym, centric, rot and trn are read; the set-up
+                                 // puts -R at nsym..nopall-1 of a centrosymmetric group
     double s = 0.0;              // normalisation factor of the space group
     int hmax = 0, kmax = 0, lmax = 0;
     int nref = 0, nzro = 0;      // the normalization's strong and weak counts
@@ -135,7 +128,7 @@ struct InvWork {
     int hmax = 0, kmax = 0, lmax = 0;
     int nrefl = 0;
     bool known = false;
-    InvSym sym;
+    lists::SpaceGroup sym;
     std::vector<InvRefl> refl;                    // list 7
     std::vector<int> word1, word2, word3, rcode;  // reflection table, index 1..kTableCap
     std::vector<int> th, tk, tl;                  // the indices of each position

@@ -73,7 +73,7 @@ void spcmrk(InvWork& w, int h, int k, int l) {
 
 void qrtspc(InvWork& w) {
     const int nsig = w.sym.centric ? 2 : 1;
-    for (int o = 0; o < w.sym.nop; ++o) {
+    for (int o = 0; o < w.sym.nsym; ++o) {
         const auto& r = w.sym.rot[o];
         const double* t = w.sym.trn[o];
         int x[3];
@@ -185,7 +185,7 @@ void qrtspc(InvWork& w) {
 
 void qrtisr(InvWork& w) {
     std::fill(w.isr.begin(), w.isr.end(), 0);
-    const int nop = w.sym.nop;
+    const int nop = w.sym.nsym;
     buildEquivalents(w, w.set.psiStrong, false, true);
     auto enter = [&](int h, int k, int l, int code) {
         for (int o = 0; o < nop; ++o) {
@@ -230,11 +230,11 @@ struct Vec {
 };
 
 Vec formOf(const InvWork& w, const Member& m) {
-    const EqvEntry& e = w.eqv[static_cast<size_t>((m.p - 1) * w.sym.nop + m.o - 1)];
+    const EqvEntry& e = w.eqv[static_cast<size_t>((m.p - 1) * w.sym.nsym + m.o - 1)];
     return {m.sign * e.h, m.sign * e.k, m.sign * e.l};
 }
 int shiftOf(const InvWork& w, const Member& m) {
-    return m.sign * w.eqv[static_cast<size_t>((m.p - 1) * w.sym.nop + m.o - 1)].t;
+    return m.sign * w.eqv[static_cast<size_t>((m.p - 1) * w.sym.nsym + m.o - 1)].t;
 }
 
 // The result of a cross-vector look-up ("iedeb").
@@ -317,7 +317,7 @@ Vec add(const Vec& a, const Vec& b) { return {a.h + b.h, a.k + b.k, a.l + b.l}; 
 // The other symmetry-equivalent arrangements of a quartet ("qrtsum"); -1
 // drops the quartet.
 int qrtsum(InvWork& w, const Member mem[4], int weakPos, std::vector<int>& met, double& sumCos, double& sumSin) {
-    const int nop = w.sym.nop;
+    const int nop = w.sym.nsym;
     const int nsig = w.sym.centric ? 2 : 1;
     const Vec v1 = formOf(w, mem[0]);
     const Vec v3orig = formOf(w, mem[2]), v4orig = formOf(w, mem[3]);
@@ -619,7 +619,7 @@ inline Vec times(const Vec& v, const int m[3][3]) {
 }  // namespace
 
 void improveQuartets(InvWork& w) {
-    const int nop = w.sym.nop;
+    const int nop = w.sym.nsym;
     const bool centric = w.sym.centric != 0;
     fillFormTable(w, [](int p, const EqvEntry& e) { return -(1000 * p + e.t); },
                   [](int, const InvRefl& r) { return static_cast<int>(100.0f * std::max(r.e, 0.01f) + 0.05f); });

@@ -58,7 +58,7 @@ void pscorr(InvWork& w, const InvInput& in) {
         }
         if (gap == 1) break;
     }
-    const int m = static_cast<int>(w.sym.nsym * prod);
+    const int m = static_cast<int>(w.sym.nopall * prod);
     int sum = 0, i0 = n - 1;
     for (int i = 0; i < n; ++i) {
         if (num[static_cast<size_t>(i)] == 0) {
@@ -80,7 +80,7 @@ void pscorr(InvWork& w, const InvInput& in) {
 
 double pswgt(const InvWork& w, int h, int k, int l) {
     int count = 0;
-    for (int o = 0; o < w.sym.nsym; ++o) {
+    for (int o = 0; o < w.sym.nopall; ++o) {
         const auto& r = w.sym.rot[o];
         const int v[3] = {h * r[0][0] + k * r[1][0] + l * r[2][0], h * r[0][1] + k * r[1][1] + l * r[2][1],
                           h * r[0][2] + k * r[1][2] + l * r[2][2]};
@@ -92,7 +92,7 @@ double pswgt(const InvWork& w, int h, int k, int l) {
         }
         if (pass) ++count;
     }
-    return w.prodd / w.sym.nsym * count;
+    return w.prodd / w.sym.nopall * count;
 }
 
 int invset(InvWork& w, const InvInput& in) {
@@ -106,12 +106,12 @@ int invset(InvWork& w, const InvInput& in) {
     w.lmax = in.lmax;
     w.sym = in.sym;
     w.refl = in.refl;
-    w.sym.nop = std::clamp(w.sym.nop, 1, 48);
     w.sym.centric = w.sym.centric != 0 ? 1 : 0;
-    w.sym.nsym = w.sym.nop * (1 + w.sym.centric);
+    w.sym.nsym = std::clamp(w.sym.nsym, 1, lists::kMaxOps / (1 + w.sym.centric));
+    w.sym.nopall = w.sym.nsym * (1 + w.sym.centric);
     w.s = in.s;
     w.neff = in.s > 0.0 ? static_cast<int>(1.0 / (in.s * in.s) + 0.05) : 0;
-    if (st.numk == 0) st.numk = std::min(70, w.neff / w.sym.nsym + 30);
+    if (st.numk == 0) st.numk = std::min(70, w.neff / w.sym.nopall + 30);
 
     w.d2 = 2 * in.lmax + 1;
     w.d1 = (2 * in.kmax + 1) * w.d2;
@@ -124,9 +124,9 @@ int invset(InvWork& w, const InvInput& in) {
     }
     w.isr.assign(static_cast<size_t>(w.smax) + 1, 0);
     if (w.sym.centric)
-        for (int o = 0; o < w.sym.nop; ++o)
+        for (int o = 0; o < w.sym.nsym; ++o)
             for (int i = 0; i < 3; ++i)
-                for (int j = 0; j < 3; ++j) w.sym.rot[w.sym.nop + o][i][j] = -w.sym.rot[o][i][j];
+                for (int j = 0; j < 3; ++j) w.sym.rot[w.sym.nsym + o][i][j] = -w.sym.rot[o][i][j];
 
     int nzro = in.nzro;
     w.npseudo = std::clamp(in.npseudo, 0, 3);

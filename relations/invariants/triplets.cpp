@@ -18,7 +18,7 @@ namespace {
 
 int nint(double x) { return static_cast<int>(x < 0.0 ? x - 0.5 : x + 0.5); }
 
-void rotate(const InvSym& sym, int o, const int h[3], int out[3]) {
+void rotate(const lists::SpaceGroup& sym, int o, const int h[3], int out[3]) {
     const auto& r = sym.rot[o];
     for (int j = 0; j < 3; ++j) out[j] = h[0] * r[0][j] + h[1] * r[1][j] + h[2] * r[2][j];
 }
@@ -26,7 +26,7 @@ void rotate(const InvSym& sym, int o, const int h[3], int out[3]) {
 }  // namespace
 
 void buildEquivalents(InvWork& w, int npos, bool withIsr, bool friedelRepeats) {
-    const int nop = w.sym.nop;
+    const int nop = w.sym.nsym;
     w.eqv.assign(static_cast<size_t>(std::max(npos, 0) * nop), EqvEntry{});
     for (int p = 1; p <= npos; ++p) {
         int h[3];
@@ -60,7 +60,7 @@ void buildEquivalents(InvWork& w, int npos, bool withIsr, bool friedelRepeats) {
 void fillFormTable(InvWork& w, const std::function<int(int, const EqvEntry&)>& strong,
                    const std::function<int(int, const InvRefl&)>& other) {
     std::fill(w.isr.begin(), w.isr.end(), 0);
-    const int nop = w.sym.nop;
+    const int nop = w.sym.nsym;
     buildEquivalents(w, w.set.nrtr, false, false);
     for (int p = 1; p <= w.set.nrtr; ++p)
         for (int o = 0; o < nop; ++o) {
@@ -105,7 +105,7 @@ void srtrel(InvWork& w, int n) {
 
 double pstest(const InvWork& w, const int h1[3], const int h2[3], const int h3[3]) {
     int count = 0;
-    for (int o = 0; o < w.sym.nsym; ++o) {
+    for (int o = 0; o < w.sym.nopall; ++o) {
         bool pass = true;
         for (const int* h : {h1, h2, h3}) {
             int v[3];
@@ -145,7 +145,7 @@ TripletView trpunp(const InvWork& w, int pos) {
 void trpgen(InvWork& w, int mode) {
     const bool sigma2 = mode == 0;
     const InvSettings& st = w.set;
-    const int nop = w.sym.nop;
+    const int nop = w.sym.nsym;
     const bool centric = w.sym.centric != 0;
     const bool pseudo = w.npseudo > 0;
     int rejected = 0, inconsistent = 0;
@@ -277,7 +277,7 @@ void trpgen(InvWork& w, int mode) {
                         const double p = (wi * w.psSlope + w.psIntercept) * (wj * w.psSlope + w.psIntercept) *
                                          (wm * w.psSlope + w.psIntercept);
                         const double a =
-                            p > 0.0 ? ((w.psSlope / w.sym.nsym) * w.prodd2 * cnt + w.psIntercept) / std::sqrt(p) : 0.0;
+                            p > 0.0 ? ((w.psSlope / w.sym.nopall) * w.prodd2 * cnt + w.psIntercept) / std::sqrt(p) : 0.0;
                         g = ei * ej * em * a;
                         if (!sigma2 && nweak == 3) continue;
                         if (sigma2 && std::fabs(g) < 0.001) continue;

@@ -19,7 +19,7 @@ InvInput input(int n, int hmax, int kmax, int lmax, double s = 0.2) {
     in.lmax = lmax;
     in.nref = n;
     in.nzro = 0;
-    in.sym.nop = 1;
+    in.sym.nsym = 1;
     for (int i = 0; i < 3; ++i) in.sym.rot[0][i][i] = 1;
     for (int i = 0; i < n; ++i) in.refl.push_back({1 + i % 5, i % 7 - 3, i % 4, 3.0f - 2.9f * i / n, 1});
     return in;
@@ -54,7 +54,7 @@ TEST(InvariantsSetup, FreeVectorsFromTheEffectiveAtomCount) {
     for (const Case& c : cases) {
         InvWork w;
         InvInput in = input(400, 8, 8, 8, c.s);
-        in.sym.nop = c.nop;
+        in.sym.nsym = c.nop;
         in.sym.centric = c.centric;
         for (int o = 0; o < c.nop; ++o)
             for (int i = 0; i < 3; ++i) in.sym.rot[o][i][i] = 1;
@@ -127,7 +127,7 @@ InvWork walked(int centric, std::initializer_list<std::array<int, 3>> diag, std:
     w.smax = hkl * w.d1 + hkl * w.d2 + hkl;
     w.isr.assign(static_cast<size_t>(w.smax) + 1, 0);
     w.sym.centric = centric;
-    w.sym.nop = static_cast<int>(diag.size());
+    w.sym.nsym = static_cast<int>(diag.size());
     int o = 0;
     for (const auto& d : diag) {
         for (int i = 0; i < 3; ++i) w.sym.rot[o][i][i] = d[static_cast<size_t>(i)];
