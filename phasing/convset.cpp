@@ -16,8 +16,6 @@
 using zix::control::besrat;
 using zix::control::programmingError;
 using zix::control::unpk3;
-using zix::lists::latticeIndex;
-using zix::lists::SpaceGroup;
 using zix::platform::formatText;
 using zix::platform::FVal;
 
@@ -326,7 +324,7 @@ bool loadRelationships(const ConvsetInput& in, PhaseSetup& s, ConvsetResult& res
         }
     }
 
-    const bool centric = s.group.centric > 0;
+    const bool centric = s.centric > 0;
     double scale = 1.0;
     if (s.partial) scale = rescaleTriplets(s, triplets, lines);
     for (const auto& t : triplets) {
@@ -408,24 +406,6 @@ void detail::dumpVectors(const PhaseSetup& s, std::vector<std::string>& lines) {
         items.push_back(at(s.weight, r));
     }
     if (!items.empty()) emit(lines, "(' ',3(I4,'*',2E12.3,I4,F5.2))", items);
-}
-
-PhaseGroup PhaseGroup::of(const SpaceGroup& g) {
-    PhaseGroup p;
-    p.nsym = std::max(g.nsym, 1);
-    p.centric = g.centric;
-    p.lattice = latticeIndex(g.lattice);
-    p.rot.resize(static_cast<size_t>(p.nsym));
-    p.trn.resize(static_cast<size_t>(p.nsym));
-    for (int o = 0; o < p.nsym; ++o)
-        for (int i = 0; i < 3; ++i) {
-            for (int j = 0; j < 3; ++j) p.rot[static_cast<size_t>(o)][static_cast<size_t>(i)][static_cast<size_t>(j)] = g.rot[o][i][j];
-            p.trn[static_cast<size_t>(o)][static_cast<size_t>(i)] = g.trn[o][i];
-        }
-    // list 2 keeps the seminvariant table transposed: word 3 (i - 1) + j is row j, column i
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) p.sem[j][i] = g.semtab[3 * i + j];
-    return p;
 }
 
 int packRelation(int a, int b, int c) { return (a + 2048) * 131072 + (b + 2048) * 32 + (c + 1); }
@@ -573,6 +553,7 @@ ConvsetResult convsetEstimate(const ConvsetInput& in) {
     s.dir = in.dir;
     PhaseDirectives& d = s.dir;
     s.group = in.group;
+    s.centric = in.group.centric;
     s.known = in.known;
     s.hmax = in.hmax;
     s.kmax = in.kmax;
@@ -721,8 +702,10 @@ std::vector<PhaseTableEntry> ldphsr(const std::vector<NormalizedReflection>& rec
 
 std::vector<int> semref(const PhaseSetup& s) {
     std::vector<int> out;
+    int sem[3][3];
+    s.group.seminvariantMatrix(sem);
     for (int i = 1; i <= s.nref && static_cast<int>(out.size()) < kPhaseCapacity; ++i)
-        if (relations::semtst(s.group.sem, at(s.hkl, i)) == 0) out.push_back(i);
+        if (relations::semtst(sem, at(s.hkl, i)) == 0) out.push_back(i);
     return out;
 }
 

@@ -25,15 +25,10 @@
 #include <string>
 #include <vector>
 
+#include "lists/symmetry.h"
 #include "phasing/map_coefficients.h"
 #include "phasing/phadir.h"
 #include "phasing/tangent.h"
-
-namespace zix {
-namespace lists {
-struct SpaceGroup;
-}
-}
 
 namespace zix::phasing {
 
@@ -52,18 +47,6 @@ inline constexpr double kLargestCodedE = 10.73;
 // The alpha table handed to the convergence map and the tangent procedure.
 inline constexpr std::array<double, 12> kAlphaTable = {5.5, 4.7, 3.2, 2.6, 2.4, 2.2,
                                                        2.1, 2.0, 1.9, 1.8, 1.7, 1.7};
-
-// What the origin analysis and the sign tests need of the space group.
-struct PhaseGroup {
-    int nsym = 1;              // operators (the first half in a centrosymmetric group)
-    int centric = 0;           // 1 centrosymmetric; 0 not; -1 the group fixes the enantiomorph
-    int lattice = 1;           // 1 P, 2 A, 3 B, 4 C, 5 I, 6 F, 7 R
-    std::vector<std::array<std::array<int, 3>, 3>> rot;  // rot[op][row][col]
-    std::vector<std::array<double, 3>> trn;               // translations, fractions
-    int sem[3][3] = {};        // seminvariant matrix (rows), modulus 192
-    // From the space group in core.
-    static PhaseGroup of(const lists::SpaceGroup& g);
-};
 
 // The stored relationship lists as fetched: items as raw packed words.
 struct StoredRelations {
@@ -85,7 +68,7 @@ struct StoredRelations {
 // Everything the set-up reads.
 struct ConvsetInput {
     PhaseDirectives dir;       // as read by phadir
-    PhaseGroup group;
+    lists::SpaceGroup group;
     std::vector<NormalizedReflection> refl;  // list-7 records in order (at least nref)
     int nref = 0;              // reflections to phase (list-7 header)
     int hmax = 0, kmax = 0, lmax = 0;
@@ -108,7 +91,8 @@ struct OriginState {
 struct PhaseSetup {
     int nref = 0;
     int hmax = 0, kmax = 0, lmax = 0;
-    PhaseGroup group;
+    lists::SpaceGroup group;
+    int centric = 0;           // 1 centrosymmetric; 0 not; -1 the group fixes the enantiomorph
     PhaseDirectives dir;       // the directive values as the set-up left them
     bool known = false;
 
@@ -259,7 +243,7 @@ void alfest(PhaseSetup& s, int mode, int r);
 // Origin analysis of the group: moduli, nfix, norig, every class and mark.
 void orgcls(PhaseSetup& s);
 // 0 when the vector (a, b, c) of modulus m passes every operator.
-int semvec(const PhaseGroup& g, int a, int b, int c, int m);
+int semvec(const lists::SpaceGroup& g, int a, int b, int c, int m);
 // Common factor test of three class components.
 int comfac(int a, int b, int c);
 // Search of an origin-fixing set; error 0 found, -1 none.

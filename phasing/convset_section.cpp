@@ -92,7 +92,7 @@ ConvsetResult convsetSection(int& status, PhaseRunWords& run) {
         status = -1;
         return {};
     }
-    in.group = PhaseGroup::of(spaceGroup());
+    in.group = spaceGroup();
     int count = 0, nref = 0, nzro = 0, p25 = 0, p26 = 0;
     opnl7(count, nref, nzro, p25, p26);
     in.nref = nref;

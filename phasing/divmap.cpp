@@ -69,7 +69,7 @@ std::string flagOf(const PhaseSetup& s, int r) {
     if (!s.known) return " ";
     int diff = std::abs(nint(at(s.phase, r)) - at(s.ref, r)) % 360;
     if (diff > 180) diff = 360 - diff;
-    const bool wrong = s.group.centric > 0 ? diff != 0 : diff > 45;
+    const bool wrong = s.centric > 0 ? diff != 0 : diff > 45;
     return wrong ? "*" : " ";
 }
 
@@ -334,7 +334,7 @@ void divmap(ConvsetResult& res) {
         at(s.iorde, k0) = d.enan;
         at(s.weight, d.enan) = restriction(at(s.mark, d.enan)) == 1 ? 5.5 : 100.0;
     }
-    if (s.group.centric < 0) {
+    if (s.centric < 0) {
         emit(lines, "(/,/,5X,'Enantiomorph fixed by space group ',/)", {});
     } else if (s.nant[0] != 0) {
         const int r = std::abs(s.nant[0]);
@@ -462,19 +462,19 @@ int enanfx(PhaseSetup& s, int nsymbols, std::vector<std::string>& lines, std::st
                 if (E < 0) {
                     step = Step::Finish;
                 } else if (E == 0) {
-                    step = s.group.centric != 0 ? Step::Finish : Step::Prepare;
+                    step = s.centric != 0 ? Step::Finish : Step::Prepare;
                 } else {
                     best = E;
                     bestValue = at(s.psi, E);
                     if (at(s.state, E) >= 0) step = Step::Finish;
-                    else step = s.group.centric != 0 ? Step::Refused : Step::Prepare;
+                    else step = s.centric != 0 ? Step::Refused : Step::Prepare;
                 }
                 break;
             case Step::Prepare: {
                 for (int r = 1; r <= nref; ++r) at(s.psi, r) = std::fabs(at(s.psi, r));
                 mode = 0;
                 sign = 1;
-                bool allTwo = s.group.lattice == 1;
+                bool allTwo = s.group.lattice == lists::Lattice::P;
                 for (int j = 3 - s.origin.nfix; j < 3 && allTwo; ++j)
                     if (j >= 0 && s.origin.m[static_cast<size_t>(j)] != 2) allTwo = false;
                 if (allTwo) mode = 1;
@@ -625,7 +625,7 @@ int enanfx(PhaseSetup& s, int nsymbols, std::vector<std::string>& lines, std::st
             case Step::Finish: {
                 for (int r = 1; r <= nref; ++r) at(s.psi, r) = std::fabs(at(s.psi, r));
                 for (int p = k0; p <= nref; ++p) at(s.iorde, p) = 0;
-                if (s.group.centric == 0 && E != 0) {
+                if (s.centric == 0 && E != 0) {
                     const int r = std::abs(E);
                     if (at(s.state, r) < -1 && k0 <= nref) {
                         at(s.iorde, k0) = r;

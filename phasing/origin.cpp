@@ -12,6 +12,8 @@
 #include "phasing/convset_work.h"
 
 using zix::control::unphkl;
+using zix::lists::latticeIndex;
+using zix::lists::SpaceGroup;
 
 namespace zix::phasing {
 
@@ -22,7 +24,7 @@ namespace {
 constexpr int kPolar = 1000;
 
 // The first non-zero entry of row j of operator o is negative.
-bool negativeFirst(const PhaseGroup& g, int o, int j) {
+bool negativeFirst(const SpaceGroup& g, int o, int j) {
     for (int c = 0; c < 3; ++c) {
         const int v = g.rot[static_cast<size_t>(o)][static_cast<size_t>(j)][static_cast<size_t>(c)];
         if (v != 0) return v < 0;
@@ -30,13 +32,13 @@ bool negativeFirst(const PhaseGroup& g, int o, int j) {
     return false;
 }
 
-bool someNegativeFirst(const PhaseGroup& g, int j) {
+bool someNegativeFirst(const SpaceGroup& g, int j) {
     for (int o = 0; o < g.nsym; ++o)
         if (negativeFirst(g, o, j)) return true;
     return false;
 }
 
-bool rowEntry(const PhaseGroup& g, int row, int col) {
+bool rowEntry(const SpaceGroup& g, int row, int col) {
     for (int o = 0; o < g.nsym; ++o)
         if (g.rot[static_cast<size_t>(o)][static_cast<size_t>(row)][static_cast<size_t>(col)] != 0) return true;
     return false;
@@ -64,7 +66,7 @@ int classOf(ClassRule rule, const std::array<int, 3>& m, int h, int k, int l) {
 
 int packClass(int a, int b, int c) { return a * 262144 + (b + 256) * 512 + (c + 256); }
 
-int semvec(const PhaseGroup& g, int a, int b, int c, int m) {
+int semvec(const SpaceGroup& g, int a, int b, int c, int m) {
     const int x[3] = {a, b, c};
     for (int o = 0; o < g.nsym; ++o) {
         int n = 0;
@@ -77,7 +79,7 @@ int semvec(const PhaseGroup& g, int a, int b, int c, int m) {
             ++n;
         }
         if (n == 0) continue;
-        switch (g.lattice) {
+        switch (latticeIndex(g.lattice)) {
             case 1: case 2: case 3: case 4: case 7: return n;
             case 6:
                 if (n != 2) return n;
@@ -106,13 +108,13 @@ int comfac(int a, int b, int c) {
 }
 
 void orgcls(PhaseSetup& s) {
-    PhaseGroup& g = s.group;
+    const SpaceGroup& g = s.group;
     OriginState& o = s.origin;
     o.norig = 0;
     o.m = {2, 2, 2};
     o.nfix = 0;
-    const bool centro = g.centric > 0;
-    const int lattice = g.lattice;
+    const bool centro = s.centric > 0;
+    const int lattice = latticeIndex(g.lattice);
     const int coupling = rowEntry(g, 0, 2) ? 3 : (rowEntry(g, 0, 1) ? 2 : 0);
     ClassRule rule = ClassRule::Plain;
     if (coupling == 0) {
@@ -160,7 +162,7 @@ void orgcls(PhaseSetup& s) {
                 for (int op = 0; op < g.nsym; ++op) {
                     const int t = static_cast<int>(24.0 * g.trn[static_cast<size_t>(op)][2] + 0.1);
                     if (t % 12 != 0) {
-                        g.centric = -1;
+                        s.centric = -1;
                         break;
                     }
                 }

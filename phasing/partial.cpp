@@ -135,7 +135,7 @@ void referencePass(const PhaseSetup& s, int pass, const std::vector<std::vector<
 double partialRatio(double x) { return std::min(1.0, x * (x + 0.4807) / (x * x + 0.8636 * x + 1.3943)); }
 
 double rescaleTriplets(const PhaseSetup& s, std::vector<std::array<int, 2>>& triplets, std::vector<std::string>& lines) {
-    const bool centric = s.group.centric > 0;
+    const bool centric = s.centric > 0;
     double sumG = 0.0, sumNew = 0.0, sumRef = 0.0, sumNewCos = 0.0;
     auto plain = [](int w) { return w >= 1073741824 ? w - 1073741824 : w; };
     for (auto& t : triplets) {
@@ -337,7 +337,7 @@ void partsel(PhaseSetup& s, const PartialEstimate& est, int generalBudget, int r
     }
 
     // can the partial phases fix the enantiomorph?
-    if (s.group.centric != 1) {
+    if (s.centric != 1) {
         bool fixes = false;
         for (int i = 1; i <= n && !fixes; ++i) {
             const int r = order[static_cast<size_t>(i - 1)];
@@ -461,7 +461,7 @@ void partialStartingSet(PhaseSetup& s, const PartialEstimate& est, std::vector<s
         if (s.known) {
             int diff = std::abs(static_cast<int>(at(s.phase, r)) - at(s.ref, r)) % 360;
             if (diff > 180) diff = 360 - diff;
-            if (s.group.centric > 0 ? diff != 0 : diff > 45) flag = "*";
+            if (s.centric > 0 ? diff != 0 : diff > 45) flag = "*";
         }
         items.push_back(flag);
         items.push_back(at(est.psi, r));

@@ -16,7 +16,8 @@ namespace {
 // no relationships unless a test adds them.
 PhaseSetup workArea(const char* symbol) {
     PhaseSetup s;
-    s.group = PhaseGroup::of(groupOf(symbol));
+    s.group = groupOf(symbol);
+    s.centric = s.group.centric;
     s.nref = 6;
     s.iorde = {0, 1, 2, 3, 4, 5, 6};
     s.psi = {0, -1.0, 2.0, -3.0, 4.0, 5.0, 6.0};

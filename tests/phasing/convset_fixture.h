@@ -23,7 +23,6 @@
 namespace zix::testing {
 
 using phasing::ConvsetInput;
-using phasing::PhaseGroup;
 using phasing::NormalizedReflection;
 using phasing::packRelation;
 
@@ -42,7 +41,7 @@ inline Generated generatedStructure(bool centric, int atoms, int nstrong, std::i
     const std::vector<PointReflection> all = pointAtomReflections(atoms, seed, centric, m);
     Generated g;
     ConvsetInput& in = g.in;
-    in.group = PhaseGroup::of(groupOf(centric ? "p -1" : "p 1"));
+    in.group = groupOf(centric ? "p -1" : "p 1");
     in.nref = nstrong;
     in.hmax = in.kmax = in.lmax = m;
     in.known = true;

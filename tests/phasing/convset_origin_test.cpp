@@ -19,7 +19,8 @@ using Hkl = std::array<int, 3>;
 // A set-up holding only the given reflections, analysed for the group.
 PhaseSetup analysed(const std::string& symbol, const std::vector<Hkl>& hkl) {
     PhaseSetup s;
-    s.group = PhaseGroup::of(groupOf(symbol));
+    s.group = groupOf(symbol);
+    s.centric = s.group.centric;
     s.nref = static_cast<int>(hkl.size());
     s.hkl.assign(1, Hkl{});
     s.hkl.insert(s.hkl.end(), hkl.begin(), hkl.end());
@@ -75,9 +76,9 @@ TEST(OriginAnalysis, ModuliClassesAndRestrictionsByGroup) {
 }
 
 TEST(OriginAnalysis, ScrewAlongTheCouplingAxisFixesTheEnantiomorph) {
-    EXPECT_EQ(analysed("p 43", {{1, 0, 0}}).group.centric, -1);
-    EXPECT_EQ(analysed("p 42", {{1, 0, 0}}).group.centric, 0);
-    EXPECT_EQ(analysed("p 4", {{1, 0, 0}}).group.centric, 0);
+    EXPECT_EQ(analysed("p 43", {{1, 0, 0}}).centric, -1);
+    EXPECT_EQ(analysed("p 42", {{1, 0, 0}}).centric, 0);
+    EXPECT_EQ(analysed("p 4", {{1, 0, 0}}).centric, 0);
 }
 
 TEST(OriginAnalysis, AllEvenReflectionOfPMinus1IsAStructureSeminvariant) {
@@ -87,8 +88,8 @@ TEST(OriginAnalysis, AllEvenReflectionOfPMinus1IsAStructureSeminvariant) {
 }
 
 TEST(OriginAnalysis, VectorTestAndCommonFactor) {
-    const PhaseGroup p4 = PhaseGroup::of(groupOf("p 4"));
-    const PhaseGroup p3 = PhaseGroup::of(groupOf("p 3"));
+    const zix::lists::SpaceGroup p4 = groupOf("p 4");
+    const zix::lists::SpaceGroup p3 = groupOf("p 3");
     EXPECT_EQ(semvec(p4, 1, 1, 0, 2), 0);
     EXPECT_EQ(semvec(p3, 1, 1, 0, 2), 1);
     EXPECT_EQ(semvec(p3, 1, 2, 0, 3), 0);

@@ -22,7 +22,7 @@ namespace {
 // whatever the test adds.
 ConvsetInput tenReflections() {
     ConvsetInput in;
-    in.group = PhaseGroup::of(groupOf("p 1"));
+    in.group = groupOf("p 1");
     const int hkl[10][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0}, {1, 0, 1},
                             {0, 1, 1}, {1, 1, 1}, {2, 1, 0}, {1, 2, 0}, {2, 0, 1}};
     for (int i = 0; i < 10; ++i) {
@@ -138,7 +138,7 @@ TEST(RelationshipStore, ListsTakenWithTheirThresholds) {
     in.dir.nnegFlag = 0;
     in.dir.nngqFlag = 0;
     in.lists.l8.push_back({packRelation(7, 8, 0), packRelation(-9, -1500, 0)});
-    in.group = PhaseGroup::of(groupOf("p -1"));
+    in.group = groupOf("p -1");
     res = convsetEstimate(in);
     EXPECT_EQ(res.setup.nTriplets, 2);
     EXPECT_EQ(res.setup.nQuartets, 0);
@@ -369,7 +369,7 @@ TEST(ConvergenceMap, SymbolsHaveTheSmallestMapValues) {
 TEST(ConvergenceMap, SpecialSymbolsComeFirstAndPermutedOnesLead) {
     Generated g = generatedStructure(false, 10, 40);
     // read in P21 the (h 0 l) reflections are restricted
-    g.in.group = PhaseGroup::of(groupOf("p 21"));
+    g.in.group = groupOf("p 21");
     g.in.dir.specialSymbols = 2;
     ConvsetResult res = convset(g.in);
     ASSERT_EQ(res.status, 0) << res.message;

@@ -42,7 +42,7 @@ namespace {
 PhaseSetup twentyReflections() {
     PhaseSetup s;
     s.nref = 20;
-    s.group.centric = 1;
+    s.centric = 1;
     const size_t n = 21;
     s.iorde.assign(n, 0);
     s.state.assign(n, 0);
