@@ -65,6 +65,10 @@ lists::SpaceGroup spaceGroupOf(const char symbol[16], const SpgResult& r);
 // no interpretation (the space group in place is left as it was).
 void spgint(const char symbol[16], int unit, int shiftFlag, const int shift[3], int& status);
 
+// The lattice type of g from its lattice letter (a rhombohedral group on
+// rhombohedral axes is primitive).
+void setLatticeFromLetter(lists::SpaceGroup& g);
+
 // spgint, then the lattice type of the space group in place.
 void spglat(const char symbol[16], int shiftFlag, const int shift[3], int& status);
 

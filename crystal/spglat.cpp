@@ -232,16 +232,20 @@ void spgint(const char symbol[16], int unit, int shiftFlag, const int shift[3], 
     setSpaceGroup(spaceGroupOf(symbol, r));
 }
 
-void spglat(const char symbol[16], int shiftFlag, const int shift[3], int& status) {
-    spgint(symbol, runctl.lstunit, shiftFlag, shift, status);
-    if (status != 0) return;
-    SpaceGroup g = spaceGroup();
+void setLatticeFromLetter(SpaceGroup& g) {
     g.lattice = latticeFromLetter(g.letter);  // spgchk admits no other letter
     // A rhombohedral group on rhombohedral axes (z in a first row) has no
     // centring.
     if (g.lattice == Lattice::R)
         for (int op = 0; op < g.nopall; ++op)
             if (g.rot[op][0][2] != 0) g.lattice = Lattice::P;
+}
+
+void spglat(const char symbol[16], int shiftFlag, const int shift[3], int& status) {
+    spgint(symbol, runctl.lstunit, shiftFlag, shift, status);
+    if (status != 0) return;
+    SpaceGroup g = spaceGroup();
+    setLatticeFromLetter(g);
     // A setting whose centring the table of its symbol type does not know
     // takes the matrix of its own rotations and lattice.
     crystal::fitSeminvariantTable(g);

@@ -15,11 +15,7 @@ inline lists::SpaceGroup groupOf(std::string symbol) {
     const int shift[3] = {0, 0, 0};
     const crystal::SpgResult r = crystal::interpretSymbol(symbol.data(), 0, shift);
     lists::SpaceGroup g = crystal::spaceGroupOf(symbol.data(), r);
-    g.lattice = lists::latticeFromLetter(g.letter);
-    // a rhombohedral group on rhombohedral axes is primitive
-    if (g.lattice == lists::Lattice::R)
-        for (int op = 0; op < g.nopall; ++op)
-            if (g.rot[op][0][2] != 0) g.lattice = lists::Lattice::P;
+    crystal::setLatticeFromLetter(g);
     return g;
 }
 
