@@ -160,20 +160,19 @@ Eigen3 eig3(const Mat3& g, const Mat3& s) {
     const CartesianFrame f(g);
     // A = L^T S L, the scatter in Cartesian components.
     Mat3 a{};
-    const Mat3& l = f.l;
+    const lists::Mat33& l = f.l;
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) {
             double t = 0;
             for (int k = 0; k < 3; ++k)
-                for (int m = 0; m < 3; ++m)
-                    t += l[static_cast<size_t>(3 * k + i)] * s[static_cast<size_t>(3 * k + m)] * l[static_cast<size_t>(3 * m + j)];
+                for (int m = 0; m < 3; ++m) t += l(k, i) * s[static_cast<size_t>(3 * k + m)] * l(m, j);
             a[static_cast<size_t>(3 * i + j)] = t;
         }
     Eigen3 out;
     std::array<Vec3, 3> w{};
     jacobi(a, out.lambda, w);
     for (size_t k = 0; k < 3; ++k) {
-        out.v[k] = f.frac(w[k]);
+        out.v[k] = f.frac(lists::Position(w[k])).array();
         out.e[k] = mul(g, out.v[k]);
     }
     return out;

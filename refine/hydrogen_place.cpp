@@ -10,6 +10,8 @@
 #include "refine/cartesian.h"
 #include "refine/hydrogen_work.h"
 
+using zix::lists::Fractional;
+using zix::lists::Position;
 using zix::platform::formatText;
 using zix::platform::listDirectedLine;
 using zix::control::padded;
@@ -372,7 +374,7 @@ void hplace(HydrogenWork& w, HydrogenResult& out) {
             continue;
         }
         // Frame atoms, Cartesian, relative to the centre.
-        auto rel = [&](const Vec3& x, const Vec3& from) { return cart.cart(reduce(crystal::vsub(x, from))); };
+        auto rel = [&](const Vec3& x, const Vec3& from) { return cart.cart(Fractional(reduce(crystal::vsub(x, from)))).array(); };
         auto undefinedFrame = [&]() {
             const std::string t = formatText("(' Warning : Atom ',A2,I3,' its neighbours do not define',' the positions of H atoms.')",
                                          {speciesWord(sp), cserial});
@@ -404,7 +406,7 @@ void hplace(HydrogenWork& w, HydrogenResult& out) {
                 const HydrogenAtom& b = w.entry(e);
                 if (b.species == "h" || b.species == "qh") continue;
                 const Vec3 x1frac = w.entry(e1).x;
-                x2 = add(x1, cart.cart(reduce(crystal::vsub(b.x, x1frac))));
+                x2 = add(x1, cart.cart(Fractional(reduce(crystal::vsub(b.x, x1frac)))).array());
                 break;
             }
         }
@@ -440,7 +442,7 @@ void hplace(HydrogenWork& w, HydrogenResult& out) {
             HydrogenAtom a;
             a.species = "h";
             a.serial = serial;
-            a.x = add(centre.x, cart.frac((*pos)[static_cast<size_t>(k)]));
+            a.x = add(centre.x, cart.frac(Position((*pos)[static_cast<size_t>(k)])).array());
             a.u[0] = bh;
             // A hydrogen shares its carrier's site: on a carrier of
             // occupancy 1/m (an m-fold site) each of the m hydrogens that

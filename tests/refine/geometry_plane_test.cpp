@@ -17,7 +17,7 @@ namespace {
 TEST(LeastSquaresPlane, ExactlyPlanarAndExactlyLinear) {
     const Mat3 g = phasing::cellMetricTensor({7.7, 8.7, 10.8, 80, 103, 95});
     const CartesianFrame f(g);
-    auto frac = [&](const Vec3& c) { return f.frac(c); };
+    auto frac = [&](const Vec3& c) { return f.frac(lists::Position(c)).array(); };
     // A regular hexagon of 1.39 A in the plane through (3, 4, 5) normal to (1, 2, 2)/3.
     const Vec3 n{1.0 / 3, 2.0 / 3, 2.0 / 3}, u{2.0 / 3, 1.0 / 3, -2.0 / 3}, w{2.0 / 3, -2.0 / 3, 1.0 / 3};
     std::vector<Vec3> ring, chain;
@@ -41,7 +41,7 @@ TEST(LeastSquaresPlane, ExactlyPlanarAndExactlyLinear) {
                     (g[5] * g[6] - g[3] * g[8]) / d, (g[0] * g[8] - g[2] * g[6]) / d, (g[2] * g[3] - g[0] * g[5]) / d,
                     (g[3] * g[7] - g[4] * g[6]) / d, (g[1] * g[6] - g[0] * g[7]) / d, (g[0] * g[4] - g[1] * g[3]) / d};
     }();
-    const Vec3 normal = f.cart(crystal::rowmv3(gs, p.eigen.e[0]));
+    const Vec3 normal = f.cart(lists::Fractional(crystal::rowmv3(gs, p.eigen.e[0]))).array();
     EXPECT_NEAR(std::fabs(crystal::vdot(normal, n)), 1.0, 1e-10);
     for (const Vec3& y : p.y) EXPECT_NEAR(crystal::vdot(p.eigen.e[0], y), 0.0, 1e-10);
     const std::array<double, 4> esd = planeEsd(ring, std::vector<Vec3>(6, Vec3{0.001, 0.001, 0.001}), g);
@@ -57,7 +57,7 @@ TEST(LeastSquaresPlane, ExactlyPlanarAndExactlyLinear) {
     }
     // the line direction is the eigenvector of the largest eigenvalue; the
     // plane normal is perpendicular to it
-    EXPECT_NEAR(std::fabs(crystal::vdot(f.cart(l.eigen.v[2]), n)), 1.0, 1e-10);
+    EXPECT_NEAR(std::fabs(crystal::vdot(f.cart(lists::Fractional(l.eigen.v[2])).array(), n)), 1.0, 1e-10);
     EXPECT_NEAR(crystal::vdot(l.eigen.e[0], l.eigen.v[2]), 0.0, 1e-10);
 }
 
