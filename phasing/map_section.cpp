@@ -72,25 +72,27 @@ int siteMultiplicity(const Peak& p) {
 
 }  // namespace
 
-MapCrystal mapCrystalOf(const MapCellInput& in) {
+MapCrystal mapCrystalOf(const std::array<double, 6>& cell, const SpaceGroup& group, double atomsInCell) {
     MapCrystal m;
     PeakCrystal& s = m.search;
-    s.a = in.cell[0];
-    s.b = in.cell[1];
-    s.c = in.cell[2];
-    s.alpha = in.cell[3];
-    s.beta = in.cell[4];
-    s.gamma = in.cell[5];
-    s.centrosymmetric = in.centric;
-    s.lattice = in.lattice;
-    for (int j = 0; j < in.nsym && j < static_cast<int>(in.rot.size()); ++j) {
+    s.a = cell[0];
+    s.b = cell[1];
+    s.c = cell[2];
+    s.alpha = cell[3];
+    s.beta = cell[4];
+    s.gamma = cell[5];
+    // the operators of the first half, all of them when not centric
+    const int nsym = group.centric != 0 ? group.nsym : group.nopall;
+    s.centrosymmetric = group.centric != 0;
+    s.lattice = latticeIndex(group.lattice);
+    for (int j = 0; j < nsym; ++j) {
         std::array<double, 9> r{};
-        for (int i = 0; i < 9; ++i) r[static_cast<size_t>(i)] = in.rot[static_cast<size_t>(j)][static_cast<size_t>(i)];
+        for (int a = 0; a < 3; ++a)
+            for (int b = 0; b < 3; ++b) r[static_cast<size_t>(3 * a + b)] = group.rot[j][a][b];
         s.rotations.push_back(r);
-        const auto& t = in.trn24[static_cast<size_t>(j)];
-        s.translations.push_back({t[0] / 24.0, t[1] / 24.0, t[2] / 24.0});
+        s.translations.push_back({group.trn24[j][0] / 24.0, group.trn24[j][1] / 24.0, group.trn24[j][2] / 24.0});
     }
-    m.atomsInCell = in.atomsInCell;
+    m.atomsInCell = atomsInCell;
     return m;
 }
 
@@ -98,24 +100,12 @@ MapCrystal mapset(bool patterson) {
     getl1();
     if (!patterson) getl2();
     getl3();
-    const SpaceGroup& g = spaceGroup();
-    MapCellInput in;
+    std::array<double, 6> cell{};
     for (int i = 0; i < 3; ++i) {
-        in.cell[static_cast<size_t>(i)] = fouprm.cell[static_cast<size_t>(i)];
-        in.cell[static_cast<size_t>(i + 3)] = fouprm.angdeg[static_cast<size_t>(i)];
+        cell[static_cast<size_t>(i)] = fouprm.cell[static_cast<size_t>(i)];
+        cell[static_cast<size_t>(i + 3)] = fouprm.angdeg[static_cast<size_t>(i)];
     }
-    in.nsym = g.centric != 0 ? g.nsym : g.nopall;
-    in.centric = g.centric != 0;
-    in.lattice = latticeIndex(g.lattice);
-    for (int j = 0; j < in.nsym; ++j) {
-        std::array<int, 9> r{};
-        for (int a = 0; a < 3; ++a)
-            for (int b = 0; b < 3; ++b) r[static_cast<size_t>(3 * a + b)] = g.rot[j][a][b];
-        in.rot.push_back(r);
-        in.trn24.push_back({g.trn24[j][0], g.trn24[j][1], g.trn24[j][2]});
-    }
-    in.atomsInCell = celcon.ntot;
-    MapCrystal m = mapCrystalOf(in);
+    MapCrystal m = mapCrystalOf(cell, spaceGroup(), celcon.ntot);
     m.projection = rflrun.projection;
     return m;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "lists/symmetry.h"
 #include "phasing/fourier_slab.h"
 #include "phasing/map_coefficients.h"
 #include "phasing/peak_find.h"
@@ -34,19 +35,9 @@ struct MapCrystal {
     int projection = 0;                  // 0 three-dimensional, 1..3 along x, y, z
 };
 
-// Cell and operators a map is set up from (the input of mapCrystalOf).
-struct MapCellInput {
-    std::array<double, 6> cell{};  // a, b, c, alpha, beta, gamma (degrees)
-    int nsym = 1;                  // operators of the first half (all of them when not centric)
-    bool centric = false;
-    int lattice = 1;               // 1 P, 2 A, 3 B, 4 C, 5 I, 6 F, 7 R
-    std::vector<std::array<int, 9>> rot;  // nsym rotations, row by row
-    std::vector<std::array<int, 3>> trn24;
-    double atomsInCell = 0.0;
-};
-
-// The peak-search tables of a cell and its operators (the kernel of mapset).
-MapCrystal mapCrystalOf(const MapCellInput& in);
+// The peak-search tables of a cell (a, b, c, alpha, beta, gamma in degrees)
+// and a space group (the kernel of mapset).
+MapCrystal mapCrystalOf(const std::array<double, 6>& cell, const lists::SpaceGroup& group, double atomsInCell);
 
 // Fills the tables from lists 1 and 3 and the space group in place; list 2
 // is fetched first unless patterson (the Patterson section puts its own

@@ -51,12 +51,10 @@ TEST_F(MapBreak, FirstMapIsNotPolledAndAClickElsewhereDoesNotBreak) {
 TEST_F(MapBreak, ClickOnBreakEndsThePeakSearchOfARecyclingCycle) {
     ASSERT_NO_FATAL_FAILURE(prepare());
     ASSERT_EQ(phasing::transformMap(map, 2), 0);
-    phasing::MapCellInput cell;
-    cell.cell = {5, 5, 5, 90, 90, 90};
-    cell.rot = {{1, 0, 0, 0, 1, 0, 0, 0, 1}};
-    cell.trn24 = {{0, 0, 0}};
-    cell.atomsInCell = 4;
-    const phasing::MapCrystal crystal = phasing::mapCrystalOf(cell);
+    lists::SpaceGroup p1;
+    p1.nsym = p1.nopall = 1;
+    for (int i = 0; i < 3; ++i) p1.rot[0][i][i] = 1;
+    const phasing::MapCrystal crystal = phasing::mapCrystalOf({5, 5, 5, 90, 90, 90}, p1, 4);
     phasing::PeakStep step;
     step.cycle = 3;
     step.requested = 5;
