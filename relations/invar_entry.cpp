@@ -164,7 +164,7 @@ void readInvInput(InvInput& in, int& status) {
         in.atnum[static_cast<size_t>(k)] = celcon.atnum[static_cast<size_t>(k)];
     }
     const SpaceGroup& sg = spaceGroup();
-    in.sym = sg;
+    in.group = sg;
     int count = 0, nref = 0, nzro = 0, p25 = 0, p26 = 0;
     opnl7(count, nref, nzro, p25, p26);
     in.s = rflrun.snorm;
@@ -339,7 +339,7 @@ void section(InvWork& w, int& status) {
         reportError(err, status);
         return;
     }
-    const bool acentric = w.sym.centric == 0;
+    const bool acentric = w.group.centric == 0;
     if (w.npos > 0) storeTriplets(8, w, 1, w.ntrip, w.npos, w.set.nrtr, w.set.probSwitch, w.c4);
     if (w.nneg > 0) storeTriplets(10, w, w.firstNeg, w.nneg, w.nneg, w.set.nrtr, w.set.probSwitch, w.c4);
     if (acentric && w.nes > 0) storeTriplets(11, w, w.firstEs, w.nes, w.nes, w.set.nrtr, w.set.probSwitch, w.c4);

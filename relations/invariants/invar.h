@@ -84,7 +84,7 @@ struct InvRefl {
 };
 
 struct InvInput {
-    lists::SpaceGroup sym;       // nsym, centric, rot and trn are read; the set-up
+    lists::SpaceGroup group;     // nsym, centric, rot and trn are read; the set-up
                                  // puts -R at nsym..nopall-1 of a centrosymmetric group
     double s = 0.0;              // normalisation factor of the space group
     int hmax = 0, kmax = 0, lmax = 0;
@@ -128,7 +128,7 @@ struct InvWork {
     int hmax = 0, kmax = 0, lmax = 0;
     int nrefl = 0;
     bool known = false;
-    lists::SpaceGroup sym;
+    lists::SpaceGroup group;
     std::vector<InvRefl> refl;                    // list 7
     std::vector<int> word1, word2, word3, rcode;  // reflection table, index 1..kTableCap
     std::vector<int> th, tk, tl;                  // the indices of each position

@@ -27,7 +27,7 @@ struct TripletVectors {
 
 TripletVectors vectorsOf(const InvWork& w, const TripletView& t) {
     TripletVectors y{};
-    const int nop = w.sym.nsym;
+    const int nop = w.group.nsym;
     for (int r = 0; r < 3; ++r) {
         const EqvEntry& e = w.eqv[static_cast<size_t>((t.p[r] - 1) * nop + t.op[r] - 1)];
         y.v[r][0] = t.sign[r] * e.h;
@@ -110,11 +110,11 @@ int classify(InvWork& w, double sumG, double sumAbs, int kfree, float gmin, floa
     w.npos = npos;
     w.nneg = nneg;
     w.firstNeg = firstNeg;
-    w.nes = w.sym.centric ? 0 : nes;
+    w.nes = w.group.centric ? 0 : nes;
     w.firstEs = firstEs;
     w.relcnt[1] = {npos, npos};
     w.relcnt[2] = {negFound, nneg};
-    w.relcnt[3] = {w.sym.centric ? 0 : esFound, w.nes};
+    w.relcnt[3] = {w.group.centric ? 0 : esFound, w.nes};
     w.c4 = npos > 0 ? static_cast<int>(1000.0f * w.key[static_cast<size_t>(npos)]) : 0;
     return npos;
 }
@@ -128,7 +128,7 @@ void thresholds(const InvWork& w, float& gmin, float& neg, float& es) {
         neg = 0.0f;
         es = -10000.0f;
     }
-    if (w.sym.centric) {
+    if (w.group.centric) {
         es = -10000.0f;
         neg = 0.0f;
     }
@@ -153,7 +153,7 @@ struct CrossSix {
 template <class EOf, class Begin, class Term, class Free, class Final>
 bool p10Sums(InvWork& w, int kfree, double& sumG, double& sumAbs, EOf eOfEntry, Begin begin, Term term,
              Free freeVector, Final strengthened) {
-    const int nop = w.sym.nsym;
+    const int nop = w.group.nsym;
     sumG = sumAbs = 0.0;
     for (int t = 1; t <= w.ntrip; ++t) {
         const TripletView v = trpunp(w, t);
@@ -261,7 +261,7 @@ struct PsCoeff {
         const double a = w.psSlope, b = w.psIntercept;
         const double p = (wa * a + b) * (wb * a + b) * (wc * a + b);
         if (!(p > 0.0)) return 0.0;
-        const double x = ((c / w.sym.nopall) * a * w.prodd2 + b) / std::sqrt(p);
+        const double x = ((c / w.group.nopall) * a * w.prodd2 + b) / std::sqrt(p);
         return x * x;
     }
     // The coefficient of a cross triplet of three vectors with their weights
@@ -293,7 +293,7 @@ int p10ps(InvWork& w, std::string& errorText) {
     }
     pc.twoClasses = w.ndistinct == 2;
     if (pc.twoClasses) {
-        pc.cls[0] = pc.psalfa(w.prodd, w.prodd, w.prodd, w.sym.nopall);
+        pc.cls[0] = pc.psalfa(w.prodd, w.prodd, w.prodd, w.group.nopall);
         pc.cls[1] = pc.psalfa(w.prodd, 0, 0, 0);
         pc.cls[2] = pc.psalfa(0, 0, 0, 0);
     }
@@ -370,7 +370,7 @@ int p10ps(InvWork& w, std::string& errorText) {
 }
 
 void tristat(InvWork& w) {
-    const bool centric = w.sym.centric != 0;
+    const bool centric = w.group.centric != 0;
     RefStats& st = w.stats;
     if (centric) {
         if (w.known) st.relin2();

@@ -72,10 +72,10 @@ void spcmrk(InvWork& w, int h, int k, int l) {
 }
 
 void qrtspc(InvWork& w) {
-    const int nsig = w.sym.centric ? 2 : 1;
-    for (int o = 0; o < w.sym.nsym; ++o) {
-        const auto& r = w.sym.rot[o];
-        const double* t = w.sym.trn[o];
+    const int nsig = w.group.centric ? 2 : 1;
+    for (int o = 0; o < w.group.nsym; ++o) {
+        const auto& r = w.group.rot[o];
+        const double* t = w.group.trn[o];
         int x[3];
         for (int j = 0; j < 3; ++j) x[j] = translationPeriod(t[j]);
         for (int sg = 0; sg < nsig; ++sg) {
@@ -185,11 +185,11 @@ void qrtspc(InvWork& w) {
 
 void qrtisr(InvWork& w) {
     std::fill(w.isr.begin(), w.isr.end(), 0);
-    const int nop = w.sym.nsym;
+    const int nop = w.group.nsym;
     buildEquivalents(w, w.set.psiStrong, false, true);
     auto enter = [&](int h, int k, int l, int code) {
         for (int o = 0; o < nop; ++o) {
-            const auto& r = w.sym.rot[o];
+            const auto& r = w.group.rot[o];
             const int s = w.slotOf(h * r[0][0] + k * r[1][0] + l * r[2][0], h * r[0][1] + k * r[1][1] + l * r[2][1],
                                    h * r[0][2] + k * r[1][2] + l * r[2][2]);
             if (s == 0) continue;
@@ -230,11 +230,11 @@ struct Vec {
 };
 
 Vec formOf(const InvWork& w, const Member& m) {
-    const EqvEntry& e = w.eqv[static_cast<size_t>((m.p - 1) * w.sym.nsym + m.o - 1)];
+    const EqvEntry& e = w.eqv[static_cast<size_t>((m.p - 1) * w.group.nsym + m.o - 1)];
     return {m.sign * e.h, m.sign * e.k, m.sign * e.l};
 }
 int shiftOf(const InvWork& w, const Member& m) {
-    return m.sign * w.eqv[static_cast<size_t>((m.p - 1) * w.sym.nsym + m.o - 1)].t;
+    return m.sign * w.eqv[static_cast<size_t>((m.p - 1) * w.group.nsym + m.o - 1)].t;
 }
 
 // The result of a cross-vector look-up ("iedeb").
@@ -317,8 +317,8 @@ Vec add(const Vec& a, const Vec& b) { return {a.h + b.h, a.k + b.k, a.l + b.l}; 
 // The other symmetry-equivalent arrangements of a quartet ("qrtsum"); -1
 // drops the quartet.
 int qrtsum(InvWork& w, const Member mem[4], int weakPos, std::vector<int>& met, double& sumCos, double& sumSin) {
-    const int nop = w.sym.nsym;
-    const int nsig = w.sym.centric ? 2 : 1;
+    const int nop = w.group.nsym;
+    const int nsig = w.group.centric ? 2 : 1;
     const Vec v1 = formOf(w, mem[0]);
     const Vec v3orig = formOf(w, mem[2]), v4orig = formOf(w, mem[3]);
     int arrangements = 0;
@@ -443,7 +443,7 @@ Member memberOf(int packedA, int op) {
 void negq(InvWork& w) {
     qrtisr(w);
     const double tauQ = quartetThreshold(w.neff);
-    const bool centric = w.sym.centric != 0;
+    const bool centric = w.group.centric != 0;
     const double esThr = centric ? -9999.0 : tauQ;
     w.negQ.clear();
     w.esQ.clear();
@@ -526,7 +526,7 @@ void negq(InvWork& w) {
             }
             if (!(std::fabs(sumSin) >= 1.0e-11 || std::fabs(sumCos) >= 1.0e-11)) continue;
             const double r = std::sqrt(sumCos * sumCos + sumSin * sumSin);
-            double gq = std::min((2 - w.sym.centric) * bq * r, 20.47);
+            double gq = std::min((2 - w.group.centric) * bq * r, 20.47);
             double phi = -std::atan2(sumSin, sumCos);
             if (phi < 0.0) phi += kTwoPi;
             const double theta = phi + ang;
@@ -619,8 +619,8 @@ inline Vec times(const Vec& v, const int m[3][3]) {
 }  // namespace
 
 void improveQuartets(InvWork& w) {
-    const int nop = w.sym.nsym;
-    const bool centric = w.sym.centric != 0;
+    const int nop = w.group.nsym;
+    const bool centric = w.group.centric != 0;
     fillFormTable(w, [](int p, const EqvEntry& e) { return -(1000 * p + e.t); },
                   [](int, const InvRefl& r) { return static_cast<int>(100.0f * std::max(r.e, 0.01f) + 0.05f); });
     w.list20.clear();
@@ -634,7 +634,7 @@ void improveQuartets(InvWork& w) {
     std::vector<std::array<std::array<int, 3>, 3>> inv(static_cast<size_t>(nop));
     for (int o = 0; o < nop; ++o) {
         int m[3][3];
-        invertRotation(w.sym.rot[o], m);
+        invertRotation(w.group.rot[o], m);
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j) inv[static_cast<size_t>(o)][static_cast<size_t>(i)][static_cast<size_t>(j)] = m[i][j];
     }
@@ -705,7 +705,7 @@ void improveQuartets(InvWork& w) {
         for (int qi = 0; qi < 4; ++qi) {
             const int p = mem[qi].p;
             if (p < 1 || p > w.set.nrtr) continue;
-            const auto& rq = w.sym.rot[mem[qi].o - 1];
+            const auto& rq = w.group.rot[mem[qi].o - 1];
             const int sq = -mem[qi].sign;
             for (const Contributor& ct : contrib[static_cast<size_t>(p)]) {
                 bool shared = false;

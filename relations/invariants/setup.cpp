@@ -58,7 +58,7 @@ void pscorr(InvWork& w, const InvInput& in) {
         }
         if (gap == 1) break;
     }
-    const int m = static_cast<int>(w.sym.nopall * prod);
+    const int m = static_cast<int>(w.group.nopall * prod);
     int sum = 0, i0 = n - 1;
     for (int i = 0; i < n; ++i) {
         if (num[static_cast<size_t>(i)] == 0) {
@@ -80,8 +80,8 @@ void pscorr(InvWork& w, const InvInput& in) {
 
 double pswgt(const InvWork& w, int h, int k, int l) {
     int count = 0;
-    for (int o = 0; o < w.sym.nopall; ++o) {
-        const auto& r = w.sym.rot[o];
+    for (int o = 0; o < w.group.nopall; ++o) {
+        const auto& r = w.group.rot[o];
         const int v[3] = {h * r[0][0] + k * r[1][0] + l * r[2][0], h * r[0][1] + k * r[1][1] + l * r[2][1],
                           h * r[0][2] + k * r[1][2] + l * r[2][2]};
         bool pass = true;
@@ -92,7 +92,7 @@ double pswgt(const InvWork& w, int h, int k, int l) {
         }
         if (pass) ++count;
     }
-    return w.prodd / w.sym.nopall * count;
+    return w.prodd / w.group.nopall * count;
 }
 
 int invset(InvWork& w, const InvInput& in) {
@@ -104,14 +104,14 @@ int invset(InvWork& w, const InvInput& in) {
     w.hmax = in.hmax;
     w.kmax = in.kmax;
     w.lmax = in.lmax;
-    w.sym = in.sym;
+    w.group = in.group;
     w.refl = in.refl;
-    w.sym.centric = w.sym.centric != 0 ? 1 : 0;
-    w.sym.nsym = std::clamp(w.sym.nsym, 1, lists::kMaxOps / (1 + w.sym.centric));
-    w.sym.nopall = w.sym.nsym * (1 + w.sym.centric);
+    w.group.centric = w.group.centric != 0 ? 1 : 0;
+    w.group.nsym = std::clamp(w.group.nsym, 1, lists::kMaxOps / (1 + w.group.centric));
+    w.group.nopall = w.group.nsym * (1 + w.group.centric);
     w.s = in.s;
     w.neff = in.s > 0.0 ? static_cast<int>(1.0 / (in.s * in.s) + 0.05) : 0;
-    if (st.numk == 0) st.numk = std::min(70, w.neff / w.sym.nopall + 30);
+    if (st.numk == 0) st.numk = std::min(70, w.neff / w.group.nopall + 30);
 
     w.d2 = 2 * in.lmax + 1;
     w.d1 = (2 * in.kmax + 1) * w.d2;
@@ -123,10 +123,10 @@ int invset(InvWork& w, const InvInput& in) {
         return -1;
     }
     w.isr.assign(static_cast<size_t>(w.smax) + 1, 0);
-    if (w.sym.centric)
-        for (int o = 0; o < w.sym.nsym; ++o)
+    if (w.group.centric)
+        for (int o = 0; o < w.group.nsym; ++o)
             for (int i = 0; i < 3; ++i)
-                for (int j = 0; j < 3; ++j) w.sym.rot[w.sym.nsym + o][i][j] = -w.sym.rot[o][i][j];
+                for (int j = 0; j < 3; ++j) w.group.rot[w.group.nsym + o][i][j] = -w.group.rot[o][i][j];
 
     int nzro = in.nzro;
     w.npseudo = std::clamp(in.npseudo, 0, 3);

@@ -26,20 +26,20 @@ void rotate(const lists::SpaceGroup& sym, int o, const int h[3], int out[3]) {
 }  // namespace
 
 void buildEquivalents(InvWork& w, int npos, bool withIsr, bool friedelRepeats) {
-    const int nop = w.sym.nsym;
+    const int nop = w.group.nsym;
     w.eqv.assign(static_cast<size_t>(std::max(npos, 0) * nop), EqvEntry{});
     for (int p = 1; p <= npos; ++p) {
         int h[3];
         w.rflhkl(p, h[0], h[1], h[2]);
         for (int o = 0; o < nop; ++o) {
             int hp[3];
-            rotate(w.sym, o, h, hp);
+            rotate(w.group, o, h, hp);
             EqvEntry& e = w.eqv[static_cast<size_t>((p - 1) * nop + o)];
             e.h = hp[0];
             e.k = hp[1];
             e.l = hp[2];
             e.s = w.superIndex(hp[0], hp[1], hp[2]);
-            const double th = w.sym.trn[o][0] * h[0] + w.sym.trn[o][1] * h[1] + w.sym.trn[o][2] * h[2];
+            const double th = w.group.trn[o][0] * h[0] + w.group.trn[o][1] * h[1] + w.group.trn[o][2] * h[2];
             e.t = ((nint(24.0 * th) % 24) + 24) % 24;
             for (int q = 0; q < o; ++q) {
                 const int ps = w.eqv[static_cast<size_t>((p - 1) * nop + q)].s;
@@ -60,7 +60,7 @@ void buildEquivalents(InvWork& w, int npos, bool withIsr, bool friedelRepeats) {
 void fillFormTable(InvWork& w, const std::function<int(int, const EqvEntry&)>& strong,
                    const std::function<int(int, const InvRefl&)>& other) {
     std::fill(w.isr.begin(), w.isr.end(), 0);
-    const int nop = w.sym.nsym;
+    const int nop = w.group.nsym;
     buildEquivalents(w, w.set.nrtr, false, false);
     for (int p = 1; p <= w.set.nrtr; ++p)
         for (int o = 0; o < nop; ++o) {
@@ -74,7 +74,7 @@ void fillFormTable(InvWork& w, const std::function<int(int, const EqvEntry&)>& s
         int code = 0;
         for (int o = 0; o < nop; ++o) {
             int hv[3] = {r.h, r.k, r.l}, f[3];
-            rotate(w.sym, o, hv, f);
+            rotate(w.group, o, hv, f);
             const int s = w.slotOf(f[0], f[1], f[2]);
             if (s == 0 || w.isr[static_cast<size_t>(s)] != 0) continue;
             if (code == 0) code = other(n, r);
@@ -105,11 +105,11 @@ void srtrel(InvWork& w, int n) {
 
 double pstest(const InvWork& w, const int h1[3], const int h2[3], const int h3[3]) {
     int count = 0;
-    for (int o = 0; o < w.sym.nopall; ++o) {
+    for (int o = 0; o < w.group.nopall; ++o) {
         bool pass = true;
         for (const int* h : {h1, h2, h3}) {
             int v[3];
-            rotate(w.sym, o, h, v);
+            rotate(w.group, o, h, v);
             for (int p = 0; p < w.npseudo && pass; ++p) {
                 const int* c = &w.pcond[static_cast<size_t>(4 * p)];
                 if (c[3] != 0 && (c[0] * v[0] + c[1] * v[1] + c[2] * v[2]) % c[3] != 0) pass = false;
@@ -145,8 +145,8 @@ TripletView trpunp(const InvWork& w, int pos) {
 void trpgen(InvWork& w, int mode) {
     const bool sigma2 = mode == 0;
     const InvSettings& st = w.set;
-    const int nop = w.sym.nsym;
-    const bool centric = w.sym.centric != 0;
+    const int nop = w.group.nsym;
+    const bool centric = w.group.centric != 0;
     const bool pseudo = w.npseudo > 0;
     int rejected = 0, inconsistent = 0;
     if (pseudo && w.known) {
@@ -277,7 +277,7 @@ void trpgen(InvWork& w, int mode) {
                         const double p = (wi * w.psSlope + w.psIntercept) * (wj * w.psSlope + w.psIntercept) *
                                          (wm * w.psSlope + w.psIntercept);
                         const double a =
-                            p > 0.0 ? ((w.psSlope / w.sym.nopall) * w.prodd2 * cnt + w.psIntercept) / std::sqrt(p) : 0.0;
+                            p > 0.0 ? ((w.psSlope / w.group.nopall) * w.prodd2 * cnt + w.psIntercept) / std::sqrt(p) : 0.0;
                         g = ei * ej * em * a;
                         if (!sigma2 && nweak == 3) continue;
                         if (sigma2 && std::fabs(g) < 0.001) continue;

@@ -19,8 +19,8 @@ InvInput input(int n, int hmax, int kmax, int lmax, double s = 0.2) {
     in.lmax = lmax;
     in.nref = n;
     in.nzro = 0;
-    in.sym.nsym = 1;
-    for (int i = 0; i < 3; ++i) in.sym.rot[0][i][i] = 1;
+    in.group.nsym = 1;
+    for (int i = 0; i < 3; ++i) in.group.rot[0][i][i] = 1;
     for (int i = 0; i < n; ++i) in.refl.push_back({1 + i % 5, i % 7 - 3, i % 4, 3.0f - 2.9f * i / n, 1});
     return in;
 }
@@ -54,10 +54,10 @@ TEST(InvariantsSetup, FreeVectorsFromTheEffectiveAtomCount) {
     for (const Case& c : cases) {
         InvWork w;
         InvInput in = input(400, 8, 8, 8, c.s);
-        in.sym.nsym = c.nop;
-        in.sym.centric = c.centric;
+        in.group.nsym = c.nop;
+        in.group.centric = c.centric;
         for (int o = 0; o < c.nop; ++o)
-            for (int i = 0; i < 3; ++i) in.sym.rot[o][i][i] = 1;
+            for (int i = 0; i < 3; ++i) in.group.rot[o][i][i] = 1;
         in.nref = 300;
         w.set.emin = 0.0f;
         ASSERT_EQ(invset(w, in), 0);
@@ -126,16 +126,16 @@ InvWork walked(int centric, std::initializer_list<std::array<int, 3>> diag, std:
     w.d1 = (2 * hkl + 1) * w.d2;
     w.smax = hkl * w.d1 + hkl * w.d2 + hkl;
     w.isr.assign(static_cast<size_t>(w.smax) + 1, 0);
-    w.sym.centric = centric;
-    w.sym.nsym = static_cast<int>(diag.size());
+    w.group.centric = centric;
+    w.group.nsym = static_cast<int>(diag.size());
     int o = 0;
     for (const auto& d : diag) {
-        for (int i = 0; i < 3; ++i) w.sym.rot[o][i][i] = d[static_cast<size_t>(i)];
+        for (int i = 0; i < 3; ++i) w.group.rot[o][i][i] = d[static_cast<size_t>(i)];
         ++o;
     }
     o = 0;
     for (const auto& t : trn) {
-        for (int i = 0; i < 3; ++i) w.sym.trn[o][i] = t[static_cast<size_t>(i)];
+        for (int i = 0; i < 3; ++i) w.group.trn[o][i] = t[static_cast<size_t>(i)];
         ++o;
     }
     return w;

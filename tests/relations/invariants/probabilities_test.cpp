@@ -23,8 +23,8 @@ struct OneFreeVector {
         InvInput in;
         in.s = 0.2;
         in.hmax = in.kmax = in.lmax = 4;
-        in.sym.nsym = 1;
-        for (int i = 0; i < 3; ++i) in.sym.rot[0][i][i] = 1;
+        in.group.nsym = 1;
+        for (int i = 0; i < 3; ++i) in.group.rot[0][i][i] = 1;
         in.refl = {{0, 0, 1, 2.5f, 1},   {1, 0, 0, 2.25f, 1}, {0, 1, 0, 2.0f, 1},  {1, 1, 0, 1.875f, 1},
                    {3, 0, 0, 1.75f, 1},  {0, 3, 0, 1.75f, 1}, {3, 3, 0, 1.75f, 1}};
         in.nref = 7;
