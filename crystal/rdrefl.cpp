@@ -417,46 +417,134 @@ void rsymf(double& rsym) {
     rsym = sumf > 0.0 ? 100.0 * sumd / sumf : 0.0;
 }
 
-void rdrefl(const std::string& fname, const std::string& fmt, int& naccept, int& status, int nper,
-            int transfl, const int mtx[3][3]) {
-    status = 0;
-    naccept = 0;
-    // Absence thresholds p = 0.5 .. 5.0 and their counts.
-    double pthr[10], pcnt[10];
-    for (int i = 0; i < 10; ++i) {
-        pthr[i] = 0.5 * (i + 1);
-        pcnt[i] = 0.0;
-    }
+namespace {
+
+// What the read pass keeps beside rflin: the scratch block being filled,
+// the absent reflections above each threshold, the negative observations
+// and the sigma(F) of the accepted records.
+struct ReadPass {
+    ScrBlock blk{};
+    int slot = 0, nblk = 0;
+    int nlisted = 0;           // absent reflections listed
+    double pthr[10] = {};      // absence thresholds p = 0.5 .. 5.0
+    double pcnt[10] = {};      // absent reflections with F above p sigma(F)
+    std::vector<int> negrecs;  // records of negative observations
+    double sumsigacc = 0.0;    // positive sigma(F) of the accepted records
+    int nsigacc = 0;
+};
+
+// What became of one reflection of the input.
+enum class ReflectionOutcome { Next, End, NegativeSigma };
+
+// The symmetry operators with a translation (a lattice absence tests them).
+struct TranslationOps {
     int ops[kMaxOps];
-    const int nops = translationOperators(ops);
+    int n = 0;
+};
 
-    int unit = datcom.reflunit;
-    const std::string name = besideJob(trimmedFileName(fname));
-    if (unit >= 0 && unit != kUnitInput) {
-        int ios = 0;
-        if (opnseq(unit, name, 80, 0, 2, 1, ios) != 0) {
-            reportError(formatText("(' Open error, code =',I5,' file is ',A,'. Reflections expected')", {ios, name}));
-            status = -1;
-            return;
-        }
-    }
-    if (unit == kUnitInput) return;
-    unit = std::abs(unit);
-    rflin = ReflInput{};
-    dupof.assign(1, 0);
-    stprog(" Reading reflexions", 19, 0, 0);
-    auto closeunit = [&]() {
-        if (unit != kUnitInput) closeUnit(unit);
-    };
+// Closes the reflection unit unless it is the instruction input.
+void closeReflectionUnit(int unit) {
+    if (unit != kUnitInput) closeUnit(unit);
+}
 
-    std::string first;
-    int st = rdline(unit, first);
-    if (st != 0) {
-        reportError(formatText("(' EOF on channel #',I2,'. Reflections expected')", {unit}));
-        closeunit();
-        status = -1;
-        return;
+// One reflection as read: transformed, tested, reduced to its
+// representative and written to the scratch file.
+ReflectionOutcome acceptReflection(int h, int k, int l, double f, double sig, double ph, bool fsq, bool know,
+                                   int transfl, const int mtx[3][3], const TranslationOps& t, ReadPass& pass) {
+    if (h != 0) rflin.nzh = 1;
+    if (k != 0) rflin.nzk = 1;
+    if (l != 0) rflin.nzl = 1;
+    if (transfl != 0) {
+        const int nh = mtx[0][0] * h + mtx[0][1] * k + mtx[0][2] * l;
+        const int nk = mtx[1][0] * h + mtx[1][1] * k + mtx[1][2] * l;
+        const int nl = mtx[2][0] * h + mtx[2][1] * k + mtx[2][2] * l;
+        h = nh;
+        k = nk;
+        l = nl;
     }
+    if (datcom.sigfl == 0) sig = 0.0;
+    if (sig < 0.0) {
+        listing("(/,' *** error ***  negative value of sigma(F) in input:',/,/,16X,'reflection ',3I4,' Fobs =',"
+            "F10.3,' Sigma(F) =',F10.3)",
+            {h, k, l, f, sig});
+        reportError(formatText("(' negative value of sigma(F) in input: reflection ',3I4)", {h, k, l}));
+        return ReflectionOutcome::NegativeSigma;
+    }
+    int iph = 0;
+    if (know) {
+        if (spaceGroup().centric != 0) ph = std::cos(ph * std::acos(-1.0) / 180.0) <= 0.0 ? 180.0 : 0.0;
+        iph = static_cast<int>(ph);
+    }
+    // A negative observation is taken as 0; its standard deviation
+    // gets a floor from the data once they are all read.
+    const bool negative = f < 0.0;
+    if (negative) {
+        ++rflin.nneg;
+        f = 0.0;
+    }
+    // F squared becomes F before anything is tested or listed. Below
+    // its sigma, sigma(F) = sqrt(sigma(F squared)) / 2 joins
+    // sigma / (2 F) at F squared = sigma.
+    if (fsq) {
+        const double v = f;
+        f = std::sqrt(std::max(v, 0.0));
+        if (v >= sig && f > 0.0)
+            sig = sig / (2.0 * f);
+        else if (v < sig)
+            sig = std::sqrt(sig) / 2.0;
+    }
+    if (h == 0 && k == 0 && l == 0) return ReflectionOutcome::End;
+    ++rflin.nin;
+    if (std::abs(h) > 63 || std::abs(k) > 63 || std::abs(l) > 63) {
+        ++rflin.nbig;
+        return ReflectionOutcome::Next;
+    }
+    if (sysabs(h, k, l, latticeIndex(spaceGroup().lattice) - 1, t.n, t.ops) != 0) {
+        ++rflin.nabs;
+        if (pass.nlisted < 10)
+            listing("(' Syst. absent :',3I4,'   Fobs =',F10.3,'   Sigma(Fobs) =',F10.3)", {h, k, l, f, sig});
+        else if (pass.nlisted == 10)
+            listing("(/,' .... and so on ')", {});
+        ++pass.nlisted;
+        if (datcom.sigfl != 0 && sig > 0.0)
+            for (int i = 0; i < 10; ++i)
+                if (pass.pthr[i] * sig < f) pass.pcnt[i] += 1.0;
+        return ReflectionOutcome::Next;
+    }
+    int shift = 0, code = 13, sign = 1, unch = 0;
+    double s2 = 0.0;
+    eqvhkl(1, h, k, l, shift, code, sign, unch, s2);
+    if (s2 > datcom.rhomax) {
+        ++rflin.ns2;
+        return ReflectionOutcome::Next;
+    }
+    rflin.s2max = std::max(rflin.s2max, s2);
+    rflin.rhmax = std::max(rflin.rhmax, std::abs(h));
+    rflin.rkmax = std::max(rflin.rkmax, std::abs(k));
+    rflin.rlmax = std::max(rflin.rlmax, std::abs(l));
+    ++rflin.nacc;
+    if (know) {
+        iph = ((iph + shift) * sign) % 360;
+        if (iph <= 0) iph += 360;
+    }
+    if (negative) pass.negrecs.push_back(rflin.nacc);
+    if (sig > 0.0) {
+        pass.sumsigacc += sig;
+        ++pass.nsigacc;
+    }
+    writeUnformattedRecord(pass.blk, pass.slot, h, k, l, f, sig, 32 * iph + code);
+    if (++pass.slot == kScrPerBlock) {
+        writeScratchBlock(++pass.nblk, pass.blk);
+        pass.blk.fill(Word{});
+        pass.slot = 0;
+    }
+    return ReflectionOutcome::Next;
+}
+
+// Reads the reflections of the unit, `per` to a record, up to the end or
+// the (0, 0, 0) record; false after a reported error.
+bool readReflections(int unit, const std::string& first, const std::string& fmt, int nper, int transfl,
+                     const int mtx[3][3], const TranslationOps& t, ReadPass& pass) {
     int nline = 1;
     bool havefirst = true;
     {
@@ -491,15 +579,8 @@ void rdrefl(const std::string& fname, const std::string& fmt, int& naccept, int&
         if (know) items.emplace_back(pp[r]);
     }
 
-    ScrBlock blk{};
-    blk.fill(Word{});
-    int slot = 0, nblk = 0;
-    int nlisted = 0;
-    std::vector<int> negrecs;  // records of negative observations
-    double sumsigacc = 0.0;    // positive sigma(F) of the accepted records
-    int nsigacc = 0;
-    bool done = false;
-    while (!done) {
+    pass.blk.fill(Word{});
+    while (true) {
         for (int r = 0; r < per; ++r) {
             hh[r] = kk[r] = ll[r] = 0;
             ff[r] = ss[r] = pp[r] = 0.0;
@@ -521,189 +602,92 @@ void rdrefl(const std::string& fname, const std::string& fmt, int& naccept, int&
             const std::string head = "(' Read error on channel #',I2,' code =',I5,' line number '," + countField(nline);
             reportError(ios > 0 ? formatText(head + ",'. Reflections expected')", {unit, ios, nline})
                                 : formatText(head + ",'. Value out of range: ',1PE12.4)", {unit, code, nline, outside}));
-            closeunit();
-            status = -1;
-            return;
+            return false;
         }
         for (int r = 0; r < per; ++r) {
-            int h = hh[r], k = kk[r], l = ll[r];
-            double f = ff[r], sig = ss[r], ph = pp[r];
-            if (h != 0) rflin.nzh = 1;
-            if (k != 0) rflin.nzk = 1;
-            if (l != 0) rflin.nzl = 1;
-            if (transfl != 0) {
-                const int nh = mtx[0][0] * h + mtx[0][1] * k + mtx[0][2] * l;
-                const int nk = mtx[1][0] * h + mtx[1][1] * k + mtx[1][2] * l;
-                const int nl = mtx[2][0] * h + mtx[2][1] * k + mtx[2][2] * l;
-                h = nh;
-                k = nk;
-                l = nl;
-            }
-            if (datcom.sigfl == 0) sig = 0.0;
-            if (sig < 0.0) {
-                listing("(/,' *** error ***  negative value of sigma(F) in input:',/,/,16X,'reflection ',3I4,' Fobs =',"
-                    "F10.3,' Sigma(F) =',F10.3)",
-                    {h, k, l, f, sig});
-                reportError(formatText("(' negative value of sigma(F) in input: reflection ',3I4)", {h, k, l}));
-                closeunit();
-                status = -1;
-                return;
-            }
-            int iph = 0;
-            if (know) {
-                if (spaceGroup().centric != 0) ph = std::cos(ph * std::acos(-1.0) / 180.0) <= 0.0 ? 180.0 : 0.0;
-                iph = static_cast<int>(ph);
-            }
-            // A negative observation is taken as 0; its standard deviation
-            // gets a floor from the data once they are all read.
-            const bool negative = f < 0.0;
-            if (negative) {
-                ++rflin.nneg;
-                f = 0.0;
-            }
-            // F squared becomes F before anything is tested or listed. Below
-            // its sigma, sigma(F) = sqrt(sigma(F squared)) / 2 joins
-            // sigma / (2 F) at F squared = sigma.
-            if (fsq) {
-                const double v = f;
-                f = std::sqrt(std::max(v, 0.0));
-                if (v >= sig && f > 0.0)
-                    sig = sig / (2.0 * f);
-                else if (v < sig)
-                    sig = std::sqrt(sig) / 2.0;
-            }
-            if (h == 0 && k == 0 && l == 0) {
-                done = true;
-                break;
-            }
-            ++rflin.nin;
-            if (std::abs(h) > 63 || std::abs(k) > 63 || std::abs(l) > 63) {
-                ++rflin.nbig;
-                continue;
-            }
-            if (sysabs(h, k, l, latticeIndex(spaceGroup().lattice) - 1, nops, ops) != 0) {
-                ++rflin.nabs;
-                if (nlisted < 10)
-                    listing("(' Syst. absent :',3I4,'   Fobs =',F10.3,'   Sigma(Fobs) =',F10.3)", {h, k, l, f, sig});
-                else if (nlisted == 10)
-                    listing("(/,' .... and so on ')", {});
-                ++nlisted;
-                if (datcom.sigfl != 0 && sig > 0.0)
-                    for (int i = 0; i < 10; ++i)
-                        if (pthr[i] * sig < f) pcnt[i] += 1.0;
-                continue;
-            }
-            int shift = 0, code = 13, sign = 1, unch = 0;
-            double s2 = 0.0;
-            eqvhkl(1, h, k, l, shift, code, sign, unch, s2);
-            if (s2 > datcom.rhomax) {
-                ++rflin.ns2;
-                continue;
-            }
-            rflin.s2max = std::max(rflin.s2max, s2);
-            rflin.rhmax = std::max(rflin.rhmax, std::abs(h));
-            rflin.rkmax = std::max(rflin.rkmax, std::abs(k));
-            rflin.rlmax = std::max(rflin.rlmax, std::abs(l));
-            ++rflin.nacc;
-            if (know) {
-                iph = ((iph + shift) * sign) % 360;
-                if (iph <= 0) iph += 360;
-            }
-            if (negative) negrecs.push_back(rflin.nacc);
-            if (sig > 0.0) {
-                sumsigacc += sig;
-                ++nsigacc;
-            }
-            writeUnformattedRecord(blk, slot, h, k, l, f, sig, 32 * iph + code);
-            if (++slot == kScrPerBlock) {
-                writeScratchBlock(++nblk, blk);
-                blk.fill(Word{});
-                slot = 0;
-            }
+            const ReflectionOutcome o =
+                acceptReflection(hh[r], kk[r], ll[r], ff[r], ss[r], pp[r], fsq, know, transfl, mtx, t, pass);
+            if (o == ReflectionOutcome::NegativeSigma) return false;
+            if (o == ReflectionOutcome::End) return true;
         }
     }
-    if (slot != 0) writeScratchBlock(++nblk, blk);
-    rflin.nrec = rflin.nacc;
-    naccept = rflin.nacc;
+    return true;
+}
 
-    // Absence analysis.
-    if (datcom.sigfl != 0 && rflin.nabs > 0) {
-        std::vector<FVal> it;
-        int cnt[10], pct[10];
-        for (int i = 0; i < 10; ++i) {
-            cnt[i] = nint(pcnt[i]);
-            pct[i] = nint(100.0 * cnt[i] / rflin.nabs);
-        }
-        for (int i = 0; i < 10; ++i) {
-            it.emplace_back(cnt[i]);
-            it.emplace_back(pct[i]);
-            it.emplace_back(pthr[i]);
-        }
-        writeFormatted(runctl.lstunit,
-             "(/,/,10X,'Systematically absent reflections analisys',/,20X,'Number and percentage',/,17X,"
-             "'of  F''s > param * sigma(F)',/,/,17X,'number    percentage  param',/,10(10X,I13,I11,'%',F9.2,3X,/))",
-             std::span<const FVal>(it));
+// Lists how many absent reflections stand above p sigma(F) for each threshold.
+void listAbsenceAnalysis(const ReadPass& pass) {
+    std::vector<FVal> it;
+    int cnt[10], pct[10];
+    for (int i = 0; i < 10; ++i) {
+        cnt[i] = nint(pass.pcnt[i]);
+        pct[i] = nint(100.0 * cnt[i] / rflin.nabs);
     }
+    for (int i = 0; i < 10; ++i) {
+        it.emplace_back(cnt[i]);
+        it.emplace_back(pct[i]);
+        it.emplace_back(pass.pthr[i]);
+    }
+    writeFormatted(runctl.lstunit,
+         "(/,/,10X,'Systematically absent reflections analisys',/,20X,'Number and percentage',/,17X,"
+         "'of  F''s > param * sigma(F)',/,/,17X,'number    percentage  param',/,10(10X,I13,I11,'%',F9.2,3X,/))",
+         std::span<const FVal>(it));
+}
 
-    // Merge: one lookup word per super-index of a representative. The
-    // dimensions come from the representatives as well as from the input,
-    // since a partial input can reduce to indices beyond its own maxima.
-    stprog(" Merging reflexions", 19, 0, 10);
-    if (rflin.nacc == 0) rflin.hmax = rflin.kmax = rflin.lmax = 0;
-    const int hm = std::max(rflin.hmax, rflin.rhmax);
-    const int km = std::max(rflin.kmax, rflin.rkmax);
-    const int lm = std::max(rflin.lmax, rflin.rlmax);
-    const int m2 = 2 * lm + 1;
-    const int m1 = (2 * km + 1) * m2;
-    rflin.gmax = hm * m1 + km * m2 + lm;
+// Marks the later records of each representative as duplicates (F negative,
+// dupof naming the first), floors the sigma of negative observations and
+// clears the sigma flag when the sigmas carry no information. Returns the
+// lookup of the first record of each super-index g = h m1 + k m2 + l.
+std::vector<int> mergeEquivalents(ReadPass& pass, int m1, int m2) {
     std::vector<int> lookup;
     double sumsig = 0.0, sumpos = 0.0;
     int npos = 0;
     std::vector<float> sigs;
     // The floor of the standard deviation of a negative observation: a
     // tenth of the mean positive sigma(F) of the accepted records.
-    const double sigfloor = nsigacc > 0 ? 0.1 * sumsigacc / nsigacc : 0.0;
+    const double sigfloor = pass.nsigacc > 0 ? 0.1 * pass.sumsigacc / pass.nsigacc : 0.0;
     size_t nextneg = 0;
-    if (rflin.gmax <= kMaxSuperIndex) {
-        lookup.assign(static_cast<size_t>(rflin.gmax) + 1, 0);
-        dupof.assign(static_cast<size_t>(rflin.nrec) + 1, 0);
-        for (int b = 1; b <= nblk; ++b) {
-            stprog(" Merging reflexions", 19, (b * 10) / nblk, 10);
-            readScratchBlock(b, blk);
-            for (int s = 0; s < kScrPerBlock; ++s) {
-                const int rec = (b - 1) * kScrPerBlock + s + 1;
-                if (rec > rflin.nrec) break;
-                Word* w = &blk[static_cast<size_t>(6 * s)];
-                if (nextneg < negrecs.size() && negrecs[nextneg] == rec) {
-                    ++nextneg;
-                    if (w[4].r() < sigfloor) w[4].setr(sigfloor);
-                }
-                const double sg = w[4].r();
-                sumsig += sg;
-                sigs.push_back(w[4].r());
-                if (sg > 0.0) {
-                    sumpos += sg;
-                    ++npos;
-                }
-                const int g = std::abs(w[0].i() * m1 + w[1].i() * m2 + w[2].i());
-                int& e = lookup[static_cast<size_t>(g)];
-                if (e == 0) {
-                    e = rec;
-                    ++rflin.nind;
-                } else {
-                    ++rflin.ndup;
-                    dupof[static_cast<size_t>(rec)] = e;
-                    const double f = w[3].r();
-                    w[3].setr(std::fabs(f) <= 0.00001 ? -0.0001 : -std::fabs(f));
-                }
+    ScrBlock& blk = pass.blk;
+    lookup.assign(static_cast<size_t>(rflin.gmax) + 1, 0);
+    dupof.assign(static_cast<size_t>(rflin.nrec) + 1, 0);
+    for (int b = 1; b <= pass.nblk; ++b) {
+        stprog(" Merging reflexions", 19, (b * 10) / pass.nblk, 10);
+        readScratchBlock(b, blk);
+        for (int s = 0; s < kScrPerBlock; ++s) {
+            const int rec = (b - 1) * kScrPerBlock + s + 1;
+            if (rec > rflin.nrec) break;
+            Word* w = &blk[static_cast<size_t>(6 * s)];
+            if (nextneg < pass.negrecs.size() && pass.negrecs[nextneg] == rec) {
+                ++nextneg;
+                if (w[4].r() < sigfloor) w[4].setr(sigfloor);
             }
-            writeScratchBlock(b, blk);
+            const double sg = w[4].r();
+            sumsig += sg;
+            sigs.push_back(w[4].r());
+            if (sg > 0.0) {
+                sumpos += sg;
+                ++npos;
+            }
+            const int g = std::abs(w[0].i() * m1 + w[1].i() * m2 + w[2].i());
+            int& e = lookup[static_cast<size_t>(g)];
+            if (e == 0) {
+                e = rec;
+                ++rflin.nind;
+            } else {
+                ++rflin.ndup;
+                dupof[static_cast<size_t>(rec)] = e;
+                const double f = w[3].r();
+                w[3].setr(std::fabs(f) <= 0.00001 ? -0.0001 : -std::fabs(f));
+            }
         }
-        // Sigma test: all sigmas alike (or all 1.0) carry no information.
-        if (rflin.nin > 0 && sigmasAlike(sigs, sumsig, sumpos, npos, rflin.nin)) datcom.sigfl = 0;
+        writeScratchBlock(b, blk);
     }
+    // Sigma test: all sigmas alike (or all 1.0) carry no information.
+    if (rflin.nin > 0 && sigmasAlike(sigs, sumsig, sumpos, npos, rflin.nin)) datcom.sigfl = 0;
+    return lookup;
+}
 
-    // Projections.
+// Lists the axes along which every index is zero and keeps the projection.
+void findProjection() {
     rflin.projection = 0;
     const char* projtxt[3] = {"                  X  Projection", "                  Y  Projection",
                               "                  Z  Projection"};
@@ -716,8 +700,10 @@ void rdrefl(const std::string& fname, const std::string& fmt, int& naccept, int&
         }
     if ((spaceGroup().family == 4 || spaceGroup().family == 5) && rflin.projection != 3) rflin.projection = 0;
     if (spaceGroup().family == 6) rflin.projection = 0;
+}
 
-    // Report.
+// Lists the index transformation and the counts of the input.
+void listInputCounts(int transfl, const int mtx[3][3]) {
     if (transfl != 0) {
         listing("(/,3X,'                h''     ',3I4,'       h',/,3X,'New indices     k''   = ',3I4,'   *   k',/,3X,"
             "'                l''     ',3I4,'       l')",
@@ -739,22 +725,90 @@ void rdrefl(const std::string& fname, const std::string& fmt, int& naccept, int&
     listing("(3X,3I4,'  maximum  h,k,l  values',/,8X,F7.4,'  maximum s**2 = (sin(theta)/lambda)**2',/,8X,F7.4,"
         "'  Angstrom resolution                  ',/,5X,I10,'  maximum super-index ( must be less',' then 200000 )')",
         {rflin.hmax, rflin.kmax, rflin.lmax, s2m, s2m > 0.0 ? 0.5 / std::sqrt(s2m) : 0.0, rflin.gmax});
+}
 
+}  // namespace
+
+void rdrefl(const std::string& fname, const std::string& fmt, int& naccept, int& status, int nper,
+            int transfl, const int mtx[3][3]) {
+    status = 0;
+    naccept = 0;
+    ReadPass pass;
+    for (int i = 0; i < 10; ++i) pass.pthr[i] = 0.5 * (i + 1);
+    TranslationOps t;
+    t.n = translationOperators(t.ops);
+
+    // 1. Open the input.
+    int unit = datcom.reflunit;
+    const std::string name = besideJob(trimmedFileName(fname));
+    if (unit >= 0 && unit != kUnitInput) {
+        int ios = 0;
+        if (opnseq(unit, name, 80, 0, 2, 1, ios) != 0) {
+            reportError(formatText("(' Open error, code =',I5,' file is ',A,'. Reflections expected')", {ios, name}));
+            status = -1;
+            return;
+        }
+    }
+    if (unit == kUnitInput) return;
+    unit = std::abs(unit);
+    rflin = ReflInput{};
+    dupof.assign(1, 0);
+    stprog(" Reading reflexions", 19, 0, 0);
+
+    // 2. Read, test and reduce the reflections.
+    std::string first;
+    if (rdline(unit, first) != 0) {
+        reportError(formatText("(' EOF on channel #',I2,'. Reflections expected')", {unit}));
+        closeReflectionUnit(unit);
+        status = -1;
+        return;
+    }
+    if (!readReflections(unit, first, fmt, nper, transfl, mtx, t, pass)) {
+        closeReflectionUnit(unit);
+        status = -1;
+        return;
+    }
+    if (pass.slot != 0) writeScratchBlock(++pass.nblk, pass.blk);
+    rflin.nrec = rflin.nacc;
+    naccept = rflin.nacc;
+
+    // 3. Absence analysis.
+    if (datcom.sigfl != 0 && rflin.nabs > 0) listAbsenceAnalysis(pass);
+
+    // 4. Merge: one lookup word per super-index of a representative. The
+    // dimensions come from the representatives as well as from the input,
+    // since a partial input can reduce to indices beyond its own maxima.
+    stprog(" Merging reflexions", 19, 0, 10);
+    if (rflin.nacc == 0) rflin.hmax = rflin.kmax = rflin.lmax = 0;
+    const int hm = std::max(rflin.hmax, rflin.rhmax);
+    const int km = std::max(rflin.kmax, rflin.rkmax);
+    const int lm = std::max(rflin.lmax, rflin.rlmax);
+    const int m2 = 2 * lm + 1;
+    const int m1 = (2 * km + 1) * m2;
+    rflin.gmax = hm * m1 + km * m2 + lm;
+    std::vector<int> lookup;
+    if (rflin.gmax <= kMaxSuperIndex) lookup = mergeEquivalents(pass, m1, m2);
+
+    // 5. Projections.
+    findProjection();
+
+    // 6. Report.
+    listInputCounts(transfl, mtx);
     if (rflin.gmax > kMaxSuperIndex) {
         reportError(formatText("('Maximum values of h,k,l are too large.',' Restart the program using in %DATA the directive ',"
                      "'   RHOMAX xx  ',' where xx must be less than ',F7.4,' in order to reduce the maximum values of "
                      "h,k,l.')",
-                     {s2m}));
-        closeunit();
+                     {std::max(rflin.s2max, 0.0)}));
+        closeReflectionUnit(unit);
         status = -1;
         return;
     }
-    unobs(lookup, m1, m2, nops, ops);
+    unobs(lookup, m1, m2, t.n, t.ops);
     if (rflin.ndup > 0) {
         rsymf(rflin.rsym);
         listing("(15X,'  Symmetry equivalent reflections merged:','  Rsym(F) =',F7.2,'%')", {rflin.rsym});
     }
-    closeunit();
+    closeReflectionUnit(unit);
 }
 
 }  // namespace zix::crystal

@@ -2,12 +2,15 @@
 #include "refine/update_model.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <map>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -29,6 +32,8 @@ constexpr int kMaxSpecies = 8;
 // "matr" refuses a matrix whose determinant is smaller than this: a change
 // of axes or a symmetry operation has a determinant of order one.
 constexpr double kSingularDeterminant = 1e-6;
+// The values of an atom edit that takes none.
+constexpr std::array<double, 6> kNoValues{};
 
 std::string lower(std::string_view s) {
     std::string out(s);
@@ -502,201 +507,266 @@ private:
         if (relabelCards(cards_, old, atomLabel(atom(i)))) store_.storeCards(cards_);
     }
 
+    // A directive's handler: its key, the line counter ("save" takes its
+    // line back) and the run's result for the messages.
+    using Handler = Result (Interpreter::*)(const std::string& k, int& counter, UpdateRun& out);
+
+    // A key (four characters, blank-padded) and its handler.
+    struct Keyword {
+        std::string_view key;
+        Handler handle;
+    };
+
+    // The directives of an update run.
+    static std::span<const Keyword> keywords() {
+        static constexpr Keyword table[] = {
+            {"rest", &Interpreter::restoreCopy},  {"conn", &Interpreter::restoreCopy},
+            {"save", &Interpreter::saveCopy},     {"anis", &Interpreter::makeAnisotropic},
+            {"isot", &Interpreter::makeIsotropic}, {"dele", &Interpreter::deleteAtoms},
+            {"add ", &Interpreter::addAtom},      {"matr", &Interpreter::transformAtoms},
+            {"mole", &Interpreter::ignore},       {"atom", &Interpreter::selectAtoms},
+            {"bmed", &Interpreter::setOverall},   {"scal", &Interpreter::setOverall},
+            {"nobo", &Interpreter::editBond},     {"bond", &Interpreter::editBond},
+            {"spec", &Interpreter::editAtomWord}, {"seri", &Interpreter::editAtomWord},
+            {"heig", &Interpreter::editAtomWord}, {"pare", &Interpreter::editParentheses},
+            {"nopa", &Interpreter::editParentheses}, {"orie", &Interpreter::setOrientation},
+            {"geom", &Interpreter::report},       {"weig", &Interpreter::report},
+            {"agre", &Interpreter::report},       {"pub5", &Interpreter::report},
+            {"pub6", &Interpreter::report},       {"cif ", &Interpreter::report},
+            {"tabl", &Interpreter::report},       {"sort", &Interpreter::report},
+            {"end ", &Interpreter::close},
+        };
+        return table;
+    }
+
     Result directive(const std::string& k, int& counter, UpdateRun& out) {
-        std::array<double, 6> none{};
-        if (k == "rest" || k == "conn") {
-            const int n = k == "conn" ? 5 : readIntField(fields_);
-            if (n != 5 && n != 12) return Result::Error;  // only the atoms and the cards are kept
-            // Without a saved copy there is nothing to restore: the
-            // directive fails and the model stays as it is.
-            if (n == 5) {
-                if (!store_.restoreModel()) return noSavedCopy(35, out);
-                model_ = store_.fetchModel();
-            } else if (n == 12) {
-                if (!store_.restoreCards()) return noSavedCopy(36, out);
-                cards_ = store_.fetchCards();
-            }
-            return Result::Ok;
-        }
-        if (k == "save") {
-            --counter;
-            const int n = readIntField(fields_);
-            if (n != 5 && n != 12) return Result::Error;  // only the atoms and the cards are kept
-            if (n == 5) {
-                store_.saveModel(model_);
-                model_ = store_.fetchModel();
-            } else if (n == 12) {
-                store_.saveCards();
-            }
-            return Result::Ok;
-        }
-        if (k == "anis") {
-            if (!select(0)) return Result::Error;
-            for (int i : selectedAtoms()) {
-                lists::WordView v = atomView(atom(i));
-                if (isAnisotropic(atom(i))) continue;
-                const double b = v.get(at::kB);
-                for (int j = 0; j < 6; ++j) v.set(at::kParams[3 + j], b * context_.sCoeff[static_cast<std::size_t>(j)]);
-            }
-            clearSelection(model_);
-            return Result::Ok;
-        }
-        if (k == "isot") {
-            if (!select(0)) return Result::Error;
-            for (int i : selectedAtoms()) atmedt(model_, cards_, store_, context_, i, 3, atomLabel(atom(i)), 0, none);
-            clearSelection(model_);
-            return Result::Ok;
-        }
-        if (k == "dele") {
-            if (!select(0, true)) return Result::Error;
-            const std::vector<int> marked = selectedAtoms();
-            for (int i : marked) atmedt(model_, cards_, store_, context_, i, 2, atomLabel(atom(i)), 0, none);
-            clearSelection(model_);
-            atmedt(model_, cards_, store_, context_, 0, 100, "", 0, none);
-            return Result::Ok;
-        }
-        if (k == "add ") return add(out);
-        if (k == "matr") {
-            std::array<double, 12> v{};
-            for (double& x : v)
-                if (fields_.number(x) != 0) return Result::Error;
-            const crystal::Mat3 m{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]};
-            // A singular matrix flattens the atoms onto a plane and leaves
-            // an anisotropic atom a displacement that is no ellipsoid.
-            if (!(std::fabs(crystal::det3(m)) >= kSingularDeterminant)) {
-                out.listing.push_back(" error : the matrix is singular!");
-                return clearAnd(Result::Error);
-            }
-            // Every selected atom is transformed first, so that a result
-            // a word cannot hold refuses the directive with no atom changed.
-            std::vector<std::pair<int, std::array<double, 9>>> moved;
-            for (int i : selectedAtoms()) {
-                lists::WordView a = atomView(atom(i));
-                const crystal::Vec3 x{a.get(at::kX), a.get(at::kY), a.get(at::kZ)};
-                const crystal::Vec3 y = crystal::rowmv3(m, x);
-                std::array<double, 9> p{y[0] + v[9], y[1] + v[10], y[2] + v[11]};
-                for (int j = 0; j < 6; ++j) p[static_cast<std::size_t>(3 + j)] = a.get(at::kParams[3 + j]);
-                if (isAnisotropic(atom(i))) {
-                    std::array<double, 6> b{};
-                    for (int j = 0; j < 6; ++j) b[static_cast<std::size_t>(j)] = p[static_cast<std::size_t>(3 + j)];
-                    b = crystal::anitrf(m, b);
-                    for (int j = 0; j < 6; ++j) p[static_cast<std::size_t>(3 + j)] = b[static_cast<std::size_t>(j)];
-                }
-                for (double w : p)
-                    if (!(std::fabs(w) <= std::numeric_limits<float>::max())) {
-                        out.listing.push_back(" error : transformed atom out of range!");
-                        return clearAnd(Result::Error);
-                    }
-                moved.emplace_back(i, p);
-            }
-            for (const auto& [i, p] : moved) {
-                lists::WordView a = atomView(atom(i));
-                a.set(at::kX, p[0]);
-                a.set(at::kY, p[1]);
-                a.set(at::kZ, p[2]);
-                if (isAnisotropic(atom(i)))
-                    for (int j = 0; j < 6; ++j) a.set(at::kParams[3 + j], p[static_cast<std::size_t>(3 + j)]);
-            }
-            clearSelection(model_);
-            return Result::Ok;
-        }
-        if (k == "mole") return Result::Ok;
-        if (k == "atom") {
-            if (!readItems(0)) return Result::Error;
-            pending_ = true;
-            return Result::Ok;
-        }
-        if (k == "bmed" || k == "scal") {
-            double v = 0.0;
-            const bool given = fields_.number(v) == 0;
-            lists::WordView h(model_.header);
-            if (k == "bmed") h.set(l5::kOverallB, given ? v : context_.defaultB);
-            else h.set(l5::kScale, given ? v : context_.defaultScale);
-            return Result::Ok;
-        }
-        if (k == "nobo" || k == "bond") {
-            if (!pending_) {
-                const auto atoms = selectable(model_);
-                AtomSelection first = selatm(1, fields_.line, fields_.column(), atoms, speciesSymbols());
-                AtomSelection second = selatm(1, fields_.line, first.cursor, atoms, speciesSymbols());
-                for (std::size_t i = 0; i < model_.atoms.size(); ++i)
-                    setSelected(model_.atoms[i], first.selected[i] || second.selected[i]);
-            }
-            pending_ = false;
-            const std::vector<int> two = selectedAtoms();
-            clearSelection(model_);
-            if (two.size() != 2) return Result::Error;
-            if (!model_.bondTable) return Result::Ok;
-            if (k == "nobo") {
-                for (crystal::BondTriple& b : model_.bonds)
-                    if (std::abs(b.first) == two[0] && std::abs(b.second) == two[1]) {
-                        b.code = -1;
-                        break;
-                    }
-            } else {
-                auto at = std::find_if(model_.bonds.begin(), model_.bonds.end(), [&](const crystal::BondTriple& b) {
-                    return std::abs(b.first) > two[0] || (std::abs(b.first) == two[0] && std::abs(b.second) > two[1]);
-                });
-                model_.bonds.insert(at, crystal::BondTriple{two[0], two[1], 1});
-            }
-            return Result::Ok;
-        }
-        const bool species = k == directiveKey("species");
-        if (species || k == "seri" || k == "heig") {
-            select(1);
-            double value = 0.0;
-            std::string symbol;
-            if (species) {
-                auto f = fields_.next();
-                if (!f) return clearAnd(Result::Error);
-                symbol = f->substr(0, std::min<std::size_t>(f->size(), 2));
-            } else if (fields_.number(value) != 0) {
-                return clearAnd(Result::Error);
-            }
-            const std::vector<int> sel = selectedAtoms();
-            for (int i : sel) {
-                lists::WordView v = atomView(atom(i));
-                if (species) {
-                    v.set(at::kSymbol, pad(symbol, 2));
-                    relabel(i, symbol, static_cast<int>(std::lround(v.get(at::kSerial))));
-                } else if (k == "seri") {
-                    v.set(at::kSerial, value);
-                    relabel(i, symbolOf(atom(i)), static_cast<int>(value));
-                    break;
-                } else {
-                    v.set(at::kHeight, value);
-                    break;
-                }
-            }
-            return clearAnd(Result::Ok);
-        }
-        if (k == "pare" || k == "nopa") {
-            select(1);
-            for (int i : selectedAtoms()) {
-                const std::string label = atomLabel(atom(i));
-                const std::string edited = k == "pare" ? parenthesised(label) : unparenthesised(label);
-                if (edited != stripped(label)) {
-                    setAtomLabel(atom(i), edited);
-                    if (relabelCards(cards_, label, edited)) store_.storeCards(cards_);
-                }
-            }
-            return clearAnd(Result::Ok);
-        }
-        if (k == "orie") {
-            lists::WordView h(model_.header);
-            for (int j = 0; j < 9; ++j) {
-                double v = 0.0;
-                if (fields_.number(v) != 0) return Result::Error;
-                h.set(l5::kView[j], v);
-            }
-            return Result::Ok;
-        }
-        if (k == "geom" || k == "weig" || k == "agre" || k == "pub5" || k == "pub6" || k == "cif " || k == "tabl" ||
-            k == "sort")
-            return Result::Report;
-        if (k == "end ") return Result::Close;
+        for (const Keyword& w : keywords())
+            if (k == w.key) return (this->*w.handle)(k, counter, out);
         return Result::Error;
     }
+
+    // "rest 5" ("conn") and "rest 12": the saved copy of the atoms or the cards.
+    Result restoreCopy(const std::string& k, int&, UpdateRun& out) {
+        const int n = k == "conn" ? 5 : readIntField(fields_);
+        if (n != 5 && n != 12) return Result::Error;  // only the atoms and the cards are kept
+        // Without a saved copy there is nothing to restore: the
+        // directive fails and the model stays as it is.
+        if (n == 5) {
+            if (!store_.restoreModel()) return noSavedCopy(35, out);
+            model_ = store_.fetchModel();
+        } else if (n == 12) {
+            if (!store_.restoreCards()) return noSavedCopy(36, out);
+            cards_ = store_.fetchCards();
+        }
+        return Result::Ok;
+    }
+
+    // "save 5" and "save 12": keeps a copy of the atoms or the cards.
+    Result saveCopy(const std::string&, int& counter, UpdateRun&) {
+        --counter;
+        const int n = readIntField(fields_);
+        if (n != 5 && n != 12) return Result::Error;  // only the atoms and the cards are kept
+        if (n == 5) {
+            store_.saveModel(model_);
+            model_ = store_.fetchModel();
+        } else if (n == 12) {
+            store_.saveCards();
+        }
+        return Result::Ok;
+    }
+
+    // "anis": the selected isotropic atoms become anisotropic with their B.
+    Result makeAnisotropic(const std::string&, int&, UpdateRun&) {
+        if (!select(0)) return Result::Error;
+        for (int i : selectedAtoms()) {
+            lists::WordView v = atomView(atom(i));
+            if (isAnisotropic(atom(i))) continue;
+            const double b = v.get(at::kB);
+            for (int j = 0; j < 6; ++j) v.set(at::kParams[3 + j], b * context_.sCoeff[static_cast<std::size_t>(j)]);
+        }
+        clearSelection(model_);
+        return Result::Ok;
+    }
+
+    // "isot": the selected atoms become isotropic.
+    Result makeIsotropic(const std::string&, int&, UpdateRun&) {
+        if (!select(0)) return Result::Error;
+        for (int i : selectedAtoms()) atmedt(model_, cards_, store_, context_, i, 3, atomLabel(atom(i)), 0, kNoValues);
+        clearSelection(model_);
+        return Result::Ok;
+    }
+
+    // "dele": removes the selected atoms.
+    Result deleteAtoms(const std::string&, int&, UpdateRun&) {
+        if (!select(0, true)) return Result::Error;
+        const std::vector<int> marked = selectedAtoms();
+        for (int i : marked) atmedt(model_, cards_, store_, context_, i, 2, atomLabel(atom(i)), 0, kNoValues);
+        clearSelection(model_);
+        atmedt(model_, cards_, store_, context_, 0, 100, "", 0, kNoValues);
+        return Result::Ok;
+    }
+
+    // "add": a new atom.
+    Result addAtom(const std::string&, int&, UpdateRun& out) { return add(out); }
+
+    // "matr": a 3x3 matrix and a translation applied to the selected atoms.
+    Result transformAtoms(const std::string&, int&, UpdateRun& out) {
+        std::array<double, 12> v{};
+        for (double& x : v)
+            if (fields_.number(x) != 0) return Result::Error;
+        const crystal::Mat3 m{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]};
+        // A singular matrix flattens the atoms onto a plane and leaves
+        // an anisotropic atom a displacement that is no ellipsoid.
+        if (!(std::fabs(crystal::det3(m)) >= kSingularDeterminant)) {
+            out.listing.push_back(" error : the matrix is singular!");
+            return clearAnd(Result::Error);
+        }
+        // Every selected atom is transformed first, so that a result
+        // a word cannot hold refuses the directive with no atom changed.
+        std::vector<std::pair<int, std::array<double, 9>>> moved;
+        for (int i : selectedAtoms()) {
+            lists::WordView a = atomView(atom(i));
+            const crystal::Vec3 x{a.get(at::kX), a.get(at::kY), a.get(at::kZ)};
+            const crystal::Vec3 y = crystal::rowmv3(m, x);
+            std::array<double, 9> p{y[0] + v[9], y[1] + v[10], y[2] + v[11]};
+            for (int j = 0; j < 6; ++j) p[static_cast<std::size_t>(3 + j)] = a.get(at::kParams[3 + j]);
+            if (isAnisotropic(atom(i))) {
+                std::array<double, 6> b{};
+                for (int j = 0; j < 6; ++j) b[static_cast<std::size_t>(j)] = p[static_cast<std::size_t>(3 + j)];
+                b = crystal::anitrf(m, b);
+                for (int j = 0; j < 6; ++j) p[static_cast<std::size_t>(3 + j)] = b[static_cast<std::size_t>(j)];
+            }
+            for (double w : p)
+                if (!(std::fabs(w) <= std::numeric_limits<float>::max())) {
+                    out.listing.push_back(" error : transformed atom out of range!");
+                    return clearAnd(Result::Error);
+                }
+            moved.emplace_back(i, p);
+        }
+        for (const auto& [i, p] : moved) {
+            lists::WordView a = atomView(atom(i));
+            a.set(at::kX, p[0]);
+            a.set(at::kY, p[1]);
+            a.set(at::kZ, p[2]);
+            if (isAnisotropic(atom(i)))
+                for (int j = 0; j < 6; ++j) a.set(at::kParams[3 + j], p[static_cast<std::size_t>(3 + j)]);
+        }
+        clearSelection(model_);
+        return Result::Ok;
+    }
+
+    // "mole": accepted, nothing to do.
+    Result ignore(const std::string&, int&, UpdateRun&) { return Result::Ok; }
+
+    // "atom": the atoms the next directive acts on.
+    Result selectAtoms(const std::string&, int&, UpdateRun&) {
+        if (!readItems(0)) return Result::Error;
+        pending_ = true;
+        return Result::Ok;
+    }
+
+    // "bmed" and "scal": the overall B or scale, the default without a number.
+    Result setOverall(const std::string& k, int&, UpdateRun&) {
+        double v = 0.0;
+        const bool given = fields_.number(v) == 0;
+        lists::WordView h(model_.header);
+        if (k == "bmed") h.set(l5::kOverallB, given ? v : context_.defaultB);
+        else h.set(l5::kScale, given ? v : context_.defaultScale);
+        return Result::Ok;
+    }
+
+    // "nobo" and "bond": removes or adds the bond between two atoms.
+    Result editBond(const std::string& k, int&, UpdateRun&) {
+        if (!pending_) {
+            const auto atoms = selectable(model_);
+            AtomSelection first = selatm(1, fields_.line, fields_.column(), atoms, speciesSymbols());
+            AtomSelection second = selatm(1, fields_.line, first.cursor, atoms, speciesSymbols());
+            for (std::size_t i = 0; i < model_.atoms.size(); ++i)
+                setSelected(model_.atoms[i], first.selected[i] || second.selected[i]);
+        }
+        pending_ = false;
+        const std::vector<int> two = selectedAtoms();
+        clearSelection(model_);
+        if (two.size() != 2) return Result::Error;
+        if (!model_.bondTable) return Result::Ok;
+        if (k == "nobo") {
+            for (crystal::BondTriple& b : model_.bonds)
+                if (std::abs(b.first) == two[0] && std::abs(b.second) == two[1]) {
+                    b.code = -1;
+                    break;
+                }
+        } else {
+            auto at = std::find_if(model_.bonds.begin(), model_.bonds.end(), [&](const crystal::BondTriple& b) {
+                return std::abs(b.first) > two[0] || (std::abs(b.first) == two[0] && std::abs(b.second) > two[1]);
+            });
+            model_.bonds.insert(at, crystal::BondTriple{two[0], two[1], 1});
+        }
+        return Result::Ok;
+    }
+
+    // "species" (every selected atom), "seri" and "heig" (the first): a new
+    // species symbol, serial number or peak height.
+    Result editAtomWord(const std::string& k, int&, UpdateRun&) {
+        const bool species = k == directiveKey("species");
+        select(1);
+        double value = 0.0;
+        std::string symbol;
+        if (species) {
+            auto f = fields_.next();
+            if (!f) return clearAnd(Result::Error);
+            symbol = f->substr(0, std::min<std::size_t>(f->size(), 2));
+        } else if (fields_.number(value) != 0) {
+            return clearAnd(Result::Error);
+        }
+        const std::vector<int> sel = selectedAtoms();
+        for (int i : sel) {
+            lists::WordView v = atomView(atom(i));
+            if (species) {
+                v.set(at::kSymbol, pad(symbol, 2));
+                relabel(i, symbol, static_cast<int>(std::lround(v.get(at::kSerial))));
+            } else if (k == "seri") {
+                v.set(at::kSerial, value);
+                relabel(i, symbolOf(atom(i)), static_cast<int>(value));
+                break;
+            } else {
+                v.set(at::kHeight, value);
+                break;
+            }
+        }
+        return clearAnd(Result::Ok);
+    }
+
+    // "pare" and "nopa": puts the serial of the selected labels in
+    // parentheses or takes them away.
+    Result editParentheses(const std::string& k, int&, UpdateRun&) {
+        select(1);
+        for (int i : selectedAtoms()) {
+            const std::string label = atomLabel(atom(i));
+            const std::string edited = k == "pare" ? parenthesised(label) : unparenthesised(label);
+            if (edited != stripped(label)) {
+                setAtomLabel(atom(i), edited);
+                if (relabelCards(cards_, label, edited)) store_.storeCards(cards_);
+            }
+        }
+        return clearAnd(Result::Ok);
+    }
+
+    // "orie": the nine words of the view orientation.
+    Result setOrientation(const std::string&, int&, UpdateRun&) {
+        lists::WordView h(model_.header);
+        for (int j = 0; j < 9; ++j) {
+            double v = 0.0;
+            if (fields_.number(v) != 0) return Result::Error;
+            h.set(l5::kView[j], v);
+        }
+        return Result::Ok;
+    }
+
+    // A report directive ends the run and names the report.
+    Result report(const std::string&, int&, UpdateRun&) { return Result::Report; }
+
+    // "end": closes the run.
+    Result close(const std::string&, int&, UpdateRun&) { return Result::Close; }
 
     Result clearAnd(Result r) {
         clearSelection(model_);
