@@ -145,6 +145,298 @@ std::string argument(const std::string& line, int& n) {
     return rest;
 }
 
+// What the reader does after a line.
+enum class LineOutcome { Next, EndOfJob, Stop };
+
+// Ends the reading with status -2 and closes the unit being read.
+void abandonRead(int& status, int unit) {
+    status = -2;
+    if (unit != 0) closeUnit(unit);
+}
+
+// Empties the job queue and sets the constants and the default title.
+void startJob() {
+    setConstants();
+    runctl.title.clear();
+    for (int i = 0; i < 10; ++i) runctl.title += " Zix 97 ";
+    jobq.ncmd = 0;
+    jobq.dirptr = 0;
+    jobq.curpos = 0;
+    forgetQueuedStrategies();
+    jobq.code.fill(0);
+    jobq.ndir.fill(0);
+    for (auto& r : jobq.result) r = std::string(kLen, ' ');
+    for (auto& d : jobq.dir) d = std::string(kLen, ' ');
+}
+
+// Reads the next line, blank-padded to 80 with its comment blanked; Stop
+// (the units closed) when there is none or it is too long.
+LineOutcome readJobLine(ReaderState& rs, std::string& line, int& status) {
+    std::string raw;
+    const int ios = rdline(rs.unit, raw);
+    if (ios == ioLongLine) {
+        failRead(status, formatText("(' An instruction line is longer than ',I5,' characters')",
+                                {static_cast<int>(kMaxLineLength)}));
+        abandonRead(status, rs.unit);
+        if (rs.unit != kUnitInput) closeUnit(kUnitInput);
+        return LineOutcome::Stop;
+    }
+    if (ios != 0) {
+        writeFormatted(runctl.lstunit, "(' no   %end or %continue   command specified')", {});
+        abandonRead(status, rs.unit);
+        if (rs.unit != kUnitInput) closeUnit(kUnitInput);
+        return LineOutcome::Stop;
+    }
+    int& lineNo = rs.unit == kUnitInput ? rs.inputLine : rs.useLine;
+    ++lineNo;
+    if (int n80 = 0; beyondLineLimit(raw)) {
+        // What lies beyond column 80 would be dropped without a word.
+        std::string beyond = raw.substr(kLen, std::min(raw.find('!'), raw.size()) - kLen);
+        lnorm(beyond, static_cast<int>(beyond.size()), n80);
+        beyond.resize(static_cast<std::size_t>(std::min(n80, 40)));
+        failRead(status, formatText("(' Line ',I5,' of ',A,' goes on beyond column ',I2,': ',A)",
+                                    {lineNo, rs.unit == kUnitInput ? std::string("the instruction file")
+                                                                   : std::string("the %USE file"),
+                                     kLen, beyond}));
+        abandonRead(status, rs.unit);
+        if (rs.unit != kUnitInput) closeUnit(kUnitInput);
+        return LineOutcome::Stop;
+    }
+    line = padded(raw, kLen);
+    const std::size_t bang = line.find('!');
+    if (bang != std::string::npos) std::fill(line.begin() + static_cast<long>(bang), line.end(), ' ');
+    return LineOutcome::Next;
+}
+
+// Puts a command in the queue; Stop when the queue is full.
+LineOutcome queueCommand(int code, ReaderState& rs, int& menufl, int& status) {
+    if (jobq.ncmd >= JobQ::maxcmd) {
+        failRead(status, formatText("(' More than ',I5,' commands used.',' Check input file or submit two jobs.')",
+                                {JobQ::maxcmd}));
+        abandonRead(status, rs.unit);
+        return LineOutcome::Stop;
+    }
+    jobq.code[static_cast<std::size_t>(++jobq.ncmd)] = code;
+    rs.lastcode = code;
+    if (code == cmdMenu) menufl = 1;
+    return LineOutcome::Next;
+}
+
+// "%use": reading goes on in the named file; a file missing, met again in
+// the chain or beyond the chain's length is reported and reading goes on.
+void useFile(const std::string& arg, ReaderState& rs, int& status) {
+    const std::string name = besideJob(trimmedFileName(arg));
+    int ios = 0;
+    // A file that is not there is reported without touching
+    // the "use" file being read, so reading goes on in it.
+    if (name.empty() || !fileExists(name)) {
+        ios = 2;  // no such file
+    } else if (std::find(rs.useChain.begin(), rs.useChain.end(), fileIdentity(name)) != rs.useChain.end()) {
+        failRead(status, formatText("(' The file ',A,' is used again in one chain of %USE commands')", {name}));
+        return;
+    } else if (rs.useChain.size() >= kMaxUseChain) {
+        failRead(status, formatText("(' More than ',I2,' %USE files in one chain; file is ',A)",
+                                {static_cast<int>(kMaxUseChain), name}));
+        return;
+    } else if (opnseq(kUnitAux, name, kLen, 0, 2, 1, ios) == 0) {
+        noteJobInput(name);
+        rs.unit = kUnitAux;
+        rs.useLine = 0;
+        rs.useChain.push_back(fileIdentity(name));
+        return;
+    }
+    failRead(status, formatText("(' Open error, code =',I5,' file is ',A)", {ios, name}));
+}
+
+// "%window": the window wanted, at the size given (and redrawn when open).
+void windowCommand(const std::string& arg) {
+    DirReals r{};
+    DirInts iv{};
+    int cnt = 0, st = 0;
+    dirnum(arg, kLen, r, iv, cnt, st);
+    if (cnt == 2) {
+        int w = std::max(iv[0], grfgeom.width);
+        int h = std::max(iv[1], grfgeom.height);
+        if (grfgeom.open == 1) {
+            w = std::clamp(w, grfgeom.startw, std::max(grfgeom.startw, grfgeom.scrw));
+            h = std::clamp(h, grfgeom.starth, std::max(grfgeom.starth, grfgeom.scrh));
+            screen::setWindowSize(w, h);
+            busycur(1);
+            grfopen();
+        } else {
+            screen::setWindowSize(w, h);
+        }
+    }
+    screen::setWindowWanted(true);
+}
+
+// "%continue": queues every command after the last one up to the end.
+LineOutcome continueCommand(ReaderState& rs, int& menufl, int& status) {
+    int c = rs.lastcode + 1;
+    if (c == 2) c = 3;
+    if (c == 24) c = 1;
+    for (int k = c; k <= cmdEnd; ++k) {
+        if (k == cmdSeminv) continue;
+        if (queueCommand(k, rs, menufl, status) == LineOutcome::Stop) return LineOutcome::Stop;
+    }
+    return LineOutcome::EndOfJob;
+}
+
+// "%job": the title, centred.
+void jobTitle(const std::string& arg, int an) {
+    std::string t(kLen, ' ');
+    const int start = std::max(1, (80 - an) / 2);
+    if (an > 0) t.replace(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(an), arg.substr(0, static_cast<std::size_t>(an)));
+    runctl.title = padded(t, kLen);
+}
+
+// A command line (`n` its significant length): a read-time command acts at
+// once, any other is queued.
+LineOutcome readCommandLine(const std::string& line, int n, ReaderState& rs, int& menufl, int& endfl, int& status) {
+    if (line[1] == kCmdMark) {
+        endfl += 1;
+        return LineOutcome::EndOfJob;
+    }
+    int code = commandCode(line);
+    if (rs.lastcode == cmdPatterson) code = cmdEnd;
+    if (code == 0) {
+        failRead(status, formatText("(' Error in command ',A)", {line.substr(0, static_cast<std::size_t>(n))}));
+        abandonRead(status, rs.unit);
+        return LineOutcome::Stop;
+    }
+    int an = 0;
+    const std::string arg = argument(line, an);
+    switch (code) {
+        case cmdCancel: {
+            DirReals r{};
+            DirInts iv{};
+            int cnt = 0, st = 1;
+            dirnum(arg, kLen, r, iv, cnt, st);
+            if (cnt > 0) rs.cancel.push_back(iv[0]);
+            return LineOutcome::Next;
+        }
+        case cmdUse:
+            useFile(arg, rs, status);
+            return LineOutcome::Next;
+        case cmdReturn:
+            if (rs.unit == kUnitInput) {
+                failRead(status, formatText("(' %RETURN command out of sequence')", {}));
+                abandonRead(status, rs.unit);
+                return LineOutcome::Stop;
+            }
+            closeUnit(kUnitAux);
+            rs.unit = kUnitInput;
+            rs.useLine = 0;
+            rs.useChain.clear();
+            return LineOutcome::Next;
+        case cmdNowindow:
+            return LineOutcome::Next;
+        case cmdWindow:
+            windowCommand(arg);
+            return LineOutcome::Next;
+        case cmdSave:
+            cfgnam.bstore = 0;
+            return LineOutcome::Next;
+        case cmdContinue:
+            return continueCommand(rs, menufl, status);
+        case cmdJob:
+            jobTitle(arg, an);
+            return LineOutcome::Next;
+        case cmdOne:
+            runctl.onefl = 1;
+            return LineOutcome::Next;
+        case cmdStructure: {
+            if (an < 0) {
+                writeFormatted(runctl.lstunit, "(' No structure name specified ')", {});
+                abandonRead(status, rs.unit);
+                return LineOutcome::Stop;
+            }
+            std::string work = arg, word;
+            int rem = 0, nw = 0;
+            nxword(work, kLen, rem, word, 40, nw);
+            setStructureNames(word.substr(0, static_cast<std::size_t>(nw)));
+            return LineOutcome::Next;
+        }
+        case cmdInit:
+            rs.initfl = 1;
+            return LineOutcome::Next;
+        default:
+            break;
+    }
+    if (queueCommand(code, rs, menufl, status) == LineOutcome::Stop) return LineOutcome::Stop;
+    return code == cmdEnd ? LineOutcome::EndOfJob : LineOutcome::Next;
+}
+
+// The file words a directive names for the job header: the plot file, the
+// reflection file, whether the content is given.
+void noteDirectiveFiles(const std::string& line, ReaderState& rs) {
+    std::string key = line.substr(0, 4);
+    locase(key, 4);
+    if (key == "scha" || key == "mold" || key == "molp") {
+        std::string rest = line;
+        std::string word;
+        int rem = 0, nw = 0;
+        nxword(rest, kLen, rem, word, 40, nw);
+        if (rem > 0) fnames.plt = padded(rest.substr(0, static_cast<std::size_t>(rem)), kLen);
+    } else if (key == "refl") {
+        rs.reflfl = 1;
+        std::string rest = line;
+        std::string word;
+        int rem = 0, nw = 0;
+        nxword(rest, kLen, rem, word, 40, nw);
+        // The name is listed whole, as the data section reads it.
+        rs.reflname = rest.substr(0, std::min(rest.find(' '), static_cast<std::size_t>(kLen)));
+        std::string lw = padded(rs.reflname, 4);
+        locase(lw, 4);
+        if (lw == "foll") {
+            runctl.reflunit = kUnitInput;
+            rs.reflname = "card reader";
+        } else {
+            noteJobInput(besideJob(trimmedFileName(rs.reflname)));
+        }
+    } else if (key == "cont") {
+        rs.scatfl = 1;
+    }
+}
+
+// A directive line: queued under the last command.
+LineOutcome queueDirective(const std::string& line, int n, ReaderState& rs, int& status) {
+    if (jobq.ncmd == 0) {
+        failRead(status, formatText("(' No command specified for directive ',A)", {line.substr(0, static_cast<std::size_t>(n))}));
+        abandonRead(status, rs.unit);
+        return LineOutcome::Stop;
+    }
+    if (jobq.dirptr >= JobQ::maxdir) {
+        failRead(status, formatText("(' more than 100 directives used ',/,' check for missing  %end or %continue')", {}));
+        abandonRead(status, rs.unit);
+        return LineOutcome::Stop;
+    }
+    jobq.dir[static_cast<std::size_t>(++jobq.dirptr)] = line;
+    jobq.ndir[static_cast<std::size_t>(jobq.ncmd)] += 1;
+    noteDirectiveFiles(line, rs);
+    return LineOutcome::Next;
+}
+
+// Opens the structure file (initialised when asked or new) and loads its
+// directory; false with status -2 on failure.
+bool openJobStructureFile(const ReaderState& rs, int& initd, int& status) {
+    int st = 0;
+    if (runctl.testmode == 0 && sameFile(trimmedFileName(fnames.bin), trimmedFileName(fnames.lst))) {
+        // The listing would overwrite the structure file.
+        failRead(status, formatText("(' Error ',I5,'  opening file ',A)", {EEXIST, trimmedFileName(fnames.bin)}));
+        return false;
+    }
+    std::string title = runctl.title;
+    openStructureFile(fnames.bin, rs.initfl != 0, title, initd, st);
+    if (st < 0) {
+        status = -2;
+        return false;
+    }
+    runctl.title = padded(title, kLen);
+    lstclr();
+    return true;
+}
+
 }  // namespace
 
 int commandCode(const std::string& line) {
@@ -165,253 +457,23 @@ void rdjob(std::string& line, int& linelen, int& initd, int& endfl, int& menufl,
     ReaderState rs;
 
     // Set-up.
-    setConstants();
-    runctl.title.clear();
-    for (int i = 0; i < 10; ++i) runctl.title += " Zix 97 ";
+    startJob();
     menufl = 0;
     status = 0;
-    jobq.ncmd = 0;
-    jobq.dirptr = 0;
-    jobq.curpos = 0;
-    forgetQueuedStrategies();
-    jobq.code.fill(0);
-    jobq.ndir.fill(0);
-    for (auto& r : jobq.result) r = std::string(kLen, ' ');
-    for (auto& d : jobq.dir) d = std::string(kLen, ' ');
 
-    auto fail = [&](int unitToClose) {
-        status = -2;
-        if (unitToClose != 0) closeUnit(unitToClose);
-    };
-
-    bool ended = false;
-    while (!ended) {
-        std::string raw;
-        const int ios = rdline(rs.unit, raw);
-        if (ios == ioLongLine) {
-            failRead(status, formatText("(' An instruction line is longer than ',I5,' characters')",
-                                    {static_cast<int>(kMaxLineLength)}));
-            fail(rs.unit);
-            if (rs.unit != kUnitInput) closeUnit(kUnitInput);
-            return;
-        }
-        if (ios != 0) {
-            writeFormatted(runctl.lstunit, "(' no   %end or %continue   command specified')", {});
-            fail(rs.unit);
-            if (rs.unit != kUnitInput) closeUnit(kUnitInput);
-            return;
-        }
-        int& lineNo = rs.unit == kUnitInput ? rs.inputLine : rs.useLine;
-        ++lineNo;
-        if (int n80 = 0; beyondLineLimit(raw)) {
-            // What lies beyond column 80 would be dropped without a word.
-            std::string beyond = raw.substr(kLen, std::min(raw.find('!'), raw.size()) - kLen);
-            lnorm(beyond, static_cast<int>(beyond.size()), n80);
-            beyond.resize(static_cast<std::size_t>(std::min(n80, 40)));
-            failRead(status, formatText("(' Line ',I5,' of ',A,' goes on beyond column ',I2,': ',A)",
-                                        {lineNo, rs.unit == kUnitInput ? std::string("the instruction file")
-                                                                       : std::string("the %USE file"),
-                                         kLen, beyond}));
-            fail(rs.unit);
-            if (rs.unit != kUnitInput) closeUnit(kUnitInput);
-            return;
-        }
-        line = padded(raw, kLen);
-        const std::size_t bang = line.find('!');
-        if (bang != std::string::npos) std::fill(line.begin() + static_cast<long>(bang), line.end(), ' ');
+    // The lines up to the end of the job.
+    LineOutcome outcome = LineOutcome::Next;
+    while (outcome == LineOutcome::Next) {
+        if (readJobLine(rs, line, status) == LineOutcome::Stop) return;
         int n = 0;
         lnorm(line, kLen, n);
         linelen = n;
-        if (n < 0) continue;
-        if (line[0] == kCommentMark) continue;
-
-        if (line[0] == kCmdMark) {
-            if (line[1] == kCmdMark) {
-                endfl += 1;
-                break;
-            }
-            int code = commandCode(line);
-            if (rs.lastcode == cmdPatterson) code = cmdEnd;
-            if (code == 0) {
-                std::string text = formatText("(' Error in command ',A)", {line.substr(0, static_cast<std::size_t>(n))});
-                failRead(status, text);
-                fail(rs.unit);
-                return;
-            }
-            int an = 0;
-            std::string arg = argument(line, an);
-            switch (code) {
-                case cmdCancel: {
-                    DirReals r{};
-                    DirInts iv{};
-                    int cnt = 0, st = 1;
-                    dirnum(arg, kLen, r, iv, cnt, st);
-                    if (cnt > 0) rs.cancel.push_back(iv[0]);
-                    continue;
-                }
-                case cmdUse: {
-                    const std::string name = besideJob(trimmedFileName(arg));
-                    int ios2 = 0;
-                    // A file that is not there is reported without touching
-                    // the "use" file being read, so reading goes on in it.
-                    if (name.empty() || !fileExists(name)) {
-                        ios2 = 2;  // no such file
-                    } else if (std::find(rs.useChain.begin(), rs.useChain.end(), fileIdentity(name)) !=
-                               rs.useChain.end()) {
-                        failRead(status, formatText("(' The file ',A,' is used again in one chain of %USE commands')", {name}));
-                        continue;
-                    } else if (rs.useChain.size() >= kMaxUseChain) {
-                        failRead(status, formatText("(' More than ',I2,' %USE files in one chain; file is ',A)",
-                                                {static_cast<int>(kMaxUseChain), name}));
-                        continue;
-                    } else if (opnseq(kUnitAux, name, kLen, 0, 2, 1, ios2) == 0) {
-                        noteJobInput(name);
-                        rs.unit = kUnitAux;
-                        rs.useLine = 0;
-                        rs.useChain.push_back(fileIdentity(name));
-                        continue;
-                    }
-                    failRead(status, formatText("(' Open error, code =',I5,' file is ',A)", {ios2, name}));
-                    continue;
-                }
-                case cmdReturn:
-                    if (rs.unit == kUnitInput) {
-                        failRead(status, formatText("(' %RETURN command out of sequence')", {}));
-                        fail(rs.unit);
-                        return;
-                    }
-                    closeUnit(kUnitAux);
-                    rs.unit = kUnitInput;
-                    rs.useLine = 0;
-                    rs.useChain.clear();
-                    continue;
-                case cmdNowindow:
-                    continue;
-                case cmdWindow: {
-                    DirReals r{};
-                    DirInts iv{};
-                    int cnt = 0, st = 0;
-                    dirnum(arg, kLen, r, iv, cnt, st);
-                    if (cnt == 2) {
-                        int w = std::max(iv[0], grfgeom.width);
-                        int h = std::max(iv[1], grfgeom.height);
-                        if (grfgeom.open == 1) {
-                            w = std::clamp(w, grfgeom.startw, std::max(grfgeom.startw, grfgeom.scrw));
-                            h = std::clamp(h, grfgeom.starth, std::max(grfgeom.starth, grfgeom.scrh));
-                            screen::setWindowSize(w, h);
-                            busycur(1);
-                            grfopen();
-                        } else {
-                            screen::setWindowSize(w, h);
-                        }
-                    }
-                    screen::setWindowWanted(true);
-                    continue;
-                }
-                case cmdSave:
-                    cfgnam.bstore = 0;
-                    continue;
-                case cmdContinue: {
-                    int c = rs.lastcode + 1;
-                    if (c == 2) c = 3;
-                    if (c == 24) c = 1;
-                    for (int k = c; k <= cmdEnd; ++k) {
-                        if (k == cmdSeminv) continue;
-                        if (jobq.ncmd >= JobQ::maxcmd) {
-                            failRead(status, formatText("(' More than ',I5,' commands used.',' Check input file or submit two jobs.')",
-                                                    {JobQ::maxcmd}));
-                            fail(rs.unit);
-                            return;
-                        }
-                        jobq.code[static_cast<std::size_t>(++jobq.ncmd)] = k;
-                        rs.lastcode = k;
-                        if (k == cmdMenu) menufl = 1;
-                    }
-                    ended = true;
-                    continue;
-                }
-                case cmdJob: {
-                    std::string t(kLen, ' ');
-                    const int start = std::max(1, (80 - an) / 2);
-                    if (an > 0) t.replace(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(an), arg.substr(0, static_cast<std::size_t>(an)));
-                    runctl.title = padded(t, kLen);
-                    continue;
-                }
-                case cmdOne:
-                    runctl.onefl = 1;
-                    continue;
-                case cmdStructure: {
-                    if (an < 0) {
-                        writeFormatted(runctl.lstunit, "(' No structure name specified ')", {});
-                        fail(rs.unit);
-                        return;
-                    }
-                    std::string work = arg, word;
-                    int rem = 0, nw = 0;
-                    nxword(work, kLen, rem, word, 40, nw);
-                    setStructureNames(word.substr(0, static_cast<std::size_t>(nw)));
-                    continue;
-                }
-                case cmdInit:
-                    rs.initfl = 1;
-                    continue;
-                default:
-                    break;
-            }
-            // Queued command.
-            if (jobq.ncmd >= JobQ::maxcmd) {
-                failRead(status, formatText("(' More than ',I5,' commands used.',' Check input file or submit two jobs.')",
-                                        {JobQ::maxcmd}));
-                fail(rs.unit);
-                return;
-            }
-            jobq.code[static_cast<std::size_t>(++jobq.ncmd)] = code;
-            rs.lastcode = code;
-            if (code == cmdMenu) menufl = 1;
-            if (code == cmdEnd) ended = true;
-            continue;
-        }
-
-        // Directive line.
-        if (jobq.ncmd == 0) {
-            failRead(status, formatText("(' No command specified for directive ',A)", {line.substr(0, static_cast<std::size_t>(n))}));
-            fail(rs.unit);
-            return;
-        }
-        if (jobq.dirptr >= JobQ::maxdir) {
-            failRead(status, formatText("(' more than 100 directives used ',/,' check for missing  %end or %continue')", {}));
-            fail(rs.unit);
-            return;
-        }
-        jobq.dir[static_cast<std::size_t>(++jobq.dirptr)] = line;
-        jobq.ndir[static_cast<std::size_t>(jobq.ncmd)] += 1;
-        std::string key = line.substr(0, 4);
-        locase(key, 4);
-        if (key == "scha" || key == "mold" || key == "molp") {
-            std::string rest = line;
-            std::string word;
-            int rem = 0, nw = 0;
-            nxword(rest, kLen, rem, word, 40, nw);
-            if (rem > 0) fnames.plt = padded(rest.substr(0, static_cast<std::size_t>(rem)), kLen);
-        } else if (key == "refl") {
-            rs.reflfl = 1;
-            std::string rest = line;
-            std::string word;
-            int rem = 0, nw = 0;
-            nxword(rest, kLen, rem, word, 40, nw);
-            // The name is listed whole, as the data section reads it.
-            rs.reflname = rest.substr(0, std::min(rest.find(' '), static_cast<std::size_t>(kLen)));
-            std::string lw = padded(rs.reflname, 4);
-            locase(lw, 4);
-            if (lw == "foll") {
-                runctl.reflunit = kUnitInput;
-                rs.reflname = "card reader";
-            } else {
-                noteJobInput(besideJob(trimmedFileName(rs.reflname)));
-            }
-        } else if (key == "cont") {
-            rs.scatfl = 1;
-        }
+        if (n < 0 || line[0] == kCommentMark) continue;
+        if (line[0] == kCmdMark)
+            outcome = readCommandLine(line, n, rs, menufl, endfl, status);
+        else
+            outcome = queueDirective(line, n, rs, status);
+        if (outcome == LineOutcome::Stop) return;
     }
 
     // End of the reading.
@@ -419,22 +481,7 @@ void rdjob(std::string& line, int& linelen, int& initd, int& endfl, int& menufl,
     if (runctl.ifmode == 0) runctl.hdrblk.fill(0);
 
     // The structure file: opened, initialised when asked or new, directory loaded.
-    {
-        int st = 0;
-        if (runctl.testmode == 0 && sameFile(trimmedFileName(fnames.bin), trimmedFileName(fnames.lst))) {
-            // The listing would overwrite the structure file.
-            failRead(status, formatText("(' Error ',I5,'  opening file ',A)", {EEXIST, trimmedFileName(fnames.bin)}));
-            return;
-        }
-        std::string title = runctl.title;
-        openStructureFile(fnames.bin, rs.initfl != 0, title, initd, st);
-        if (st < 0) {
-            status = -2;
-            return;
-        }
-        runctl.title = padded(title, kLen);
-        lstclr();
-    }
+    if (!openJobStructureFile(rs, initd, status)) return;
 
     for (int t : rs.cancel)
         if (t > 0) dellst(t);
