@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "crystal/spacegroup.h"
 #include "crystal/spgtab.h"
@@ -62,22 +63,39 @@ int centring(char letter, int vecs[4][3]) {
     return n;
 }
 
-}  // namespace
-
-SpgResult interpretSymbol(const char sym[16], int shiftFlag, const int shiftIn[3]) {
-    SpgResult r;
-    r.status = -1;
-    std::memset(r.origintext, ' ', 33);
-    r.origintext[33] = '\0';
-    if (!compactedSymbolSyntaxOk(sym)) return r;
-
-    // Stage A: the code matrix, family and symbol type.
-    const char* lat = std::strchr("pabcfir", sym[0]);
-    if (lat == nullptr || sym[0] == '\0') return r;
-    const int L = static_cast<int>(lat - "pabcfir") + 1;
+// The reading of a symbol as the stages go: lattice number (1 p .. 7 r),
+// code matrix, family, axis orders, symbol type, operator count, the
+// translation codes, the special-case number X, the origin shift S and the
+// operators whose translation is known.
+struct SymbolReading {
+    int L = 0;
     int M[3][4] = {};
     int F = 2;
     int N[3] = {1, 1, 1};
+    bool screw42 = false;
+    int t = 0;
+    const spg::SymbolType* st = nullptr;
+    bool centro = false;
+    int n = 0;
+    int codes[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+    bool fromAxes = false;
+    int e = 0;
+    int X = 0;
+    int S[3] = {0, 0, 0};
+    bool known[48] = {};
+    int list[48] = {};
+    int nl = 0;
+};
+
+// Stage A: the code matrix, family and symbol type; false for a symbol of
+// no type.
+bool readCodeMatrix(const char sym[16], SymbolReading& w, SpgResult& r) {
+    const char* lat = std::strchr("pabcfir", sym[0]);
+    if (lat == nullptr || sym[0] == '\0') return false;
+    w.L = static_cast<int>(lat - "pabcfir") + 1;
+    int (&M)[3][4] = w.M;
+    int& F = w.F;
+    int (&N)[3] = w.N;
     {
         int g = 0, pos = 0;
         for (int i = 2; i < 16; ++i) {
@@ -122,34 +140,39 @@ SpgResult interpretSymbol(const char sym[16], int shiftFlag, const int shiftIn[3
             M[i][1] = 0;
         }
     }
-    const bool screw42 = M[0][1] == 2 && (M[1][0] == 2 || M[1][0] == 3);
+    w.screw42 = M[0][1] == 2 && (M[1][0] == 2 || M[1][0] == 3);
     const int K = 100 * N[0] + 10 * N[1] + N[2] + M[0][2] + M[1][2] + M[2][2];
     int t = 0;
     for (int i = 1; i <= spg::kNumTypes; ++i)
         if (spg::symbolType(i).code == K) t = i;
     r.code = K;
-    if (t == 0) return r;
-    const spg::SymbolType& st = spg::symbolType(t);
-    const int tp = st.base;  // point-group type t'
-    const bool centro = t >= 32;
+    if (t == 0) return false;
+    w.t = t;
+    w.st = &spg::symbolType(t);
+    w.centro = t >= 32;
+    return true;
+}
 
-    // Stage B: rotations and the product table.
+// Stage B: rotations and the product table; false if they make no group.
+bool buildRotations(SymbolReading& w, SpgResult& r) {
+    const spg::SymbolType& st = *w.st;
     int n = st.nops;
     for (int j = 0; j < n; ++j) {
         int m = st.ops[j];
         int s = m < 0 ? -1 : 1;
         int am = m < 0 ? -m : m;
-        if (F == 5) am += 24;
+        if (w.F == 5) am += 24;
         const spg::Mat3& R = spg::rotmat(am);
         for (int a = 0; a < 3; ++a)
             for (int b = 0; b < 3; ++b) r.rot[j][a][b] = s * R[a][b];
     }
-    if (centro) {
+    if (w.centro) {
         for (int j = 0; j < n; ++j)
             for (int a = 0; a < 3; ++a)
                 for (int b = 0; b < 3; ++b) r.rot[n + j][a][b] = -r.rot[j][a][b];
         n *= 2;
     }
+    w.n = n;
     for (int a = 0; a < n; ++a)
         for (int b = 0; b < n; ++b) {
             int p[3][3];
@@ -160,11 +183,17 @@ SpgResult interpretSymbol(const char sym[16], int shiftFlag, const int shiftIn[3
                     r.mult[a][b] = c + 1;
                     break;
                 }
-            if (r.mult[a][b] == 0) return r;  // not a group: cannot happen with the fixed tables
+            if (r.mult[a][b] == 0) return false;  // not a group: cannot happen with the fixed tables
         }
+    return true;
+}
 
-    // Stage C: translation codes.
-    int codes[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+// Stage C: the translation codes of the generators and the special-case
+// number; false for a glide its position cannot carry.
+bool chooseTranslationCodes(SymbolReading& w, SpgResult& r) {
+    const int (&M)[3][4] = w.M;
+    const int F = w.F, L = w.L, t = w.t;
+    int (&codes)[8] = w.codes;
     int nc = 0;
     if (t == 30 || t == 31) codes[nc++] = 1;
     for (int i = 0; i < 3; ++i) {
@@ -174,12 +203,12 @@ SpgResult interpretSymbol(const char sym[16], int shiftFlag, const int shiftIn[3
             // Code 0 marks a glide the symbol position cannot carry (an a
             // glide normal to a, a b glide across the tetragonal diagonal...):
             // the letter would be read as a plain mirror, so refuse it.
-            if (codes[nc - 1] == 0) return r;
+            if (codes[nc - 1] == 0) return false;
             if (t == 30 && letter == 5 && i == 2) codes[nc - 1] = 13;
         }
     }
-    const bool fromAxes = nc < 2;
-    if (fromAxes) {
+    w.fromAxes = nc < 2;
+    if (w.fromAxes) {
         for (int i = 0; i < 3; ++i)
             if (M[i][0] == 2) {
                 int c = F <= 3 ? (i + 1) * M[i][1] + 1 : (F <= 5 ? M[i][1] + 1 : 5 * M[i][1] + 1);
@@ -188,90 +217,106 @@ SpgResult interpretSymbol(const char sym[16], int shiftFlag, const int shiftIn[3
         const int A = M[0][0], s = M[0][1];
         if (A >= 3 && A <= 6 && s != 0) codes[nc++] = (10 * s) / A - (2 * s) / A + 13;
     }
-    int e = codes[2];
+    w.e = codes[2];
     if (t == 31) {
         const int s = M[0][1];
-        e = ((10 * s - 42) * s + (L % 5) + 43) * s - s / 2 + 8 * (s / 2) + s / 3 + 1;
+        w.e = ((10 * s - 42) * s + (L % 5) + 43) * s - s / 2 + 8 * (s / 2) + s / 3 + 1;
     }
     int G[3];
     for (int i = 0; i < 3; ++i) G[i] = (M[i][3] >= -7 && M[i][3] <= -2) ? M[i][3] : 0;
     int X = 0;
     if (F == 3) X = 49 * G[0] + 7 * G[1] + G[2] + 400 * L + 399;
-    if (F >= 4) X = G[1] + 25 * ((G[2] + 7) / 2) + 1000 * tp + 100 * L + 5 * G[0] + 4 * M[0][1] + 2 * M[1][1] + 42;
+    if (F >= 4) X = G[1] + 25 * ((G[2] + 7) / 2) + 1000 * w.st->base + 100 * L + 5 * G[0] + 4 * M[0][1] + 2 * M[1][1] + 42;
     if (F == 5) X = 100 * t + 3000 + M[1][0] + M[2][0] + M[0][1];
     if (t == 11) X = 4 * M[0][1] + 2 * M[1][1] + M[2][1];
+    w.X = X;
     r.special = X;
+    return true;
+}
 
-    // Stage D: the generators' translations.
-    int S[3] = {0, 0, 0};
-    bool known[48] = {};
-    int list[48];
-    int nl = 0;
+// Stage D: the generators' translations, and the origin shift they imply.
+void placeGenerators(SymbolReading& w, SpgResult& r) {
+    const spg::SymbolType& st = *w.st;
     for (int k = 0; k < 3 && st.gens[k] != 0; ++k) {
         const int g = st.gens[k] - 1;
-        const auto& v = spg::translationVector(codes[k]);
+        const auto& v = spg::translationVector(w.codes[k]);
         for (int a = 0; a < 3; ++a) r.trn[g][a] = v[a];
         if (k == 1) {
-            const auto& ve = spg::translationVector(e);
-            if (F == 6) {
+            const auto& ve = spg::translationVector(w.e);
+            if (w.F == 6) {
                 for (int a = 0; a < 3; ++a) r.trn[g][a] += ve[a];
-            } else if (screw42 || fromAxes) {
+            } else if (w.screw42 || w.fromAxes) {
                 for (int a = 0; a < 3; ++a) r.trn[g][a] -= ve[a];
             }
         }
         for (int a = 0; a < 3; ++a) r.trn[g][a] = mod24(r.trn[g][a]);
-        if (!screw42 && F <= 3 && L != 5)
-            for (int a = 0; a < 3; ++a) S[a] += v[a] / 2;
-        if (!known[g]) {
-            known[g] = true;
-            list[nl++] = g;
+        if (!w.screw42 && w.F <= 3 && w.L != 5)
+            for (int a = 0; a < 3; ++a) w.S[a] += v[a] / 2;
+        if (!w.known[g]) {
+            w.known[g] = true;
+            w.list[w.nl++] = g;
         }
     }
+}
 
-    // Stage E: closure.
-    while (nl < n) {
-        const int before = nl;
-        const int end = nl;
+// Stage E: closure, the translation of every product of known operators;
+// false when the generators do not give the whole group.
+bool closeTranslations(SymbolReading& w, SpgResult& r) {
+    while (w.nl < w.n) {
+        const int before = w.nl;
+        const int end = w.nl;
         for (int ia = 0; ia < end; ++ia)
             for (int ib = 0; ib < end; ++ib) {
-                const int a = list[ia], b = list[ib];
+                const int a = w.list[ia], b = w.list[ib];
                 const int p = r.mult[a][b] - 1;
-                if (known[p]) continue;
+                if (w.known[p]) continue;
                 for (int c = 0; c < 3; ++c) {
                     int v = r.trn[a][c];
                     for (int d = 0; d < 3; ++d) v += r.rot[a][c][d] * r.trn[b][d];
                     r.trn[p][c] = mod24(v);
                 }
-                known[p] = true;
-                list[nl++] = p;
+                w.known[p] = true;
+                w.list[w.nl++] = p;
             }
-        if (nl == before) return r;  // the generators do not give the whole group
+        if (w.nl == before) return false;
     }
+    return true;
+}
 
-    // Stage F: origin.
+// "( origin shift = 1/4  0    1/2  )": a given shift in twenty-fourths.
+void originShiftText(const int shiftIn[3], char text[34]) {
+    std::string txt = "( origin shift = ";
+    for (int a = 0; a < 3; ++a) {
+        char f[16];
+        int d = shiftIn[a];
+        if (d == 0) {
+            std::snprintf(f, sizeof f, "  0  ");
+        } else {
+            int q = 24 / d;
+            if (q >= 0 && q <= 9)
+                std::snprintf(f, sizeof f, "1/%1d  ", q);
+            else if (q >= -9 && q <= 99)
+                std::snprintf(f, sizeof f, "1/%2d ", q);
+            else
+                std::snprintf(f, sizeof f, "1/** ");
+        }
+        txt += std::string(f).substr(0, 5);
+    }
+    txt += ")";
+    std::memcpy(text, txt.data(), 33);
+}
+
+// Stage F: the origin, given or from the tables, applied to every
+// operator; false when it moves the inversion of a centrosymmetric group
+// off the origin.
+bool moveOrigin(const char sym[16], int shiftFlag, const int shiftIn[3], SymbolReading& w, SpgResult& r) {
+    int (&S)[3] = w.S;
+    const int n = w.n;
     if (shiftFlag != 0) {
         for (int a = 0; a < 3; ++a) S[a] = shiftIn[a];
-        std::string txt = "( origin shift = ";
-        for (int a = 0; a < 3; ++a) {
-            char f[16];
-            int d = shiftIn[a];
-            if (d == 0) {
-                std::snprintf(f, sizeof f, "  0  ");
-            } else {
-                int q = 24 / d;
-                if (q >= 0 && q <= 9)
-                    std::snprintf(f, sizeof f, "1/%1d  ", q);
-                else if (q >= -9 && q <= 99)
-                    std::snprintf(f, sizeof f, "1/%2d ", q);
-                else
-                    std::snprintf(f, sizeof f, "1/** ");
-            }
-            txt += std::string(f).substr(0, 5);
-        }
-        txt += ")";
-        std::memcpy(r.origintext, txt.data(), 33);
+        originShiftText(shiftIn, r.origintext);
     }
-    if (int ov = spg::originVector(X); ov != 0) {
+    if (int ov = spg::originVector(w.X); ov != 0) {
         const auto& v = spg::translationVector(ov);
         for (int a = 0; a < 3; ++a) S[a] += v[a];
     }
@@ -285,38 +330,45 @@ SpgResult interpretSymbol(const char sym[16], int shiftFlag, const int shiftIn[3
     // A centrosymmetric group is kept as its first half, the second half
     // being the first times -1, which needs the inversion at the origin: an
     // origin shift that moves it away would describe another group.
-    if (centro) {
+    if (w.centro) {
         const int* ti = r.trn[n / 2];
         int cv0[4][3];
         const int nc0 = centring(sym[0], cv0);
         bool onLattice = false;
         for (int c = 0; c < nc0; ++c)
             if (ti[0] == cv0[c][0] && ti[1] == cv0[c][1] && ti[2] == cv0[c][2]) onLattice = true;
-        if (!onLattice) return r;
+        if (!onLattice) return false;
     }
+    return true;
+}
 
-    // Stage G: reduction by the centring vectors.
+// Stage G: each translation reduced by the centring vectors to the
+// smallest sum of components.
+void reduceByCentring(const char sym[16], const SymbolReading& w, SpgResult& r) {
     int cv[4][3];
     const int ncv = centring(sym[0], cv);
-    if (ncv > 1)
-        for (int op = 0; op < n; ++op) {
-            // Each accepted vector moves the translation itself; the next
-            // vector is tried on the moved one.
-            int limit = 72;
-            for (int c = 0; c < ncv; ++c) {
-                int u[3], sum = 0;
-                for (int a = 0; a < 3; ++a) {
-                    u[a] = mod24(r.trn[op][a] + cv[c][a]);
-                    sum += u[a];
-                }
-                if (sum < limit) {
-                    for (int a = 0; a < 3; ++a) r.trn[op][a] = u[a];
-                    limit = sum;
-                }
+    if (ncv <= 1) return;
+    for (int op = 0; op < w.n; ++op) {
+        // Each accepted vector moves the translation itself; the next
+        // vector is tried on the moved one.
+        int limit = 72;
+        for (int c = 0; c < ncv; ++c) {
+            int u[3], sum = 0;
+            for (int a = 0; a < 3; ++a) {
+                u[a] = mod24(r.trn[op][a] + cv[c][a]);
+                sum += u[a];
+            }
+            if (sum < limit) {
+                for (int a = 0; a < 3; ++a) r.trn[op][a] = u[a];
+                limit = sum;
             }
         }
+    }
+}
 
-    // Stage I, first steps: the seminvariant code and its selector.
+// Stage I, first steps: the seminvariant code and its selector.
+void chooseSeminvariantCode(const SymbolReading& w, SpgResult& r) {
+    const int t = w.t, F = w.F, L = w.L;
     int sc = spg::semcodeOfType(t);
     if (F == 6 && L == 5) sc = 8;
     if (L == 5 && (t == 11 || t == 29 || t == 30)) sc = 17;
@@ -324,12 +376,32 @@ SpgResult interpretSymbol(const char sym[16], int shiftFlag, const int shiftIn[3
     if (L == 7 && (t == 37 || t == 21 || t == 40)) sc = 14;
     r.semcode = sc;
     r.semsel = spg::seminvariantSelector(sc);
+}
 
-    r.type = t;
-    r.family = F;
-    r.lattice = L;
-    r.acentric = centro ? 0 : 1;
-    r.nops = n;
+}  // namespace
+
+SpgResult interpretSymbol(const char sym[16], int shiftFlag, const int shiftIn[3]) {
+    SpgResult r;
+    r.status = -1;
+    std::memset(r.origintext, ' ', 33);
+    r.origintext[33] = '\0';
+    if (!compactedSymbolSyntaxOk(sym)) return r;
+
+    SymbolReading w;
+    if (!readCodeMatrix(sym, w, r)) return r;
+    if (!buildRotations(w, r)) return r;
+    if (!chooseTranslationCodes(w, r)) return r;
+    placeGenerators(w, r);
+    if (!closeTranslations(w, r)) return r;
+    if (!moveOrigin(sym, shiftFlag, shiftIn, w, r)) return r;
+    reduceByCentring(sym, w, r);
+    chooseSeminvariantCode(w, r);
+
+    r.type = w.t;
+    r.family = w.F;
+    r.lattice = w.L;
+    r.acentric = w.centro ? 0 : 1;
+    r.nops = w.n;
     r.status = 0;
     return r;
 }
