@@ -134,214 +134,264 @@ Positions hsp1(const Vec3& x1, double d) {
     return std::vector<Vec3>{scale(*v, d)};
 }
 
+// The code of a boron, nitrogen or oxygen atom before its geometry is
+// looked at; false for an oxygen that takes no hydrogen (not bonded to one
+// carbon alone).
+bool presetCode(const HydrogenWork& w, const std::vector<int>& list, const std::string& sp, int& code, AutoRow& row) {
+    if (sp == "b" || sp == "n") {
+        const int f = sp == "b" ? 3 : 2;
+        const int k = f + 1 - row.n;
+        row.code = k <= 0 ? -99 : -(10 * f + k);
+        if (code == 0 && k > 0) code = 10 * f + k;
+    } else if (sp == "o") {
+        if (row.n == 1 && w.entry(list[0]).species == "c") {
+            row.code = code;
+        } else {
+            row.code = -99;
+            code = -99;
+            row.state = row.n == 2 ? 1 : 2;
+            return false;
+        }
+    }
+    return true;
+}
+
+// Bond lengths, element classes and the hybridizations the neighbours
+// already have, then the bond angles, of atom i.
+void measureBonds(const HydrogenWork& w, const std::vector<AutoRow>& t, size_t i, AutoRow& row) {
+    const std::vector<int>& list = w.conn.nbr[i];
+    const Mat3& g = w.crystal.frame.g;
+    std::array<Vec3, 4> v{};
+    const size_t m = std::min<size_t>(4, list.size());
+    for (size_t j = 0; j < list.size(); ++j) {
+        const int e = list[j];
+        if (j < 4) {
+            v[j] = reduce(crystal::vsub(w.entry(e).x, w.atoms[i].x));
+            row.d[j] = std::sqrt(crystal::qform(g, v[j], v[j]));
+            row.element[j] = elementClass(w.entry(e).species);
+        }
+        if (e > 0) {
+            const AutoRow& other = t[static_cast<size_t>(e - 1)];
+            if (other.code < 0 && other.code > -97 && row.hyb[j] == 0 && other.state >= 1 && other.state <= 3)
+                row.hyb[j] = other.state;
+        }
+    }
+    for (size_t j = 0; j < m; ++j)
+        for (size_t k = j + 1; k < m; ++k) {
+            double den = row.d[j] * row.d[k];
+            if (den <= 1e-35) den = 0.00001;
+            double c = crystal::qform(g, v[j], v[k]) / den;
+            if (c > 1.0 && c < 1.1) c = 1.0;
+            if (c < -1.0 && c > -1.1) c = -1.0;
+            row.angles.push_back(std::acos(std::clamp(c, -1.0, 1.0)) * kDeg);
+        }
+}
+
+// A bond too short, or too long between carbon atoms (of the first m):
+// no hydrogens, state -1 or -2. True when so.
+bool rejectBadBond(AutoRow& row, size_t m) {
+    const auto first = row.d.begin(), last = row.d.begin() + static_cast<long>(m);
+    const bool anyShort = std::any_of(first, last, [](double d) { return d < 1.08; });
+    if (anyShort) {
+        row.code = -99;
+        row.state = -1;
+    } else if (std::any_of(first, last, [](double d) { return d > 1.6; }) &&
+               std::all_of(row.element.begin(), row.element.begin() + static_cast<long>(m), [](int e) { return e == 2; })) {
+        row.code = -99;
+        row.state = -2;
+    }
+    return row.state < 0;
+}
+
+// A carbon with one neighbour: sp3, sp2 or sp from the bond length, the
+// neighbour's element and its hybridization.
+void classifyTerminalCarbon(AutoRow& row) {
+    const double d = row.d[0];
+    const int e = row.element[0];
+    int& digit = row.hyb[0];
+    if (d < 1.08) {
+        row.code = -99;
+        row.state = -1;
+        return;
+    }
+    if (d > 1.6 && e == 2) {
+        row.code = -99;
+        row.state = -2;
+        return;
+    }
+    const double lo = e == 5 ? 1.35 : 1.45, hi = e == 5 ? 3.98 : 1.6;
+    if ((digit == 0 || digit == 3 || (digit == 2 && e != 4)) && lo < d && d < hi) {
+        row.code = -33;
+        if (e == 2) digit = d > 1.43 ? 3 : 2;
+        return;
+    }
+    if (((row.state == 0 || row.state == 2) && digit == 2) || (1.23 < d && d <= lo)) {
+        if (e == 2 || e == 4) {
+            if (digit == 0) digit = 2;
+            row.code = -22;
+            row.state = 2;
+        } else if (e == 1 || e == 3) {
+            if (digit == 0) digit = 3;
+            row.code = -33;
+            row.state = 2;
+        }
+    }
+    if (((row.state == 0 || row.state == 1) && digit == 1) || (d <= 1.23 && e != 4)) {
+        if (digit == 0) digit = 1;
+        row.code = -11;
+        row.state = 1;
+    }
+}
+
+// A carbon with two neighbours: linear, sp2 or sp3 from the angle, the mean
+// bond length and the neighbours' hybridizations.
+void classifyChainCarbon(AutoRow& row, size_t m) {
+    if (rejectBadBond(row, m)) return;
+    const double a = row.angles[0];
+    const bool flag = a > 116.0 || (row.d[0] + row.d[1]) / 2.0 < 1.45;
+    const int sig = row.hyb[0] + 10 * row.hyb[1];
+    if (std::abs(a - 180.0) <= 10.0) {
+        row.code = -99;
+        row.state = 1;
+    }
+    if (((row.state == 0 || row.state == 2) && (sig == 22 || sig == 23 || sig == 32)) || flag) {
+        row.code = -21;
+        if (row.state == 0) row.state = 2;
+    }
+    if (((row.state == 0 || row.state == 3) && (sig == 22 || sig == 23 || sig == 32 || sig == 33)) || !flag) {
+        row.code = -32;
+        if (row.state == 0) row.state = 3;
+    }
+}
+
+// The code and state of a carbon atom with m measured bonds.
+void classifyCarbon(AutoRow& row, size_t m) {
+    if (row.n == 1) {
+        classifyTerminalCarbon(row);
+    } else if (row.n == 2) {
+        classifyChainCarbon(row, m);
+    } else if (row.n == 3) {
+        if (rejectBadBond(row, m)) {
+        } else if (std::abs(row.angles[0] + row.angles[1] + row.angles[2] - 360.0) > 10.0) {
+            row.code = -31;
+            row.state = 3;
+        } else {
+            row.code = -99;
+            row.state = 2;
+        }
+    } else {
+        row.code = -99;
+        row.state = 3;
+    }
+}
+
+// Hands the state of atom i to its neighbours' signatures (hydrogens left out).
+void passStateToNeighbours(const HydrogenWork& w, std::vector<AutoRow>& t, size_t i) {
+    const AutoRow& row = t[i];
+    if (row.state < 1 || row.state > 3) return;
+    for (int e : w.conn.nbr[i]) {
+        if (e <= 0) continue;
+        const HydrogenAtom& b = w.atoms[static_cast<size_t>(e - 1)];
+        if (b.species == "h" || b.species == "qh") continue;
+        const std::vector<int>& theirs = w.conn.nbr[static_cast<size_t>(e - 1)];
+        for (size_t p = 0; p < theirs.size() && p < kMaxNeighbours; ++p)
+            if (theirs[p] == static_cast<int>(i) + 1 && t[static_cast<size_t>(e - 1)].hyb[p] == 0)
+                t[static_cast<size_t>(e - 1)].hyb[p] = row.state;
+    }
+}
+
+// The carbon atoms whose bonds were too short or too long for hydrogens.
+struct BadCarbons {
+    std::vector<std::string> tooShort, tooLong;
+    std::vector<size_t> failed;
+};
+
+// Reports a requested code of atom i that its geometry does not bear out,
+// or keeps a carbon with a bad bond for the summary.
+void reportDisagreement(HydrogenWork& w, size_t i, int c, const AutoRow& row, BadCarbons& bad) {
+    const std::string lab = padded(w.atoms[i].label, 8);
+    std::string msg = formatText("(' Atom ',4A2)", {lab.substr(0, 2), lab.substr(2, 2), lab.substr(4, 2), lab.substr(6, 2)});
+    int h = std::abs(row.code) / 10;
+    if (h == 9) h = row.state;
+    bool send = false;
+    if (h >= 1 && h <= 3) {
+        if (row.n == 1)
+            w.listing(formatText("(' the geometry of the atom is:',/,' bond distance ',F5.3,' in agreement with sp',I1,' hybridization.')",
+                             {row.d[0], h}));
+        else if (row.n == 3)
+            w.listing(formatText("(' the geometry of the atom is:',/,' bond distances ',3F6.3,/,'bond angles ',3F7.2,/,' in agreement with sp',I1,' hybridization.')",
+                             {row.d[0], row.d[1], row.d[2], row.angles[0], row.angles[1], row.angles[2], h}));
+        if (row.n >= 1 && row.n <= 3)
+            msg += formatText("(' The geometry of the atom is',' in agreement with sp',I1,' hybridization.')", {h});
+        else if (row.n == 0)
+            msg += formatText("(' Program can not add hydrogens to a no bonded atom')", {});
+        send = true;
+    } else if (c / 10 >= 1 && c / 10 <= 3) {
+        if (row.state == -1 || row.state == -2) {
+            msg += row.state == -1 ? formatText("(' Bond distance too short. ','Wrong generation of H atoms.')", {})
+                                   : formatText("(' Bond distance too long. ','Wrong generation of H atoms.')", {});
+            w.listing(msg);
+            send = true;
+        }
+    } else {
+        if (row.state == -1) bad.tooShort.push_back(padded(w.atoms[i].label, 8));
+        if (row.state == -2) bad.tooLong.push_back(padded(w.atoms[i].label, 8));
+        if (row.state == -1 || row.state == -2) bad.failed.push_back(i);
+    }
+    if (send) w.message(msg);
+}
+
+// One message for the carbon atoms with a bad bond (the long ones when
+// there are any), whose codes become 99.
+void reportBadCarbons(HydrogenWork& w, const BadCarbons& bad) {
+    if (bad.tooShort.empty() && bad.tooLong.empty()) return;
+    const bool isLong = !bad.tooLong.empty();
+    const std::vector<std::string>& list = isLong ? bad.tooLong : bad.tooShort;
+    std::string labels;
+    for (size_t k = 0; k < list.size() && k < 8; ++k) labels += list[k];
+    std::string msg;
+    if (list.size() == 1)
+        msg = isLong ? formatText("(' Atom ',A,' Bond distance too long. ','No generation of H atoms.') ", {labels})
+                     : formatText("(' Atom ',A,' Bond distance too short. ','No generation of H atoms.')", {labels});
+    else if (list.size() <= 8)
+        msg = isLong ? formatText("(I2,' atoms with c-c bond too long ',8A)", {static_cast<int>(list.size()), labels})
+                     : formatText("(I2,' atoms with c-c bond too short ',8A)", {static_cast<int>(list.size()), labels});
+    else
+        msg = isLong ? formatText("('at least',I2,' atoms have c-c bond too long ',8A)", {8, labels})
+                     : formatText("('at least',I2,' atoms have c-c bond too short ',8A)", {8, labels});
+    w.message(msg);
+    for (size_t i : bad.failed) w.codes[i] = 99;
+}
+
 }  // namespace
 
 void hybaut(HydrogenWork& w) {
     const size_t n = w.atoms.size();
-    const Mat3& g = w.crystal.frame.g;
     std::vector<AutoRow> t(n);
+    // 1. Each atom's code and state from its species and geometry.
     for (size_t i = 0; i < n; ++i) {
         const std::vector<int>& list = w.conn.nbr[i];
         const std::string& sp = w.atoms[i].species;
         AutoRow& row = t[i];
         row.n = static_cast<int>(list.size());
         if (list.empty() || (sp != "b" && sp != "c" && sp != "n" && sp != "o")) continue;
-        int& code = w.codes[i];
-        if (sp == "b" || sp == "n") {
-            const int f = sp == "b" ? 3 : 2;
-            const int k = f + 1 - row.n;
-            row.code = k <= 0 ? -99 : -(10 * f + k);
-            if (code == 0 && k > 0) code = 10 * f + k;
-        } else if (sp == "o") {
-            if (row.n == 1 && w.entry(list[0]).species == "c") {
-                row.code = code;
-            } else {
-                row.code = -99;
-                code = -99;
-                row.state = row.n == 2 ? 1 : 2;
-                continue;
-            }
-        }
-        // Bond vectors, lengths, element classes and neighbour hybridizations.
-        std::array<Vec3, 4> v{};
-        const size_t m = std::min<size_t>(4, list.size());
-        for (size_t j = 0; j < list.size(); ++j) {
-            const int e = list[j];
-            if (j < 4) {
-                v[j] = reduce(crystal::vsub(w.entry(e).x, w.atoms[i].x));
-                row.d[j] = std::sqrt(crystal::qform(g, v[j], v[j]));
-                row.element[j] = elementClass(w.entry(e).species);
-            }
-            if (e > 0) {
-                const AutoRow& other = t[static_cast<size_t>(e - 1)];
-                if (other.code < 0 && other.code > -97 && row.hyb[j] == 0 && other.state >= 1 && other.state <= 3)
-                    row.hyb[j] = other.state;
-            }
-        }
-        for (size_t j = 0; j < m; ++j)
-            for (size_t k = j + 1; k < m; ++k) {
-                double den = row.d[j] * row.d[k];
-                if (den <= 1e-35) den = 0.00001;
-                double c = crystal::qform(g, v[j], v[k]) / den;
-                if (c > 1.0 && c < 1.1) c = 1.0;
-                if (c < -1.0 && c > -1.1) c = -1.0;
-                row.angles.push_back(std::acos(std::clamp(c, -1.0, 1.0)) * kDeg);
-            }
-        if (sp == "c") {
-            auto anyShort = [&] { return std::any_of(row.d.begin(), row.d.begin() + static_cast<long>(m), [](double d) { return d < 1.08; }); };
-            auto anyLong = [&] { return std::any_of(row.d.begin(), row.d.begin() + static_cast<long>(m), [](double d) { return d > 1.6; }); };
-            auto allCarbon = [&] { return std::all_of(row.element.begin(), row.element.begin() + static_cast<long>(m), [](int e) { return e == 2; }); };
-            // A bond too short, or too long between carbon atoms: no hydrogens.
-            auto badBond = [&] {
-                if (anyShort()) {
-                    row.code = -99;
-                    row.state = -1;
-                } else if (anyLong() && allCarbon()) {
-                    row.code = -99;
-                    row.state = -2;
-                }
-                return row.state < 0;
-            };
-            if (row.n == 1) {
-                const double d = row.d[0];
-                const int e = row.element[0];
-                int& digit = row.hyb[0];
-                if (d < 1.08) {
-                    row.code = -99;
-                    row.state = -1;
-                } else if (d > 1.6 && e == 2) {
-                    row.code = -99;
-                    row.state = -2;
-                } else {
-                    const double lo = e == 5 ? 1.35 : 1.45, hi = e == 5 ? 3.98 : 1.6;
-                    if ((digit == 0 || digit == 3 || (digit == 2 && e != 4)) && lo < d && d < hi) {
-                        row.code = -33;
-                        if (e == 2) digit = d > 1.43 ? 3 : 2;
-                    } else {
-                        if (((row.state == 0 || row.state == 2) && digit == 2) || (1.23 < d && d <= lo)) {
-                            if (e == 2 || e == 4) {
-                                if (digit == 0) digit = 2;
-                                row.code = -22;
-                                row.state = 2;
-                            } else if (e == 1 || e == 3) {
-                                if (digit == 0) digit = 3;
-                                row.code = -33;
-                                row.state = 2;
-                            }
-                        }
-                        if (((row.state == 0 || row.state == 1) && digit == 1) || (d <= 1.23 && e != 4)) {
-                            if (digit == 0) digit = 1;
-                            row.code = -11;
-                            row.state = 1;
-                        }
-                    }
-                }
-            } else if (row.n == 2) {
-                if (!badBond()) {
-                    const double a = row.angles[0];
-                    const bool flag = a > 116.0 || (row.d[0] + row.d[1]) / 2.0 < 1.45;
-                    const int sig = row.hyb[0] + 10 * row.hyb[1];
-                    if (std::abs(a - 180.0) <= 10.0) {
-                        row.code = -99;
-                        row.state = 1;
-                    }
-                    if (((row.state == 0 || row.state == 2) && (sig == 22 || sig == 23 || sig == 32)) || flag) {
-                        row.code = -21;
-                        if (row.state == 0) row.state = 2;
-                    }
-                    if (((row.state == 0 || row.state == 3) && (sig == 22 || sig == 23 || sig == 32 || sig == 33)) ||
-                        !flag) {
-                        row.code = -32;
-                        if (row.state == 0) row.state = 3;
-                    }
-                }
-            } else if (row.n == 3) {
-                if (badBond()) {
-                } else if (std::abs(row.angles[0] + row.angles[1] + row.angles[2] - 360.0) > 10.0) {
-                    row.code = -31;
-                    row.state = 3;
-                } else {
-                    row.code = -99;
-                    row.state = 2;
-                }
-            } else {
-                row.code = -99;
-                row.state = 3;
-            }
-        }
-        // The state goes to the neighbours' signatures.
-        if (row.state >= 1 && row.state <= 3) {
-            for (int e : list) {
-                if (e <= 0) continue;
-                const HydrogenAtom& b = w.atoms[static_cast<size_t>(e - 1)];
-                if (b.species == "h" || b.species == "qh") continue;
-                const std::vector<int>& theirs = w.conn.nbr[static_cast<size_t>(e - 1)];
-                for (size_t p = 0; p < theirs.size() && p < kMaxNeighbours; ++p)
-                    if (theirs[p] == static_cast<int>(i) + 1 && t[static_cast<size_t>(e - 1)].hyb[p] == 0)
-                        t[static_cast<size_t>(e - 1)].hyb[p] = row.state;
-            }
-        }
+        if (!presetCode(w, list, sp, w.codes[i], row)) continue;
+        measureBonds(w, t, i, row);
+        if (sp == "c") classifyCarbon(row, std::min<size_t>(4, list.size()));
+        passStateToNeighbours(w, t, i);
     }
 
-    // Reports where a requested code disagrees, and the codes of the
+    // 2. Reports where a requested code disagrees, and the codes of the
     // automatic atoms.
-    std::vector<std::string> tooShort, tooLong;
-    std::vector<size_t> failed;
+    BadCarbons bad;
     for (size_t i = 0; i < n; ++i) {
         const int c = w.codes[i];
         const AutoRow& row = t[i];
-        if (((c > 0 && c < 97) || (c == 0 && row.code == -99 && row.state <= 0)) && std::abs(row.code) != c) {
-            const std::string lab = padded(w.atoms[i].label, 8);
-            std::string msg = formatText("(' Atom ',4A2)", {lab.substr(0, 2), lab.substr(2, 2), lab.substr(4, 2), lab.substr(6, 2)});
-            int h = std::abs(row.code) / 10;
-            if (h == 9) h = row.state;
-            bool send = false;
-            if (h >= 1 && h <= 3) {
-                if (row.n == 1)
-                    w.listing(formatText("(' the geometry of the atom is:',/,' bond distance ',F5.3,' in agreement with sp',I1,' hybridization.')",
-                                     {row.d[0], h}));
-                else if (row.n == 3)
-                    w.listing(formatText("(' the geometry of the atom is:',/,' bond distances ',3F6.3,/,'bond angles ',3F7.2,/,' in agreement with sp',I1,' hybridization.')",
-                                     {row.d[0], row.d[1], row.d[2], row.angles[0], row.angles[1], row.angles[2], h}));
-                if (row.n >= 1 && row.n <= 3)
-                    msg += formatText("(' The geometry of the atom is',' in agreement with sp',I1,' hybridization.')", {h});
-                else if (row.n == 0)
-                    msg += formatText("(' Program can not add hydrogens to a no bonded atom')", {});
-                send = true;
-            } else if (c / 10 >= 1 && c / 10 <= 3) {
-                if (row.state == -1 || row.state == -2) {
-                    msg += row.state == -1 ? formatText("(' Bond distance too short. ','Wrong generation of H atoms.')", {})
-                                           : formatText("(' Bond distance too long. ','Wrong generation of H atoms.')", {});
-                    w.listing(msg);
-                    send = true;
-                }
-            } else {
-                if (row.state == -1) tooShort.push_back(padded(w.atoms[i].label, 8));
-                if (row.state == -2) tooLong.push_back(padded(w.atoms[i].label, 8));
-                if (row.state == -1 || row.state == -2) failed.push_back(i);
-            }
-            if (send) w.message(msg);
-        }
+        if (((c > 0 && c < 97) || (c == 0 && row.code == -99 && row.state <= 0)) && std::abs(row.code) != c)
+            reportDisagreement(w, i, c, row, bad);
         if (w.codes[i] == 0) w.codes[i] = std::abs(row.code);
     }
-    if (!tooShort.empty() || !tooLong.empty()) {
-        const bool isLong = !tooLong.empty();
-        const std::vector<std::string>& list = isLong ? tooLong : tooShort;
-        std::string labels;
-        for (size_t k = 0; k < list.size() && k < 8; ++k) labels += list[k];
-        std::string msg;
-        if (list.size() == 1)
-            msg = isLong ? formatText("(' Atom ',A,' Bond distance too long. ','No generation of H atoms.') ", {labels})
-                         : formatText("(' Atom ',A,' Bond distance too short. ','No generation of H atoms.')", {labels});
-        else if (list.size() <= 8)
-            msg = isLong ? formatText("(I2,' atoms with c-c bond too long ',8A)", {static_cast<int>(list.size()), labels})
-                         : formatText("(I2,' atoms with c-c bond too short ',8A)", {static_cast<int>(list.size()), labels});
-        else
-            msg = isLong ? formatText("('at least',I2,' atoms have c-c bond too long ',8A)", {8, labels})
-                         : formatText("('at least',I2,' atoms have c-c bond too short ',8A)", {8, labels});
-        w.message(msg);
-        for (size_t i : failed) w.codes[i] = 99;
-    }
+    reportBadCarbons(w, bad);
 }
 
 void hplace(HydrogenWork& w, HydrogenResult& out) {
