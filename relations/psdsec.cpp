@@ -384,21 +384,23 @@ int psdsrch(std::array<std::array<int, 4>, 3>& result) {
     return n;
 }
 
-void psdsec(double& slope, double& intercept, double& rfac, int& pseufl, double& w1, double& w2, int& status) {
-    NrmCom& nc = nrmcom;
-    status = 0;
-    slope = intercept = 0.0;
-    rfac = 1.0;
-    nc.peffect = 0;
-    nc.ppct = 0.0;
-    const bool automatic = nc.preq == -1;
-    listingWithTitle("(/,/,' ',78('+'),/,/,22X,'***   pseudotranslation section   ***',/,/,' ',20A4,/)");
+namespace {
 
+// The classes looked at: the fixed classes 2..72 and, in place 73, the
+// class asked for by number or by "pseu" conditions, or the one the search
+// found when no fixed class has its conditions.
+struct ClassChoice {
     std::array<ClassRow, 75> cls = fixedClasses();
     int lo = 2, hi = 72;
+};
+
+// The classes to look at, as the normalization's settings ask.
+ClassChoice chooseClasses(const NrmCom& nc) {
+    ClassChoice ch;
+    std::array<ClassRow, 75>& cls = ch.cls;
     if (nc.preq >= 2 && nc.preq <= 72) {
         cls[73] = cls[static_cast<size_t>(nc.preq)];
-        lo = hi = 73;
+        ch.lo = ch.hi = 73;
     } else if (nc.preq == 74) {
         ClassRow r;
         r.n = std::max(nc.ncond, 1);
@@ -407,7 +409,7 @@ void psdsec(double& slope, double& intercept, double& rfac, int& pseufl, double&
                                                         nc.pcond[static_cast<size_t>(4 * i + 2)], nc.pcond[static_cast<size_t>(4 * i + 3)]}
                                                   : kAll;
         cls[73] = r;
-        lo = hi = 73;
+        ch.lo = ch.hi = 73;
     } else {
         std::array<std::array<int, 4>, 3> found{};
         const int k = psdsrch(found);
@@ -419,26 +421,44 @@ void psdsec(double& slope, double& intercept, double& rfac, int& pseufl, double&
             for (int c = 2; c <= 72 && !match; ++c) match = cls[static_cast<size_t>(c)].c == r.c;
             if (!match) {
                 cls[73] = r;
-                hi = 73;
+                ch.hi = 73;
             }
         }
     }
-    pseufl = 0;
-    const std::array<int, 75> eqv = equivalence(spaceGroup().family);
-    auto rep = [&](int c) { return c >= 73 ? c : eqv[static_cast<size_t>(c)]; };
-    const int gcount = std::max(spaceGroup().nopall, 1);
-    const double neq = nc.scomp > 0.0 ? 1.0 / (nc.scomp * nc.scomp) : 1.0;
+    return ch;
+}
 
-    struct Stat {
-        double nin = 0, nout = 0, sin = 0, sout = 0;
-        FGroups g;
-        int flag = 0;
-        double ein = 0, eout = 0, fom = 0, pneq = 0, qneq = 0;
-    };
-    std::array<Stat, 75> st{};
+// The class whose statistics stand for class c under the family's
+// equivalences (class 73 stands for itself).
+struct ClassRepresentative {
+    std::array<int, 75> eqv;
+    int operator()(int c) const { return c >= 73 ? c : eqv[static_cast<size_t>(c)]; }
+};
+
+// One class's statistics: multiplicities and sums of E**2 inside and
+// outside, the groups of f, a flag (1 nothing outside, 2 no estimate),
+// the mean E**2 inside (relative) and outside, the figure of merit and the
+// estimated fractions p and q of N(eq).
+struct ClassStat {
+    double nin = 0, nout = 0, sin = 0, sout = 0;
+    FGroups g;
+    int flag = 0;
+    double ein = 0, eout = 0, fom = 0, pneq = 0, qneq = 0;
+};
+
+// The statistics of every class, which reflections each selects, and the
+// mean E**2 of all.
+struct ClassStatistics {
+    std::array<ClassStat, 75> st{};
     // Which reflections each class selects: classes that differ in their
     // conditions may select the same reflections under the lattice centring.
     std::array<std::vector<bool>, 75> member{};
+    double eall = 1.0;
+};
+
+// Gathers each representative class's sums over the work file.
+void gatherClassSums(const ClassChoice& ch, const ClassRepresentative& rep, ClassStatistics& cs) {
+    const int gcount = std::max(spaceGroup().nopall, 1);
     double nall = 0.0, sall = 0.0;
     std::vector<std::array<int, 3>> hv;
     forEachWorkRecord(false, [&](WorkRec& rec, int e) {
@@ -447,13 +467,13 @@ void psdsec(double& slope, double& intercept, double& rfac, int& pseufl, double&
         nall += m;
         sall += m * e2;
         hrtab(workWord(rec, e, 1).i(), workWord(rec, e, 2).i(), workWord(rec, e, 3).i(), hv);
-        for (int c = lo; c <= hi; ++c) {
+        for (int c = ch.lo; c <= ch.hi; ++c) {
             if (rep(c) != c) continue;
-            Stat& s = st[static_cast<size_t>(c)];
-            const int g = condcnt(cls[static_cast<size_t>(c)], hv);
-            const double f = static_cast<double>(moduliProduct(cls[static_cast<size_t>(c)])) * g / gcount;
+            ClassStat& s = cs.st[static_cast<size_t>(c)];
+            const int g = condcnt(ch.cls[static_cast<size_t>(c)], hv);
+            const double f = static_cast<double>(moduliProduct(ch.cls[static_cast<size_t>(c)])) * g / gcount;
             fgrpacc(s.g, f, m, e2);
-            member[static_cast<size_t>(c)].push_back(g >= 1);
+            cs.member[static_cast<size_t>(c)].push_back(g >= 1);
             if (g >= 1) {
                 s.nin += m;
                 s.sin += m * e2;
@@ -463,17 +483,16 @@ void psdsec(double& slope, double& intercept, double& rfac, int& pseufl, double&
             }
         }
     });
-    if (hi == 73 && lo == 73 && nc.preq == 74 && st[73].g.overflow) {
-        // The class given with "pseu" has more values of f than the group
-        // table holds: the conditions cannot be analysed.
-        directiveError(nc.pline, status);
-        return;
-    }
-    const double eall = nall > 0.0 ? sall / nall : 1.0;
-    for (int c = lo; c <= hi; ++c) {
+    cs.eall = nall > 0.0 ? sall / nall : 1.0;
+}
+
+// Each class's means, fractions and figure of merit; an equivalent class
+// takes its representative's counts with no figure of merit.
+void evaluateClasses(const ClassChoice& ch, const ClassRepresentative& rep, double neq, ClassStatistics& cs) {
+    for (int c = ch.lo; c <= ch.hi; ++c) {
         if (rep(c) != c) continue;
-        Stat& s = st[static_cast<size_t>(c)];
-        s.ein = s.sin / ((s.nin < kTiny ? 1.0 : s.nin) * eall);
+        ClassStat& s = cs.st[static_cast<size_t>(c)];
+        s.ein = s.sin / ((s.nin < kTiny ? 1.0 : s.nin) * cs.eall);
         if (s.nout <= kTiny) s.flag = 1;
         else s.eout = s.sout / s.nout;
         double b = 0.0;
@@ -487,19 +506,21 @@ void psdsec(double& slope, double& intercept, double& rfac, int& pseufl, double&
         }
         s.fom = s.flag == 0 && s.eout >= 0.001 && s.eout < 1.0 ? s.ein / s.eout : 0.0;
     }
-    for (int c = lo; c <= hi; ++c)
+    for (int c = ch.lo; c <= ch.hi; ++c)
         if (rep(c) != c) {
-            const Stat& r = st[static_cast<size_t>(rep(c))];
-            st[static_cast<size_t>(c)].nin = r.nin;
-            st[static_cast<size_t>(c)].ein = r.ein;
-            st[static_cast<size_t>(c)].fom = 0.0;
+            const ClassStat& r = cs.st[static_cast<size_t>(rep(c))];
+            cs.st[static_cast<size_t>(c)].nin = r.nin;
+            cs.st[static_cast<size_t>(c)].ein = r.ein;
+            cs.st[static_cast<size_t>(c)].fom = 0.0;
         }
+}
 
-    // Classes by decreasing figure of merit: diminishing gaps, each pass
-    // repeated until nothing moves.
+// Classes 1..74 by decreasing figure of merit: diminishing gaps, each pass
+// repeated until nothing moves.
+std::array<int, 74> classesByMerit(const ClassStatistics& cs) {
     std::array<int, 74> order{};
     for (int i = 0; i < 74; ++i) order[static_cast<size_t>(i)] = i + 1;
-    auto fomOf = [&](int i) { return st[static_cast<size_t>(order[static_cast<size_t>(i)])].fom; };
+    auto fomOf = [&](int i) { return cs.st[static_cast<size_t>(order[static_cast<size_t>(i)])].fom; };
     for (int gap = 74 / 2; gap >= 1; gap /= 2) {
         bool swapped = true;
         while (swapped) {
@@ -511,15 +532,14 @@ void psdsec(double& slope, double& intercept, double& rfac, int& pseufl, double&
                 }
         }
     }
-    auto none = [&]() {
-        listing("(/,11X,'***  no pseudo-translational symmetry has been',' found   ***',/)", {});
-        nc.preq = -1;
-    };
-    if (!(fomOf(0) > 0.0)) {
-        none();
-        return;
-    }
-    const int nrange = hi - lo + 1;
+    return order;
+}
+
+// Lists the likely classes among the first (at most ten) distinct sets of
+// reflections, those with a fraction of 13 % or more; the best of them, 0
+// for none.
+int listLikelyClasses(const ClassChoice& ch, const ClassStatistics& cs, const std::array<int, 74>& order, double neq) {
+    const int nrange = ch.hi - ch.lo + 1;
     const int ltop = std::min(nrange, 10);
     int best = 0;
     // The first ltop distinct sets of reflections are looked at; a class
@@ -527,10 +547,10 @@ void psdsec(double& slope, double& intercept, double& rfac, int& pseufl, double&
     std::vector<int> seen;
     for (int i = 0; i < 74 && static_cast<int>(seen.size()) < ltop; ++i) {
         const int c = order[static_cast<size_t>(i)];
-        const Stat& s = st[static_cast<size_t>(c)];
+        const ClassStat& s = cs.st[static_cast<size_t>(c)];
         if (s.fom > 0.0) {
-            const auto& mc = member[static_cast<size_t>(c)];
-            if (std::any_of(seen.begin(), seen.end(), [&](int o) { return member[static_cast<size_t>(o)] == mc; }))
+            const auto& mc = cs.member[static_cast<size_t>(c)];
+            if (std::any_of(seen.begin(), seen.end(), [&](int o) { return cs.member[static_cast<size_t>(o)] == mc; }))
                 continue;
         }
         seen.push_back(c);
@@ -541,48 +561,62 @@ void psdsec(double& slope, double& intercept, double& rfac, int& pseufl, double&
         if (best == 0)
             listing("(3X,'class(es) of reflections probably affected',' by pseudotranslational effects:',/,/,28X,'condition   number of   <E**2>  figure   (m.f.s.p.)',/,28X,11X,'reflections         of merit',/)",
                 {});
-        const ClassRow& row = cls[static_cast<size_t>(c)];
+        const ClassRow& row = ch.cls[static_cast<size_t>(c)];
         listing("(' ',A36,3X,I6,5X,F6.3,3X,F5.2,4X,I5,' %',I5)",
             {classConditionText(row.n, row.c), static_cast<int>(std::lround(s.nin)), s.ein, s.fom, pct});
         if (best == 0) best = c;
     }
-    if (best == 0) {
-        none();
-        return;
-    }
-    const Stat& sb = st[static_cast<size_t>(best)];
-    const ClassRow& cb = cls[static_cast<size_t>(best)];
-    const double p = sb.pneq / neq;
-    nc.preq = best;
-    nc.peffect = 1;
-    nc.ppct = p;
-    w1 = sb.pneq;
-    w2 = sb.qneq;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 4; ++j) nc.pcond[static_cast<size_t>(4 * i + j)] = cb.c[static_cast<size_t>(i)][static_cast<size_t>(j)];
+    return best;
+}
 
-    mfspfit(cb.n, cb.c, p, slope, intercept);
-    const double p0 = 1.0 - intercept;
-    const double pmax = 1.0 - (slope * nc.s2max + intercept);
-    const double test = p > 0.0 ? (p0 - pmax) / p : 0.0;
-    if (test > 0.25)
-        listing("(/,15X,'remarkable deviations (of displacive type) from',/,15X,'ideal pseudotranslational symmetry are present:',/,15X,'      at s**2 = 0.0    m.f.s.p. =',I4,' %     ',/,15X,'      at s**2 = max    m.f.s.p. =',I4,' %     ',/,15X,'                      <m.f.s.p.>=',I4,' %     ',/,15X,'                          test  =',F9.3)",
-            {static_cast<int>(100.0 * p0), static_cast<int>(100.0 * pmax), static_cast<int>(100.0 * p), test});
-    if (automatic) {
-        nc.preq = -1;
-        listing("(/,3X,'*** pseudotranslational symmetry will be negl','ected in subsequent steps ***',/)", {});
-        return;
-    }
-    listing("(/,' ',A36,' class has been selected',/,37X,' as the most probable one;',/,/,23X,'pseudotranslational symmetry is assumed as prior ',/,30X,'information in subsequent steps.')",
-        {classConditionText(cb.n, cb.c)});
-    stprog(" Use pseudotranslation information", 34, 0, 0);
-    w1 -= nc.perc * neq;
-    w2 += nc.perc * neq;
-    psnorm(cb.n, cb.c, w1, w2, rfac, pseufl);
+// Lists "no pseudo-translational symmetry" and forgets the class asked for.
+void noPseudotranslation(NrmCom& nc) {
+    listing("(/,11X,'***  no pseudo-translational symmetry has been',' found   ***',/)", {});
+    nc.preq = -1;
+}
 
-    // Class statistics after the renormalization.
+// Lists class 73 on the line of its condition count, one-digit fields
+// widened for coefficients that need two.
+void listExtraClass(const ClassRow& r, double count, double eavg) {
+    static const char* fmts[3] = {
+        "(i3,1h),1x,i1,2hh+,i1,2hk+,i1,2hl=,i2,i6,f6.3,11x)",
+        "(19x,i3,1h),1x,i1,2hh+,i1,2hk+,i1,2hl=,i2,6hn  &  ,1x,i1,2hh+,i1,2hk+,i1,2hl=,i2,1hn,i6,f6.3)",
+        "(8x,i3,1h),i2,2hh+,i1,2hk+,i1,2hl=,i2,6hn  &  ,i2,2hh+,i1,2hk+,i1,2hl=,i2,6hn  &  ,i2,2hh+,i1,2hk+,i1,2hl=,i2,1hn,i6,f6.3)"};
+    const int nc3 = std::clamp(r.n, 1, 3);
+    std::string fmt = fmts[nc3 - 1];
+    // Every one-digit coefficient field whose value needs two digits is
+    // widened (the k-th "i1" of the text belongs to the k-th coefficient).
+    std::vector<int> coefs;
+    for (int i = 0; i < nc3; ++i)
+        for (int j = 0; j < 3; ++j) coefs.push_back(r.c[static_cast<size_t>(i)][static_cast<size_t>(j)]);
+    std::vector<FVal> items;
+    items.emplace_back(73);
+    for (int i = 0; i < nc3; ++i)
+        for (int j = 0; j < 4; ++j) items.emplace_back(r.c[static_cast<size_t>(i)][static_cast<size_t>(j)]);
+    items.emplace_back(static_cast<int>(std::lround(count)));
+    items.emplace_back(eavg);
+    for (size_t k = 0, field = 0; k + 2 < fmt.size(); ++k) {
+        if (fmt[k] == 'i' && fmt[k + 1] == '1' && fmt[k + 2] == ',') {
+            if (field < coefs.size()) {
+                const int v = coefs[field];
+                if (v < 0 || v > 9) fmt[k + 1] = '2';
+            }
+            ++field;
+        } else if (fmt[k] == 'i' && fmt[k + 1] == '2' && fmt[k + 2] == ',' && k >= 1 && fmt[k - 1] == ',' &&
+                   fmt.compare(k + 3, 3, "2hh") == 0) {
+            ++field;  // the two-digit first coefficient of the three-condition line
+        }
+    }
+    writeFormatted(runctl.lstunit, fmt, std::span<const FVal>(items));
+}
+
+// Lists the count and mean E**2 of every class after the renormalization.
+void listRenormalizedClasses(const ClassChoice& ch, const ClassRepresentative& rep) {
+    const std::array<ClassRow, 75>& cls = ch.cls;
+    const int hi = ch.hi;
     std::array<double, 75> ncnt{}, scnt{};
     double nall2 = 0.0, sall2 = 0.0;
+    std::vector<std::array<int, 3>> hv;
     forEachWorkRecord(false, [&](WorkRec& rec, int e) {
         const double m = workMultiplicity(rec, e);
         const double e2 = workWord(rec, e, 10).r();
@@ -631,38 +665,83 @@ void psdsec(double& slope, double& intercept, double& rfac, int& pseufl, double&
     }
     if (hi == 73) {
         listing("(' ','                   ')", {});
-        const ClassRow& r = cls[73];
-        static const char* fmts[3] = {
-            "(i3,1h),1x,i1,2hh+,i1,2hk+,i1,2hl=,i2,i6,f6.3,11x)",
-            "(19x,i3,1h),1x,i1,2hh+,i1,2hk+,i1,2hl=,i2,6hn  &  ,1x,i1,2hh+,i1,2hk+,i1,2hl=,i2,1hn,i6,f6.3)",
-            "(8x,i3,1h),i2,2hh+,i1,2hk+,i1,2hl=,i2,6hn  &  ,i2,2hh+,i1,2hk+,i1,2hl=,i2,6hn  &  ,i2,2hh+,i1,2hk+,i1,2hl=,i2,1hn,i6,f6.3)"};
-        const int nc3 = std::clamp(r.n, 1, 3);
-        std::string fmt = fmts[nc3 - 1];
-        // Every one-digit coefficient field whose value needs two digits is
-        // widened (the k-th "i1" of the text belongs to the k-th coefficient).
-        std::vector<int> coefs;
-        for (int i = 0; i < nc3; ++i)
-            for (int j = 0; j < 3; ++j) coefs.push_back(r.c[static_cast<size_t>(i)][static_cast<size_t>(j)]);
-        std::vector<FVal> items;
-        items.emplace_back(73);
-        for (int i = 0; i < nc3; ++i)
-            for (int j = 0; j < 4; ++j) items.emplace_back(r.c[static_cast<size_t>(i)][static_cast<size_t>(j)]);
-        items.emplace_back(static_cast<int>(std::lround(ncnt[73])));
-        items.emplace_back(eavg[73]);
-        for (size_t k = 0, field = 0; k + 2 < fmt.size(); ++k) {
-            if (fmt[k] == 'i' && fmt[k + 1] == '1' && fmt[k + 2] == ',') {
-                if (field < coefs.size()) {
-                    const int v = coefs[field];
-                    if (v < 0 || v > 9) fmt[k + 1] = '2';
-                }
-                ++field;
-            } else if (fmt[k] == 'i' && fmt[k + 1] == '2' && fmt[k + 2] == ',' && k >= 1 && fmt[k - 1] == ',' &&
-                       fmt.compare(k + 3, 3, "2hh") == 0) {
-                ++field;  // the two-digit first coefficient of the three-condition line
-            }
-        }
-        writeFormatted(runctl.lstunit, fmt, std::span<const FVal>(items));
+        listExtraClass(cls[73], ncnt[73], eavg[73]);
     }
+}
+
+}  // namespace
+
+void psdsec(double& slope, double& intercept, double& rfac, int& pseufl, double& w1, double& w2, int& status) {
+    NrmCom& nc = nrmcom;
+    status = 0;
+    slope = intercept = 0.0;
+    rfac = 1.0;
+    nc.peffect = 0;
+    nc.ppct = 0.0;
+    const bool automatic = nc.preq == -1;
+    listingWithTitle("(/,/,' ',78('+'),/,/,22X,'***   pseudotranslation section   ***',/,/,' ',20A4,/)");
+
+    // 1. The classes to look at.
+    const ClassChoice ch = chooseClasses(nc);
+    pseufl = 0;
+    const ClassRepresentative rep{equivalence(spaceGroup().family)};
+    const double neq = nc.scomp > 0.0 ? 1.0 / (nc.scomp * nc.scomp) : 1.0;
+
+    // 2. Their statistics.
+    ClassStatistics cs;
+    gatherClassSums(ch, rep, cs);
+    if (ch.hi == 73 && ch.lo == 73 && nc.preq == 74 && cs.st[73].g.overflow) {
+        // The class given with "pseu" has more values of f than the group
+        // table holds: the conditions cannot be analysed.
+        directiveError(nc.pline, status);
+        return;
+    }
+    evaluateClasses(ch, rep, neq, cs);
+
+    // 3. The likely classes by decreasing figure of merit, and the best.
+    const std::array<int, 74> order = classesByMerit(cs);
+    if (!(cs.st[static_cast<size_t>(order[0])].fom > 0.0)) {
+        noPseudotranslation(nc);
+        return;
+    }
+    const int best = listLikelyClasses(ch, cs, order, neq);
+    if (best == 0) {
+        noPseudotranslation(nc);
+        return;
+    }
+    const ClassStat& sb = cs.st[static_cast<size_t>(best)];
+    const ClassRow& cb = ch.cls[static_cast<size_t>(best)];
+    const double p = sb.pneq / neq;
+    nc.preq = best;
+    nc.peffect = 1;
+    nc.ppct = p;
+    w1 = sb.pneq;
+    w2 = sb.qneq;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 4; ++j) nc.pcond[static_cast<size_t>(4 * i + j)] = cb.c[static_cast<size_t>(i)][static_cast<size_t>(j)];
+
+    // 4. The fraction against s squared: deviations of displacive type.
+    mfspfit(cb.n, cb.c, p, slope, intercept);
+    const double p0 = 1.0 - intercept;
+    const double pmax = 1.0 - (slope * nc.s2max + intercept);
+    const double test = p > 0.0 ? (p0 - pmax) / p : 0.0;
+    if (test > 0.25)
+        listing("(/,15X,'remarkable deviations (of displacive type) from',/,15X,'ideal pseudotranslational symmetry are present:',/,15X,'      at s**2 = 0.0    m.f.s.p. =',I4,' %     ',/,15X,'      at s**2 = max    m.f.s.p. =',I4,' %     ',/,15X,'                      <m.f.s.p.>=',I4,' %     ',/,15X,'                          test  =',F9.3)",
+            {static_cast<int>(100.0 * p0), static_cast<int>(100.0 * pmax), static_cast<int>(100.0 * p), test});
+    if (automatic) {
+        nc.preq = -1;
+        listing("(/,3X,'*** pseudotranslational symmetry will be negl','ected in subsequent steps ***',/)", {});
+        return;
+    }
+
+    // 5. The class assumed: the renormalization and its statistics.
+    listing("(/,' ',A36,' class has been selected',/,37X,' as the most probable one;',/,/,23X,'pseudotranslational symmetry is assumed as prior ',/,30X,'information in subsequent steps.')",
+        {classConditionText(cb.n, cb.c)});
+    stprog(" Use pseudotranslation information", 34, 0, 0);
+    w1 -= nc.perc * neq;
+    w2 += nc.perc * neq;
+    psnorm(cb.n, cb.c, w1, w2, rfac, pseufl);
+    listRenormalizedClasses(ch, rep);
 }
 
 void mfspfit(int ncond, const std::array<std::array<int, 4>, 3>& conds, double p, double& slope, double& intercept) {
