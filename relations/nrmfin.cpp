@@ -272,13 +272,9 @@ void listEDistribution(const FinalStatistics& st) {
         top[static_cast<size_t>(e)] = top[static_cast<size_t>(e + 1)] + st.ehist[static_cast<size_t>(e)];
     std::vector<double> el1, el2;
     std::vector<int> en1, en2;
-    for (int e = 6; e <= 15; ++e) {
-        el1.push_back(e / 10.0);
-        en1.push_back(top[static_cast<size_t>(e)]);
-    }
-    for (int e = 16; e <= 25; ++e) {
-        el2.push_back(e / 10.0);
-        en2.push_back(top[static_cast<size_t>(e)]);
+    for (int e = 6; e <= 25; ++e) {
+        (e <= 15 ? el1 : el2).push_back(e / 10.0);
+        (e <= 15 ? en1 : en2).push_back(top[static_cast<size_t>(e)]);
     }
     listing("(/,/,18X,'Distribution of E - number of E''s .gt. limit')", {});
     listing("(/,2(6X,'E   ',10F6.1,/,3X,'number ',10I6,/,/))",
