@@ -312,30 +312,24 @@ void listFDistribution() {
         limit[static_cast<size_t>(i)] = k >= 1 ? fs[static_cast<size_t>(k - 1)].r() : 0.0;
         kp[static_cast<size_t>(i)] = nall > 0 ? static_cast<int>(std::lround(100.0 * k / nall)) : 0;
     }
+    // Beside the limits, the counts above p sigma(F) when sigmas are given.
     std::vector<FVal> items;
-    if (sigflag != 0) {
-        for (int i = 1; i <= 10; ++i) {
+    for (int i = 1; i <= 10; ++i) {
+        if (sigflag != 0) {
             const int cnt = pc[static_cast<size_t>(i - 1)];
             items.emplace_back(cnt);
             items.emplace_back(nall > 0 ? static_cast<int>(std::lround(100.0 * cnt / nall)) : 0);
             items.emplace_back(0.5 * i);
-            items.emplace_back(kk[static_cast<size_t>(i)]);
-            items.emplace_back(kp[static_cast<size_t>(i)]);
-            items.emplace_back(limit[static_cast<size_t>(i)]);
         }
-        writeFormatted(runctl.lstunit,
-             "(/,/,10X,'Number and percentage',16X,'Number and percentage',/,7X,'of  F''s > param * sigma(F)',18X,'of  F''s > limit',/,/,7X,'number    percentage  param',10X,'number    percentage  limit',/,10(2(I13,I11,'%',F9.2,3X),/))",
-             std::span<const FVal>(items));
-    } else {
-        for (int i = 1; i <= 10; ++i) {
-            items.emplace_back(kk[static_cast<size_t>(i)]);
-            items.emplace_back(kp[static_cast<size_t>(i)]);
-            items.emplace_back(limit[static_cast<size_t>(i)]);
-        }
-        writeFormatted(runctl.lstunit,
-             "(/,/,10X,'Number and percentage',/,13X,'of  F''s > limit',/,/,7X,'number    percentage  param',/,10(I13,I11,'%',F9.2,/))",
-             std::span<const FVal>(items));
+        items.emplace_back(kk[static_cast<size_t>(i)]);
+        items.emplace_back(kp[static_cast<size_t>(i)]);
+        items.emplace_back(limit[static_cast<size_t>(i)]);
     }
+    writeFormatted(runctl.lstunit,
+         sigflag != 0
+             ? "(/,/,10X,'Number and percentage',16X,'Number and percentage',/,7X,'of  F''s > param * sigma(F)',18X,'of  F''s > limit',/,/,7X,'number    percentage  param',10X,'number    percentage  limit',/,10(2(I13,I11,'%',F9.2,3X),/))"
+             : "(/,/,10X,'Number and percentage',/,13X,'of  F''s > limit',/,/,7X,'number    percentage  param',/,10(I13,I11,'%',F9.2,/))",
+         std::span<const FVal>(items));
     lists::setWeakThreshold(static_cast<float>(limit[7]));
 }
 
