@@ -189,6 +189,8 @@ void setRecyclingStateWord(int k, int value) {
 
 void unsetViewOrientation() { vorient.m[0] = 101.0f; }
 
+void setViewOrientation(const std::array<float, 9>& m) { vorient.m = m; }
+
 int putl15(int n, int bonds) {
     if (n < 0 || n > kMaxPeaks) {
         failCount("the number of peaks", n, kMaxPeaks);

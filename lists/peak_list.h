@@ -93,6 +93,8 @@ void setPeakGrid(const std::array<int, 3>& grid);
 void setRecyclingStateWord(int k, int value);  // k = 0, 1, 2
 // Marks the view orientation matrix of the model display as unset.
 void unsetViewOrientation();
+// Stores the view orientation matrix of the model display (row by row).
+void setViewOrientation(const std::array<float, 9>& m);
 
 // All return 0, or -1 after a reported error (a table or list capacity that
 // would be exceeded); nothing is stored or filled then.
