@@ -83,7 +83,7 @@ void BM_TurnAndProjectRu3Cells(benchmark::State& state) {
     }
     const PackingResult r = molpack(p.atoms, {}, p.sym, {3, 3, 3}, p.cell.margin, kMaxEntries);
     std::vector<ViewEntry> entries;
-    for (const auto& e : r.entries) entries.push_back({mxv3(p.cell.orth, e.frac), 0.25, true});
+    for (const auto& e : r.entries) entries.push_back({mxv3(p.cell.orth, e.frac), 0.25, true, true});
     const size_t n = entries.size();
     std::vector<double> z(n + 1), rad(n + 1, 0.25);
     std::vector<int> order(n);

@@ -166,10 +166,11 @@ FitBox molbox(std::span<const ViewEntry> entries, double perspd) {
     FitBox out;
     Box b = kEmptyBox;
     for (const auto& e : entries)
-        if (e.inFit) grow(b, e.xyz[0], e.xyz[1]);
-    if (isEmptyBox(b)) return out;
-    out.cx = (b[0] + b[2]) / 2.0;
-    out.cy = (b[1] + b[3]) / 2.0;
+        if (e.inCentre) grow(b, e.xyz[0], e.xyz[1]);
+    if (!isEmptyBox(b)) {
+        out.cx = (b[0] + b[2]) / 2.0;
+        out.cy = (b[1] + b[3]) / 2.0;
+    }
     for (const auto& e : entries) {
         if (!e.inFit) continue;
         const double f = 1.0 - e.xyz[2] / perspd;

@@ -61,7 +61,8 @@ double turnToX(double dx, double dy);
 struct ViewEntry {
     Vec3 xyz{};
     double disprad = 0.0;
-    bool inFit = false;    // counted by the centring and the fit
+    bool inFit = false;    // counted by the fit
+    bool inCentre = false; // counted by the centring (the atoms of the fit)
 };
 
 // The fit box: xmin, ymin, xmax, ymax (+99999 / -99999 while empty).
@@ -70,7 +71,8 @@ inline constexpr Box kEmptyBox{99999.0, 99999.0, -99999.0, -99999.0};
 inline bool isEmptyBox(const Box& b) { return b[0] > b[2] || b[1] > b[3]; }
 
 // Centring and fit box of the entries: the shift (cx, cy) that centres the
-// x-y extent of the entries with inFit and the box of the shifted entries
+// x-y extent of the entries with inCentre and the box of the shifted entries
+// with inFit
 // grown by their radius through the perspective factor f = 1 - z / D.
 // Entries at or behind the viewer (f <= 0) are left out. Without any entry
 // the shift is 0 and the box stays empty.

@@ -121,7 +121,7 @@ std::vector<ViewEntry> referenceModel() {
     Mat3 v{};
     for (int k = 0; k < 9; ++k) v[k] = view.num(k);
     std::vector<ViewEntry> out;
-    for (const auto& a : modelReference("atom")) out.push_back({mxv3(v, {a.num(1), a.num(2), a.num(3)}), a.num(4), true});
+    for (const auto& a : modelReference("atom")) out.push_back({mxv3(v, {a.num(1), a.num(2), a.num(3)}), a.num(4), true, true});
     return out;
 }
 
@@ -155,8 +155,8 @@ TEST(Projection, PixelsEqualReferenceWithAndWithoutPerspective) {
 
 TEST(Projection, EntriesAtOrBehindTheViewerAreHidden) {
     auto entries = referenceModel();
-    entries.push_back({{0.5, 0.5, 4.0}, 0.3, true});   // f = 0 exactly
-    entries.push_back({{0.5, 0.5, 9.0}, 0.3, true});   // behind the viewer
+    entries.push_back({{0.5, 0.5, 4.0}, 0.3, true, true});   // f = 0 exactly
+    entries.push_back({{0.5, 0.5, 9.0}, 0.3, true, true});   // behind the viewer
     const double d = 4.0;
     const FitBox fit = molbox(entries, d);
     for (double v : fit.box) EXPECT_TRUE(std::isfinite(v));
@@ -174,7 +174,7 @@ TEST(Projection, EntriesAtOrBehindTheViewerAreHidden) {
 
 TEST(Projection, NoShownAtomsAndTinyWindowsGiveAFiniteMapping) {
     // Nothing in the fit: no shift, an empty box fitted as the unit square.
-    std::vector<ViewEntry> none{{{3, 4, 5}, -0.2, false}};
+    std::vector<ViewEntry> none{{{3, 4, 5}, -0.2, false, false}};
     const FitBox fit = molbox(none, kNoPerspective);
     EXPECT_EQ(fit.cx, 0.0);
     EXPECT_TRUE(isEmptyBox(fit.box));
@@ -219,7 +219,7 @@ TEST(DepthOrder, FarToNearKeepingTiesAndHiddenPlaces) {
 TEST(InitialView, TurnAboutZNarrowsTheFit) {
     // A rod along y in a wide area is turned so that it lies across.
     std::vector<ViewEntry> rod;
-    for (int i = 0; i < 5; ++i) rod.push_back({{0.1 * i, 2.0 * i, 0}, 0.3, true});
+    for (int i = 0; i < 5; ++i) rod.push_back({{0.1 * i, 2.0 * i, 0}, 0.3, true, true});
     const double angle = bestTurnAboutZ(rod, 0.5);
     EXPECT_GT(angle, 0.0);
     const Box turned = fitBox(turnedBox(rod, rotmat(kIdentity, angle, 3, {})), 4, 0.5);
