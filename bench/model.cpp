@@ -9,25 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "crystal/spacegroup.h"
 #include "datasets.h"
 #include "model/cell.h"
 #include "model/packing.h"
 #include "model/view.h"
+#include "tests/phasing/group_of.h"
 
 namespace {
 
 using namespace zix;
 using namespace zix::model;
-
-lists::SpaceGroup groupOf(std::string symbol) {
-    symbol.resize(16, ' ');
-    crystal::spgnrm(symbol.data());
-    const int shift[3] = {0, 0, 0};
-    lists::SpaceGroup g = crystal::spaceGroupOf(symbol.data(), crystal::interpretSymbol(symbol.data(), 0, shift));
-    g.lattice = lists::latticeFromLetter(g.letter);
-    return g;
-}
 
 // The atoms of the ru model: every record between FVAR and HKLF or END
 // whose second word is a scattering-factor number.
@@ -55,7 +46,7 @@ struct Packed {
 };
 
 const Packed& ru() {
-    static const Packed p{cellGeometry({14.264, 12.143, 19.665, 90, 99.335, 90}), packingSymmetry(groupOf("p 21/c")), ruAtoms()};
+    static const Packed p{cellGeometry({14.264, 12.143, 19.665, 90, 99.335, 90}), packingSymmetry(zix::testing::groupOf("p 21/c")), ruAtoms()};
     return p;
 }
 

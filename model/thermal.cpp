@@ -1,0 +1,58 @@
+#include "model/thermal.h"
+
+#include <cmath>
+
+#include "model/ellipsoid.h"
+#include "model/view.h"
+
+namespace zix::model {
+
+namespace {
+
+// The direct metric G = orth^T orth, row by row.
+std::array<double, 9> metric() {
+    const Mat3& o = molcel.orth;
+    std::array<double, 9> g{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            g[3 * i + j] = o[3 * i] * o[3 * j] + o[3 * i + 1] * o[3 * j + 1] + o[3 * i + 2] * o[3 * j + 2];
+    return g;
+}
+
+// The Cartesian form orth R deorth of operator k (1-based).
+Mat3 cartesianOperator(int k) {
+    if (k <= 1 || k > molsym.nsymop) return kIdentity;
+    return mxm3(mxm3(molcel.orth, molsym.symrot[k - 1]), molcel.deorth);
+}
+}  // namespace
+
+bool setupAtomThermal(int i, bool anisotropic, const std::array<double, 6>& bij, double b) {
+    AtomTensor t;
+    if (!anisotropic) {
+        molther.bmark[i] = -b;
+        molther.bval[i] = b;
+        molther.bij[i] = {};
+        t = isotropicTensor(b, molat.disprad[i]);
+    } else {
+        const double beq = equivalentB(bij, metric());
+        molther.bmark[i] = beq;
+        molther.bval[i] = beq;
+        molther.bij[i] = bij;
+        t = anisotropicTensor(bij, molcel.orth, beq, molat.disprad[i]);
+    }
+    molther.molaniso[i] = t.uinv;
+    molther.eigvat[i] = t.axes;
+    molwrk.probflag[i] = t.failed ? 1 : 0;
+    return t.failed;
+}
+
+Mat3 entryTensorInView(int a, const Mat3& v) {
+    const Mat3& t = molther.molaniso[molat.srcatom[a]];
+    return congruence(v, congruence(cartesianOperator(molat.genop[a]), t));
+}
+
+Mat3 entryAxesInView(int a, const Mat3& v) {
+    return mxm3(v, mxm3(cartesianOperator(molat.genop[a]), molther.eigvat[molat.srcatom[a]]));
+}
+
+}  // namespace zix::model
