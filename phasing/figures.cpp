@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <future>
+#include <optional>
 #include <string>
-#include <thread>
 
 #include "control/numeric.h"
 #include "phasing/magic.h"
 #include "phasing/merit.h"
+#include "phasing/ordered_trials.h"
 
 using zix::control::besrat;
 
@@ -116,15 +116,6 @@ Figures figures(const PhaseProblem& p, const ExpectedAlpha& ex, const std::vecto
     return fg;
 }
 
-int defaultThreadCount() {
-    if (const char* v = std::getenv("ZIX97_THREADS")) {
-        int n = std::atoi(v);
-        if (n > 0) return n;
-    }
-    unsigned n = std::thread::hardware_concurrency();
-    return n > 0 ? static_cast<int>(n) : 1;
-}
-
 SeriesResult runRandomSeries(const PhaseProblem& p, const std::vector<Relation>& negatives,
                              const SeriesSettings& st) {
     SeriesResult out;
@@ -173,30 +164,22 @@ SeriesResult runRandomSeries(const PhaseProblem& p, const std::vector<Relation>&
         for (int k = 0; k < count; ++k) randu(seed, seed, r);
     }
     out.seed = st.seed;
-    const int threads = std::max(1, st.threads);
     double lowest = 9.0;
-    int next = 0;
-    while (next < st.trials && !out.stoppedOnThreshold) {
-        // a batch of several trials per thread; trials past a stop are
-        // refined but never committed
-        int batch = std::min(threads == 1 ? 1 : 4 * threads, st.trials - next);
-        std::vector<Outcome> done(static_cast<size_t>(batch));
-        if (threads == 1) {
-            done[0] = runTrial(next + 1, seeds[static_cast<size_t>(next)]);
-        } else {
-            auto worker = [&](int first) {
-                for (int b = first; b < batch; b += threads)
-                    done[static_cast<size_t>(b)] = runTrial(next + b + 1, seeds[static_cast<size_t>(next + b)]);
-            };
-            std::vector<std::future<void>> work;
-            for (int w = 0; w < std::min(threads, batch); ++w) work.push_back(std::async(std::launch::async, worker, w));
-            for (auto& w : work) w.get();
-        }
-        // commit in trial order; the series stops after the first trial
-        // whose combined figure is above the threshold
-        for (Outcome& o : done) {
+    // commit in trial order; the series stops after the first trial whose
+    // combined figure is above the threshold
+    runOrderedTrials<Outcome>(
+        st.threads,
+        [&](int index, bool& last) -> std::optional<Outcome> {
+            if (index >= st.trials) return std::nullopt;
+            last = index + 1 == st.trials;
+            Outcome o;
+            o.set.trial = index + 1;
+            return o;
+        },
+        [&](Outcome& o) { o = runTrial(o.set.trial, seeds[static_cast<size_t>(o.set.trial - 1)]); },
+        [&](const Outcome& o) { return o.set.fig.cfom > st.minf; },
+        [&](Outcome& o) {
             ++out.trialsRun;
-            ++next;
             out.seed = o.seedAfter;
             const double cfom = o.set.fig.cfom;
             out.cfom.push_back(cfom);
@@ -217,12 +200,8 @@ SeriesResult runRandomSeries(const PhaseProblem& p, const std::vector<Relation>&
                     out.sets[low] = std::move(o.set);
                 }
             }
-            if (cfom > st.minf) {
-                out.stoppedOnThreshold = true;
-                break;
-            }
-        }
-    }
+            if (cfom > st.minf) out.stoppedOnThreshold = true;
+        });
     return out;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "phasing/tangent.h"
+#include "platform/workers.h"
 
 namespace zix::phasing {
 
@@ -73,8 +74,7 @@ struct SeriesResult {
 SeriesResult runRandomSeries(const PhaseProblem& problem, const std::vector<Relation>& negatives,
                              const SeriesSettings& settings);
 
-// Trials refined at once by default: the ZIX97_THREADS environment
-// variable when set to a positive number, else the number of cores.
-int defaultThreadCount();
+// Trials refined at once by default (the program's thread count).
+using platform::defaultThreadCount;
 
 }  // namespace zix::phasing

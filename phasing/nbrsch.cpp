@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 #include <unordered_map>
 
 #include "phasing/figures.h"
@@ -463,9 +462,7 @@ NeighbourTable neighbourTable(const NeighbourSearch& search, std::span<const cry
             work(0, 1);
             return;
         }
-        std::vector<std::thread> pool;
-        for (int t = 0; t < threads; ++t) pool.emplace_back([&work, t, threads] { work(t, threads); });
-        for (auto& th : pool) th.join();
+        platform::runOnWorkers(threads, [&](int t) { work(t, threads); });
     };
 
     // The distinct images of every peak, made in slices of peaks and joined

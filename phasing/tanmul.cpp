@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <future>
+#include <optional>
 
 #include "control/numeric.h"
+#include "phasing/ordered_trials.h"
 
 using zix::control::besinv;
 using zix::control::besrat;
@@ -406,79 +407,49 @@ SeriesOutcome tanmul(const PhaseProblem& p, const StartingSet& start, const Meri
     out.seed = seed;
     int maxt = opt.maxt;
     const bool noSymbols = out.generalSymbols == 0 && out.permutations == 0;
-    bool exhausted = false;
-    int trial = 0;
-    const int threads = std::max(1, opt.threads);
     std::vector<int> phi(size, 0);
     std::vector<double> wgt(size, 0.0);
-    while (!exhausted && !out.stoppedOnThreshold) {
-        // the next batch of starting sets, made in trial order
-        struct Pending {
-            TrialRecord rec;
-            std::vector<double> wgt;
-        };
-        std::vector<Pending> batch;
-        const int want = threads == 1 ? 1 : 4 * threads;
-        while (static_cast<int>(batch.size()) < want) {
-            std::fill(phi.begin(), phi.end(), 0);
-            const bool more = gen.next(phi, wgt);
-            if (opt.random) {
-                if (--maxt < 0) {
-                    exhausted = true;
-                    break;
-                }
-                for (int r : symbols) {
-                    double rv = 0.0;
-                    randu(seed, seed, rv);
-                    phi[static_cast<size_t>(r)] = randomPhase(rv, restriction(p.rcode[static_cast<size_t>(r)]));
-                }
-            }
-            if (!more && !(noSymbols && trial + static_cast<int>(batch.size()) == 0)) {
-                exhausted = true;
-                break;
-            }
-            Pending pend;
-            pend.rec.trial = trial + static_cast<int>(batch.size()) + 1;
-            pend.rec.phi = phi;
-            pend.rec.startPhi = phi;
-            pend.rec.startWgt = wgt;
-            for (double& w : pend.rec.startWgt)
-                if (!opt.random || std::fabs(w) > 1.0) w = besrat(w);
-            pend.rec.seedAfter = seed;
-            pend.wgt = wgt;
-            batch.push_back(std::move(pend));
-            if (noSymbols && !more) {
-                exhausted = true;
-                break;
+    struct Pending {
+        TrialRecord rec;
+        std::vector<double> wgt;
+    };
+    // the next starting set, made in trial order
+    auto make = [&](int index, bool& last) -> std::optional<Pending> {
+        std::fill(phi.begin(), phi.end(), 0);
+        const bool more = gen.next(phi, wgt);
+        if (opt.random) {
+            if (--maxt < 0) return std::nullopt;
+            for (int r : symbols) {
+                double rv = 0.0;
+                randu(seed, seed, rv);
+                phi[static_cast<size_t>(r)] = randomPhase(rv, restriction(p.rcode[static_cast<size_t>(r)]));
             }
         }
-        if (batch.empty()) break;
-        if (threads == 1 || batch.size() == 1) {
-            for (Pending& b : batch) refine(b.rec, std::move(b.wgt));
-        } else {
-            auto worker = [&](size_t firstIndex) {
-                for (size_t b = firstIndex; b < batch.size(); b += static_cast<size_t>(threads))
-                    refine(batch[b].rec, std::move(batch[b].wgt));
-            };
-            std::vector<std::future<void>> work;
-            for (size_t w = 0; w < std::min(static_cast<size_t>(threads), batch.size()); ++w)
-                work.push_back(std::async(std::launch::async, worker, w));
-            for (auto& w : work) w.get();
-        }
-        // commit in trial order; the series stops after the first trial
-        // whose combined figure is above the threshold
-        for (Pending& b : batch) {
-            ++trial;
+        if (!more && !(noSymbols && index == 0)) return std::nullopt;
+        Pending pend;
+        pend.rec.trial = index + 1;
+        pend.rec.phi = phi;
+        pend.rec.startPhi = phi;
+        pend.rec.startWgt = wgt;
+        for (double& w : pend.rec.startWgt)
+            if (!opt.random || std::fabs(w) > 1.0) w = besrat(w);
+        pend.rec.seedAfter = seed;
+        pend.wgt = wgt;
+        last = noSymbols && !more;
+        return pend;
+    };
+    // commit in trial order; the series stops after the first trial whose
+    // combined figure is above the threshold
+    runOrderedTrials<Pending>(
+        opt.threads, make, [&](Pending& b) { refine(b.rec, std::move(b.wgt)); },
+        [&](const Pending& b) { return b.rec.fig.cfom > opt.minf; },
+        [&](Pending& b) {
             ++out.trialsRun;
             if (opt.random) out.seed = b.rec.seedAfter;
             com.commit(b.rec);
             if (onCommit) onCommit(b.rec, out);
-            if (b.rec.fig.cfom > opt.minf) {
-                out.stoppedOnThreshold = true;
-                break;
-            }
-        }
-    }
+            if (b.rec.fig.cfom > opt.minf) out.stoppedOnThreshold = true;
+        });
     nsets = std::min({nsets, out.trialsRun - out.equivalentRejected, out.stored});
 
     // the reference phases refined and evaluated as two more sets
