@@ -12,6 +12,7 @@
 #include "control/runctl.h"
 #include "control/section.h"
 #include "control/stop.h"
+#include "platform/workers.h"
 #include "crystal/content.h"
 #include "lists/crystal_lists.h"
 #include "lists/invariant_lists.h"
@@ -287,6 +288,7 @@ void run(int& status) {
         "(/,/,/,A1,78('+'),/,/,' ZIX97 : Invariants routine            ',26X,'Release  97.01',/,/,' ',20A4,/,' ',"
         "78('+'),/,/)");
     InvWork w;
+    w.threads = platform::defaultThreadCount();
     try {
         section(w, status);
     } catch (const InvarAbort&) {

@@ -118,6 +118,7 @@ struct InvarAbort {
 
 struct InvWork {
     InvSettings set;
+    int threads = 1;  // threads of the P10 sums and the quartet improvement (results do not depend on it)
     std::vector<std::string> lines;  // listing records not yet printed
 
     // Set-up.

@@ -7,6 +7,7 @@
 
 #include "control/numeric.h"
 #include "lists/invariant_lists.h"
+#include "platform/workers.h"
 #include "relations/emit.h"
 #include "relations/invariants/invar.h"
 
@@ -146,21 +147,28 @@ struct CrossSix {
 };
 
 // The sums of the P10 formula over all triplets, free vectors and operators.
-// eOfEntry gives |E| of a positive isr entry; begin(t, v, y) starts a triplet
-// (false ends the run); term(v, y, kp, kv, epk, six, q1, q2) adds one
-// operator's terms; freeVector(v, q1, q2) gives R_k; strengthened(v, sumR)
-// gives G'. The keys of the table get G', the parallel words G.
-template <class EOf, class Begin, class Term, class Free, class Final>
+// eOfEntry gives |E| of a positive isr entry; begin(v, y, ctx) starts a
+// triplet in its own context (false ends the run); term(ctx, v, y, kp, kv,
+// epk, six, q1, q2) adds one operator's terms; freeVector(ctx, v, q1, q2)
+// gives R_k; strengthened(ctx, v, sumR) gives G'. The keys of the table get
+// G', the parallel words G. The triplets are shared out among the threads in
+// chunks; sumG and sumAbs are summed in triplet order afterwards.
+template <class Ctx, class EOf, class Begin, class Term, class Free, class Final>
 bool p10Sums(InvWork& w, int kfree, double& sumG, double& sumAbs, EOf eOfEntry, Begin begin, Term term,
              Free freeVector, Final strengthened) {
     const int nop = w.group.nsym;
-    sumG = sumAbs = 0.0;
-    for (int t = 1; t <= w.ntrip; ++t) {
+    const int n = w.ntrip;
+    std::vector<float> g(static_cast<size_t>(n) + 1), gp(static_cast<size_t>(n) + 1);
+    std::vector<char> started(static_cast<size_t>(n) + 1, 1);
+    auto one = [&](int t) {
         const TripletView v = trpunp(w, t);
-        w.par[static_cast<size_t>(t)] = static_cast<int>(std::lround(100.0f * v.g));
-        sumG += v.g;
+        g[static_cast<size_t>(t)] = v.g;
         const TripletVectors y = vectorsOf(w, v);
-        if (!begin(t, v, y)) return false;
+        Ctx ctx{};
+        if (!begin(v, y, ctx)) {
+            started[static_cast<size_t>(t)] = 0;
+            return;
+        }
         double sumR = 0.0;
         for (int kp = 1; kp <= kfree; ++kp) {
             if (kp == v.p[0] || kp == v.p[1] || kp == v.p[2]) continue;
@@ -193,13 +201,24 @@ bool p10Sums(InvWork& w, int kfree, double& sumG, double& sumAbs, EOf eOfEntry, 
                         six.eps[r][sg] = e * e - 1.0;
                     }
                 if (drop) continue;
-                term(v, y, kp, kv, epk, six, q1, q2);
+                term(ctx, v, y, kp, kv, epk, six, q1, q2);
             }
-            sumR += freeVector(v, q1, q2);
+            sumR += freeVector(ctx, v, q1, q2);
         }
-        const float gp = static_cast<float>(strengthened(v, sumR));
-        w.key[static_cast<size_t>(t)] = gp;
-        sumAbs += std::fabs(gp);
+        gp[static_cast<size_t>(t)] = static_cast<float>(strengthened(ctx, v, sumR));
+    };
+    constexpr int kChunk = 32;
+    platform::parallelFor(0, (n + kChunk - 1) / kChunk, w.threads, [&](int c) {
+        for (int t = c * kChunk + 1; t <= std::min(n, (c + 1) * kChunk); ++t) one(t);
+    });
+    sumG = sumAbs = 0.0;
+    for (int t = 1; t <= n; ++t) {
+        const size_t ts = static_cast<size_t>(t);
+        w.par[ts] = static_cast<int>(std::lround(100.0f * g[ts]));
+        sumG += g[ts];
+        if (!started[ts]) return false;
+        w.key[ts] = gp[ts];
+        sumAbs += std::fabs(gp[ts]);
     }
     return true;
 }
@@ -215,11 +234,12 @@ int p10(InvWork& w, std::string& errorText) {
                   [](int, const InvRefl& r) { return static_cast<int>(0.05f + 100.0f * std::max(r.e, 0.01f)); });
     const double s2 = w.s * w.s;
     double sumG = 0.0, sumAbs = 0.0;
-    p10Sums(
+    struct NoContext {};
+    p10Sums<NoContext>(
         w, kfree, sumG, sumAbs, [](int ent) { return ent / 100.0; },
-        [](int, const TripletView&, const TripletVectors&) { return true; },
-        [&](const TripletView& v, const TripletVectors&, int, const EqvEntry&, double epk, const CrossSix& x,
-            double& q1, double& q2) {
+        [](const TripletView&, const TripletVectors&, NoContext&) { return true; },
+        [&](NoContext&, const TripletView& v, const TripletVectors&, int, const EqvEntry&, double epk,
+            const CrossSix& x, double& q1, double& q2) {
             const double e1 = v.eps[0], e2 = v.eps[1], e3 = v.eps[2];
             const double ap = x.eps[0][0], am = x.eps[0][1], bp = x.eps[1][0], bm = x.eps[1][1], cp = x.eps[2][0],
                          cm = x.eps[2][1];
@@ -229,12 +249,12 @@ int p10(InvWork& w, std::string& errorText) {
             q1 += s2 * t1;
             q2 += s2 / 2.0 * t2;
         },
-        [&](const TripletView& v, double q1, double q2) {
+        [&](NoContext&, const TripletView& v, double q1, double q2) {
             q2 += s2 / 2.0 * v.eps[0] * v.eps[1] * v.eps[2];
             if (q2 < 0.0) q2 = 0.0;
             return q1 / (1.0 + q2);
         },
-        [](const TripletView& v, double sumR) { return v.g * (1.0 + sumR); });
+        [](NoContext&, const TripletView& v, double sumR) { return v.g * (1.0 + sumR); });
     const int npos = classify(w, sumG, sumAbs, kfree, gmin, neg, es, true);
     if (npos == 0) {
         errorText = "Sorry, no triplets found.";
@@ -298,20 +318,24 @@ int p10ps(InvWork& w, std::string& errorText) {
         pc.cls[2] = pc.psalfa(0, 0, 0, 0);
     }
     auto weightOf = [&](int p) { return w.word3[static_cast<size_t>(p)] / 1000.0; };
-    double wy[3] = {}, a0 = 0.0;
+    // a triplet's own weights and coefficient
+    struct Context {
+        double wy[3] = {}, a0 = 0.0;
+    };
     double sumG = 0.0, sumAbs = 0.0;
-    const bool ok = p10Sums(
+    const bool ok = p10Sums<Context>(
         w, kfree, sumG, sumAbs, [&](int ent) { return w.re100[static_cast<size_t>(ent - 1)] / 100.0; },
-        [&](int, const TripletView& v, const TripletVectors& y) {
-            for (int r = 0; r < 3; ++r) wy[r] = weightOf(v.p[r]);
-            const int nweak = (wy[0] < 0.0001) + (wy[1] < 0.0001) + (wy[2] < 0.0001);
+        [&](const TripletView& v, const TripletVectors& y, Context& c) {
+            for (int r = 0; r < 3; ++r) c.wy[r] = weightOf(v.p[r]);
+            const int nweak = (c.wy[0] < 0.0001) + (c.wy[1] < 0.0001) + (c.wy[2] < 0.0001);
             if (pc.twoClasses && nweak == 1) return false;
-            a0 = pc.twoClasses ? pc.psalfa(wy[0], wy[1], wy[2], -1.0)
-                               : pc.psalfa(wy[0], wy[1], wy[2], pstest(w, y.v[0], y.v[1], y.v[2]));
+            c.a0 = pc.twoClasses ? pc.psalfa(c.wy[0], c.wy[1], c.wy[2], -1.0)
+                                 : pc.psalfa(c.wy[0], c.wy[1], c.wy[2], pstest(w, y.v[0], y.v[1], y.v[2]));
             return true;
         },
-        [&](const TripletView& v, const TripletVectors& y, int kp, const EqvEntry& kv, double epk, const CrossSix& x,
-            double& q1, double& q2) {
+        [&](Context& c, const TripletView& v, const TripletVectors& y, int kp, const EqvEntry& kv, double epk,
+            const CrossSix& x, double& q1, double& q2) {
+            const double* wy = c.wy;
             const double e1 = v.eps[0], e2 = v.eps[1], e3 = v.eps[2];
             const double wk = weightOf(kp);
             double wx[3][2];
@@ -353,12 +377,14 @@ int p10ps(InvWork& w, std::string& errorText) {
                   e2 * ((al[1][1] * bm + al[1][0] * bp) * epk + a2pm * ap * cm + a2mp * am * cp) +
                   e1 * ((al[0][0] * ap + al[0][1] * am) * epk + a1pm * bp * cm + a1mp * bm * cp);
         },
-        [&](const TripletView& v, double q1, double q2) {
-            q2 += a0 * v.eps[0] * v.eps[1] * v.eps[2];
+        [&](Context& c, const TripletView& v, double q1, double q2) {
+            q2 += c.a0 * v.eps[0] * v.eps[1] * v.eps[2];
             if (q2 < 0.0) q2 = 0.0;
             return q1 / (1.0 + q2 / 2.0);
         },
-        [&](const TripletView& v, double sumR) { return v.g * (1.0 + (a0 > 0.0 ? sumR / std::sqrt(a0) : 0.0)); });
+        [&](Context& c, const TripletView& v, double sumR) {
+            return v.g * (1.0 + (c.a0 > 0.0 ? sumR / std::sqrt(c.a0) : 0.0));
+        });
     if (!ok) {
         emit(w.lines, "(' ATTENZIONE CI SONO TRIPLETTI SSW !!!!!')", {});
         errorText = "ATTENZIONE CI SONO TRIPLETTI SSW !!!!!";

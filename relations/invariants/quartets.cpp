@@ -7,6 +7,7 @@
 
 #include "control/numeric.h"
 #include "lists/invariant_lists.h"
+#include "platform/workers.h"
 #include "relations/emit.h"
 #include "relations/invariants/invar.h"
 #include "relations/invariants/weakest.h"
@@ -690,9 +691,14 @@ void improveQuartets(InvWork& w) {
         }
         return ev * ev - 1.0;
     };
-    std::vector<InvWork::Quartet> kept;
-    for (const InvWork::Quartet& q : w.negQ) {
-        const double gq = q.key / 100.0;
+    // The improvement score of every quartet, the quartets shared out among
+    // the threads in chunks; a quartet whose five vectors do not close keeps
+    // them for the report.
+    const int nq = static_cast<int>(w.negQ.size());
+    std::vector<double> scores(static_cast<size_t>(nq), 0.0);
+    std::vector<std::vector<int>> unclosed(static_cast<size_t>(nq));
+    auto scoreOf = [&](int index) {
+        const InvWork::Quartet& q = w.negQ[static_cast<size_t>(index)];
         Member mem[4];
         Vec v[4];
         for (int x = 0; x < 4; ++x) {
@@ -732,14 +738,9 @@ void improveQuartets(InvWork& w) {
                 Vec sum{};
                 for (const Vec& x : vv) sum = add(sum, x);
                 if (sum.h != 0 || sum.k != 0 || sum.l != 0) {
-                    std::vector<FVal> items;
-                    for (const Vec& x : vv) {
-                        items.emplace_back(x.h);
-                        items.emplace_back(x.k);
-                        items.emplace_back(x.l);
-                    }
-                    emit(w.lines, "(' controllo',15I4)", std::span<const FVal>(items));
-                    throw InvarAbort{1234};
+                    std::vector<int>& bad = unclosed[static_cast<size_t>(index)];
+                    for (const Vec& x : vv) bad.insert(bad.end(), {x.h, x.k, x.l});
+                    return;
                 }
                 bool skip = false;
                 const double c1 = epsOf(add(vv[0], vv[1]), five, skip), c2 = epsOf(add(vv[0], vv[2]), five, skip),
@@ -771,6 +772,23 @@ void improveQuartets(InvWork& w) {
                 score += std::log(std::max(1.0 - pp, 1.0e-7)) - std::log(std::max(pp, 1.0e-7));
             }
         }
+        scores[static_cast<size_t>(index)] = score;
+    };
+    constexpr int kChunk = 4;
+    platform::parallelFor(0, (nq + kChunk - 1) / kChunk, w.threads, [&](int c) {
+        for (int i = c * kChunk; i < std::min(nq, (c + 1) * kChunk); ++i) scoreOf(i);
+    });
+    std::vector<InvWork::Quartet> kept;
+    for (int index = 0; index < nq; ++index) {
+        const InvWork::Quartet& q = w.negQ[static_cast<size_t>(index)];
+        if (!unclosed[static_cast<size_t>(index)].empty()) {
+            std::vector<FVal> items;
+            for (int x : unclosed[static_cast<size_t>(index)]) items.emplace_back(x);
+            emit(w.lines, "(' controllo',15I4)", std::span<const FVal>(items));
+            throw InvarAbort{1234};
+        }
+        const double gq = q.key / 100.0;
+        const double score = scores[static_cast<size_t>(index)];
         const double gi = (score / 2.0 - gq) / 2.0;
         const int mm = q.w5 % 32;
         int ref = q.w7 / 80 + 15 * mm;
