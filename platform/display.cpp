@@ -1,5 +1,11 @@
 #include "platform/display.h"
 
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
 #include "platform/seam.h"
 
 namespace zix::platform {
@@ -34,6 +40,24 @@ bool windowFactoryInstalled() { return g_factory.installed(); }
 
 std::unique_ptr<Display> makeWindowDisplay() {
     return g_factory().create();
+}
+
+bool displayNamed() {
+    const char* x = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    return (x != nullptr && *x != '\0') || (w != nullptr && *w != '\0');
+}
+
+InterfaceLoop loadWindowBackend() {
+    if (!displayNamed()) return nullptr;
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return nullptr;
+    void* module = ::dlopen((exe.parent_path() / "zix97_sdl.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) return nullptr;
+    using Entry = InterfaceLoop (*)();
+    auto entry = reinterpret_cast<Entry>(::dlsym(module, "zix97WindowBackend"));
+    return entry != nullptr ? entry() : nullptr;
 }
 
 }  // namespace zix::platform

@@ -88,19 +88,29 @@ bool windowFactoryInstalled();
 // A window from the installed factory, or null.
 std::unique_ptr<Display> makeWindowDisplay();
 
-// --- The SDL backend (library zix_sdl) --------------------------------------
+// True when the environment names a display (DISPLAY or WAYLAND_DISPLAY).
+bool displayNamed();
+
+// The loop of the window backend: runs `program` on a computation thread
+// while the calling (main) thread serves the window, and returns the
+// program's result.
+using InterfaceLoop = int (*)(int (*program)(void*), void* arg);
+
+// When a display is named, loads the window backend (the module
+// zix97_sdl.so in the executable's folder), which installs its window
+// factory, and returns its interface loop; otherwise, or when the module is
+// missing or cannot be loaded, returns null and the run is a batch run that
+// never loads the window library.
+InterfaceLoop loadWindowBackend();
+
+// --- The SDL backend (module zix97_sdl) ---------------------------------------
 
 // A window on the local display through SDL, or null when there is none
-// (no SDL in the build, no display, or the interface loop is not running).
+// (no display, or the interface loop is not running).
 std::unique_ptr<Display> makeSdlDisplay();
 
-// Installs makeSdlDisplay as the window factory (nothing without SDL).
-void useSdlDisplay();
-
-// Runs `program` on a computation thread while the calling (main) thread
-// serves the window: opens it on request, turns keyboard and mouse events
-// into the input cells and shows the canvas. Returns the program's result.
-// Without SDL it simply runs the program.
+// The SDL backend's interface loop: opens the window on request, turns
+// keyboard and mouse events into the input cells and shows the canvas.
 int runInterface(int (*program)(void*), void* arg);
 
 }  // namespace zix::platform

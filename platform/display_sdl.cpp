@@ -1,4 +1,5 @@
-// Real window through SDL2.
+// Real window through SDL2, built as a module of its own (zix97_sdl.so
+// beside the executable) that a run loads only when there is a display.
 //
 // The process's main thread is the interface thread: runInterface starts
 // the computation on a second thread and then serves the window. The
@@ -253,9 +254,7 @@ public:
 
 std::unique_ptr<Display> makeSdlDisplay() {
     if (!uiloop.running) return nullptr;
-    const char* d = std::getenv("DISPLAY");
-    const char* wl = std::getenv("WAYLAND_DISPLAY");
-    if ((!d || !*d) && (!wl || !*wl)) return nullptr;
+    if (!displayNamed()) return nullptr;
     bool ok = false;
     uiCall([&] {
         if (!uiloop.videoUp) {
@@ -279,11 +278,6 @@ std::unique_ptr<Display> makeSdlDisplay() {
     });
     if (!ok) return nullptr;
     return std::make_unique<SdlDisplay>();
-}
-
-void useSdlDisplay() {
-    static const WindowFactory kSdl{&makeSdlDisplay};
-    installWindowFactory(&kSdl);
 }
 
 int runInterface(int (*program)(void*), void* arg) {
@@ -331,14 +325,16 @@ int runInterface(int (*program)(void*), void* arg) {
     return result;
 }
 
-#else  // no SDL in this build: every run is a batch run
-
-std::unique_ptr<Display> makeSdlDisplay() { return nullptr; }
-
-void useSdlDisplay() {}
-
-int runInterface(int (*program)(void*), void* arg) { return program(arg); }
-
 #endif
 
 }  // namespace zix::platform
+
+#ifdef ZIX_HAVE_SDL2
+// The module's entry (see loadWindowBackend): installs the window factory and
+// hands back the interface loop.
+extern "C" __attribute__((visibility("default"))) zix::platform::InterfaceLoop zix97WindowBackend() {
+    static const zix::platform::WindowFactory kSdl{&zix::platform::makeSdlDisplay};
+    zix::platform::installWindowFactory(&kSdl);
+    return &zix::platform::runInterface;
+}
+#endif

@@ -1,5 +1,5 @@
 // Process entry point of zix97: the computation runs on its own thread
-// (mainprg); this thread serves the window, or just waits in a batch run.
+// (mainprg) while this thread serves the window; a batch run computes here.
 #include <csignal>
 #include <string>
 
@@ -17,6 +17,7 @@ int computation(void*) { return zix::control::runGuarded(&zix::program::mainprg)
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) zix::control::cfgnam.args.emplace_back(argv[i]);
     zix::control::installInterruptHandler();
-    zix::platform::useSdlDisplay();
-    return zix::platform::runInterface(&computation, nullptr);
+    // a batch run (no display) never loads the window library
+    if (const zix::platform::InterfaceLoop loop = zix::platform::loadWindowBackend()) return loop(&computation, nullptr);
+    return computation(nullptr);
 }

@@ -50,10 +50,7 @@ namespace {
 // A real window can be had only through the window factory that the
 // executable installs (the SDL backend), and only on a display.
 bool displayWanted() {
-    if (!windowFactoryInstalled()) return false;
-    const char* x = std::getenv("DISPLAY");
-    const char* w = std::getenv("WAYLAND_DISPLAY");
-    return (x != nullptr && *x != '\0') || (w != nullptr && *w != '\0');
+    return windowFactoryInstalled() && platform::displayNamed();
 }
 
 // The higher layers' services in the lower ones' seams.

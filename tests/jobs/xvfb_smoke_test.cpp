@@ -165,14 +165,14 @@ struct Xvfb {
     }
 };
 
-// A home of its own: the executable and the support files that the build
+// A home of its own: the executable, its window module and the support files that the build
 // installs beside it (a window run checks that all of them are there). They
 // are named one by one: other runs of the same build rewrite its Korvane.cfg
 // through a temporary file beside it at any moment. Returns the executable's
 // path.
 std::string makeHome(const std::filesystem::path& home) {
     std::filesystem::create_directories(home);
-    for (const char* n : {"zix97", "Korvane.xen", "Korvane.spg", "Korvane.pal", "Korvane.hlp", "Korvane.cif"})
+    for (const char* n : {"zix97", "zix97_sdl.so", "Korvane.xen", "Korvane.spg", "Korvane.pal", "Korvane.hlp", "Korvane.cif"})
         std::filesystem::copy_file(std::filesystem::path(ZIX_BIN_DIR) / n, home / n,
                                    std::filesystem::copy_options::overwrite_existing);
     return (home / "zix97").string();
