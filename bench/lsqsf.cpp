@@ -65,7 +65,7 @@ void run(benchmark::State& state, bool refine) {
 void passWithNormalEquations(benchmark::State& state) { run(state, true); }
 void structureFactorsOnly(benchmark::State& state) { run(state, false); }
 
-BENCHMARK(passWithNormalEquations)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(structureFactorsOnly)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(passWithNormalEquations)->Arg(1)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(structureFactorsOnly)->Arg(1)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

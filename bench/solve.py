@@ -81,10 +81,22 @@ def final_r(listing):
 
 def run_zix(zix97, name, folder, hkl, model, symbol, threads):
     cell, sfac, unit = model_words(os.path.join(folder, model))
+    text = job_text(name, cell, sfac, unit, symbol, os.path.join(folder, hkl))
+    rc, dt, work = run_job(zix97, name, text, threads)
+    match = subprocess.run([sys.executable, os.path.join(ROOT, "tools", "match_model.py"),
+                            os.path.join(work, name + ".bin"), os.path.join(folder, model),
+                            "--zixdump", os.path.join(os.path.dirname(zix97), "zixdump")],
+                           capture_output=True, text=True).stdout.strip()
+    return rc, dt, final_r(os.path.join(work, name + ".out")), match, work
+
+
+def run_job(zix97, name, text, threads):
+    """Runs a job as a batch process in a new folder; exit status, wall
+    seconds and the folder."""
     work = tempfile.mkdtemp(prefix="zixbench_")
     job = os.path.join(work, name + ".zix")
     with open(job, "w") as f:
-        f.write(job_text(name, cell, sfac, unit, symbol, os.path.join(folder, hkl)))
+        f.write(text)
     env = dict(os.environ)
     env.pop("DISPLAY", None)
     env.pop("WAYLAND_DISPLAY", None)
@@ -92,12 +104,7 @@ def run_zix(zix97, name, folder, hkl, model, symbol, threads):
         env["ZIX97_THREADS"] = str(threads)
     t0 = time.time()
     p = subprocess.run([zix97, job], cwd=work, env=env, capture_output=True)
-    dt = time.time() - t0
-    match = subprocess.run([sys.executable, os.path.join(ROOT, "tools", "match_model.py"),
-                            os.path.join(work, name + ".bin"), os.path.join(folder, model),
-                            "--zixdump", os.path.join(os.path.dirname(zix97), "zixdump")],
-                           capture_output=True, text=True).stdout.strip()
-    return p.returncode, dt, final_r(os.path.join(work, name + ".out")), match, work
+    return p.returncode, time.time() - t0, work
 
 
 def run_peer(folder, hkl, model):
