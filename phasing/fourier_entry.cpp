@@ -210,7 +210,8 @@ void fourdir(FourierRun& run, int& status) {
             } else if (k4 == "sigm") {
                 if (one()) d.sigm = rv[0];
             } else if (k4 == "dmin") {
-                if (one()) d.dmin = rv[0];
+                // also the tolerance of the site search from here on
+                if (one()) d.dmin = spcdat.tol = rv[0];
             } else if (k2 == "ls" && word[2] == ' ') {
                 one();
             } else if (k4 == "peak") {
@@ -291,7 +292,7 @@ PeakFindResult mapCycle(FourierRun& run, int cycle, int& status) {
 
 PeakFindResult searchCycle(FourierRun& run, int cycle, int& status) {
     const FourierSettings& d = run.dir;
-    const RecyclingRun& rcyc = run.recycling;
+    RecyclingRun& rcyc = run.recycling;
     const MapCrystal& crystal = run.crystal;
     if (rcyc.subCycle == 0 && cycle == 1 && (d.verbose || !d.setRequested)) {
         if (d.peaks <= 0)
@@ -321,6 +322,8 @@ PeakFindResult searchCycle(FourierRun& run, int cycle, int& status) {
         return found;
     }
     run.previousPeaks = found.working;
+    // the peaks are no longer the fragment's atoms
+    rcyc.fragment = 0;
     return found;
 }
 
@@ -469,6 +472,7 @@ void fourier(int& status) {
         if (run.printLevel == 0) run.printLevel = 2;
         fragin(run, status);
         if (status < 0) return;
+        run.recycling.fragment = run.fragment;
         setRecyclingStateWord(2, 1);
         if (putl15(pktab.npk, 0) != 0) {
             status = -1;

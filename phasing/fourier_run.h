@@ -59,6 +59,7 @@ struct RecyclingRun {
     double threshold = 0.0;  // observed-amplitude threshold of the run
     int setUsed = 0;         // the set of phases of the run
     int total = 0;           // N, records of list 7
+    int fragment = 0;        // -41 from a fragment file until the next peak search, else 0
     // R in per cent after cycle c (1..100); entry 101 the last c.
     std::array<double, 102> rtable{};
     // The work arrays of the map in hand.

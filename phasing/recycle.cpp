@@ -160,6 +160,8 @@ int recyclingStep(FourierRun& run, int mode, int& stop) {
     w.r = rcyc.r;
     w.prevR = rcyc.prevR;
     w.atomCount = rcyc.atomCount;
+    w.fragmentAtoms = rcyc.fragment;
+    w.dmin = run.dir.dmin;
     w.printLevel = run.dir.printLevel;
     w.verbose = run.dir.verbose;
     w.interpret = &run.interpret;

@@ -3,6 +3,8 @@
 // map its Harker peaks, and the directives, map file and errors.
 #include <algorithm>
 #include <cstdio>
+#include <regex>
+#include <sstream>
 
 #include "lists/crystal_lists.h"
 #include "phasing/fourier_section.h"
@@ -297,6 +299,79 @@ TEST_F(Maps, FragmentOnDataNeverNormalizedPutsNormalFirst) {
     EXPECT_EQ(jobq.curpos, 1);
     EXPECT_NE(testing::flat(listing()).find("To recycle a fragment you need normalized structure factors"),
               std::string::npos);
+}
+
+// Writes a fragment file of the model's atoms, each of the given species
+// word or, with none, its own.
+void writeFragment(const std::string& file, const std::string& species = "") {
+    std::ofstream f(file);
+    for (const Atom& a : kAtoms)
+        f << (species.empty() ? a.label.substr(0, 1) : species) << " " << a.x[0] << " " << a.x[1] << " " << a.x[2]
+          << "\n";
+}
+
+// R (per cent) of the first structure-factor pass of a recycling.
+double firstCycleR(const std::string& lst) {
+    const size_t at = lst.find("cycle #  1 r-fac.=");
+    if (at == std::string::npos) return -1.0;
+    return std::stod(lst.substr(at + 18, 8));
+}
+
+TEST_F(Maps, RecyclingStartsFromTheFragmentsOwnSpeciesAndOccupancies) {
+    // The first pass from a fragment takes its atoms as they are: the
+    // model's own species fit the data better than the same sites all
+    // read as oxygen (without the fragment word both became the heaviest
+    // species, with occupancies scaled by the peak heights).
+    double r[2] = {};
+    const std::string species[2] = {"", "o"};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_NO_FATAL_FAILURE(prepare());
+        writeFragment(path("frag.txt"), species[i]);
+        const auto st = runCommands({{cmdFourier, {"frag " + path("frag.txt"), "rec 3", "prin 3"}}});
+        ASSERT_EQ(st, std::vector<int>{0}) << listing();
+        r[i] = firstCycleR(listing());
+        ASSERT_GT(r[i], 0.0) << listing();
+    }
+    EXPECT_LT(r[0], r[1] - 5.0) << r[0] << " " << r[1];
+}
+
+TEST_F(Maps, DminIsTheSiteToleranceAndTheCarryOverDistance) {
+    // The fragment's first atom lies 0.18 A from its image through the
+    // inversion centre at the origin; later in the run the second phase
+    // carries the previous cycle's atoms over to new peaks within dmin.
+    struct Case {
+        std::vector<std::string> words;
+        const char* firstAtom;  // its line in the fragment table
+        bool carried;           // some atoms carried over
+    };
+    const Case cases[] = {
+        {{}, "I C 0.0100 0.0000 0.0000 0.5000", true},
+        {{"dmin 0.001"}, "I C 0.0100 0.0000 0.0000 1.0000", false},
+    };
+    const std::regex carried(R"(^  [A-Za-z ]{2} *\d+( +-?\d+\.\d{3}){4} +[A-Za-z]{1,2} +\d+( +-?\d+\.\d{3}){4}$)");
+    const std::regex alone(R"(^  [A-Za-z ]{2} *\d+( +-?\d+\.\d{3}){4}$)");
+    for (const Case& c : cases) {
+        ASSERT_NO_FATAL_FAILURE(prepare());
+        {
+            std::ofstream f(path("frag.txt"));
+            f << "c 0.0100 0.0 0.0\n";
+            for (const Atom& a : kAtoms) f << a.label.substr(0, 1) << " " << a.x[0] << " " << a.x[1] << " " << a.x[2] << "\n";
+        }
+        std::vector<std::string> words = {"frag " + path("frag.txt"), "rec 8", "prin 3"};
+        words.insert(words.end(), c.words.begin(), c.words.end());
+        ASSERT_EQ(runCommands({{cmdFourier, words}}), std::vector<int>{0}) << listing();
+        const std::string lst = listing();
+        EXPECT_NE(testing::flat(lst).find(c.firstAtom), std::string::npos) << c.firstAtom;
+        // the lines of the new atoms after the previous cycle's were compared
+        int withOld = 0, without = 0;
+        std::istringstream in(lst.substr(std::min(lst.find(" nuova lista"), lst.size())));
+        for (std::string line; std::getline(in, line);) {
+            withOld += std::regex_match(line, carried);
+            without += std::regex_match(line, alone);
+        }
+        EXPECT_GT(withOld + without, 0) << "no comparison with the previous cycle";
+        EXPECT_EQ(withOld > 0, c.carried) << withOld << " of " << withOld + without;
+    }
 }
 
 TEST_F(Maps, OutputSectionSpeciesCodesAndSpecialPositions) {
