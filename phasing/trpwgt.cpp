@@ -11,6 +11,7 @@
 #include "lists/refl_lists.h"
 #include "phasing/map_coefficients.h"
 #include "platform/format.h"
+#include "platform/workers.h"
 #include "relations/emit.h"
 
 using zix::control::besinv;
@@ -70,12 +71,126 @@ void rotate(const SpaceGroup& g, int op, int h, int k, int l, int out[3]) {
     for (int j = 0; j < 3; ++j) out[j] = h * g.rot[op][0][j] + k * g.rot[op][1][j] + l * g.rot[op][2][j];
 }
 
+// The sums of one estimated reflection.
+struct Estimate {
+    int found = 0;
+    double v = 0, sbs = 0, sbc = 0, sks = 0, skc = 0, skt = 0;
+};
+
+// The estimate of the reflection at position p from the triplets it forms
+// with the known positions 1..lastKnown; reads only their phases and
+// weights. usedFor and mark are the caller's scratch (marks partners per
+// known reflection); lines receives the trace.
+Estimate estimateOne(const Work& w, int lastKnown, int p, std::vector<int>& usedFor, int& mark,
+                     std::vector<std::string>& lines) {
+    const TrpwgtInput& in = w.in;
+    const SpaceGroup& g = in.group;
+    const bool centric = g.centric != 0;
+    Estimate est;
+    const TripletReflection& r = in.refl[u(p - 1)];
+    const long ih = w.box.index(r.h, r.k, r.l);
+    if (in.printLevel == 2)
+        emit(lines, "(/,' reflection ',3I4,10X,'code = ',I6,10X,'e = ',F7.2,10X,'phase =',I7,I8,/)",
+             {r.h, r.k, r.l, p, r.e, r.refPhase, r.restriction});
+    double sbs = 0, sbc = 0, sks = 0, skc = 0, skt = 0, v = 0;
+    int found = 0;
+    std::vector<FVal> traced;  // the triplets of the trace, three to a line
+    auto flushTrace = [&] {
+        if (traced.empty()) return;
+        emit(lines, "(3(2X,2I6,F7.2,I5))", traced);
+        traced.clear();
+    };
+    for (int i = 1; i <= lastKnown; ++i) {
+        if (w.weight[u(i)] <= 0.0) continue;
+        ++mark;
+        const TripletReflection& ri = in.refl[u(i - 1)];
+        for (const Equivalent& e : w.equivalents[u(i)]) {
+            if (e.index == 0) continue;
+            for (int gsign = -1; gsign <= 1; gsign += 2) {
+                // the third reflection h + g k' must lie in the box
+                const int third[3] = {r.h + gsign * e.hkl[0], r.k + gsign * e.hkl[1], r.l + gsign * e.hkl[2]};
+                if (std::abs(third[0]) > w.box.hmax || std::abs(third[1]) > w.box.kmax ||
+                    std::abs(third[2]) > w.box.lmax)
+                    continue;
+                long n = ih + gsign * e.index;
+                if (n == 0) continue;
+                int sgn = 1;
+                if (n < 0) {
+                    n = -n;
+                    sgn = -1;
+                }
+                const long s = w.slot[u(static_cast<int>(n))];
+                if (s == 0) continue;
+                const int wpos = static_cast<int>(std::labs(s) / 100);
+                const int wop = static_cast<int>(std::labs(s) % 100) - 1;
+                if (wpos <= i || usedFor[u(wpos)] == mark) continue;
+                usedFor[u(wpos)] = mark;
+                const int sign = sgn * (s > 0 ? 1 : -1);
+                const TripletReflection& rw = in.refl[u(wpos - 1)];
+                const int pw = shiftOf(g, wop, rw.h, rw.k, rw.l);
+                const int tshift = ((sign * pw - gsign * e.shift + 48) % 24 + 24) % 24;
+                if (!centric && r.restriction != 1 && ri.restriction != 1 && rw.restriction != 1) {
+                    const int rh = 15 * ((std::abs(r.restriction) - 1) % 12);
+                    const int rii = 15 * ((std::abs(ri.restriction) - 1) % 12);
+                    const int rww = 15 * ((std::abs(rw.restriction) - 1) % 12);
+                    const int sum = sign * rww - gsign * rii - 15 * tshift - rh;
+                    if (((sum % 180) + 180) % 180 != 0) continue;
+                }
+                ++found;
+                if (found > kTripletsPerReflection) continue;
+                double kappa = in.snorm * r.e * ri.e * rw.e;
+                if (!centric) kappa *= 2.0;
+                if (std::abs(kappa) < w.threshold) continue;
+                kappa = std::clamp(kappa, -20.47, 20.47);
+                const double ak = std::abs(kappa);
+                const double rr = besrat(ak);
+                const double b = besinv(w.weight[u(i)] * w.weight[u(wpos)] * rr);
+                const int psi = ((sign * w.phase[u(wpos)] - gsign * w.phase[u(i)] - 15 * tshift + 36000) % 360 + 360) % 360;
+                if (in.printLevel == 2) {
+                    // the triplet's phase sum with the reference phases
+                    const int refSum = ((r.refPhase - sign * rw.refPhase + gsign * ri.refPhase + 15 * tshift + 36000) % 360 + 360) % 360;
+                    for (FVal f : {FVal(-gsign * i), FVal(sign * wpos), FVal(kappa), FVal(refSum)}) traced.push_back(f);
+                    if (traced.size() == 12) flushTrace();
+                }
+                const double rad = psi * std::atan(1.0) / 45.0;
+                sbs += b * std::sin(rad);
+                sbc += b * std::cos(rad);
+                sks += ak * std::sin(rad);
+                skc += ak * std::cos(rad);
+                skt += ak * rr;
+                v += kappa * kappa * (2.0 - 2.0 * rr / ak - 2.0 * rr * rr);
+            }
+        }
+    }
+    if (in.printLevel == 2) {
+        flushTrace();
+        emit(lines, "(' number of contributors =',I6)", {found});
+    }
+    // 4. A restricted phase: the sums projected on its direction.
+    if (r.restriction != 1) {
+        const double th = 15.0 * ((std::abs(r.restriction) - 1) % 12) * std::atan(1.0) / 45.0;
+        const double pb = sbs * std::sin(th) + sbc * std::cos(th);
+        const double pk = sks * std::sin(th) + skc * std::cos(th);
+        sbs = pb * std::sin(th);
+        sbc = pb * std::cos(th);
+        sks = pk * std::sin(th);
+        skc = pk * std::cos(th);
+    }
+    est.found = found;
+    est.v = v;
+    est.sbs = sbs;
+    est.sbc = sbc;
+    est.sks = sks;
+    est.skc = skc;
+    est.skt = skt;
+    return est;
+}
+
 // One estimation pass: known positions 1..lastKnown, estimated first..last
 // (positions from 1). Returns the number accepted.
 int trpest(Work& w, int lastKnown, int first, int last, TrpwgtResult& out) {
     const TrpwgtInput& in = w.in;
     const SpaceGroup& g = in.group;
-    const bool centric = g.centric != 0;
     const int nops = std::max(g.nsym, 1);
     if (in.printLevel == 2 || in.printLevel == 3)
         emit(out.lines, "(/,15X,'*********** Triplets estimation section ****','********',/)", {});
@@ -107,98 +222,30 @@ int trpest(Work& w, int lastKnown, int first, int last, TrpwgtResult& out) {
         }
     }
     int accepted = 0;
-    std::vector<int> usedFor(u(lastKnown + 1), 0);  // marks partners per (h, i)
-    int mark = 0;
+    // The estimates depend only on the known positions: they are computed
+    // in chunks of positions on the worker threads, each with scratch of its
+    // own, and taken over in position order.
+    const int count = std::max(last - first + 1, 0);
+    std::vector<Estimate> ests(u(count));
+    const bool trace = in.printLevel == 2;
+    std::vector<std::vector<std::string>> traces(trace ? u(count) : 0);
+    constexpr int kPositionsPerChunk = 16;
+    const int nchunk = (count + kPositionsPerChunk - 1) / kPositionsPerChunk;
+    platform::parallelFor(0, nchunk, in.threads, [&](int ch) {
+        std::vector<int> usedFor(u(lastKnown + 1), 0);
+        std::vector<std::string> none;
+        int mark = 0;
+        const int p1 = std::min(last, first + (ch + 1) * kPositionsPerChunk - 1);
+        for (int p = first + ch * kPositionsPerChunk; p <= p1; ++p)
+            ests[u(p - first)] = estimateOne(w, lastKnown, p, usedFor, mark, trace ? traces[u(p - first)] : none);
+    });
     for (int p = first; p <= last; ++p) {
         const TripletReflection& r = in.refl[u(p - 1)];
-        const long ih = w.box.index(r.h, r.k, r.l);
-        if (in.printLevel == 2)
-            emit(out.lines, "(/,' reflection ',3I4,10X,'code = ',I6,10X,'e = ',F7.2,10X,'phase =',I7,I8,/)",
-                 {r.h, r.k, r.l, p, r.e, r.refPhase, r.restriction});
-        double sbs = 0, sbc = 0, sks = 0, skc = 0, skt = 0, v = 0;
-        int found = 0;
-        std::vector<FVal> traced;  // the triplets of the trace, three to a line
-        auto flushTrace = [&] {
-            if (traced.empty()) return;
-            emit(out.lines, "(3(2X,2I6,F7.2,I5))", traced);
-            traced.clear();
-        };
-        for (int i = 1; i <= lastKnown; ++i) {
-            if (w.weight[u(i)] <= 0.0) continue;
-            ++mark;
-            const TripletReflection& ri = in.refl[u(i - 1)];
-            for (const Equivalent& e : w.equivalents[u(i)]) {
-                if (e.index == 0) continue;
-                for (int gsign = -1; gsign <= 1; gsign += 2) {
-                    // the third reflection h + g k' must lie in the box
-                    const int third[3] = {r.h + gsign * e.hkl[0], r.k + gsign * e.hkl[1], r.l + gsign * e.hkl[2]};
-                    if (std::abs(third[0]) > w.box.hmax || std::abs(third[1]) > w.box.kmax ||
-                        std::abs(third[2]) > w.box.lmax)
-                        continue;
-                    long n = ih + gsign * e.index;
-                    if (n == 0) continue;
-                    int sgn = 1;
-                    if (n < 0) {
-                        n = -n;
-                        sgn = -1;
-                    }
-                    const long s = w.slot[u(static_cast<int>(n))];
-                    if (s == 0) continue;
-                    const int wpos = static_cast<int>(std::labs(s) / 100);
-                    const int wop = static_cast<int>(std::labs(s) % 100) - 1;
-                    if (wpos <= i || usedFor[u(wpos)] == mark) continue;
-                    usedFor[u(wpos)] = mark;
-                    const int sign = sgn * (s > 0 ? 1 : -1);
-                    const TripletReflection& rw = in.refl[u(wpos - 1)];
-                    const int pw = shiftOf(g, wop, rw.h, rw.k, rw.l);
-                    const int tshift = ((sign * pw - gsign * e.shift + 48) % 24 + 24) % 24;
-                    if (!centric && r.restriction != 1 && ri.restriction != 1 && rw.restriction != 1) {
-                        const int rh = 15 * ((std::abs(r.restriction) - 1) % 12);
-                        const int rii = 15 * ((std::abs(ri.restriction) - 1) % 12);
-                        const int rww = 15 * ((std::abs(rw.restriction) - 1) % 12);
-                        const int sum = sign * rww - gsign * rii - 15 * tshift - rh;
-                        if (((sum % 180) + 180) % 180 != 0) continue;
-                    }
-                    ++found;
-                    if (found > kTripletsPerReflection) continue;
-                    double kappa = in.snorm * r.e * ri.e * rw.e;
-                    if (!centric) kappa *= 2.0;
-                    if (std::abs(kappa) < w.threshold) continue;
-                    kappa = std::clamp(kappa, -20.47, 20.47);
-                    const double ak = std::abs(kappa);
-                    const double rr = besrat(ak);
-                    const double b = besinv(w.weight[u(i)] * w.weight[u(wpos)] * rr);
-                    const int psi = ((sign * w.phase[u(wpos)] - gsign * w.phase[u(i)] - 15 * tshift + 36000) % 360 + 360) % 360;
-                    if (in.printLevel == 2) {
-                        // the triplet's phase sum with the reference phases
-                        const int refSum = ((r.refPhase - sign * rw.refPhase + gsign * ri.refPhase + 15 * tshift + 36000) % 360 + 360) % 360;
-                        for (FVal f : {FVal(-gsign * i), FVal(sign * wpos), FVal(kappa), FVal(refSum)}) traced.push_back(f);
-                        if (traced.size() == 12) flushTrace();
-                    }
-                    const double rad = psi * std::atan(1.0) / 45.0;
-                    sbs += b * std::sin(rad);
-                    sbc += b * std::cos(rad);
-                    sks += ak * std::sin(rad);
-                    skc += ak * std::cos(rad);
-                    skt += ak * rr;
-                    v += kappa * kappa * (2.0 - 2.0 * rr / ak - 2.0 * rr * rr);
-                }
-            }
-        }
-        if (in.printLevel == 2) {
-            flushTrace();
-            emit(out.lines, "(' number of contributors =',I6)", {found});
-        }
-        // 4. A restricted phase: the sums projected on its direction.
-        if (r.restriction != 1) {
-            const double th = 15.0 * ((std::abs(r.restriction) - 1) % 12) * std::atan(1.0) / 45.0;
-            const double pb = sbs * std::sin(th) + sbc * std::cos(th);
-            const double pk = sks * std::sin(th) + skc * std::cos(th);
-            sbs = pb * std::sin(th);
-            sbc = pb * std::cos(th);
-            sks = pk * std::sin(th);
-            skc = pk * std::cos(th);
-        }
+        if (trace) out.lines.insert(out.lines.end(), traces[u(p - first)].begin(), traces[u(p - first)].end());
+        const Estimate& est = ests[u(p - first)];
+        const int found = est.found;
+        const double v = est.v, skt = est.skt;
+        double sbs = est.sbs, sbc = est.sbc, sks = est.sks, skc = est.skc;
         // 5., 6. The estimate.
         w.phase[u(p)] = 0;
         w.weight[u(p)] = 0.0;
@@ -360,6 +407,7 @@ void trpwgt(std::vector<MapReflection>& refl, const std::vector<NormalizedReflec
     in.strong = rflrun.nref;
     in.weak = rflrun.nzro;
     in.printLevel = printLevel;
+    in.threads = platform::defaultThreadCount();
     for (const NormalizedReflection& r : records) {
         TripletReflection t;
         t.h = r.h;

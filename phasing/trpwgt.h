@@ -36,6 +36,7 @@ struct TrpwgtInput {
     double scale = 1.0;                   // K, the scale word of the list
     int strong = 0, weak = 0;             // counts of the list header (listing)
     int printLevel = 0;
+    int threads = 1;                      // worker threads of the estimation
 };
 
 struct TrpwgtResult {
