@@ -1,7 +1,10 @@
 #include "phasing/recsf.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <utility>
 
 #include "control/blocks.h"
 #include "control/numeric.h"
@@ -308,6 +311,21 @@ RecsfResult recsfKernel(const RecsfInput& in) {
         if (converged && !last) continue;
 
         const bool derivs = mode >= 1;
+        // Atoms of one species with the same B share their scattering and
+        // temperature factor: it is evaluated once per reflection and group.
+        std::vector<int> group(static_cast<size_t>(natom), -1);
+        std::vector<std::pair<double, int>> groups;  // B and species
+        for (int t = 0; t < natom; ++t) {
+            const SfAtom& a = at[static_cast<size_t>(t)];
+            if (a.species <= 0 || a.species > nsp) continue;
+            int gi = 0;
+            while (gi < static_cast<int>(groups.size()) &&
+                   !(std::bit_cast<std::uint64_t>(groups[static_cast<size_t>(gi)].first) == std::bit_cast<std::uint64_t>(a.b) &&
+                     groups[static_cast<size_t>(gi)].second == a.species))
+                ++gi;
+            if (gi == static_cast<int>(groups.size())) groups.emplace_back(a.b, a.species);
+            group[static_cast<size_t>(t)] = gi;
+        }
         // One pass over the reflections, chunk by chunk.
         auto pass = [&](int ch) {
             // summed here and stored once: the slots of neighbouring
@@ -315,6 +333,7 @@ RecsfResult recsfKernel(const RecsfInput& in) {
             ChunkSums cs;
             cs.clear(derivs, natom);
             std::vector<double> dA(derivs ? static_cast<size_t>(natom) * 4 : 0), dB(dA.size());
+            std::vector<double> groupFactor(groups.size());
             const int j1 = std::min(nref, (ch + 1) * kChunk);
             for (int j = ch * kChunk; j < j1; ++j) {
                 const SfReflection& r = in.refl[static_cast<size_t>(j)];
@@ -324,11 +343,13 @@ RecsfResult recsfKernel(const RecsfInput& in) {
                     std::fill(dA.begin(), dA.end(), 0.0);
                     std::fill(dB.begin(), dB.end(), 0.0);
                 }
+                for (size_t gi = 0; gi < groups.size(); ++gi)
+                    groupFactor[gi] = std::exp(-groups[gi].first * r.s2) *
+                                      ftab[static_cast<size_t>(j * nsp + groups[gi].second - 1)] * centring;
                 for (int t = 0; t < natom; ++t) {
                     const SfAtom& a = at[static_cast<size_t>(t)];
                     if (a.species <= 0 || a.species > nsp) continue;
-                    const double fp = std::exp(-a.b * r.s2) * ftab[static_cast<size_t>(j * nsp + a.species - 1)] *
-                                      centring * a.occ;
+                    const double fp = groupFactor[static_cast<size_t>(group[static_cast<size_t>(t)])] * a.occ;
                     const double factor = (g.centric ? 2.0 : 1.0) * twoPi * fp;
                     const bool coord = mode >= 2;
                     double sc = 0.0, ss = 0.0;
