@@ -10,6 +10,8 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/workers.h"
+
 namespace zix::phasing {
 
 namespace {
@@ -72,7 +74,7 @@ bool fftfac(int n) {
 }
 
 SlabMap fft3d(const std::vector<MapCoefficient>& coefficients, const MapGrid& grid, float scale, int space,
-              const std::function<bool()>& breakRequested) {
+              const std::function<bool()>& breakRequested, int threads) {
     SlabMap result;
     auto interrupted = [&] {
         if (!breakRequested || !breakRequested()) return false;
@@ -114,19 +116,28 @@ SlabMap fft3d(const std::vector<MapCoefficient>& coefficients, const MapGrid& gr
     const fftw_plan planZ = halfToRealPlan(nz);
     const int half = nz / 2;
     const int maxLine = std::max(nx, std::max(ny, half + 1));
-    AlignedBuffer<fftw_complex> line(static_cast<size_t>(maxLine));
-    AlignedBuffer<double> realLine(static_cast<size_t>(nz));
-    cplx* lineValues = reinterpret_cast<cplx*>(line.data);
+    // Slabs and blocks run on the worker threads, each with buffers of its
+    // own and writing only its own records and rows; every line is the same
+    // one-dimensional transform as on one thread. Break is polled on the
+    // calling thread between waves of them.
+    const int wave = std::max(threads, 1);
+    auto inWaves = [&](int count, const std::function<void(int)>& work) {
+        for (int first = 0; first < count; first += wave) {
+            platform::parallelFor(first, std::min(count, first + wave), threads, work);
+            if (interrupted()) return false;
+        }
+        return true;
+    };
 
     // Pass 1: slabs of h planes, transformed along k, kept as records of
     // block rows (l outer, y within the block, h within the slab inner).
-    std::vector<std::vector<cplx>> records;
-    std::vector<int> recordLengths;
-    records.reserve(static_cast<size_t>(slabCount) * blockCount);
-    std::vector<cplx> slab;
-    for (int h0 = -hmax; h0 <= hmax; h0 += planes) {
+    std::vector<std::vector<cplx>> records(static_cast<size_t>(slabCount) * blockCount);
+    auto slabPass = [&](int s) {
+        const int h0 = -hmax + s * planes;
         const int width = std::min(planes, hmax - h0 + 1);
-        slab.assign(static_cast<size_t>(nl) * width * ny, cplx());
+        AlignedBuffer<fftw_complex> line(static_cast<size_t>(maxLine));
+        cplx* lineValues = reinterpret_cast<cplx*>(line.data);
+        std::vector<cplx> slab(static_cast<size_t>(nl) * width * ny, cplx());
         auto at = [&](int l, int hh, int k) -> cplx& {
             return slab[(static_cast<size_t>(l) * width + hh) * ny + k];
         };
@@ -143,28 +154,31 @@ SlabMap fft3d(const std::vector<MapCoefficient>& coefficients, const MapGrid& gr
                 fftw_execute_dft(planY, line.data, line.data);
                 std::copy(lineValues, lineValues + ny, seq);
             }
-        if (interrupted()) return result;
-        for (int y0 = 0; y0 < ny; y0 += rowsPerBlock) {
+        for (int y0 = 0, j = 0; y0 < ny; y0 += rowsPerBlock, ++j) {
             const int rows = std::min(rowsPerBlock, ny - y0);
-            std::vector<cplx> record(static_cast<size_t>(nl) * rows * width);
+            std::vector<cplx>& record = records[static_cast<size_t>(s) * blockCount + j];
+            record.resize(static_cast<size_t>(nl) * rows * width);
             for (int l = 0; l < nl; ++l)
                 for (int yy = 0; yy < rows; ++yy)
                     for (int hh = 0; hh < width; ++hh)
                         record[(static_cast<size_t>(l) * rows + yy) * width + hh] = at(l, hh, y0 + yy);
-            recordLengths.push_back(static_cast<int>(record.size()));
-            records.push_back(std::move(record));
         }
-    }
-    result.slabRecords = static_cast<int>(recordLengths.size());
+    };
+    if (!inWaves(slabCount, slabPass)) return result;
+    result.slabRecords = static_cast<int>(records.size());
 
     // Pass 2: blocks of y rows gathered from the records, transformed along
     // h and then from the Hermitian half along l to real rows.
     result.rows.assign(static_cast<size_t>(ny) * nz * nx, 0);
     const int lKept = std::min(half, nl);
-    std::vector<cplx> block;
-    for (int block0 = 0, j = 0; block0 < ny; block0 += rowsPerBlock, ++j) {
+    std::vector<float> blockMinimum(static_cast<size_t>(blockCount), 9999.9f);
+    auto blockPass = [&](int j) {
+        const int block0 = j * rowsPerBlock;
         const int rows = std::min(rowsPerBlock, ny - block0);
-        block.assign(static_cast<size_t>(rows) * nx * half, cplx());
+        AlignedBuffer<fftw_complex> line(static_cast<size_t>(maxLine));
+        AlignedBuffer<double> realLine(static_cast<size_t>(nz));
+        cplx* lineValues = reinterpret_cast<cplx*>(line.data);
+        std::vector<cplx> block(static_cast<size_t>(rows) * nx * half, cplx());
         auto at = [&](int yy, int x, int l) -> cplx& {
             return block[(static_cast<size_t>(yy) * nx + x) * half + l];
         };
@@ -208,9 +222,10 @@ SlabMap fft3d(const std::vector<MapCoefficient>& coefficients, const MapGrid& gr
                         v == 0.0 ? 0 : static_cast<std::int32_t>(std::lround(static_cast<double>(scale) * v));
                 }
             }
-        result.lastBlockMinimum = minimum;
-        if (interrupted()) return result;
-    }
+        blockMinimum[static_cast<size_t>(j)] = minimum;
+    };
+    if (!inWaves(blockCount, blockPass)) return result;
+    result.lastBlockMinimum = blockMinimum.back();
     return result;
 }
 

@@ -55,9 +55,10 @@ inline constexpr int slabWorkSpace = 160000;
 bool fftfac(int n);
 
 // Map synthesis of the coefficients on the grid, rows scaled to integers.
-// breakRequested, when given, is polled after each slab and each block; a
-// true answer ends the synthesis with status 9.
+// breakRequested, when given, is polled after each wave of `threads` slabs
+// and of `threads` blocks (on the calling thread); a true answer ends the
+// synthesis with status 9. The map is the same for any number of threads.
 SlabMap fft3d(const std::vector<MapCoefficient>& coefficients, const MapGrid& grid, float scale,
-              int space = slabWorkSpace, const std::function<bool()>& breakRequested = {});
+              int space = slabWorkSpace, const std::function<bool()>& breakRequested = {}, int threads = 1);
 
 }  // namespace zix::phasing

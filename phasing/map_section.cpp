@@ -16,6 +16,7 @@
 #include "phasing/recycle.h"
 #include "platform/format.h"
 #include "platform/units.h"
+#include "platform/workers.h"
 #include "screen/brkpol.h"
 
 using zix::screen::breakRequested;
@@ -181,7 +182,8 @@ void printMapBlock(const MapWork& map, MapPrint& print) {
 }
 
 int transformMap(MapWork& work, int cycle, MapPrint* print) {
-    SlabMap map = fft3d(work.coefficients, work.grid, static_cast<float>(work.scale), kMapSpace, breakPoll(cycle));
+    SlabMap map = fft3d(work.coefficients, work.grid, static_cast<float>(work.scale), kMapSpace, breakPoll(cycle),
+                        platform::defaultThreadCount());
     setPeakGrid({work.grid.nx, work.grid.ny, work.grid.nz});
     if (map.status == -1) {
         work.rows.clear();

@@ -24,6 +24,7 @@
 #include "phasing/trpwgt.h"
 #include "platform/format.h"
 #include "platform/text.h"
+#include "platform/workers.h"
 #include "control/msgout.h"
 #include "screen/brkpol.h"
 #include "screen/screen.h"
@@ -455,7 +456,8 @@ void simmap(FourierRun& run, int count, int& status) {
         return;
     }
     work.scale = 1.0;
-    const SlabMap map = fft3d(work.coefficients, work.grid, static_cast<float>(work.scale));
+    const SlabMap map = fft3d(work.coefficients, work.grid, static_cast<float>(work.scale), slabWorkSpace, {},
+                             platform::defaultThreadCount());
     if (map.status != 0) {
         status = -1;
         return;

@@ -82,6 +82,12 @@ TEST_P(SlabSynthesis, IntegerRowsEqualDirectSummation) {
     const int slabs = (2 * sc.grid.hmax + map.slabPlanes) / map.slabPlanes;
     const int blocks = (sc.grid.ny + map.blockRows - 1) / map.blockRows;
     EXPECT_EQ(map.slabRecords, slabs * blocks);
+    // Slabs and blocks on several threads: the same integers and minimum.
+    const SlabMap threaded = fft3d(cs, sc.grid, scale, sc.space, {}, 3);
+    ASSERT_EQ(threaded.status, 0);
+    EXPECT_EQ(threaded.rows, map.rows);
+    EXPECT_EQ(threaded.lastBlockMinimum, map.lastBlockMinimum);
+    EXPECT_EQ(threaded.slabRecords, map.slabRecords);
 }
 
 INSTANTIATE_TEST_SUITE_P(
