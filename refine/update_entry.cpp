@@ -2,9 +2,12 @@
 // <structure>.upd and are interpreted on the model of lists 5 and 12.
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "control/blocks.h"
 #include "control/dirline.h"
 #include "control/runctl.h"
 #include "control/section.h"
@@ -28,6 +31,7 @@
 #include "refine/report_entries.h"
 #include "refine/reports.h"
 #include "refine/report_files.h"
+#include "refine/model_edit.h"
 #include "refine/update_model.h"
 #include "refine/weight_entry.h"
 
@@ -55,6 +59,8 @@ using zix::lists::lsql3;
 using zix::lists::lsql5;
 using zix::lists::lsqsto;
 using zix::lists::lsqstore;
+using zix::lists::connls;
+using zix::lists::vorient;
 using zix::lists::lstctl;
 using zix::lists::lstdsc;
 using zix::lists::makeAtomListFromPeaks;
@@ -231,23 +237,62 @@ UpdateContext updateContext() {
     return c;
 }
 
-// getmod: lists 1 to 3 in the work store, list 5 made from the peak table
-// when the file has none. Returns the work-store index behind list 3.
-int getmod() {
+// Lists 1 to 3 in the work store, list 5 made from the peak table when the
+// file has none, list 12 made when absent. Returns the work-store index
+// behind list 3, or -1 with the reason in why.
+int loadEditLists(std::string& why) {
     startWorkStore();
-    if (lsql1() != 0 || lsql2() != 0 || lsql3() != 0) fatal("the model cannot be loaded");
+    why = "the model cannot be loaded";
+    if (lsql1() != 0 || lsql2() != 0 || lsql3() != 0) return -1;
     const int base = lstctl.lsqnxt;
     // The update may start from no atoms at all (atoms added by hand after
     // a Patterson map); the refinement refuses an empty model.
-    if (!listPresent(5) && makeAtomListFromPeaks(true) != 0) fatal("the model cannot be loaded");
+    if (!listPresent(5) && makeAtomListFromPeaks(true) != 0) return -1;
     setWorkStoreNext(base);
     if (!listPresent(12)) {
-        if (defcon(1) < 0) fatal("Error creating List 12");
+        if (defcon(1) < 0) {
+            why = "Error creating List 12";
+            return -1;
+        }
         // The default conditions loaded lists of their own: load ours again.
         startWorkStore();
-        if (lsql1() != 0 || lsql2() != 0 || lsql3() != 0) fatal("the model cannot be loaded");
+        if (lsql1() != 0 || lsql2() != 0 || lsql3() != 0) return -1;
     }
     return lstctl.lsqnxt;
+}
+
+// The lists of the update; a failure ends the run.
+int loadForUpdate() {
+    std::string why;
+    const int base = loadEditLists(why);
+    if (base < 0) fatal(why);
+    return base;
+}
+
+// The model loaded by getmod for the edits of the model window.
+struct EditSession {
+    bool open = false;
+    std::optional<ListModelStore> store;
+    UpdateModel model;
+    std::vector<CardRecord> cards;
+    UpdateContext context;
+};
+EditSession edit;
+const bool editReset = control::registerBlockReset(control::BlockOwner::refine, [] { edit = EditSession{}; });
+
+// The connectivity list as the bond list of an atom list of n atoms: its
+// triples whose atoms both lie among them, when it holds 1 to 9998 pairs;
+// otherwise no bond list.
+void takeConnectivity(UpdateModel& model) {
+    const int n = static_cast<int>(model.atoms.size());
+    model.bonds.clear();
+    if (connls.count >= 1 && connls.count <= 9998)
+        for (int k = 1; k <= connls.count; ++k) {
+            const std::array<int, 3>& e = connls.e[static_cast<std::size_t>(k)];
+            const int a1 = std::abs(e[0]), a2 = std::abs(e[1]);
+            if (a1 >= 1 && a1 <= n && a2 >= 1 && a2 <= n) model.bonds.push_back({e[0], e[1], e[2]});
+        }
+    model.bondTable = !model.bonds.empty();
 }
 
 // After the model is stored: the parameter map and the block layout of the
@@ -275,7 +320,7 @@ void runReport(const UpdateRun& run, const std::vector<std::string>& lines, int&
     const std::vector<std::string> rest(lines.begin() + std::min<long>(run.nextLine, static_cast<long>(lines.size())),
                                         lines.end());
     if (run.report == "sort") {
-        getmod();
+        loadForUpdate();
         ListModelStore store(lstctl.lsqnxt);
         UpdateModel m = store.fetchModel();
         if (atmsrt(m, updateContext().species) != 0) {
@@ -305,9 +350,56 @@ void runReport(const UpdateRun& run, const std::vector<std::string>& lines, int&
 
 }  // namespace
 
+void getmod(int& status) {
+    edit = EditSession{};
+    // The fetch of list 5 would take the list's view and clear the count of
+    // a connectivity list that the list does not hold: the model window's
+    // own are kept.
+    const lists::ViewMatrix view = vorient;
+    const int bonds = connls.count;
+    std::string why;
+    const int base = loadEditLists(why);
+    int loaded = -1;
+    if (base >= 0) {
+        setWorkStoreNext(base);
+        loaded = lsql5();
+    }
+    lists::setViewOrientation(view.m);
+    lists::setBondCount(bonds);
+    if (loaded != 0) {
+        status = -1;
+        return;
+    }
+    edit.model = loadedModel();
+    // The header as stored: the fetch marks words of its own in it (the
+    // bond width).
+    int times = 0, first = 0, last = 0, hdrlen = 0, length = 0;
+    dirget(5, times, first, last, hdrlen, length);
+    dskrd(first, edit.model.header, l5::kHeaderLength);
+    edit.store.emplace(base);
+    edit.cards = edit.store->fetchCards();
+    setWorkStoreNext(base);
+    edit.context = updateContext();
+    edit.open = true;
+    status = 0;
+}
+
+void atmedt(int atom, int mode, std::string_view label, int species, const std::array<double, 6>& values) {
+    if (!edit.open) return;
+    atmedt(edit.model, edit.cards, *edit.store, edit.context, atom, mode, label, species, values);
+    if (mode == 100) takeConnectivity(edit.model);
+}
+
+void putmod() {
+    if (!edit.open) return;
+    const lists::WordView h(edit.model.header);
+    for (int k = 0; k < l5::kView.count; ++k) h.set(l5::kView[k], vorient.m[static_cast<std::size_t>(k)]);
+    edit.store->storeModel(edit.model);
+}
+
 void upddir(const std::vector<std::string>& lines, int& status) {
     status = 0;
-    const int base = getmod();
+    const int base = loadForUpdate();
     ListModelStore store(base);
     UpdateModel model = store.fetchModel();
     std::vector<CardRecord> cards = store.fetchCards();
