@@ -33,6 +33,10 @@ int batchCheckLines(const std::vector<std::string>&, std::string&) { return 0; }
 const RefinementServices kBatchRefinement{batchCheckLines};
 platform::Seam<RefinementServices> g_refinement{kBatchRefinement};
 
+void batchModelWindow(int) {}
+const ModelWindowServices kBatchModelWindow{batchModelWindow};
+platform::Seam<ModelWindowServices> g_modelWindow{kBatchModelWindow};
+
 }  // namespace
 
 void installScreenServices(const ScreenServices* services) { g_screen.install(services); }
@@ -67,5 +71,9 @@ int checkRefinementLines(const std::vector<std::string>& lines, std::string& why
     why.clear();
     return g_refinement().checkLines(lines, why);
 }
+
+void installModelWindowServices(const ModelWindowServices* services) { g_modelWindow.install(services); }
+
+void molwin(int mode) { g_modelWindow().molwin(mode); }
 
 }  // namespace zix::control

@@ -66,4 +66,15 @@ struct RefinementServices {
 void installRefinementServices(const RefinementServices* services);
 int checkRefinementLines(const std::vector<std::string>& lines, std::string& why);
 
+// The model window (model/ installs it at start-up): the Fourier recycling
+// shows its progress there (draw only) and the menu section hands over to
+// the model session. Batch: nothing is drawn and no session runs.
+struct ModelWindowServices {
+    // The model window driver: mode 1 or 2 draws only, 3 or more runs the session.
+    void (*molwin)(int mode);
+};
+void installModelWindowServices(const ModelWindowServices* services);
+// The model window driver of the installed table.
+void molwin(int mode);
+
 }  // namespace zix::control

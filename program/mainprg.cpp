@@ -10,6 +10,7 @@
 #include "control/seams.h"
 #include "control/stop.h"
 #include "lists/strfile.h"
+#include "model/window.h"
 #include "phasing/mixque.h"
 #include "platform/display.h"
 #include "platform/format.h"
@@ -59,6 +60,7 @@ void connectLayers() {
     static const PhasingServices kPhasing{&mixque};
     installPhasingServices(&kPhasing);
     refine::installLsqLinesCheck();
+    model::connectModelWindow();
 }
 
 }  // namespace

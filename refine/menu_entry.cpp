@@ -7,6 +7,7 @@
 #include <string>
 
 #include "control/runctl.h"
+#include "control/seams.h"
 #include "control/section.h"
 #include "crystal/refl6.h"
 #include "crystal/speclib.h"
@@ -111,6 +112,8 @@ double finmod() {
     if (residual > 0.1) {
         screen::setStatusText(formatText("(5h R = ,f5.2,1h%)", {residual}), 11);
     }
+    control::molwin(3);
+    dskfls();
     return residual;
 }
 

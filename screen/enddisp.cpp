@@ -135,10 +135,11 @@ void trialln(int trial, int ntrials, double cfom, double cfmax, int set, int nse
     drawText(planbox.textx, planbox.liney, line, static_cast<int>(line.size()), kColDone);
 }
 
-void cycleln(int set, int cycle, int half, int /*mode*/, const CycleWords& words) {
+void cycleln(int set, int cycle, int half, int mode, const CycleWords& words) {
     // Every recycling cycle is a poll of Ctrl-C, with a window or without.
     checkInterrupt();
     if (grfgeom.wmode != 1) return;
+    control::molwin(mode);
     const double r = 100.0 * words.r, rp = 100.0 * words.rprev;
     const std::string letter = half == 1 ? "A" : "B";
     std::string text;

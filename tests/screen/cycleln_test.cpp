@@ -2,8 +2,11 @@
 // result line.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "control/blocks.h"
 #include "control/runctl.h"
+#include "control/seams.h"
 #include "platform/text.h"
 #include "screen/enddisp.h"
 #include "screen/window.h"
@@ -44,6 +47,24 @@ TEST(Cycleln, StatusTextAndResultLine) {
         EXPECT_EQ(jobq.result[1].substr(0, std::string(c.result).size()), c.result) << c.what;
     }
     grfgeom.wmode = 0;
+}
+
+std::vector<int> g_molwinModes;
+
+// Each cycle updates the model window with the mode the recycling gives, in
+// window mode only.
+TEST(Cycleln, UpdatesTheModelWindowWithItsMode) {
+    resetAllBlocks();
+    static const control::ModelWindowServices kRecord{[](int mode) { g_molwinModes.push_back(mode); }};
+    control::installModelWindowServices(&kRecord);
+    g_molwinModes.clear();
+    cycleln(1, 1, 1, 2, {0.3, 0.3, 0, 0});
+    grfgeom.wmode = 1;
+    cycleln(1, 2, 1, 2, {0.3, 0.3, 0, 0});
+    cycleln(1, 3, 2, 1, {0.3, 0.3, 0, 0});
+    grfgeom.wmode = 0;
+    control::installModelWindowServices(nullptr);
+    EXPECT_EQ(g_molwinModes, (std::vector<int>{2, 1}));
 }
 
 }  // namespace
