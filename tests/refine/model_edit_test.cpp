@@ -36,6 +36,11 @@ std::vector<Word> storedList5() {
 // The file word of word `word` (from 1) of atom record `atom` (from 1).
 std::size_t atomWord(int atom, int word) { return static_cast<std::size_t>(l5::atomWord(atom) + word - 2); }
 
+// Six atoms, labels and symbols in lower case as the program stores them.
+const std::vector<fixture::ModelAtom> kAtoms = {{"c", "c1", 0.11, 0.23, 0.31, 1.0}, {"c", "c2", 0.21, 0.27, 0.35, 1.0},
+                                                {"n", "n3", 0.31, 0.17, 0.41, 1.0, 2.5}, {"o", "o4", 0.41, 0.29, 0.28, 1.0},
+                                                {"c", "c5", 0.15, 0.33, 0.22, 1.0}, {"o", "o6", 0.35, 0.38, 0.19, 0.5}};
+
 class ModelEdit : public test::StructureFile {
 protected:
     void SetUp() override {
@@ -45,13 +50,7 @@ protected:
         lists::putl1(cell);
         lists::putl2();
         fixture::storeContent({"c", "n", "o"});
-        // Labels and symbols in lower case, as the program stores them.
-        fixture::storeAtoms({{"c", "c1", 0.11, 0.23, 0.31, 1.0},
-                             {"c", "c2", 0.21, 0.27, 0.35, 1.0},
-                             {"n", "n3", 0.31, 0.17, 0.41, 1.0, 2.5},
-                             {"o", "o4", 0.41, 0.29, 0.28, 1.0},
-                             {"c", "c5", 0.15, 0.33, 0.22, 1.0},
-                             {"o", "o6", 0.35, 0.38, 0.19, 0.5}});
+        fixture::storeAtoms(kAtoms);
         int status = 0;
         getmod(status);  // list 12 made here once, so that the runs below start from the same lists
         ASSERT_EQ(status, 0);
@@ -152,12 +151,7 @@ TEST_F(ModelEdit, ClosingTakesTheConnectivityList) {
             bonds.push_back({t.get(l5::bonds::entry(k, 0)), t.get(l5::bonds::entry(k, 1)), t.get(l5::bonds::entry(k, 2))});
         EXPECT_EQ(bonds, c.stored);
         // Put the deleted atom back for the next case.
-        fixture::storeAtoms({{"c", "c1", 0.11, 0.23, 0.31, 1.0},
-                             {"c", "c2", 0.21, 0.27, 0.35, 1.0},
-                             {"n", "n3", 0.31, 0.17, 0.41, 1.0, 2.5},
-                             {"o", "o4", 0.41, 0.29, 0.28, 1.0},
-                             {"c", "c5", 0.15, 0.33, 0.22, 1.0},
-                             {"o", "o6", 0.35, 0.38, 0.19, 0.5}});
+        fixture::storeAtoms(kAtoms);
     }
 }
 
