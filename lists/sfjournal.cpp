@@ -157,7 +157,9 @@ ParsedJournal parseJournal(const std::vector<unsigned char>& b) {
     const std::size_t n = b.size();
     if (n < 8) {
         // Cut short in its first bytes, or not a journal at all.
-        const bool prefix = std::memcmp(b.data(), kHeadMagic, n) == 0 || std::memcmp(b.data(), kOldHeadMagic, n) == 0;
+        // An empty file is a journal cut short before its first byte.
+        const bool prefix =
+            n == 0 || std::memcmp(b.data(), kHeadMagic, n) == 0 || std::memcmp(b.data(), kOldHeadMagic, n) == 0;
         j.kind = prefix ? ParsedJournal::cutShort : ParsedJournal::damaged;
         return j;
     }

@@ -162,8 +162,9 @@ TEST_F(JournalRecoveryTest, OpeningRollsBackACommitCutShort) {
 
 TEST_F(JournalRecoveryTest, AJournalCutShortMeansTheFileWasNotTouched) {
     const std::vector<unsigned char> whole = journalOf(bin, old, fresh, writes());
-    // Cut in its head, in its body and just before its last byte.
-    for (std::size_t keep : {std::size_t{5}, std::size_t{100}, whole.size() / 2, whole.size() - 1}) {
+    // Cut before its first byte, in its head, in its body and just before
+    // its last byte.
+    for (std::size_t keep : {std::size_t{0}, std::size_t{5}, std::size_t{100}, whole.size() / 2, whole.size() - 1}) {
         SCOPED_TRACE(keep);
         auto changed = old;
         setraw(changed, 3000, Word::ofInt(12));
