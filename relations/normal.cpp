@@ -307,12 +307,13 @@ void nrmdir(int& wilfl, double& snorm, int& status, int& seed) {
             continue;
         }
         if (key == "list") {
-            if (!d.numbersRead() || nnum > 1) directiveError(copy, status);
+            if (!d.numbersRead() || nnum > 1 || (nnum == 1 && iv[0] < 0)) directiveError(copy, status);
             else c.list = nnum == 0 ? 1000000 : iv[0];
             continue;
         }
         if (key == "nref" || key == "nzro") {
-            if (!d.numbersRead() || nnum != 1) directiveError(copy, status);
+            // Counts of reflections: a negative one is no count.
+            if (!d.numbersRead() || nnum != 1 || iv[0] < 0) directiveError(copy, status);
             else (key == "nref" ? c.nref : c.nzro) = iv[0];
             continue;
         }

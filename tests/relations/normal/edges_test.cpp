@@ -212,6 +212,9 @@ TEST_F(NormalDirectives, LinesAndTheirEffects) {
         {{"pseu 1 0 0 2 0 1 0 2 0 0 1 2 1"}, -1, nullptr, "Error in directive : pseu 1 0 0 2 0 1 0 2 0 0 1 2 1"},
         {{"pseu 1 0 0 0 1 1 0 2"}, -1, nullptr, "Error in directive : pseu 1 0 0 0 1 1 0 2"},
         {{"nref 1 2"}, -1, nullptr, "Error in directive : nref 1 2"},
+        {{"nref -1"}, -1, nullptr, "Error in directive : nref -1"},
+        {{"nzro -5"}, -1, nullptr, "Error in directive : nzro -5"},
+        {{"list -50"}, -1, nullptr, "Error in directive : list -50"},
         {{"bfac x"}, -1, nullptr, "Error in directive : bfac x"},
         {{"wxyz 3"}, -1, nullptr, "Wrong directive:wxyz 3"},
     };
