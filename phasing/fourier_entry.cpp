@@ -440,6 +440,7 @@ void fourier(int& status) {
         reportError(" *** error ***  no reflections in direct access file.", status);
         return;
     }
+    if (!mapListsPresent(status)) return;
     int count = 0, nref = 0, nzro = 0, p25 = 0, p26 = 0;
     opnl7(count, nref, nzro, p25, p26);
     double b = rflrun.bover;

@@ -10,6 +10,7 @@
 #include "control/section.h"
 #include "crystal/speclib.h"
 #include "lists/crystal_lists.h"
+#include "lists/liststore.h"
 #include "lists/peak_list.h"
 #include "lists/refl_lists.h"
 #include "lists/symmetry.h"
@@ -33,6 +34,7 @@ using zix::lists::getl1;
 using zix::lists::getl2;
 using zix::lists::getl3;
 using zix::lists::latticeIndex;
+using zix::lists::listPresent;
 using zix::lists::putl15;
 using zix::lists::rflrun;
 using zix::lists::setPeakB;
@@ -95,6 +97,12 @@ MapCrystal mapCrystalOf(const std::array<double, 6>& cell, const SpaceGroup& gro
     }
     m.atomsInCell = atomsInCell;
     return m;
+}
+
+bool mapListsPresent(int& status) {
+    if (!listPresent(1)) reportError("No cell parameters present ", status);
+    if (!listPresent(2)) reportError("No Space Group symbol present ", status);
+    return status >= 0;
 }
 
 MapCrystal mapset(bool patterson) {

@@ -44,6 +44,10 @@ MapCrystal mapCrystalOf(const std::array<double, 6>& cell, const lists::SpaceGro
 // symmetry in place). The list-7 header must have been read.
 MapCrystal mapset(bool patterson = false);
 
+// Whether the cell (list 1) and the space group (list 2) a map needs are
+// stored; each one missing is reported as an error and status becomes -1.
+bool mapListsPresent(int& status);
+
 // Work space of a map (words available to the synthesis); blanks the peak labels.
 int mapsiz();
 

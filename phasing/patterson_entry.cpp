@@ -214,6 +214,7 @@ void patterson(int& status) {
         status = -1;
         return;
     }
+    if (!mapListsPresent(status)) return;
     int count = 0, nref = 0, nzro = 0, p25 = 0, p26 = 0;
     opnl7(count, nref, nzro, p25, p26);
     mapsiz();

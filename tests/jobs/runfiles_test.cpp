@@ -90,6 +90,31 @@ TEST_F(RunFilesTest, CommandsBeforeTheirListsAreInputErrors) {
     EXPECT_NE(slurp(dir / "t1.upd"), (std::vector<unsigned char>{'k', 'e', 'p', 't', '\n'}));
 }
 
+TEST_F(RunFilesTest, MapsWithoutTheCellOrTheSymmetryAreInputErrors) {
+    ASSERT_EQ(prepare("%normal\n%invariants\n%seminvariants\n%phase\n"), 0) << joblisting();
+    const auto solved = slurp(bin);
+    struct Case {
+        int list;
+        const char* command;
+        const char* says;
+    } cases[] = {
+        {1, "fourier", "No cell parameters present"},
+        {2, "fourier", "No Space Group symbol present"},
+        {1, "patterson", "No cell parameters present"},
+        {2, "patterson", "No Space Group symbol present"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " without list " + std::to_string(c.list));
+        std::ofstream(bin, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(solved.data()), static_cast<std::streamsize>(solved.size()));
+        EXPECT_EQ(run("%structure t1\n%job Test\n%one\n%cancel " + std::to_string(c.list) + "\n%" + c.command +
+                      "\n%end\n"),
+                  2)
+            << joblisting();
+        EXPECT_TRUE(says(c.says)) << joblisting();
+    }
+}
+
 TEST_F(RunFilesTest, ASecondRunOnTheSameFileIsRefused) {
     ASSERT_EQ(prepare(""), 0) << joblisting();
     const auto before = slurp(bin);
