@@ -143,7 +143,7 @@ private:
     }
     std::string atom() {
         static const std::vector<std::string> atoms = {
-            "c(1)", "c(5)", "c(12)", "o(1)", "o(2)", "n(1)", "h(1)", "c(999)", "x(1)", "c(", ")", "c(1) un c(9)",
+            "c(4)", "c(5)", "c(12)", "c(18)", "o(1)", "o(2)", "n(3)", "c(1)", "h(1)", "c(999)", "x(1)", "c(", ")", "c(4) un c(9)",
             "fi", "la", "c", "o", "n", "(", "c(1,-1,0,0,0,1)", "c(-5)", "c(0)", "c(1) un", "un c(3)", "c(1))",
             "c(1,2,3)", "q(1)", "c(99999999999)"};
         return any(atoms);
@@ -331,6 +331,8 @@ bool nonFiniteText(const std::string& listing, const std::string& job) {
     for (std::string l; std::getline(in, l);) {
         if (!std::regex_search(l, re)) continue;
         const std::string p = plain(l);
+        // The file names of the job as the listing's head shows them.
+        if (p.find(" file ") != std::string::npos) continue;
         const bool echo = std::any_of(own.begin(), own.end(), [&](const std::string& o) { return p.find(o) != std::string::npos; });
         if (!echo) return true;
     }
@@ -355,6 +357,7 @@ struct Verdict {
 Verdict judge(const Options& o, const fs::path& dir, const std::string& job, const Ended& e) {
     const std::string listing = slurp(dir / "job.out");
     const std::string err = slurp(dir / "stderr.txt");
+    fs::copy_file(dir / "stderr.txt", dir / "job.err", fs::copy_options::overwrite_existing);
     if (sanitizerReport(err)) return {kSanitizer, "sanitizer report"};
     if (e.hung) return {kHang, "killed after " + std::to_string(o.timeout) + " s"};
     if (e.status == 1 || e.status >= 128) return {kTrap, "exit status " + std::to_string(e.status)};
@@ -366,7 +369,6 @@ Verdict judge(const Options& o, const fs::path& dir, const std::string& job, con
     }
     if (nonFiniteText(listing, job)) return {kSilent, "NaN or infinity in the listing"};
     // The model the job left, through a run of its own.
-    fs::copy_file(dir / "stderr.txt", dir / "job.err", fs::copy_options::overwrite_existing);
     put(dir / "check.zix", "%structure t\n%agreement\n%end\n");
     const Ended c = runProgram(o.exe, dir, "check.zix", o.timeout);
     const std::string check = slurp(dir / "check.out");
@@ -468,7 +470,7 @@ int main(int argc, char** argv) {
             if (v.kind != kClean && v.kind != kOk) {
                 const fs::path keep = out / "found" / ("job" + std::to_string(i));
                 fs::create_directories(keep);
-                for (const char* f : {"job.zix", "job.out", "stderr.txt", "job.err", "check.out"})
+                for (const char* f : {"job.zix", "job.out", "job.err", "check.out"})
                     if (fs::exists(dir / f)) fs::copy_file(dir / f, keep / f, fs::copy_options::overwrite_existing);
                 put(keep / "verdict.txt", std::string(kKindNames[v.kind]) + ": " + v.why + " (state " +
                                               std::to_string(state) + ")\n");
