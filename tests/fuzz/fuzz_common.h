@@ -9,9 +9,14 @@
 #include <string>
 #include <unistd.h>
 
+#include <vector>
+
 #include "control/blocks.h"
 #include "control/runctl.h"
 #include "control/stop.h"
+#include "lists/liststore.h"
+#include "lists/refl_lists.h"
+#include "lists/strfile.h"
 #include "platform/units.h"
 
 namespace zixfuzz {
@@ -44,6 +49,26 @@ void asRun(Fn fn, std::initializer_list<zix::control::BlockOwner> owners = {}) {
     } catch (const zix::control::RunStop&) {
     }
     zix::control::closeAllFiles();
+}
+
+// Opens the structure file and reads every list in it as the sections do
+// (list 7 record by record).
+inline void readEveryList(const std::string& file) {
+    asRun([&] {
+        std::string title(80, ' ');
+        int initialised = 0, status = 0;
+        zix::lists::openStructureFile(file, false, title, initialised, status);
+        if (status < 0) return;
+        for (int t = 1; t <= 39; ++t)
+            if (zix::lists::listPresent(t)) zix::lists::fetchList(t);
+        if (zix::lists::listPresent(7)) {
+            int count = 0, nref = 0, nzro = 0, p25 = 0, p26 = 0;
+            zix::lists::opnl7(count, nref, nzro, p25, p26);
+            std::vector<zix::platform::Word> rec(16);
+            for (int i = 0; i < 100000 && zix::lists::nxtl7(rec) == 0; ++i) {
+            }
+        }
+    });
 }
 
 }  // namespace zixfuzz

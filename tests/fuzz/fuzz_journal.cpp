@@ -8,8 +8,6 @@
 #include <cstring>
 
 #include "job_harness.h"
-#include "lists/liststore.h"
-#include "lists/refl_lists.h"
 #include "lists/sfjournal.h"
 
 namespace {
@@ -76,20 +74,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     else
         zixfuzz::putFile(jnl, size > 0 ? std::string(reinterpret_cast<const char*>(data) + 1, size - 1) : std::string());
     bench.readJob("%structure t\n%history\n%end\n");
-    zixfuzz::asRun([&] {
-        std::string title(80, ' ');
-        int initialised = 0, status = 0;
-        zix::lists::openStructureFile(bin, false, title, initialised, status);
-        if (status < 0) return;
-        for (int t = 1; t <= 39; ++t)
-            if (zix::lists::listPresent(t)) zix::lists::fetchList(t);
-        if (zix::lists::listPresent(7)) {
-            int count = 0, nref = 0, nzro = 0, p25 = 0, p26 = 0;
-            zix::lists::opnl7(count, nref, nzro, p25, p26);
-            std::vector<zix::platform::Word> rec(16);
-            for (int i = 0; i < 100000 && zix::lists::nxtl7(rec) == 0; ++i) {
-            }
-        }
-    });
+    zixfuzz::readEveryList(bin);
     return 0;
 }
