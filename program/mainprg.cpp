@@ -54,6 +54,8 @@ bool displayWanted() {
     return windowFactoryInstalled() && platform::displayNamed();
 }
 
+}  // namespace
+
 // The higher layers' services in the lower ones' seams.
 void connectLayers() {
     connectScreen();
@@ -62,8 +64,6 @@ void connectLayers() {
     refine::installLsqLinesCheck();
     model::connectModelWindow();
 }
-
-}  // namespace
 
 void mainprg() {
     connectLayers();

@@ -9,6 +9,9 @@ namespace zix::program {
 // the run end. Ends the run through the stop routine; never returns.
 [[noreturn]] void mainprg();
 
+// Installs the higher layers' services in the lower ones' seams.
+void connectLayers();
+
 // Instruction and listing files from the command line. status: 0, -1 (the
 // listing cannot be opened, or no arguments without a window), -2 (the
 // instruction file cannot be opened).

@@ -97,9 +97,7 @@ public:
     void readJob(const std::string& job) const {
         putFile(path("job.zix"), job);
         run([] {
-            zix::screen::connectScreen();
-            zix::control::installMixQueue(&zix::phasing::mixque);
-            zix::refine::installLsqLinesCheck();
+            zix::program::connectLayers();
             zix::screen::setWindowWanted(false);
             int status = 0, shown = 0;
             zix::program::inpproc(status, shown);
