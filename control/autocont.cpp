@@ -298,6 +298,34 @@ void refour(double r, int set, int& queued) {
     if (insert({rerunLine("%fourier")})) queued = 1;
 }
 
+void compactJob(int kept) {
+    if (jobq.curpos <= kept) return;
+    const int d = jobq.ncmd - kept;
+    if (d <= 0 || d >= jobq.curpos) return;
+    int dropped = 0;
+    for (int c = 1; c <= d; ++c) dropped += jobq.ndir[static_cast<size_t>(c)];
+    for (int i = 1; i + dropped <= JobQ::maxdir; ++i) jobq.dir[static_cast<size_t>(i)] = jobq.dir[static_cast<size_t>(i + dropped)];
+    for (int i = JobQ::maxdir - dropped + 1; i <= JobQ::maxdir; ++i) jobq.dir[static_cast<size_t>(i)].clear();
+    jobq.dirptr -= dropped;
+    for (int i = 1; i <= kept; ++i) {
+        const size_t to = static_cast<size_t>(i), from = static_cast<size_t>(d + i);
+        jobq.code[to] = jobq.code[from];
+        jobq.ndir[to] = jobq.ndir[from];
+        jobq.result[to] = jobq.result[from];
+        jobq.result[from] = " ";
+    }
+    for (int i = kept + 1; i <= jobq.ncmd; ++i) {
+        jobq.code[static_cast<size_t>(i)] = 0;
+        jobq.ndir[static_cast<size_t>(i)] = 0;
+    }
+    jobq.ncmd -= d;
+    jobq.curpos -= d;
+}
+
+void blankFollowingResults() {
+    for (int c = jobq.curpos + 1; c <= jobq.ncmd; ++c) jobq.result[static_cast<size_t>(c)] = " ";
+}
+
 bool queueBehindRunning(const std::vector<std::string>& lines) { return insert(lines); }
 
 void setPhasingStrategy(int symb, int trials) {

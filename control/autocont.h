@@ -89,6 +89,13 @@ void forgetQueuedStrategies();
 // running command; false (and the job unchanged) when they do not fit.
 bool queueBehindRunning(const std::vector<std::string>& lines);
 
+// Drops the commands before the last `kept` (with their directive lines)
+// when the running one stands beyond position `kept`; a job with `kept` or
+// more commands after the running one is left as it is.
+void compactJob(int kept);
+// Blanks the result lines of the commands after the running one.
+void blankFollowingResults();
+
 // The phase section's strategy: symbol count and trial word (0 after a
 // magic-integer phasing, else the number of random trials).
 void setPhasingStrategy(int symb, int trials);

@@ -1,9 +1,11 @@
 #include "control/runctl.h"
 
+#include <cmath>
 #include <filesystem>
 #include <system_error>
 
 #include "control/blocks.h"
+#include "platform/text.h"
 
 namespace zix::control {
 
@@ -105,5 +107,93 @@ void setReflectionUnit(int unit) { runctl.reflunit = unit; }
 void setConfigPath(std::string_view path) { runctl.cfgpath = fileNameField(path); }
 void markPaletteReadOnly() { supfil.palwrt = 0; }
 void setTextEntry(int on) { runctl.dlgmode = on; }
+
+void setProgramArguments(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) cfgnam.args.emplace_back(argv[i]);
+}
+void setProgramId(int id) { runctl.progid = id; }
+void startJobWords() {
+    runctl.errorsReported = 0;
+    setSupportFileNames({"Korvane.xen", "Korvane.hlp", "Korvane.pal", "Korvane.spg", "Korvane.cif"});
+    cfgnam.bstore = 2;
+    runctl.dlgmode = 0;
+    runctl.recblk = 512 / 6;
+}
+void setHomeDirectory(std::string_view path) { runctl.home = fileNameField(path); }
+void setStartDirectory(const std::string& path) { cfgnam.startdir = path; }
+void setConfigFile(const std::string& path) {
+    cfgnam.cfgfile = path;
+    setConfigPath(path);
+}
+std::array<std::string, 5> supportFileNames() { return {supfil.xen, supfil.hlp, supfil.pal, supfil.spg, supfil.cif}; }
+void setSupportFileNames(const std::array<std::string, 5>& names) {
+    supfil.xen = fileNameField(names[0]);
+    supfil.hlp = fileNameField(names[1]);
+    supfil.pal = fileNameField(names[2]);
+    supfil.spg = fileNameField(names[3]);
+    supfil.cif = fileNameField(names[4]);
+}
+void setPlatform(int platform) { runctl.platform = platform; }
+void setListingUnit(int unit) { runctl.lstunit = unit; }
+void setTestMode(int on) { runctl.testmode = on; }
+void setWorkDirectory(const std::string& dir) { runctl.wdir = dir; }
+void setRunTitle(std::string_view title) { runctl.title = title; }
+void setOneFileRun() { runctl.onefl = 1; }
+void setBackingStore(int request) { cfgnam.bstore = request; }
+void setJobFiles(std::string_view inp, std::string_view lst) {
+    fnames.inp = fileNameField(inp);
+    fnames.lst = fileNameField(lst);
+}
+void setPlotFile(std::string_view name) { fnames.plt = padded(name, 80); }
+void setConstants() {
+    consts.pi = 4.0 * std::atan(1.0);
+    consts.twopi = 2.0 * consts.pi;
+    consts.deg = 180.0 / consts.pi;
+    consts.rad = 1.0 / consts.deg;
+    for (int d = 0; d < 450; ++d) sintab[static_cast<std::size_t>(d)] = static_cast<float>(std::sin(d * consts.rad));
+}
+void clearHeaderWords() { runctl.hdrblk.fill(0); }
+void noteCommandInHistory(int code) {
+    int& count = runctl.hdrblk[20];
+    count += 1;
+    if (count <= 79) runctl.hdrblk[static_cast<std::size_t>(20 + count)] = code;
+}
+int dropHistoryCommand() { return runctl.hdrblk[20] -= 1; }
+
+void clearJob() {
+    jobq.ncmd = 0;
+    jobq.dirptr = 0;
+    jobq.curpos = 0;
+    jobq.code.fill(0);
+    jobq.ndir.fill(0);
+    for (auto& r : jobq.result) r = std::string(JobQ::linelen, ' ');
+    for (auto& d : jobq.dir) d = std::string(JobQ::linelen, ' ');
+}
+void queueCommand(int code) { jobq.code[static_cast<std::size_t>(++jobq.ncmd)] = code; }
+void queueDirectiveLine(const std::string& line) {
+    jobq.dir[static_cast<std::size_t>(++jobq.dirptr)] = line;
+    jobq.ndir[static_cast<std::size_t>(jobq.ncmd)] += 1;
+}
+void startJobRun() {
+    jobq.dirptr = 0;
+    jobq.curpos = 0;
+}
+int nextCommand() { return ++jobq.curpos; }
+int compactDirectiveLine(int i) {
+    std::string& s = jobq.dir[static_cast<std::size_t>(i)];
+    std::string out;
+    bool blank = false;
+    for (char c : s) {
+        if (c == ' ') {
+            if (!blank) out += c;
+            blank = true;
+        } else {
+            out += c;
+            blank = false;
+        }
+    }
+    s = padded(out, s.size());
+    return platform::trimmedLength(out);
+}
 
 }  // namespace zix::control

@@ -162,6 +162,66 @@ void markPaletteReadOnly();
 // Text entry of the dialogs: 1 while a text editor takes Enter as a key.
 void setTextEntry(int on);
 
+// Writes of the run blocks from the start-up and the job reader.
+// The program's arguments after its name.
+void setProgramArguments(int argc, char** argv);
+// The program identifier word.
+void setProgramId(int id);
+// The words every job starts with: no ERROR reported, the support files'
+// standard names, the backing store asked, no text entry, 85 records a block.
+void startJobWords();
+// The home directory (in its 80-character field).
+void setHomeDirectory(std::string_view path);
+// The directory the program was started in.
+void setStartDirectory(const std::string& path);
+// The configuration file, with its path word.
+void setConfigFile(const std::string& path);
+// The names of the support files xen, hlp, pal, spg and cif, as they stand.
+std::array<std::string, 5> supportFileNames();
+// Sets the names of the support files xen, hlp, pal, spg and cif (each in its field).
+void setSupportFileNames(const std::array<std::string, 5>& names);
+// The platform word.
+void setPlatform(int platform);
+// The listing unit.
+void setListingUnit(int unit);
+// Test mode: 1 puts the listing on standard output.
+void setTestMode(int on);
+// The directory of the instruction file ("" or ending in "/").
+void setWorkDirectory(const std::string& dir);
+// The title line of the run.
+void setRunTitle(std::string_view title);
+// "one": no automatic re-runs.
+void setOneFileRun();
+// The backing-store request passed to the window (0 after "save").
+void setBackingStore(int request);
+// The instruction and listing files (each in its 80-character field).
+void setJobFiles(std::string_view inp, std::string_view lst);
+// The plot file (80 characters).
+void setPlotFile(std::string_view name);
+// Puts pi and its multiples and the sine table in place.
+void setConstants();
+// Clears the header words of the run.
+void clearHeaderWords();
+// Counts a command in the run's history words and keeps its code (the first 79).
+void noteCommandInHistory(int code);
+// Takes the history command off the history count; returns the count left.
+int dropHistoryCommand();
+
+// The job as the job reader fills it and the dispatcher runs it.
+// Empties the job: no commands, blank directive and result lines.
+void clearJob();
+// Queues a command at the end of the job (the caller checks for room).
+void queueCommand(int code);
+// Queues a directive line of the last command (the caller checks for room).
+void queueDirectiveLine(const std::string& line);
+// Puts the job before its first command and directive line.
+void startJobRun();
+// Moves to the next command; returns its position.
+int nextCommand();
+// Squeezes each run of blanks of directive line i to one blank (the line
+// keeps its length); returns the length without trailing blanks.
+int compactDirectiveLine(int i);
+
 // Keyword of a command code, 14 characters ("" outside 1..35).
 const std::string& keyword(int code);
 

@@ -60,6 +60,12 @@ CommandLines commandLines() {
     return c;
 }
 
+void runCommandAgain() {
+    const CommandLines lines = commandLines();
+    jobq.curpos -= 1;
+    jobq.dirptr = lines.first - 1;
+}
+
 bool splitDirectiveLine(std::string_view text, DirectiveLine& d) {
     constexpr int kLen = JobQ::linelen;
     d = DirectiveLine{};

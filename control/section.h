@@ -42,6 +42,9 @@ struct CommandLines {
     void markReadThrough(int k) const;
 };
 CommandLines commandLines();
+// Steps the job back before the running command and its directive lines,
+// so that the commands queued behind it run first and then it again.
+void runCommandAgain();
 
 // One directive line of the running command split as every section's
 // reader takes it: the keyword off the front, the numbers of the rest.

@@ -91,7 +91,7 @@ int fragmentAtoms() {
 }  // namespace
 
 void setFragmentOccupancies(int first, int last) {
-    spcdat.init = -1;
+    reloadSiteLibrary();
     spcini();
     for (int a = first; a <= last; ++a) {
         const size_t i = static_cast<size_t>(a);

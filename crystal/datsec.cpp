@@ -265,8 +265,7 @@ void readFormatDirective(const DirectiveLine& dl, DirectiveScan& scan) {
 // "frag": a known fragment, read on over the following lines.
 void readFragmentDirective(const DirectiveLine& dl, DirectiveScan& scan) {
     if (datcom.nfrag >= DataCom::kMaxFrag) return scan.refuse(dl.text);
-    ++datcom.nfrag;
-    datcom.fragkind[static_cast<size_t>(datcom.nfrag)] = 3;
+    openFragment(3);
     std::string line = dl.rest;
     std::string word = dl.word;
     int st = 0;
@@ -384,17 +383,13 @@ void readDataDirectives(int& status) {
 }
 
 // Clears the fragments: the first 200 peak-table entries and the ten atom counts.
-void clearFragments() {
+void clearFragmentsAndPeaks() {
     for (int i = 1; i <= DataCom::kMaxFragAtoms; ++i) {
-        const size_t a = static_cast<size_t>(i);
         lists::setPeakSite(i, 0.0f, 0.0f, 0.0f);
         lists::setPeakOccupancy(i, 1.0f);
         lists::setPeakCode(i, 0);
-        datcom.fragsym[a] = "  ";
     }
-    datcom.fragn.fill(0);
-    datcom.fragkind.fill(0);
-    datcom.nfrag = 0;
+    clearFragments();
 }
 
 // Lists the cell of list 1, or refuses a command without one.
@@ -574,10 +569,23 @@ void storeFragments(int& status) {
 
 }  // namespace
 
+void clearFragments() {
+    for (size_t a = 1; a <= DataCom::kMaxFragAtoms; ++a) datcom.fragsym[a] = "  ";
+    datcom.fragn.fill(0);
+    datcom.fragkind.fill(0);
+    datcom.nfrag = 0;
+}
+
+void openFragment(int kind) {
+    ++datcom.nfrag;
+    datcom.fragkind[static_cast<size_t>(datcom.nfrag)] = kind;
+    datcom.fragn[static_cast<size_t>(datcom.nfrag)] = 0;
+}
+
 void datdir(std::string& fname, std::string& fmt, int& nper, int& status, int& seed, int& transfl, int mtx[3][3]) {
     status = 0;
     seed = 67543;
-    clearFragments();
+    clearFragmentsAndPeaks();
     readDataDirectives(status);
     if (status < 0) return;
 

@@ -58,6 +58,12 @@ struct DataCom {
 };
 extern DataCom datcom;
 
+// Forgets every fragment: none counted, no atom counts, blank element
+// symbols of the first 200 peak-table entries.
+void clearFragments();
+// Opens the next fragment, of kind `kind` (3 "frag", 1 "part"), with no atoms yet.
+void openFragment(int kind);
+
 // Section entry of the "data" command; status negative on failure.
 void datsec(int& status);
 

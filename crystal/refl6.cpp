@@ -132,6 +132,8 @@ int endWord() { return rflcur.compact() ? kEndRecord : l6::kEndWord; }
 
 }  // namespace
 
+void rewindReflections() { rflcur.rdadr = rflcur.wradr = rflcur.firstrec; }
+
 void lsql6() {
     int times = 0, first = 0, last = 0, hdrlen = 0, length = 0;
     dirget(6, times, first, last, hdrlen, length);
@@ -163,7 +165,7 @@ void lsql6() {
         }
     }
     rflcur.firstrec = first + rflcur.hdrlen;
-    rflcur.rdadr = rflcur.wradr = rflcur.firstrec;
+    rewindReflections();
     rflcur.written = 0;
 }
 
@@ -271,7 +273,7 @@ void newl6(int count) {
     rflcur.form = -1.0f;
     rflcur.count = count;
     rflcur.firstrec = first + kHdr;
-    rflcur.rdadr = rflcur.wradr = rflcur.firstrec;
+    rewindReflections();
     rflcur.written = 0;
 }
 
@@ -283,7 +285,7 @@ void mkl106(int& cell) {
     }
     setWorkStoreNext(first + (rflcur.count + 1) * l6::work::kLength);
     lstreg(kReflectionTableType, 1, first, lstctl.lsqnxt - 1);
-    rflcur.rdadr = rflcur.wradr = rflcur.firstrec;
+    rewindReflections();
     int at = first, flag = 0;
     while (nxtref(flag) == 0) {
         for (int j = 0; j < l6::work::kLength; ++j) lsqstore(at + j) = lsqstore(rflcur.rec + j);
@@ -309,7 +311,7 @@ void writeReflectionHeader() {
 }
 
 void putrtb() {
-    rflcur.rdadr = rflcur.wradr = rflcur.firstrec;
+    rewindReflections();
     int flag = 0;
     int at = tableStart;
     while (nxtref(flag) == 0) {
@@ -326,7 +328,7 @@ void putrtb() {
 
 void fsghst() {
     fsghis = FSigmaHistogram{};
-    rflcur.rdadr = rflcur.wradr = rflcur.firstrec;
+    rewindReflections();
     int flag = 0;
     while (getref(flag) == 0) {
         const double fo = wr().get(l6::work::kFo), sig = wr().get(l6::work::kSigma);
@@ -334,7 +336,7 @@ void fsghst() {
         if (sig >= 0.001) m = static_cast<int>(std::min(std::trunc(fo / sig + 1.0), 10.0));
         for (int c = 0; c < m; ++c) ++fsghis.n[static_cast<size_t>(c)];
     }
-    rflcur.rdadr = rflcur.wradr = rflcur.firstrec;
+    rewindReflections();
 }
 
 void hklmax(int h, int k, int l, int cells[3]) {
@@ -449,7 +451,7 @@ void srtl6(int ia, int ib, int& cell) {
     std::stable_sort(e.begin(), e.end(), [](const Entry& p, const Entry& q) {
         return p.a != q.a ? p.a < q.a : p.key < q.key;
     });
-    rflcur.rdadr = rflcur.wradr = rflcur.firstrec;
+    rewindReflections();
     for (const Entry& x : e) {
         int v[3];
         v[ia - 1] = x.a;

@@ -47,6 +47,8 @@ inline constexpr int kReflectionTableType = 106;
 // the last).
 inline constexpr float kReflectionTableEnd = 128.0f;
 
+// Sets the list-6 reader and writer back at the first record.
+void rewindReflections();
 // Fetches list 6's header into the work store at its next-free index and
 // sets the reader at the first record.
 void lsql6();

@@ -41,6 +41,14 @@ RstLin rstlin;
 
 RstLin::RstLin() { std::memset(text, ' ', sizeof text); }
 
+void reloadSiteLibrary() { spcdat.init = -1; }
+
+void setSiteTolerance(double tol) { spcdat.tol = tol; }
+
+void setSiteLibraryUnit(int unit) { spcdat.lunit[0] = spcdat.lunit[1] = unit; }
+
+void clearRestrictionLine() { std::memset(rstlin.text, ' ', sizeof rstlin.text); }
+
 namespace {
 
 void loadTables() {
@@ -81,7 +89,7 @@ const char* const kLabel[9] = {" x", " y", " z", "11", "22", "33", "23", "13", "
 
 void spcini() {
     if (spcdat.init > 0) return;
-    spcdat.lunit[0] = spcdat.lunit[1] = runctl.lstunit;
+    setSiteLibraryUnit(runctl.lstunit);
     constexpr double rad = 3.14159265358979323846 / 180.0;
     const double a = fouprm.cell[0], b = fouprm.cell[1], c = fouprm.cell[2];
     const double al = fouprm.angdeg[0] * rad, be = fouprm.angdeg[1] * rad, ga = fouprm.angdeg[2] * rad;

@@ -46,6 +46,14 @@ extern RstLin rstlin;
 
 // Initialises the library from the cell and symmetry (once).
 void spcini();
+// Makes the next spcini load the cell and symmetry afresh.
+void reloadSiteLibrary();
+// Sends the library's messages to listing unit `unit`.
+void setSiteLibraryUnit(int unit);
+// Blanks the shared restriction line.
+void clearRestrictionLine();
+// Sets the distance tolerance (angstrom) of the site search.
+void setSiteTolerance(double tol);
 // Site group and restrictions of an atom: 1 general position, -1 special.
 int sitsym(int site[144], const double atom[11], double result[11], int codes[10], const std::string& name,
            int serial, int hdrflag, int mode);

@@ -32,7 +32,6 @@
 
 using zix::control::besideJob;
 using zix::control::noteJobInput;
-using zix::control::CommandLines;
 using zix::control::commandLines;
 using zix::control::directiveError;
 using zix::control::DirectiveLine;
@@ -50,11 +49,12 @@ using zix::control::msgout;
 using zix::control::nxword;
 using zix::control::padded;
 using zix::control::reportError;
+using zix::control::runCommandAgain;
 using zix::control::sectionBanner;
 using zix::control::splitDirectiveLine;
 using zix::control::stprog;
 using zix::crystal::sitsym;
-using zix::crystal::spcdat;
+using zix::crystal::reloadSiteLibrary;
 using zix::crystal::spcini;
 using zix::lists::celcon;
 using zix::lists::deleteListFromDirectory;
@@ -115,7 +115,7 @@ void fourdir(FourierRun& run, int& status) {
     interp.dmax = 0.0f;
     interp.radius.fill(-1.0f);
     interp.coor.clear();
-    spcdat.init = -1;
+    reloadSiteLibrary();
     status = 0;
     commandLines().markRead();
     for (const DirectiveLine& dl : directiveLines()) {
@@ -211,7 +211,10 @@ void fourdir(FourierRun& run, int& status) {
                 if (one()) d.sigm = rv[0];
             } else if (k4 == "dmin") {
                 // also the tolerance of the site search from here on
-                if (one()) d.dmin = spcdat.tol = rv[0];
+                if (one()) {
+                    crystal::setSiteTolerance(rv[0]);
+                    d.dmin = crystal::spcdat.tol;
+                }
             } else if (k2 == "ls" && word[2] == ' ') {
                 one();
             } else if (k4 == "peak") {
@@ -455,9 +458,7 @@ void fourier(int& status) {
             // The job runs "%normal" and then this command again.
             const std::string text = "To recycle a fragment you need normalized structure factors";
             msgout(0, text, static_cast<int>(text.size()), 9);
-            const CommandLines lines = commandLines();
-            jobq.curpos -= 1;
-            jobq.dirptr = lines.first - 1;
+            runCommandAgain();
             const int dirptr = jobq.dirptr;
             int inserted = 0, ios = 0;
             jobsav(inserted, ios);

@@ -20,6 +20,7 @@
 using zix::control::listing;
 using zix::control::listingWithTitle;
 using zix::control::setLastResidual;
+using zix::crystal::clearRestrictionLine;
 using zix::crystal::fltorg;
 using zix::crystal::rstlin;
 using zix::crystal::sitnam;
@@ -141,7 +142,7 @@ void outsec(FourierRun& run, PeakCodes& result, int mode) {
         result[u] = sign * k;
         lists::setPeakCode(i, sign * (100 * k + fragment));
 
-        std::memset(rstlin.text, ' ', sizeof rstlin.text);
+        clearRestrictionLine();
         const Site s = siteOf(i, print > 1 ? 3 : 2, name, i);
         if (s.codes[9] > 1) {
             int key = 0;

@@ -32,7 +32,7 @@ using zix::control::DirInts;
 using zix::control::DirReals;
 using zix::control::listing;
 using zix::control::sectionBanner;
-using zix::crystal::spcdat;
+using zix::crystal::reloadSiteLibrary;
 using zix::lists::fouprm;
 using zix::lists::getl2;
 using zix::lists::kMaxOps;
@@ -86,7 +86,7 @@ void pattdir(FourierRun& run, int& status) {
     d.psej = true;
     run.pattersonType = 1;
     run.printLevel = 0;
-    spcdat.init = -1;
+    reloadSiteLibrary();
     // The next Fourier banner goes by these settings.
     keepBannerWords(d);
     status = 0;

@@ -44,6 +44,7 @@ using zix::control::reportError;
 using zix::control::rerunwords;
 using zix::control::runctl;
 using zix::control::setLastResidual;
+using zix::control::setResultLine;
 using zix::control::stprog;
 using zix::lists::celcon;
 using zix::lists::dirget;
@@ -560,8 +561,7 @@ void recyclingRun(FourierRun& run, int recCount, int count, PeakCodes& codes, in
             interrupted = true;
             const int pos = jobq.curpos;
             if (pos >= 1 && pos <= JobQ::maxcmd)
-                jobq.result[static_cast<size_t>(pos)] =
-                    padded(formatText("('Set#',I4,'  Final R =',F7.2,'%   ')", {rcyc.setUsed, 100.0 * rcyc.r}), 80);
+                setResultLine(formatText("('Set#',I4,'  Final R =',F7.2,'%   ')", {rcyc.setUsed, 100.0 * rcyc.r}));
         } else if (st == 0) {
             if (cstate != 0) cycleOutput(run, 2, codes);
             putl15(pktab.npk, 1);

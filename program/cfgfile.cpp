@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -21,9 +22,13 @@
 using zix::control::cfgnam;
 using zix::control::kUnitAux;
 using zix::control::kUnitPeaks;
-using zix::control::fileNameField;
 using zix::control::reportError;
 using zix::control::runctl;
+using zix::control::setConfigFile;
+using zix::control::setHomeDirectory;
+using zix::control::setStartDirectory;
+using zix::control::setSupportFileNames;
+using zix::control::supportFileNames;
 using zix::control::supfil;
 using zix::platform::fileExists;
 using zix::platform::formatText;
@@ -75,19 +80,18 @@ void initConfigFile() {
     std::string cwd;
     int n = 0;
     curdir(cwd, n);
-    if (cfgnam.startdir.empty()) cfgnam.startdir = cwd;
+    if (cfgnam.startdir.empty()) setStartDirectory(cwd);
     std::string home = trimmedFileName(runctl.home);
     if (home.empty()) home = executableDirectory();
     if (home.empty()) home = withTrailingSlash(cwd);
     home = withTrailingSlash(home);
-    runctl.home = fileNameField(home);
+    setHomeDirectory(home);
 
     // Korvane.cfg beside the executable, or in the start-up directory when
     // the executable's directory cannot be written.
     std::string dir = home;
     if (!writable(home) && writable(cfgnam.startdir)) dir = withTrailingSlash(cfgnam.startdir);
-    cfgnam.cfgfile = dir + "Korvane.cfg";
-    runctl.cfgpath = fileNameField(cfgnam.cfgfile);
+    setConfigFile(dir + "Korvane.cfg");
     if (fileExists(cfgnam.cfgfile)) return;
     std::ofstream out(cfgnam.cfgfile);
     for (const auto& l : defaultConfigLines(home.size() > 1 ? home.substr(0, home.size() - 1) : home, cwd)) out << l << "\n";
@@ -119,22 +123,17 @@ void cfgupd(const std::string& inp, int inplen, const std::string& lst, int lstl
 void prefixSupportFileNames() {
     // A blank home directory is the executable's (the same rule as at
     // start-up); a blank name is the standard one.
-    if (trimmedFileName(runctl.home).empty()) runctl.home = fileNameField(executableDirectory());
+    if (trimmedFileName(runctl.home).empty()) setHomeDirectory(executableDirectory());
     const std::string home = trimmedFileName(runctl.home);
-    const struct {
-        std::string* name;
-        const char* standard;
-    } files[] = {{&supfil.xen, "Korvane.xen"},
-                 {&supfil.hlp, "Korvane.hlp"},
-                 {&supfil.pal, "Korvane.pal"},
-                 {&supfil.spg, "Korvane.spg"},
-                 {&supfil.cif, "Korvane.cif"}};
-    for (const auto& f : files) {
-        std::string name = trimmedFileName(*f.name);
-        if (name.empty()) name = f.standard;
+    static const char* const standard[5] = {"Korvane.xen", "Korvane.hlp", "Korvane.pal", "Korvane.spg", "Korvane.cif"};
+    std::array<std::string, 5> names = supportFileNames();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        std::string name = trimmedFileName(names[i]);
+        if (name.empty()) name = standard[i];
         if (name.find('/') == std::string::npos) name = withTrailingSlash(home) + name;
-        *f.name = fileNameField(name);
+        names[i] = name;
     }
+    setSupportFileNames(names);
 }
 
 void chksup(int& status) {

@@ -25,14 +25,19 @@
 
 using zix::control::cfgnam;
 using zix::control::drwend;
-using zix::control::fnames;
 using zix::control::sameFile;
 using zix::control::kUnitInput;
 using zix::control::kUnitListing;
 using zix::control::locase;
-using zix::control::fileNameField;
 using zix::control::padded;
 using zix::control::runctl;
+using zix::control::setJobFiles;
+using zix::control::setListingUnit;
+using zix::control::setPlatform;
+using zix::control::setRunTitle;
+using zix::control::setStartDirectory;
+using zix::control::setTestMode;
+using zix::control::setWorkDirectory;
 using zix::platform::attachStandardStream;
 using zix::platform::isUnitOpen;
 using zix::platform::opnseq;
@@ -51,11 +56,11 @@ void reportOpenError(int ios, const std::string& name) {
     writeFormatted(runctl.lstunit, "(' *** error ***  open error, code =',I5,' file is ',A)", {ios, name});
 }
 
-// Directory part of a path ("" or ending in "/") and the base name: the last
-// component up to its first ".".
-void splitFileName(const std::string& path, std::string& dir, std::string& base, bool& hasdot) {
+// The directory part of a path ("" or ending in "/") as the work directory,
+// and the base name: the last component up to its first ".".
+void splitFileName(const std::string& path, std::string& base, bool& hasdot) {
     const std::size_t slash = path.rfind('/');
-    dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    setWorkDirectory(slash == std::string::npos ? std::string() : path.substr(0, slash + 1));
     const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
     const std::size_t dot = file.find('.');
     hasdot = dot != std::string::npos;
@@ -66,7 +71,7 @@ void splitFileName(const std::string& path, std::string& dir, std::string& base,
 
 void cmdline(std::string& arg1, int len1, std::string& arg2, int len2) {
     std::error_code ec;
-    cfgnam.startdir = std::filesystem::current_path(ec).string();
+    setStartDirectory(std::filesystem::current_path(ec).string());
     initConfigFile();
     prefixSupportFileNames();
     const auto& a = cfgnam.args;
@@ -77,7 +82,7 @@ void cmdline(std::string& arg1, int len1, std::string& arg2, int len2) {
         arg1 = a[0];
         if (a.size() == 2) arg2 = a[1];
     }
-    if (runctl.platform == 1 && !a.empty() && a.size() <= 2) runctl.platform = -1;
+    if (runctl.platform == 1 && !a.empty() && a.size() <= 2) setPlatform(-1);
 }
 
 void opninp(const std::string& inp, int inplen, std::string& base, int baselen, int& status) {
@@ -92,8 +97,8 @@ void opninp(const std::string& inp, int inplen, std::string& base, int baselen, 
 
 void inpproc(int& status, int& shown) {
     status = 0;
-    runctl.lstunit = kUnitListing;
-    runctl.testmode = 0;
+    setListingUnit(kUnitListing);
+    setTestMode(0);
     // Until a listing file is open the listing unit is standard output.
     if (!isUnitOpen(kUnitListing)) attachStandardStream(kUnitListing, true);
 
@@ -106,7 +111,7 @@ void inpproc(int& status, int& shown) {
 
     if (!arg1.empty()) {
         bool hasdot = false;
-        splitFileName(arg1, runctl.wdir, base, hasdot);
+        splitFileName(arg1, base, hasdot);
         if (!hasdot) arg1 += ".zix";
         if (opnseq(kUnitInput, arg1, 80, 0, 2, 1, ios) != 0) {
             status = -2;
@@ -117,7 +122,7 @@ void inpproc(int& status, int& shown) {
         std::string lower = arg2;
         locase(lower, static_cast<int>(lower.size()));
         if (lower.rfind("%test", 0) == 0) {
-            runctl.testmode = 1;
+            setTestMode(1);
             arg2.clear();
         } else if (arg2.empty()) {
             arg2 = runctl.wdir + base + ".out";
@@ -147,7 +152,7 @@ void inpproc(int& status, int& shown) {
             status = -1;
             return;
         }
-        runctl.title = padded("Interactive input procedure", 80);
+        setRunTitle(padded("Interactive input procedure", 80));
         busycur(0);
         while (true) {
             status = 0;
@@ -178,7 +183,7 @@ void inpproc(int& status, int& shown) {
         arg1 = trimmedFileName(arg1);
         arg2 = trimmedFileName(arg2);
         bool hasdot = false;
-        splitFileName(arg1, runctl.wdir, base, hasdot);
+        splitFileName(arg1, base, hasdot);
     }
 
     if (runctl.testmode == 0 && !lstopen) {
@@ -193,8 +198,7 @@ void inpproc(int& status, int& shown) {
         reportOpenError(ios, arg1);
         return;
     }
-    fnames.inp = fileNameField(arg1);
-    fnames.lst = fileNameField(arg2);
+    setJobFiles(arg1, arg2);
     if (lstopen) cfgupd(arg1, static_cast<int>(arg1.size()), arg2, static_cast<int>(arg2.size()));
 }
 

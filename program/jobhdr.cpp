@@ -25,6 +25,7 @@
 #include "screen/window.h"
 
 using zix::control::cmdEnd;
+using zix::control::compactDirectiveLine;
 using zix::control::datestr;
 using zix::control::fnames;
 using zix::control::jobq;
@@ -70,7 +71,6 @@ using zix::platform::closeUnit;
 using zix::platform::opnseq;
 using zix::platform::rdline;
 using zix::platform::trimmed;
-using zix::platform::trimmedLength;
 using zix::platform::writeFormatted;
 using zix::platform::Word;
 using zix::screen::grfgeom;
@@ -83,23 +83,6 @@ namespace {
 // characters of the file.
 constexpr const char* kXenRelease = "12.96";
 
-// Every run of blanks becomes one blank; returns the new length.
-int compact(std::string& s) {
-    std::string out;
-    bool blank = false;
-    for (char c : s) {
-        if (c == ' ') {
-            if (!blank) out += c;
-            blank = true;
-        } else {
-            out += c;
-            blank = false;
-        }
-    }
-    const int n = trimmedLength(out);
-    s = padded(out, s.size());
-    return n;
-}
 
 }  // namespace
 
@@ -227,8 +210,8 @@ void writeJobHeader(const JobHeaderInput& in, int& status) {
             continue;
         }
         for (int k = 1; k <= nd; ++k) {
-            std::string& dl = jobq.dir[static_cast<std::size_t>(d + k)];
-            const int n = compact(dl);
+            const int n = compactDirectiveLine(d + k);
+            const std::string& dl = jobq.dir[static_cast<std::size_t>(d + k)];
             if (k == 1)
                 writeFormatted(lu, "(/,a)", {cl.substr(0, 27) + dl.substr(0, static_cast<std::size_t>(n))});
             else

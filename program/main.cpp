@@ -15,7 +15,7 @@ int computation(void*) { return zix::control::runGuarded(&zix::program::mainprg)
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) zix::control::cfgnam.args.emplace_back(argv[i]);
+    zix::control::setProgramArguments(argc, argv);
     zix::control::installInterruptHandler();
     // a batch run (no display) never loads the window library
     if (const zix::platform::InterfaceLoop loop = zix::platform::loadWindowBackend()) return loop(&computation, nullptr);

@@ -19,18 +19,18 @@
 #include "screen/enddisp.h"
 #include "screen/screen.h"
 
-using zix::control::cfgnam;
 using zix::control::drwend;
 using zix::control::exitError;
 using zix::control::exitOk;
-using zix::control::fileNameField;
 using zix::control::fnames;
 using zix::control::installPhasingServices;
 using zix::control::PhasingServices;
 using zix::control::padded;
 using zix::control::runctl;
+using zix::control::setPlatform;
+using zix::control::setProgramId;
 using zix::control::setStructureNames;
-using zix::control::supfil;
+using zix::control::startJobWords;
 using zix::control::zixstop;
 using zix::lists::closeStructureFile;
 using zix::phasing::mixque;
@@ -67,7 +67,7 @@ void connectLayers() {
 
 void mainprg() {
     connectLayers();
-    runctl.progid = 11;
+    setProgramId(11);
     // A window is wanted when there is a display to show it on; the window
     // layer still falls back to a batch run (window mode 0) when it cannot
     // open one. Without a display the run is a batch run from the start, so
@@ -77,16 +77,9 @@ void mainprg() {
     int status = 0;
     bool firstpass = true;
     while (true) {
-        runctl.errorsReported = 0;
-        supfil.xen = fileNameField("Korvane.xen");
-        supfil.hlp = fileNameField("Korvane.hlp");
-        supfil.pal = fileNameField("Korvane.pal");
-        supfil.spg = fileNameField("Korvane.spg");
-        supfil.cif = fileNameField("Korvane.cif");
+        startJobWords();
         screen::keepStartSize();
-        cfgnam.bstore = 2;
         screen::offerAllMenuActions();
-        runctl.dlgmode = 0;
 
         inpproc(status, shown);
         if (status < 0) break;
@@ -94,7 +87,6 @@ void mainprg() {
         int endfl = -1;
         setStructureNames(firstpass ? std::string("struct") : trimmedFileName(fnames.name));
         firstpass = false;
-        runctl.recblk = 512 / 6;
 
         std::string line(80, ' ');
         int linelen = 0, initd = 0, menufl = 0;
@@ -107,7 +99,7 @@ void mainprg() {
         }
         if (grfgeom.wmode == 1 && grfgeom.open == 0) {
             grfopen();
-            if (runctl.platform < 0) runctl.platform = 1;
+            if (runctl.platform < 0) setPlatform(1);
             drwend();
             busycur(1);
         }

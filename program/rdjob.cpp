@@ -26,7 +26,6 @@
 
 using zix::control::forgetQueuedStrategies;
 using zix::control::besideJob;
-using zix::control::cfgnam;
 using zix::control::cmdCancel;
 using zix::control::cmdContinue;
 using zix::control::cmdEnd;
@@ -42,7 +41,6 @@ using zix::control::cmdSeminv;
 using zix::control::cmdStructure;
 using zix::control::cmdUse;
 using zix::control::cmdWindow;
-using zix::control::consts;
 using zix::control::DirInts;
 using zix::control::dirnum;
 using zix::control::DirReals;
@@ -63,8 +61,17 @@ using zix::control::nxword;
 using zix::control::padded;
 using zix::control::reportError;
 using zix::control::runctl;
+using zix::control::clearHeaderWords;
+using zix::control::clearJob;
+using zix::control::queueCommand;
+using zix::control::queueDirectiveLine;
+using zix::control::setBackingStore;
+using zix::control::setConstants;
+using zix::control::setOneFileRun;
+using zix::control::setPlotFile;
+using zix::control::setReflectionUnit;
+using zix::control::setRunTitle;
 using zix::control::setStructureNames;
-using zix::control::sintab;
 using zix::lists::lstclr;
 using zix::lists::openStructureFile;
 using zix::platform::fileExists;
@@ -112,14 +119,6 @@ std::string fileIdentity(const std::string& name) {
     return ec ? name : p.string();
 }
 
-void setConstants() {
-    consts.pi = 4.0 * std::atan(1.0);
-    consts.twopi = 2.0 * consts.pi;
-    consts.deg = 180.0 / consts.pi;
-    consts.rad = 1.0 / consts.deg;
-    for (int d = 0; d < 450; ++d) sintab[static_cast<std::size_t>(d)] = static_cast<float>(std::sin(d * consts.rad));
-}
-
 // The job reader's failures end the job with status -2.
 void failRead(int& status, std::string_view text) {
     status = -2;
@@ -157,16 +156,11 @@ void abandonRead(int& status, int unit) {
 // Empties the job queue and sets the constants and the default title.
 void startJob() {
     setConstants();
-    runctl.title.clear();
-    for (int i = 0; i < 10; ++i) runctl.title += " Zix 97 ";
-    jobq.ncmd = 0;
-    jobq.dirptr = 0;
-    jobq.curpos = 0;
+    std::string title;
+    for (int i = 0; i < 10; ++i) title += " Zix 97 ";
+    setRunTitle(title);
+    clearJob();
     forgetQueuedStrategies();
-    jobq.code.fill(0);
-    jobq.ndir.fill(0);
-    for (auto& r : jobq.result) r = std::string(kLen, ' ');
-    for (auto& d : jobq.dir) d = std::string(kLen, ' ');
 }
 
 // Reads the next line, blank-padded to 80 with its comment blanked; Stop
@@ -209,14 +203,14 @@ LineOutcome readJobLine(ReaderState& rs, std::string& line, int& status) {
 }
 
 // Puts a command in the queue; Stop when the queue is full.
-LineOutcome queueCommand(int code, ReaderState& rs, int& menufl, int& status) {
+LineOutcome queueJobCommand(int code, ReaderState& rs, int& menufl, int& status) {
     if (jobq.ncmd >= JobQ::maxcmd) {
         failRead(status, formatText("(' More than ',I5,' commands used.',' Check input file or submit two jobs.')",
                                 {JobQ::maxcmd}));
         abandonRead(status, rs.unit);
         return LineOutcome::Stop;
     }
-    jobq.code[static_cast<std::size_t>(++jobq.ncmd)] = code;
+    queueCommand(code);
     rs.lastcode = code;
     if (code == cmdMenu) menufl = 1;
     return LineOutcome::Next;
@@ -277,7 +271,7 @@ LineOutcome continueCommand(ReaderState& rs, int& menufl, int& status) {
     if (c == 24) c = 1;
     for (int k = c; k <= cmdEnd; ++k) {
         if (k == cmdSeminv) continue;
-        if (queueCommand(k, rs, menufl, status) == LineOutcome::Stop) return LineOutcome::Stop;
+        if (queueJobCommand(k, rs, menufl, status) == LineOutcome::Stop) return LineOutcome::Stop;
     }
     return LineOutcome::EndOfJob;
 }
@@ -287,7 +281,7 @@ void jobTitle(const std::string& arg, int an) {
     std::string t(kLen, ' ');
     const int start = std::max(1, (80 - an) / 2);
     if (an > 0) t.replace(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(an), arg.substr(0, static_cast<std::size_t>(an)));
-    runctl.title = padded(t, kLen);
+    setRunTitle(padded(t, kLen));
 }
 
 // A command line (`n` its significant length): a read-time command acts at
@@ -335,7 +329,7 @@ LineOutcome readCommandLine(const std::string& line, int n, ReaderState& rs, int
             windowCommand(arg);
             return LineOutcome::Next;
         case cmdSave:
-            cfgnam.bstore = 0;
+            setBackingStore(0);
             return LineOutcome::Next;
         case cmdContinue:
             return continueCommand(rs, menufl, status);
@@ -343,7 +337,7 @@ LineOutcome readCommandLine(const std::string& line, int n, ReaderState& rs, int
             jobTitle(arg, an);
             return LineOutcome::Next;
         case cmdOne:
-            runctl.onefl = 1;
+            setOneFileRun();
             return LineOutcome::Next;
         case cmdStructure: {
             if (an < 0) {
@@ -363,7 +357,7 @@ LineOutcome readCommandLine(const std::string& line, int n, ReaderState& rs, int
         default:
             break;
     }
-    if (queueCommand(code, rs, menufl, status) == LineOutcome::Stop) return LineOutcome::Stop;
+    if (queueJobCommand(code, rs, menufl, status) == LineOutcome::Stop) return LineOutcome::Stop;
     return code == cmdEnd ? LineOutcome::EndOfJob : LineOutcome::Next;
 }
 
@@ -377,7 +371,7 @@ void noteDirectiveFiles(const std::string& line, ReaderState& rs) {
         std::string word;
         int rem = 0, nw = 0;
         nxword(rest, kLen, rem, word, 40, nw);
-        if (rem > 0) fnames.plt = padded(rest.substr(0, static_cast<std::size_t>(rem)), kLen);
+        if (rem > 0) setPlotFile(rest.substr(0, static_cast<std::size_t>(rem)));
     } else if (key == "refl") {
         rs.reflfl = 1;
         std::string rest = line;
@@ -389,7 +383,7 @@ void noteDirectiveFiles(const std::string& line, ReaderState& rs) {
         std::string lw = padded(rs.reflname, 4);
         locase(lw, 4);
         if (lw == "foll") {
-            runctl.reflunit = kUnitInput;
+            setReflectionUnit(kUnitInput);
             rs.reflname = "card reader";
         } else {
             noteJobInput(besideJob(trimmedFileName(rs.reflname)));
@@ -411,8 +405,7 @@ LineOutcome queueDirective(const std::string& line, int n, ReaderState& rs, int&
         abandonRead(status, rs.unit);
         return LineOutcome::Stop;
     }
-    jobq.dir[static_cast<std::size_t>(++jobq.dirptr)] = line;
-    jobq.ndir[static_cast<std::size_t>(jobq.ncmd)] += 1;
+    queueDirectiveLine(line);
     noteDirectiveFiles(line, rs);
     return LineOutcome::Next;
 }
@@ -432,7 +425,7 @@ bool openJobStructureFile(const ReaderState& rs, int& initd, int& status) {
         status = -2;
         return false;
     }
-    runctl.title = padded(title, kLen);
+    setRunTitle(padded(title, kLen));
     lstclr();
     return true;
 }
@@ -478,7 +471,7 @@ void rdjob(std::string& line, int& linelen, int& initd, int& endfl, int& menufl,
 
     // End of the reading.
     endfl += 1;
-    if (runctl.ifmode == 0) runctl.hdrblk.fill(0);
+    if (runctl.ifmode == 0) clearHeaderWords();
 
     // The structure file: opened, initialised when asked or new, directory loaded.
     if (!openJobStructureFile(rs, initd, status)) return;

@@ -23,6 +23,7 @@
 #include "screen/enddisp.h"
 
 using zix::control::checkInterrupt;
+using zix::control::dropHistoryCommand;
 using zix::control::cmdAgreement;
 using zix::control::cmdData;
 using zix::control::cmdEnd;
@@ -45,10 +46,13 @@ using zix::control::JobQ;
 using zix::control::jobq;
 using zix::control::kCmdMark;
 using zix::control::keyword;
-using zix::control::padded;
+using zix::control::nextCommand;
+using zix::control::noteCommandInHistory;
 using zix::control::reportError;
 using zix::control::runctl;
 using zix::control::sectionBanner;
+using zix::control::setResultLine;
+using zix::control::startJobRun;
 using zix::crystal::datsec;
 using zix::crystal::lnksec;
 using zix::lists::beginSectionWrites;
@@ -105,20 +109,17 @@ private:
 }  // namespace
 
 void runjob(int& endfl, int& status) {
-    jobq.dirptr = 0;
-    jobq.curpos = 0;
+    startJobRun();
     status = 0;
     while (status >= 0) {
         checkInterrupt();
         resetStoreBase();
         if (jobq.curpos >= JobQ::maxcmd) return;
-        const int pos = ++jobq.curpos;
+        const int pos = nextCommand();
         const int code = jobq.code[static_cast<std::size_t>(pos)];
         if (code == 0) return;
 
-        int& count = runctl.hdrblk[20];
-        count += 1;
-        if (count <= 79) runctl.hdrblk[static_cast<std::size_t>(20 + count)] = code;
+        noteCommandInHistory(code);
 
         jobplan();
 
@@ -140,9 +141,7 @@ void runjob(int& endfl, int& status) {
             case cmdData: datsec(status); break;
             case cmdLsq:
                 lsq(status);
-                if (status >= 0)
-                    jobq.result[static_cast<std::size_t>(pos)] =
-                        padded(formatText("(4hR = ,f7.2,1h%)", {runctl.lastr * 0.01}), 80);
+                if (status >= 0) setResultLine(formatText("(4hR = ,f7.2,1h%)", {runctl.lastr * 0.01}));
                 break;
             case cmdUpdate: update(status); break;
             case cmdHydrogen: hydrogen(status); break;
@@ -173,8 +172,7 @@ void history() {
     const int lu = runctl.lstunit;
     sectionBanner(
         "(/,/,/,A1,120('+'),/,/,' ZIX97 : History of the structure      ',68X,'Release  97.01',/,/,20X,20A4,/,' ',120('+'),/)");
-    int& count = runctl.hdrblk[20];
-    count -= 1;
+    const int count = dropHistoryCommand();
     if (count <= 0) {
         writeFormatted(lu, "(/,10X,' The structure has no story',/)", {});
         return;

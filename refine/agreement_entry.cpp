@@ -30,6 +30,7 @@ using zix::control::lnorm;
 using zix::control::locase;
 using zix::crystal::lsql6;
 using zix::crystal::nxtref;
+using zix::crystal::rewindReflections;
 using zix::crystal::rflcur;
 using zix::lists::listPresent;
 using zix::lists::lsql1;
@@ -71,7 +72,7 @@ std::vector<AgreementReflection> agreementReflections() {
         a.w = root * root;
         out.push_back(a);
     }
-    rflcur.rdadr = rflcur.wradr = rflcur.firstrec;
+    rewindReflections();
     return out;
 }
 

@@ -17,6 +17,8 @@
 using zix::control::runctl;
 using zix::crystal::sitnam;
 using zix::crystal::sitsym;
+using zix::crystal::reloadSiteLibrary;
+using zix::crystal::setSiteLibraryUnit;
 using zix::crystal::spcdat;
 using zix::crystal::spcini;
 using zix::lists::getl1;
@@ -65,7 +67,7 @@ std::vector<ConditionAtom> loadedAtoms() {
 void startSiteLibrary() {
     getl1();
     getl2();
-    spcdat.init = -1;
+    reloadSiteLibrary();
     spcini();
 }
 
@@ -116,7 +118,7 @@ int storeImages(const std::vector<std::string>& images, bool refetch) {
 }  // namespace
 
 int defcon(int mode) {
-    spcdat.lunit[0] = spcdat.lunit[1] = runctl.lstunit;
+    setSiteLibraryUnit(runctl.lstunit);
     if (lsql1() != 0 || lsql2() != 0 || lsql3() != 0 || lsql5() != 0) return -1;
     startSiteLibrary();
     const std::vector<ConditionAtom> atoms = loadedAtoms();
@@ -129,7 +131,7 @@ int defcon(int mode) {
 }
 
 int spcon(int& status) {
-    spcdat.lunit[0] = spcdat.lunit[1] = runctl.lstunit;
+    setSiteLibraryUnit(runctl.lstunit);
     startSiteLibrary();
     const std::vector<ConditionAtom> atoms = loadedAtoms();
     ParameterMap map = loadedParameterMap();

@@ -20,6 +20,7 @@ using zix::crystal::kReflectionTableEnd;
 using zix::crystal::nxtref;
 using zix::crystal::putref;
 using zix::crystal::reflectionTable;
+using zix::crystal::rewindReflections;
 using zix::crystal::rflcur;
 using zix::lists::lsqstore;
 using zix::lists::lstdsc;
@@ -74,7 +75,7 @@ std::vector<LsqReflection> usedReflections(int tableFlag) {
             out.push_back(fromWorkRecord(lsqstore.view(at)));
         return out;
     }
-    rflcur.rdadr = rflcur.wradr = rflcur.firstrec;
+    rewindReflections();
     int flag = 0;
     while (nxtref(flag) == 0) out.push_back(fromWorkRecord(lsqstore.view(rflcur.rec)));
     return out;
@@ -83,7 +84,7 @@ std::vector<LsqReflection> usedReflections(int tableFlag) {
 std::vector<LsqReflection> allReflections(std::vector<bool>& used) {
     std::vector<LsqReflection> out;
     used.clear();
-    rflcur.rdadr = rflcur.wradr = rflcur.firstrec;
+    rewindReflections();
     int flag = 0;
     while (getref(flag) == 0) {
         out.push_back(fromWorkRecord(lsqstore.view(rflcur.rec)));
@@ -121,7 +122,7 @@ void storeReflectionResults(int tableFlag, const SfPassResult& res) {
         }
         return;
     }
-    rflcur.rdadr = rflcur.wradr = rflcur.firstrec;
+    rewindReflections();
     int flag = 0;
     // Every used record is rewritten in place; reading on to the end record
     // keeps the flagged records behind the last used one.

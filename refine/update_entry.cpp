@@ -288,7 +288,7 @@ void takeConnectivity(UpdateModel& model) {
     model.bonds.clear();
     if (connls.count >= 1 && connls.count <= 9998)
         for (int k = 1; k <= connls.count; ++k) {
-            const std::array<int, 3>& e = connls.e[static_cast<std::size_t>(k)];
+            const std::array<int, 3> e = connls.e[static_cast<std::size_t>(k)];
             const int a1 = std::abs(e[0]), a2 = std::abs(e[1]);
             if (a1 >= 1 && a1 <= n && a2 >= 1 && a2 <= n) model.bonds.push_back({e[0], e[1], e[2]});
         }

@@ -41,6 +41,7 @@ using zix::crystal::lsql6;
 using zix::crystal::mkl106;
 using zix::crystal::nxtref;
 using zix::crystal::reflectionTable;
+using zix::crystal::rewindReflections;
 using zix::crystal::rflcur;
 using zix::lists::lsqhdr;
 using zix::lists::lsql12;
@@ -115,11 +116,11 @@ std::vector<WeightReflection> tableReflections(int table) {
     std::vector<WeightReflection> out;
     const int t = reflectionTable();
     if (table != 1 || t <= 0) {
-        rflcur.rdadr = rflcur.wradr = rflcur.firstrec;
+        rewindReflections();
         int flag = 0;
         const lists::WordView rec = lsqstore.view(rflcur.rec);
         while (nxtref(flag) == 0) out.push_back({rec.get(lists::l6::work::kFo), rec.get(lists::l6::work::kFc)});
-        rflcur.rdadr = rflcur.wradr = rflcur.firstrec;
+        rewindReflections();
         return out;
     }
     for (int i = t; lsqstore(i).r() != kReflectionTableEnd; i += lists::l6::work::kLength) {

@@ -45,10 +45,12 @@ using zix::control::sectionBanner;
 using zix::control::setResultLine;
 using zix::control::stprog;
 using zix::control::upcase;
+using zix::crystal::clearFragments;
 using zix::crystal::DataCom;
 using zix::crystal::datcom;
 using zix::crystal::frgfil;
 using zix::crystal::noblnk;
+using zix::crystal::openFragment;
 using zix::crystal::spcini;
 using zix::lists::celcon;
 using zix::lists::CellContent;
@@ -252,13 +254,8 @@ void nrmdir(int& wilfl, double& snorm, int& status, int& seed) {
     c.ncond = 0;
     c.pcond.fill(0);
     c.pline.clear();
-    datcom.nfrag = 0;
-    datcom.fragkind.fill(0);
-    datcom.fragn.fill(0);
-    for (size_t a = 1; a <= 200; ++a) {
-        datcom.fragsym[a] = "  ";
-        lists::setPeakSite(static_cast<int>(a), 0.0f, 0.0f, 0.0f);
-    }
+    clearFragments();
+    for (int a = 1; a <= DataCom::kMaxFragAtoms; ++a) lists::setPeakSite(a, 0.0f, 0.0f, 0.0f);
 
     if (!listPresent(1)) reportError("No cell parameters present ", status);
     else getl1();
@@ -297,9 +294,7 @@ void nrmdir(int& wilfl, double& snorm, int& status, int& seed) {
                 break;
             }
             c.partfl = -1;
-            ++datcom.nfrag;
-            datcom.fragkind[static_cast<size_t>(datcom.nfrag)] = 1;
-            datcom.fragn[static_cast<size_t>(datcom.nfrag)] = 0;
+            openFragment(1);
             int fst = 0;
             std::string back = copy, rest = d.rest, word = d.word;
             frgfil(rest, d.rem, word, back, fst);

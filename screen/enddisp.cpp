@@ -22,6 +22,7 @@ using zix::control::jobq;
 using zix::control::keyword;
 using zix::control::padded;
 using zix::control::runctl;
+using zix::control::setResultLine;
 using zix::control::stampEndText;
 using zix::control::stprog;
 using zix::platform::formatText;
@@ -130,7 +131,7 @@ void trialln(int trial, int ntrials, double cfom, double cfmax, int set, int nse
                         {trial, ntrials, cfom, cfmax});
     }
     line += tail;
-    if (pos >= 1 && pos <= JobQ::maxcmd) jobq.result[pos] = padded(tail, 80);
+    if (pos >= 1 && pos <= JobQ::maxcmd) setResultLine(tail);
     if (!windowIsOpen()) return;
     drawText(planbox.textx, planbox.liney, line, static_cast<int>(line.size()), kColDone);
 }
@@ -156,8 +157,7 @@ void cycleln(int set, int cycle, int half, int mode, const CycleWords& words) {
     if (words.modeWord == 0 && words.mapType != 100) shown = r;
     if (words.modeWord == 1) shown = r;
     const int pos = jobq.curpos;
-    if (pos >= 1 && pos <= JobQ::maxcmd)
-        jobq.result[static_cast<std::size_t>(pos)] = padded(formatText("('Set#',I4,'  Final R =',F7.2,'%   ')", {set, shown}), 80);
+    if (pos >= 1 && pos <= JobQ::maxcmd) setResultLine(formatText("('Set#',I4,'  Final R =',F7.2,'%   ')", {set, shown}));
     stprog(padded(text, 80), 80, 0, -1);
 }
 
