@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "control/autocont.h"
+#include "control/blocks.h"
 #include "control/msgout.h"
 #include "control/runctl.h"
 #include "control/section.h"
@@ -15,8 +16,10 @@
 #include "phasing/mixque.h"
 #include "phasing/phase_series.h"
 
+using zix::control::BlockOwner;
 using zix::control::DirectiveLine;
 using zix::control::directiveLines;
+using zix::control::registerBlockReset;
 using zix::control::rerunwords;
 using zix::control::sectionBanner;
 using zix::control::sethdr;
@@ -32,6 +35,10 @@ namespace zix::phasing {
 namespace {
 
 phasing::PhaseRunWords phaseRun;
+
+// Starting state of the words kept from one phase command to the next.
+[[maybe_unused]] const bool kResetRegistered =
+    registerBlockReset(BlockOwner::phasing, [] { phaseRun = phasing::PhaseRunWords{}; });
 
 // Re-run words from the directives: "symb" for a magic-integer phasing,
 // "rand" with its "maxt" for a random one; a mixed-set phasing keeps them.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "control/blocks.h"
 #include "control/dirline.h"
 #include "control/msgout.h"
 #include "control/runctl.h"
@@ -24,6 +25,7 @@
 #include "relations/entries.h"
 #include "relations/seminv.h"
 
+using zix::control::BlockOwner;
 using zix::control::commandLines;
 using zix::control::DirectiveLine;
 using zix::control::directiveLines;
@@ -33,6 +35,7 @@ using zix::control::JobQ;
 using zix::control::jobq;
 using zix::control::listing;
 using zix::control::padded;
+using zix::control::registerBlockReset;
 using zix::control::reportError;
 using zix::control::sectionBanner;
 using zix::control::sethdr;
@@ -352,6 +355,9 @@ void reportTwoPhase(const SemContext& c, SemSettings& s, const TwoPhaseResult& r
 
 // kappa values of the last two-phase run (kept for "nopt").
 std::vector<double> keptKappa;
+
+// Starting state: no kappa values kept.
+[[maybe_unused]] const bool kResetRegistered = registerBlockReset(BlockOwner::relations, [] { keptKappa.clear(); });
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <string>
 
+#include "control/blocks.h"
 #include "screen/calls.h"
 #include "screen/dialogkit.h"
 #include "screen/dlglevel.h"
@@ -16,6 +17,10 @@ using zix::control::lentrim;
 namespace zix::screen {
 
 LineField linefield;
+
+// Starting state: no field has taken a click.
+[[maybe_unused]] const bool kResetRegistered =
+    control::registerBlockReset(control::BlockOwner::screen, [] { linefield = LineField{}; });
 
 namespace {
 

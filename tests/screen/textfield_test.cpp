@@ -15,10 +15,6 @@ namespace {
 
 class TextWidgets : public DialogTest {
 protected:
-    void SetUp() override {
-        DialogTest::SetUp();
-        linefield = LineField{};
-    }
     // True when no pixel outside the rectangle differs from `before`.
     static bool sameOutside(const platform::Canvas::Image& before, int x1, int y1, int x2, int y2) {
         for (int y = 0; y < before.h; ++y)
