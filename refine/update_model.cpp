@@ -517,7 +517,8 @@ private:
         Handler handle;
     };
 
-    // The directives of an update run.
+    // The directives of an update run, each known by the first four
+    // letters of its word.
     static std::span<const Keyword> keywords() {
         static constexpr Keyword table[] = {
             {"rest", &Interpreter::restoreCopy},  {"conn", &Interpreter::restoreCopy},
@@ -527,7 +528,7 @@ private:
             {"mole", &Interpreter::ignore},       {"atom", &Interpreter::selectAtoms},
             {"bmed", &Interpreter::setOverall},   {"scal", &Interpreter::setOverall},
             {"nobo", &Interpreter::editBond},     {"bond", &Interpreter::editBond},
-            {"spec", &Interpreter::editAtomWord}, {"seri", &Interpreter::editAtomWord},
+            {"species", &Interpreter::editAtomWord}, {"seri", &Interpreter::editAtomWord},
             {"heig", &Interpreter::editAtomWord}, {"pare", &Interpreter::editParentheses},
             {"nopa", &Interpreter::editParentheses}, {"orie", &Interpreter::setOrientation},
             {"geom", &Interpreter::report},       {"weig", &Interpreter::report},
@@ -541,7 +542,7 @@ private:
 
     Result directive(const std::string& k, int& counter, UpdateRun& out) {
         for (const Keyword& w : keywords())
-            if (k == w.key) return (this->*w.handle)(k, counter, out);
+            if (k == directiveKey(w.key)) return (this->*w.handle)(k, counter, out);
         return Result::Error;
     }
 

@@ -258,7 +258,7 @@ private:
         }
         if (c == "update") {
             const std::string k = any(std::vector<std::string>{"add", "dele", "anis", "isot", "atom", "matr", "bmed", "scal",
-                                                               "bond", "nobo", "spec", "seri", "pare", "nopa", "heig", "orie",
+                                                               "bond", "nobo", "species", "seri", "pare", "nopa", "heig", "orie",
                                                                "save", "rest", "conn", "sort", "cif", "pub5", "pub6", "agre",
                                                                "geom", "weig", "tabl", "end"});
             if (k == "add")
