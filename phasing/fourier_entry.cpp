@@ -212,8 +212,8 @@ void fourdir(FourierRun& run, int& status) {
             } else if (k4 == "dmin") {
                 // also the tolerance of the site search from here on
                 if (one()) {
+                    d.dmin = rv[0];
                     crystal::setSiteTolerance(rv[0]);
-                    d.dmin = crystal::spcdat.tol;
                 }
             } else if (k2 == "ls" && word[2] == ' ') {
                 one();
