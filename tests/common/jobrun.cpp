@@ -33,4 +33,15 @@ int startProgram(const std::string& cwd, const std::string& job) {
     return pid;
 }
 
+std::string commandOutput(const std::string& cmd) {
+    std::string out;
+    if (FILE* p = ::popen(cmd.c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        ::pclose(p);
+    }
+    return out;
+}
+
 }  // namespace zix::testing

@@ -20,4 +20,8 @@ int runProgram(const std::string& cwd, const std::string& args, const std::strin
 // returns its process id at once (for tests that signal or kill it).
 int startProgram(const std::string& cwd, const std::string& job);
 
+// What a shell command writes on its standard output (empty when it cannot
+// be started).
+std::string commandOutput(const std::string& cmd);
+
 }  // namespace zix::testing

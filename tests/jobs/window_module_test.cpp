@@ -15,14 +15,7 @@ namespace {
 std::string loadedFiles(const std::string& env, const std::filesystem::path& dir) {
     const std::string cmd = "cd '" + dir.string() + "' && env " + env + " LD_DEBUG=files '" +
                             zix::testing::programPath() + "' /dev/null 2>&1 >/dev/null";
-    std::string out;
-    if (FILE* p = ::popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        ::pclose(p);
-    }
-    return out;
+    return zix::testing::commandOutput(cmd);
 }
 
 TEST(WindowModule, LoadedOnlyWhenADisplayIsNamed) {

@@ -25,6 +25,7 @@
 #include "control/stop.h"
 #include "platform/fonts.h"
 #include "screen/panels.h"
+#include "tests/common/jobrun.h"
 #include "tests/screen/screen_fixture.h"
 
 using zix::control::cfgnam;
@@ -53,15 +54,8 @@ bool have(const char* tool) {
 
 // Output of a shell command, limited to `seconds`.
 std::string sh(const std::string& cmd, int seconds = 10, bool errors = false) {
-    std::string full = "timeout " + std::to_string(seconds) + " " + cmd + (errors ? " 2>&1" : " 2>/dev/null");
-    std::string out;
-    if (FILE* p = ::popen(full.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        ::pclose(p);
-    }
-    return out;
+    return zix::testing::commandOutput("timeout " + std::to_string(seconds) + " " + cmd +
+                                       (errors ? " 2>&1" : " 2>/dev/null"));
 }
 
 // Starts a program with the given environment changes; returns its pid.
