@@ -119,6 +119,11 @@ struct ModelView {
     double perspd = kNoPerspective;    // perspective distance D
     int modchg = 0;                    // model changed by an edit
     double meanPixelRadius = 0.0;      // mean projected radius of the atoms
+    // World-to-pixel mapping of the world window (winscl): pixel x =
+    // NINT((X + offsetX) scaleX), pixel y = baseY - NINT((Y + offsetY) scaleY).
+    double scaleX = 1.0, scaleY = 1.0;
+    double offsetX = 0.0, offsetY = 0.0;
+    double baseY = 0.0;
 };
 extern ModelView molview;
 
