@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <vector>
 
 #include "control/plat.h"
@@ -163,6 +164,50 @@ void simpleMarker(int i, int colour) {
     } else {
         gcircle(x, y, 3, colour, 1, colour);
         gpoint(x + 1, y - 2, drawingColour(kHighlights));
+    }
+}
+
+// The shaded ball's shape of each pixel radius, made once per picture.
+class ShadeShapes {
+public:
+    const std::vector<ShadeShape>& of(int r) {
+        auto it = shapes_.find(r);
+        if (it == shapes_.end()) it = shapes_.emplace(r, shadedBallShape(r)).first;
+        return it->second;
+    }
+
+private:
+    std::map<int, std::vector<ShadeShape>> shapes_;
+};
+
+void shadePolygons(const std::vector<ShadePolygon>& polygons, int colour) {
+    for (const ShadePolygon& p : polygons) {
+        const int c = colour + 16 * p.shade;
+        polygonOf(p.points, c, c);
+    }
+}
+
+// ballpnt, with the shaded balls' shapes kept over a picture when shapes is given.
+void drawBall(int atom, int x, int y, int r, int colour, ShadeShapes* shapes) {
+    const int style = molbnd.pstyle;
+    gcircle(x, y, r + 2, bodyBackground(), 1, bodyBackground());
+    if (isNewPeak(atom)) {
+        starmk(x, y, r);
+        return;
+    }
+    if (style == 3 || style == 5)
+        gcircle(x, y, r, colour, 1, colour);
+    else
+        gcircle(x, y, r, colour, 0, 0);
+    if (plotopt.lblon == 0 && (style == 3 || style == 4)) {
+        const int h = drawingColour(kHighlights);
+        gcircle(nint(x + 0.5 * r), nint(y - 0.5 * r), std::max(1, nint(0.2 * r)), h, 1, h);
+    }
+    if (style == 5 && r >= 1) {
+        if (shapes)
+            shadePolygons(placeShadedBall(shapes->of(r), x, y), colour);
+        else
+            ballshd(x, y, r, colour);
     }
 }
 
@@ -334,6 +379,7 @@ void drawbal(int mode) {
     const Mat3 v = style == 6 ? viewMatrix() : kIdentity;
     const BondIndex bonds = bondIndex();
     std::vector<unsigned char> drawn(bonds.ends.size(), 0);
+    ShadeShapes shapes;
     auto divided = [&](int i) {
         const double f = perspectiveFactor(i);
         return Vec3{molat.xyz[i][0] / f, molat.xyz[i][1] / f, molat.xyz[i][2] / f};
@@ -390,7 +436,7 @@ void drawbal(int mode) {
         if (style == 6 && drawnAsEllipsoid(a))
             elldraw(a);
         else
-            ballpnt(a, x, y, pr, c);
+            drawBall(a, x, y, pr, c, &shapes);
         if (style >= 4 && style <= 6 && isPeak(a)) {
             int ri = static_cast<int>(std::trunc(0.6 * pr - 2.0));
             ri = std::max(std::min(ri, pr - 2), 1);
@@ -401,30 +447,9 @@ void drawbal(int mode) {
     if (mode != 0) std::fill(molat.ballrad.begin(), molat.ballrad.end(), 0.0);
 }
 
-void ballpnt(int atom, int x, int y, int r, int colour) {
-    const int style = molbnd.pstyle;
-    gcircle(x, y, r + 2, bodyBackground(), 1, bodyBackground());
-    if (isNewPeak(atom)) {
-        starmk(x, y, r);
-        return;
-    }
-    if (style == 3 || style == 5)
-        gcircle(x, y, r, colour, 1, colour);
-    else
-        gcircle(x, y, r, colour, 0, 0);
-    if (plotopt.lblon == 0 && (style == 3 || style == 4)) {
-        const int h = drawingColour(kHighlights);
-        gcircle(nint(x + 0.5 * r), nint(y - 0.5 * r), std::max(1, nint(0.2 * r)), h, 1, h);
-    }
-    if (style == 5 && r >= 1) ballshd(x, y, r, colour);
-}
+void ballpnt(int atom, int x, int y, int r, int colour) { drawBall(atom, x, y, r, colour, nullptr); }
 
-void ballshd(int x, int y, int r, int colour) {
-    for (const ShadePolygon& p : shadedBall(x, y, r)) {
-        const int c = colour + 16 * p.shade;
-        polygonOf(p.points, c, c);
-    }
-}
+void ballshd(int x, int y, int r, int colour) { shadePolygons(placeShadedBall(shadedBallShape(r), x, y), colour); }
 
 void stick(double x1, double y1, double x2, double y2, double t, double r) {
     const WorldMap map = currentWorldMap();

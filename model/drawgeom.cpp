@@ -174,12 +174,26 @@ LitCurve traceCurve(const Vec3& start, const Mat3& turn) {
 
 }  // namespace
 
-std::vector<ShadePolygon> shadedBall(double x, double y, double r) {
+std::vector<ShadePolygon> shadedBall(double x, double y, double r) { return placeShadedBall(shadedBallShape(r), x, y); }
+
+std::vector<ShadePolygon> placeShadedBall(const std::vector<ShadeShape>& shape, double x, double y) {
     std::vector<ShadePolygon> out;
+    out.reserve(shape.size());
+    for (const ShadeShape& s : shape) {
+        ShadePolygon p{s.shade, s.open, {}};
+        p.points.reserve(s.offsets.size());
+        for (const auto& o : s.offsets) p.points.push_back({nint(x + o[0]), nint(y + o[1])});
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+std::vector<ShadeShape> shadedBallShape(double r) {
+    std::vector<ShadeShape> out;
     if (!(r > 0.0)) return out;
-    auto pixel = [&](const Vec3& p) { return std::array<int, 2>{nint(x + p[0]), nint(y + p[1])}; };
+    auto pixel = [&](const Vec3& p) { return std::array<double, 2>{p[0], p[1]}; };
     auto rim = [&](double deg) {
-        return std::array<int, 2>{nint(x + 1.01 * r * std::cos(deg * kDegree)), nint(y - 1.01 * r * std::sin(deg * kDegree))};
+        return std::array<double, 2>{1.01 * r * std::cos(deg * kDegree), -(1.01 * r * std::sin(deg * kDegree))};
     };
     const Vec3 lp = toward({-1.0, -1.0, 1.1}, r);
     const Vec3 p1 = toward(cross({0.0, 0.0, r}, lp), r);
@@ -199,7 +213,7 @@ std::vector<ShadePolygon> shadedBall(double x, double y, double r) {
         return m;
     };
     // n steps of size d from angle a0: the ends of the steps.
-    auto arc = [&](std::vector<std::array<int, 2>>& pts, double a0, double d, int n) {
+    auto arc = [&](std::vector<std::array<double, 2>>& pts, double a0, double d, int n) {
         for (int i = 1; i <= n; ++i) pts.push_back(rim(a0 + i * d));
     };
     auto steps = [](double extent, int& n, double& d) {
@@ -215,14 +229,14 @@ std::vector<ShadePolygon> shadedBall(double x, double y, double r) {
     bool havePrev = false, closedSeen = false;
     double prevStart = pointAngle(pe, r);  // the far end of the next first arc
     double secondEnd = prevStart;          // where the second arcs have reached
-    std::array<int, 2> secondLast{};
+    std::array<double, 2> secondLast{};
     for (int j = 1; j <= 40; ++j) {
         s = mxv3(r1, s);
         s[2] = std::fabs(s[2]);
         const LitCurve c = traceCurve(s, plus);
         if (!c.closed) {
-            ShadePolygon poly{k, true, {}};
-            auto& pts = poly.points;
+            ShadeShape poly{k, true, {}};
+            auto& pts = poly.offsets;
             pts.push_back(pixel(c.start));
             for (const Vec3& p : c.traced) pts.push_back(pixel(p));
             pts.push_back(pixel(c.outlinePoint));
@@ -252,8 +266,8 @@ std::vector<ShadePolygon> shadedBall(double x, double y, double r) {
             if (!closedSeen) {
                 closedSeen = true;
                 // The disk beyond the last open curve.
-                ShadePolygon poly{k, false, {}};
-                auto& pts = poly.points;
+                ShadeShape poly{k, false, {}};
+                auto& pts = poly.offsets;
                 const double target = havePrev ? prevStart + 360.0 : secondEnd + 360.0;
                 int n = 0;
                 double d = 0.0;
@@ -270,9 +284,9 @@ std::vector<ShadePolygon> shadedBall(double x, double y, double r) {
                 out.push_back(std::move(poly));
                 ++k;
             }
-            ShadePolygon poly{k, false, {}};
-            poly.points.push_back(pixel(c.start));
-            for (const Vec3& p : c.traced) poly.points.push_back(pixel(p));
+            ShadeShape poly{k, false, {}};
+            poly.offsets.push_back(pixel(c.start));
+            for (const Vec3& p : c.traced) poly.offsets.push_back(pixel(p));
             out.push_back(std::move(poly));
         }
         if (k >= 11) break;

@@ -69,6 +69,16 @@ struct ShadePolygon {
     std::vector<std::array<int, 2>> points;
 };
 std::vector<ShadePolygon> shadedBall(double x, double y, double r);
+// The same polygons as offsets from the centre, before rounding: one shape
+// serves every ball of the same radius.
+struct ShadeShape {
+    int shade = 0;
+    bool open = false;
+    std::vector<std::array<double, 2>> offsets;
+};
+std::vector<ShadeShape> shadedBallShape(double r);
+// The polygons of a shape at (x, y): each point at NINT(x + offset).
+std::vector<ShadePolygon> placeShadedBall(const std::vector<ShadeShape>& shape, double x, double y);
 
 // rotaxm: the right-handed rotation by angle (radians) about the axis
 // through the origin, column after column.
