@@ -18,9 +18,9 @@
 #include "datasets.h"
 #include "lists/crystal_lists.h"
 #include "lists/peak_list.h"
+#include "lists/symmetry.h"
 #include "model/cell.h"
 #include "model/draw.h"
-#include "model/packing.h"
 #include "model/thermal.h"
 #include "model/transforms.h"
 #include "model/view.h"
@@ -125,26 +125,11 @@ bool loadModel(const std::vector<Atom>& atoms, const std::array<double, 6>& cell
     }
     molat.natoms = n0;
     molsym.natoms0 = n0;
-    const PackingResult r =
-        molpack([&] {
-            std::vector<Vec3> f;
-            for (const Atom& a : atoms) f.push_back(a.frac);
-            return f;
-        }(), {}, packingSymmetry(testing::groupOf(symbol)), {cells, cells, cells}, molsym.margin, kMaxEntries - 8 - 36);
-    const int n = static_cast<int>(r.entries.size());
-    for (int i = n; i >= 1; --i) {
-        const PackedEntry& e = r.entries[i - 1];
-        const int s = e.srcatom;
-        molat.label[i] = molat.label[s];
-        molat.bondrad[i] = molat.bondrad[s];
-        molat.disprad[i] = molat.disprad[s];
-        molat.colour[i] = molat.colour[s];
-        molat.srcatom[i] = s;
-        molat.genop[i] = e.genop;
-        molat.xyz[i] = mxv3(molcel.orth, e.frac);
-        molat.order[i] = i;
-    }
-    molat.natoms = n;
+    lists::setSpaceGroup(testing::groupOf(symbol));
+    loadPackingSymmetry();
+    molsym.ncells = {cells, cells, cells};
+    packModel();
+    const int n = molat.natoms;
     // Bonds by distance on a grid of 1.75 A cells.
     std::map<std::array<int, 3>, std::vector<int>> grid;
     auto key = [](const Vec3& x) {

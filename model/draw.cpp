@@ -118,6 +118,14 @@ int pictureColour(int i, const DepthBands& bands) {
     return entryColour(i);
 }
 
+// The whole drawing order far to near, no entry left out.
+void sortAllByDepth() {
+    const int n = entryCount();
+    std::vector<double> z(n + 1), all(n + 1, 0.0);
+    for (int i = 1; i <= n; ++i) z[i] = molat.xyz[i][2];
+    depthOrder(std::span<int>(molat.order.data() + 1, n), z, all);
+}
+
 void labels() {
     if (plotopt.lblon != 1) return;
     const auto s = labelScale(molview.meanPixelRadius);
@@ -285,11 +293,7 @@ void drawstk(int mode) {
 void drawsim(int mode) {
     const DepthBands bands = modelBands();
     const int n = entryCount();
-    {
-        std::vector<double> z(n + 1), all(n + 1, 0.0);
-        for (int i = 1; i <= n; ++i) z[i] = molat.xyz[i][2];
-        depthOrder(std::span<int>(molat.order.data() + 1, n), z, all);
-    }
+    sortAllByDepth();
     std::vector<unsigned char> marked(n + 1, 0);
     clearDrawingArea(mode);
     const BondIndex bonds = bondIndex();
@@ -344,11 +348,7 @@ void drawsim(int mode) {
 void drawbal(int mode) {
     const DepthBands bands = modelBands();
     const int n = entryCount();
-    {
-        std::vector<double> z(n + 1), all(n + 1, 0.0);
-        for (int i = 1; i <= n; ++i) z[i] = molat.xyz[i][2];
-        depthOrder(std::span<int>(molat.order.data() + 1, n), z, all);
-    }
+    sortAllByDepth();
     const int style = molbnd.pstyle;
     const double pi = molbnd.pi;
     auto rms = [&](int s) { return std::sqrt(std::max(std::fabs(molther.bval[s]), 0.01) / (8.0 * pi * pi)); };

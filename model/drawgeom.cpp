@@ -230,6 +230,15 @@ std::vector<ShadeShape> shadedBallShape(double r) {
     double prevStart = pointAngle(pe, r);  // the far end of the next first arc
     double secondEnd = prevStart;          // where the second arcs have reached
     std::array<double, 2> secondLast{};
+    // The previous curve backward (its outline point to its start), its
+    // mirror points outward and the last point of its second arc.
+    auto backAlongPrevious = [&](std::vector<std::array<double, 2>>& pts) {
+        pts.push_back(pixel(prev.outlinePoint));
+        for (size_t i = prev.traced.size(); i-- > 0;) pts.push_back(pixel(prev.traced[i]));
+        pts.push_back(pixel(prev.start));
+        for (const Vec3& m : mirrors(prev)) pts.push_back(pixel(m));
+        pts.push_back(secondLast);
+    };
     for (int j = 1; j <= 40; ++j) {
         s = mxv3(r1, s);
         s[2] = std::fabs(s[2]);
@@ -246,13 +255,7 @@ std::vector<ShadeShape> shadedBallShape(double r) {
             double d = 0.0;
             steps(prevStart - a, n, d);
             arc(pts, a, d, n);
-            if (havePrev) {
-                pts.push_back(pixel(prev.outlinePoint));
-                for (size_t i = prev.traced.size(); i-- > 0;) pts.push_back(pixel(prev.traced[i]));
-                pts.push_back(pixel(prev.start));
-                for (const Vec3& m : mirrors(prev)) pts.push_back(pixel(m));
-                pts.push_back(secondLast);
-            }
+            if (havePrev) backAlongPrevious(pts);
             arc(pts, secondEnd, d, n);
             secondEnd += n * d;
             secondLast = rim(secondEnd);
@@ -273,13 +276,7 @@ std::vector<ShadeShape> shadedBallShape(double r) {
                 double d = 0.0;
                 steps(target - secondEnd, n, d);
                 pts.push_back(rim(secondEnd + n * d));
-                if (havePrev) {
-                    pts.push_back(pixel(prev.outlinePoint));
-                    for (size_t i = prev.traced.size(); i-- > 0;) pts.push_back(pixel(prev.traced[i]));
-                    pts.push_back(pixel(prev.start));
-                    for (const Vec3& m : mirrors(prev)) pts.push_back(pixel(m));
-                    pts.push_back(secondLast);
-                }
+                if (havePrev) backAlongPrevious(pts);
                 arc(pts, secondEnd, d, n);
                 out.push_back(std::move(poly));
                 ++k;
