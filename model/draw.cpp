@@ -266,9 +266,7 @@ void drawstk(int mode) {
         const int a = std::abs(molbnd.bond1[k]), b = molbnd.bond2[k];
         if (a < 1 || a > n || b < 1 || b > n) continue;
         if (isAdditional(a) && molview.frameon == 0) continue;
-        if (hiddenHydrogen(a) || hiddenHydrogen(b)) {
-            if (isHydrogen(a) || isHydrogen(b)) continue;
-        }
+        if (plotopt.hydron != 1 && (isHydrogen(a) || isHydrogen(b))) continue;
         if (!visible(a) || !visible(b)) continue;
         bonded[a] = bonded[b] = 1;
         const auto& pa = molat.scrpos[a];

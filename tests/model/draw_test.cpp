@@ -241,6 +241,25 @@ TEST_F(ModelPicture, EllipsoidOutlineLiesOnTheQuadraticForm) {
     EXPECT_GE(onOutline, 24);
 }
 
+TEST_F(ModelPicture, HiddenHydrogensLeaveNoBondAndNoMarker) {
+    // N(1)-H(1N) in the simple style: neither the line nor the hydrogen's
+    // marker, but the nitrogen keeps its own.
+    plotopt.hydron = 0;
+    draw(2, false, false);
+    const int back = screen::colrole.c[1][screen::kBodyBack];
+    const auto& h = molat.scrpos[7];
+    const auto& n = molat.scrpos[2];
+    EXPECT_EQ(pixel(h[0], h[1]), back);
+    EXPECT_EQ(pixel((h[0] + n[0]) / 2, (h[1] + n[1]) / 2), back);
+    EXPECT_EQ(pixel(n[0], n[1]), colourOf(2));
+    // Sticks and balls: no ball, no stick.
+    draw(3, false, false);
+    EXPECT_EQ(pixel(h[0], h[1]), back);
+    plotopt.hydron = 1;
+    draw(3, false, false);
+    EXPECT_EQ(pixel(h[0], h[1]), colourOf(7));
+}
+
 TEST_F(ModelPicture, NewPeaksAreMarkedWithAStar) {
     const char label[8] = {' ', 'Q', '(', '2', ')', ' ', ' ', ' '};
     std::copy(label, label + 8, molat.label[8].begin());
