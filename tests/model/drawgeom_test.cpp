@@ -7,9 +7,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "control/blocks.h"
+#include "lists/crystal_lists.h"
 #include "model/drawgeom.h"
 #include "model/strokes.h"
 #include "model/view.h"
+#include "platform/units.h"
+#include "tests/common/listing.h"
+#include "tests/common/scratch.h"
 
 namespace zix::model {
 namespace {
@@ -203,6 +208,29 @@ TEST(StrokeFont, TypedLabelsCheckedAgainstTheSpecies) {
         EXPECT_EQ(r.ok, c.ok) << c.in;
         EXPECT_EQ(r.length, static_cast<int>(std::strlen(c.out))) << c.in;
     }
+}
+
+TEST(StrokeFont, ARefusedLabelIsReportedAsAnError) {
+    control::resetAllBlocks();
+    testing::ScratchDir dir("zixlbl_");
+    const std::string listing = dir.file("t.out");
+    ASSERT_TRUE(testing::openListing(listing));
+    lists::celcon.nsp = 2;
+    lists::celcon.sym[1] = "C ";
+    lists::celcon.sym[2] = "CL";
+    std::string out;
+    int length = 3, status = 7;
+    lblchk("CL3", length, out, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(out, "CL(3)   ");
+    EXPECT_EQ(length, 5);
+    length = 3;
+    lblchk("Cx1", length, out, status);
+    EXPECT_EQ(status, -1);
+    EXPECT_EQ(out, "Cx1     ");
+    EXPECT_NE(testing::flat(testing::readListing(listing)).find("illegal label:Cx1"), std::string::npos);
+    platform::closeUnit(6);
+    control::resetAllBlocks();
 }
 
 }  // namespace
