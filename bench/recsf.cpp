@@ -9,7 +9,7 @@
 
 namespace {
 
-zix::phasing::RecsfInput problem(int mode, int ncyc, int threads) {
+zix::phasing::RecsfInput problem(zix::phasing::RecsfMode mode, int ncyc, int threads) {
     auto s = zix::testing::carbonStructure(40, 14, 4711);
     zix::phasing::RecsfInput in = s.in;
     for (auto& a : in.atoms) a.x += 0.003;
@@ -25,7 +25,7 @@ zix::phasing::RecsfInput problem(int mode, int ncyc, int threads) {
     return in;
 }
 
-void run(benchmark::State& state, int mode, int ncyc) {
+void run(benchmark::State& state, zix::phasing::RecsfMode mode, int ncyc) {
     const int threads = state.range(0) == 0 ? zix::phasing::defaultThreadCount() : static_cast<int>(state.range(0));
     const auto in = problem(mode, ncyc, threads);
     for (auto _ : state) {

@@ -142,18 +142,14 @@ void listContributors(const PhaseSetup& s, int r, std::vector<std::string>& line
     if (!pairs.empty()) emit(lines, "(36X,3(3I5,I4,F6.2))", pairs);
 }
 
-}  // namespace
-
-void divmap(ConvsetResult& res) {
-    PhaseSetup& s = res.setup;
-    PhaseDirectives& d = s.dir;
-    auto& lines = res.lines;
+// A. The map: every reflection still in play is eliminated in turn, the
+// origin reflections that cannot go being kept at the front. Returns the
+// next free front position.
+int eliminateAll(PhaseSetup& s, int front, std::vector<std::string>& lines) {
+    const PhaseDirectives& d = s.dir;
     const bool skip = s.symbolsLimited;
-    int front = s.next;
     int tail = s.nleft;
     int eliminations = 0;
-
-    // A. The map: every reflection still in play is eliminated in turn.
     for (;;) {
         for (int r = 1; r <= s.nref; ++r)
             if (at(s.mark, r) >= 0) at(s.weight, r) = besrat(at(s.alpha, r));
@@ -188,8 +184,13 @@ void divmap(ConvsetResult& res) {
         s.trace.clear();
         at(s.alpha, best) = std::fabs(at(s.alpha, best));
     }
+    return front;
+}
 
-    // B. The origin reflections at the front.
+// B. The origin reflections at the front, the given origin phases and the
+// general origin reflections beyond the first ones as toggled reflections.
+void originAtFront(PhaseSetup& s, int& front) {
+    const PhaseDirectives& d = s.dir;
     for (int o : s.originRefl) {
         if (o == 0 || inFront(s, o, front - 1)) continue;
         closeTail(s, front, {o});
@@ -216,19 +217,26 @@ void divmap(ConvsetResult& res) {
                 break;
             }
     }
+}
 
-    // C. The symbols.
-    std::vector<int> symbols;
-    auto isSymbol = [&symbols](int r) { return std::find(symbols.begin(), symbols.end(), r) != symbols.end(); };
+bool contains(const std::vector<int>& list, int r) { return std::find(list.begin(), list.end(), r) != list.end(); }
+
+// C. The symbols: the permuted reflections, then the lowest map values;
+// they close the starting set. False (with the status and message) when an
+// origin reflection was to be permuted.
+bool chooseSymbols(ConvsetResult& res, int& front, std::vector<int>& symbols) {
+    PhaseSetup& s = res.setup;
+    PhaseDirectives& d = s.dir;
+    auto& lines = res.lines;
     for (int r : d.perm) {
         if (isOrigin(s, r)) {
             res.status = -1;
             res.message = formatText("('  Reflection having code ',I3,' will not be permuted.',/,'  Please do not permute this "
                                  "reflection or force the ',/,'  origin.  Program, anyway, is interrupted. Sorry. ')",
                                  {r});
-            return;
+            return false;
         }
-        if (!isSymbol(r)) symbols.push_back(r);
+        if (!contains(symbols, r)) symbols.push_back(r);
     }
     if (static_cast<int>(symbols.size()) < s.symbols) {
         std::vector<double> key(static_cast<size_t>(s.nref));
@@ -238,7 +246,7 @@ void divmap(ConvsetResult& res) {
             at(order, r - 1) = r;
         }
         sortri(key.data(), order.data(), s.nref);
-        auto free = [&](int r) { return !isSymbol(r) && !inFront(s, r, front - 1); };
+        auto free = [&](int r) { return !contains(symbols, r) && !inFront(s, r, front - 1); };
         int special = 0;
         for (int r : order) {
             if (special >= d.specialSymbols || static_cast<int>(symbols.size()) >= s.symbols) break;
@@ -268,7 +276,7 @@ void divmap(ConvsetResult& res) {
         s.startLength = last;
         d.symb = last - first;
     }
-    if (skip) s.origin.nfix = 0;
+    if (s.symbolsLimited) s.origin.nfix = 0;
     if (d.printLevel >= 2) {
         emit(lines, "(/,/,'  contenuto dei vettori  z  e  zp dopo','  la scelta dello  starting set ',/,/)", {});
         dumpVectors(s, lines);
@@ -278,11 +286,16 @@ void divmap(ConvsetResult& res) {
              "30(20I4,/))",
              {s.startLength, s.symbols, s.origin.nfix, FVal::ints(order)});
     }
+    return true;
+}
 
-    // D. The starting set on the listing.
-    startingSetListing(s, symbols, lines);
-
-    // E. Starting codes.
+// E. Starting codes from the markers, the enantiomorph and the reflection
+// of "enan" after the starting set. False (with the status) when the
+// enantiomorph cannot be fixed.
+bool startingCodes(ConvsetResult& res, const std::vector<int>& symbols) {
+    PhaseSetup& s = res.setup;
+    const PhaseDirectives& d = s.dir;
+    auto& lines = res.lines;
     for (int r = 1; r <= s.nref; ++r) {
         if (at(s.mark, r) < -20 && (at(s.alpha, r) >= 0.0 || at(s.phase, r) == 0.0)) {
             at(s.alpha, r) = 0.0;
@@ -319,17 +332,17 @@ void divmap(ConvsetResult& res) {
         emit(lines, "(4(I4,'*',I8,F5.2))", items);
     }
     if (s.nant[0] != 0 && at(s.state, std::abs(s.nant[0])) < -1) at(s.state, std::abs(s.nant[0])) = -1;
-    if (!d.random && !skip) {
+    if (!d.random && !s.symbolsLimited) {
         const int status = enanfx(s, s.symbols, lines, res.message);
         if (status < 0) {
             res.status = status;
-            return;
+            return false;
         }
     } else if (d.random) {
         for (int p = s.startLength + 1; p <= s.nref; ++p) at(s.iorde, p) = 0;
     }
     const int k0 = s.startLength + 1;
-    if (d.enan != 0 && d.enan == std::abs(s.nant[0]) && !isSymbol(d.enan) && !inFront(s, d.enan, s.startLength) &&
+    if (d.enan != 0 && d.enan == std::abs(s.nant[0]) && !contains(symbols, d.enan) && !inFront(s, d.enan, s.startLength) &&
         k0 <= s.nref) {
         at(s.iorde, k0) = d.enan;
         at(s.weight, d.enan) = restriction(at(s.mark, d.enan)) == 1 ? 5.5 : 100.0;
@@ -342,9 +355,11 @@ void divmap(ConvsetResult& res) {
         emit(lines, "(/,/,5X,'Enantiomorph fixing reflexion ',/,/,10X,'code   h   k   l    E',/,/,10X,4I4,F6.2)",
              {s.nant[0], x[0], x[1], x[2], eOf(s, r)});
     }
+    return true;
+}
 
-    // F. Weights of the starting set.
-    const int enanRefl = std::abs(s.nant[0]);
+// F. Weights of the starting set.
+void startingWeights(PhaseSetup& s, int enanRefl) {
     for (int p = 1; p <= s.nref && at(s.iorde, p) != 0; ++p) {
         const int r = at(s.iorde, p);
         if (r == enanRefl) continue;
@@ -360,8 +375,13 @@ void divmap(ConvsetResult& res) {
         if (w < 0.0) w = (at(s.state, r) % 1000) * 0.01;
         else if (w > 1.0) w = besrat(w);
     }
+}
 
-    // G. The phasing order, grown from the starting set.
+// G. The phasing order, grown from the starting set by the reflection of
+// the largest estimated alpha, with the listing of the added ones.
+void phasingOrder(PhaseSetup& s, int enanRefl, std::vector<std::string>& lines) {
+    const PhaseDirectives& d = s.dir;
+    const int k0 = s.startLength + 1;
     int preset = s.startLength;
     if (k0 <= s.nref && at(s.iorde, k0) != 0) preset = k0;
     for (int p = preset + 1; p <= s.nref; ++p) at(s.iorde, p) = 0;
@@ -416,6 +436,28 @@ void divmap(ConvsetResult& res) {
         }
         emit(lines, "(' ',2(I4,'*',2E12.3,I8,F5.2))", items);
     }
+}
+
+}  // namespace
+
+void divmap(ConvsetResult& res) {
+    PhaseSetup& s = res.setup;
+    // A. The map.
+    int front = eliminateAll(s, s.next, res.lines);
+    // B. The origin.
+    originAtFront(s, front);
+    // C. The symbols.
+    std::vector<int> symbols;
+    if (!chooseSymbols(res, front, symbols)) return;
+    // D. The starting set on the listing.
+    startingSetListing(s, symbols, res.lines);
+    // E. Starting codes and the enantiomorph.
+    if (!startingCodes(res, symbols)) return;
+    // F. Weights of the starting set.
+    const int enanRefl = std::abs(s.nant[0]);
+    startingWeights(s, enanRefl);
+    // G. The phasing order.
+    phasingOrder(s, enanRefl, res.lines);
 }
 
 namespace {

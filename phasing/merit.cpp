@@ -83,20 +83,16 @@ WeakSum weakResultant(const PhaseProblem& p, double f, const std::vector<int>& p
     return w;
 }
 
-}  // namespace
-
-TrialMerit trialMerit(const PhaseProblem& p, const ExpectedAlpha& ex, const MeritTables& tb, const MeritSettings& st,
-                      std::vector<int>& phi, std::vector<double>& wgt, const std::vector<int>& refphi) {
-    TrialMerit fm;
+// E.1: alpha of every reflection from its triplets and quartets with the
+// phases of the trial; clears the phases of weight 0.1 or less. Fills
+// fm.alpha, nund, err and werr; `computed` marks the reflections whose
+// alpha was computed.
+void trialAlphas(const PhaseProblem& p, double f, double f4, std::vector<int>& phi, std::vector<double>& wgt,
+                 const std::vector<int>& refphi, TrialMerit& fm, std::vector<char>& computed) {
     const size_t size = static_cast<size_t>(p.nr) + 1;
-    const double f = st.centric ? st.snorm : 2.0 * st.snorm;
-    const double f4 = st.centric ? st.snorm * st.snorm : 2.0 * st.snorm * st.snorm;
     const bool withRef = !refphi.empty();
     std::vector<double> alpha(size, 0.0);
-    std::vector<char> computed(size, 0);
-    for (size_t h = 1; h < size; ++h) wgt[h] = std::fabs(wgt[h]);
-
-    // alpha of every reflection from its triplets and quartets
+    computed.assign(size, 0);
     double errSum = 0.0, werrSum = 0.0, alphaRef = 0.0;
     int ncomputed = 0;
     for (int h = 1; h <= p.nr; ++h) {
@@ -142,112 +138,137 @@ TrialMerit trialMerit(const PhaseProblem& p, const ExpectedAlpha& ex, const Meri
             alphaRef += alpha[hs];
         }
     }
-    fm.alpha = alpha;
+    fm.alpha = std::move(alpha);
     fm.err = ncomputed > 0 ? errSum / ncomputed : 0.0;
     fm.werr = alphaRef > 1e-5 ? werrSum / alphaRef : werrSum;
     fm.tooManyUndetermined = fm.nund >= p.nr / 2;
+}
 
-    double nalf1raw = 0.0, nalf4raw = 0.0, nalf2 = 0.0, nalf3 = 0.0;
-    if (!(fm.tooManyUndetermined && !st.mixe)) {
-        double sa = 0.0, sm = 0.0;
-        for (size_t h = 1; h < size; ++h)
-            if (computed[h]) {
-                sa += alpha[h];
-                sm += ex.amean[h];
-            }
-        fm.mabs = sm > 1e-4 ? sa / sm : 0.0;
-        // the weak reflections' resultants from the strong phases
-        std::vector<double> weakP(static_cast<size_t>(p.nweak) + 1, 0.0);
-        std::vector<char> weakUsed(static_cast<size_t>(p.nweak) + 1, 0);
-        for (int j = 1; j <= p.nweak; ++j) {
-            const size_t js = static_cast<size_t>(j);
-            if (ex.z0[js] < 1e-6 && ex.sigma0[js] < 1e-6) continue;
-            if (p.weakFirst[js] == p.weakFirst[js - 1]) continue;
-            const WeakSum w = weakResultant(p, f, phi, j);
-            double c = w.c, sn = w.s;
-            const int rc = std::abs(p.weakRcode[js]);
-            if (rc > 1) {
-                const double t0 = ((rc - 1) % 12) * 15 * kDegree;
-                const double d = c * std::cos(t0) + sn * std::sin(t0);
-                c = d * std::cos(t0);
-                sn = d * std::sin(t0);
-            }
-            weakP[js] = std::sqrt(c * c + sn * sn);
-            weakUsed[js] = 1;
+// The raw alpha figures nalf(1..4) before their normalization.
+struct AlphaFigures {
+    double nalf1raw = 0.0, nalf2 = 0.0, nalf3 = 0.0, nalf4raw = 0.0;
+};
+
+// E.3-7: mabs, the deviations of the strong and weak reflections' alphas
+// from their expected values and the correlation R(x,y) of alpha and E.
+AlphaFigures alphaStatistics(const PhaseProblem& p, const ExpectedAlpha& ex, double f, const std::vector<int>& phi,
+                             const std::vector<char>& computed, TrialMerit& fm) {
+    AlphaFigures af;
+    const size_t size = static_cast<size_t>(p.nr) + 1;
+    const std::vector<double>& alpha = fm.alpha;
+    double sa = 0.0, sm = 0.0;
+    for (size_t h = 1; h < size; ++h)
+        if (computed[h]) {
+            sa += alpha[h];
+            sm += ex.amean[h];
         }
-        auto relationsOfWeak = [&](size_t j) { return p.weakFirst[j] - p.weakFirst[j - 1]; };
-        double sabs = 0, sx2 = 0, sx21 = 0, sd2 = 0;
-        int n = 0;
-        double ma = 0, me = 0;
-        int na = 0;
-        for (size_t h = 1; h < size; ++h) {
-            if (!computed[h]) continue;
-            ma += alpha[h] / (p.first[h] - p.first[h - 1]);
-            me += p.emod[h];
-            ++na;
+    fm.mabs = sm > 1e-4 ? sa / sm : 0.0;
+    // the weak reflections' resultants from the strong phases
+    std::vector<double> weakP(static_cast<size_t>(p.nweak) + 1, 0.0);
+    std::vector<char> weakUsed(static_cast<size_t>(p.nweak) + 1, 0);
+    for (int j = 1; j <= p.nweak; ++j) {
+        const size_t js = static_cast<size_t>(j);
+        if (ex.z0[js] < 1e-6 && ex.sigma0[js] < 1e-6) continue;
+        if (p.weakFirst[js] == p.weakFirst[js - 1]) continue;
+        const WeakSum w = weakResultant(p, f, phi, j);
+        double c = w.c, sn = w.s;
+        const int rc = std::abs(p.weakRcode[js]);
+        if (rc > 1) {
+            const double t0 = ((rc - 1) % 12) * 15 * kDegree;
+            const double d = c * std::cos(t0) + sn * std::sin(t0);
+            c = d * std::cos(t0);
+            sn = d * std::sin(t0);
         }
-        for (size_t j = 1; j < weakP.size(); ++j) {
-            if (!weakUsed[j]) continue;
-            ma += weakP[j] / relationsOfWeak(j);
-            me += p.weakE[j];
-            ++na;
-        }
-        if (na > 0) {
-            ma /= na;
-            me /= na;
-        }
-        double sxy = 0, sxx = 0, syy = 0;
-        auto correlate = [&](double a, double e) {
-            const double av = a - ma, ev = e - me;
-            sxy += av * ev;
-            sxx += av * av;
-            syy += ev * ev;
-        };
-        for (size_t h = 1; h < size; ++h) {
-            if (!computed[h]) continue;
-            correlate(alpha[h] / (p.first[h] - p.first[h - 1]), p.emod[h]);
-            double a = fm.mabs > 1e-4 ? alpha[h] / fm.mabs : alpha[h];
-            double d = ex.amean[h] - a;
-            sd2 += d * d;
-            ++n;
-            if (ex.asig[h] >= 1e-4) {
-                double x = d / ex.asig[h];
-                sabs += std::fabs(x);
-                sx2 += x * x;
-                sx21 += std::fabs(x * x - 1.0);
-            }
-        }
-        // the weak sums enter scaled by 1/mabs
-        double wabs = 0, wx2 = 0, wx21 = 0, wd2 = 0;
-        for (size_t j = 1; j < weakP.size(); ++j) {
-            if (!weakUsed[j]) continue;
-            correlate(weakP[j] / relationsOfWeak(j), p.weakE[j]);
-            const double d = ex.z0[j] - weakP[j];
-            wd2 += d * d;
-            ++n;
-            if (ex.sigma0[j] >= 1e-4) {
-                const double x = d / ex.sigma0[j];
-                wabs += std::fabs(x);
-                wx2 += x * x;
-                wx21 += std::fabs(x * x - 1.0);
-            }
-        }
-        const double scale = fm.mabs > 1e-4 ? 1.0 / fm.mabs : 1.0;
-        sabs += wabs * scale;
-        sx2 += wx2 * scale;
-        sx21 += wx21 * scale;
-        sd2 += wd2 * scale;
-        if (n > 0) {
-            nalf1raw = sabs / n;
-            nalf2 = ex.c > 1e-4 ? sd2 / ex.c : 1e-5;
-            nalf3 = sx2 / n;
-            nalf4raw = sx21 / n;
-        }
-        fm.rxy = sxx * syy > 0.0 ? sxy / std::sqrt(sxx * syy) : -9999.0;
+        weakP[js] = std::sqrt(c * c + sn * sn);
+        weakUsed[js] = 1;
     }
+    auto relationsOfWeak = [&](size_t j) { return p.weakFirst[j] - p.weakFirst[j - 1]; };
+    double sabs = 0, sx2 = 0, sx21 = 0, sd2 = 0;
+    int n = 0;
+    double ma = 0, me = 0;
+    int na = 0;
+    for (size_t h = 1; h < size; ++h) {
+        if (!computed[h]) continue;
+        ma += alpha[h] / (p.first[h] - p.first[h - 1]);
+        me += p.emod[h];
+        ++na;
+    }
+    for (size_t j = 1; j < weakP.size(); ++j) {
+        if (!weakUsed[j]) continue;
+        ma += weakP[j] / relationsOfWeak(j);
+        me += p.weakE[j];
+        ++na;
+    }
+    if (na > 0) {
+        ma /= na;
+        me /= na;
+    }
+    double sxy = 0, sxx = 0, syy = 0;
+    auto correlate = [&](double a, double e) {
+        const double av = a - ma, ev = e - me;
+        sxy += av * ev;
+        sxx += av * av;
+        syy += ev * ev;
+    };
+    for (size_t h = 1; h < size; ++h) {
+        if (!computed[h]) continue;
+        correlate(alpha[h] / (p.first[h] - p.first[h - 1]), p.emod[h]);
+        double a = fm.mabs > 1e-4 ? alpha[h] / fm.mabs : alpha[h];
+        double d = ex.amean[h] - a;
+        sd2 += d * d;
+        ++n;
+        if (ex.asig[h] >= 1e-4) {
+            double x = d / ex.asig[h];
+            sabs += std::fabs(x);
+            sx2 += x * x;
+            sx21 += std::fabs(x * x - 1.0);
+        }
+    }
+    // the weak sums enter scaled by 1/mabs
+    double wabs = 0, wx2 = 0, wx21 = 0, wd2 = 0;
+    for (size_t j = 1; j < weakP.size(); ++j) {
+        if (!weakUsed[j]) continue;
+        correlate(weakP[j] / relationsOfWeak(j), p.weakE[j]);
+        const double d = ex.z0[j] - weakP[j];
+        wd2 += d * d;
+        ++n;
+        if (ex.sigma0[j] >= 1e-4) {
+            const double x = d / ex.sigma0[j];
+            wabs += std::fabs(x);
+            wx2 += x * x;
+            wx21 += std::fabs(x * x - 1.0);
+        }
+    }
+    const double scale = fm.mabs > 1e-4 ? 1.0 / fm.mabs : 1.0;
+    sabs += wabs * scale;
+    sx2 += wx2 * scale;
+    sx21 += wx21 * scale;
+    sd2 += wd2 * scale;
+    if (n > 0) {
+        af.nalf1raw = sabs / n;
+        af.nalf2 = ex.c > 1e-4 ? sd2 / ex.c : 1e-5;
+        af.nalf3 = sx2 / n;
+        af.nalf4raw = sx21 / n;
+    }
+    fm.rxy = sxx * syy > 0.0 ? sxy / std::sqrt(sxx * syy) : -9999.0;
+    return af;
+}
 
-    // one-phase seminvariants
+// Numerators and denominators of ss1, ss2, nqu and ntr, and the weight of
+// the phase-dependent part.
+struct PhaseDependentSums {
     double num[4] = {0, 0, 0, 0}, den[4] = {0, 0, 0, 0};
+    double wp = 0.0;
+};
+
+// F.1-6: the one- and two-phase seminvariants and the negative quartets
+// and triplets.
+PhaseDependentSums phaseDependentSums(const PhaseProblem& p, const MeritTables& tb, const MeritSettings& st,
+                                      const std::vector<int>& phi) {
+    PhaseDependentSums ps;
+    double* num = ps.num;
+    double* den = ps.den;
+    // one-phase seminvariants
     for (size_t i = 0; i < tb.onePhase.size(); ++i) {
         const Relation& rel = tb.onePhase[i];
         int a = std::abs(rel.members[0]);
@@ -282,67 +303,98 @@ TrialMerit trialMerit(const PhaseProblem& p, const ExpectedAlpha& ex, const Meri
     };
     negative(tb.negQuartets, 2, false);
     negative(tb.negTriplets, 3, true);
+    ps.wp = count > 0 ? std::sqrt(besrat(sumg / count)) : 0.0;
+    return ps;
+}
+
+// F.8: the enantiomorph-sensitive triplets and quartets (non-centrosymmetric
+// groups).
+void enantiomorphFigures(const PhaseProblem& p, const MeritTables& tb, const std::vector<int>& phi, TrialMerit& fm) {
+    double sins[2] = {0, 0};
+    int ns[2] = {0, 0};
+    const std::vector<Relation>* kinds[2] = {&tb.enanTriplets, &tb.enanQuartets};
+    for (int k = 0; k < 2; ++k)
+        for (const Relation& rel : *kinds[k]) {
+            long sum = 0;
+            if (!phaseSum(rel, phi, p.nr, false, sum)) continue;
+            sins[k] += std::fabs(sinDegrees(sum + 36000));
+            ++ns[k];
+        }
+    fm.fig[kEntr] = ns[0] > 0 ? sins[0] / ns[0] : 0.0;
+    fm.fig[kEnqu] = ns[1] > 0 ? sins[1] / ns[1] : 0.0;
+    fm.numden[8] = 0.1 * sins[0];
+    fm.numden[9] = 0.1 * ns[0];
+    fm.numden[10] = 0.1 * sins[1];
+    fm.numden[11] = 0.1 * ns[1];
+    if (ns[0] + ns[1] > 0) fm.enan = std::asin((sins[0] + sins[1]) / (ns[0] + ns[1])) / kDegree;
+}
+
+// F.7: the psi-zero figures of the weak reflections; the raw pscomb, and
+// whether any weak reflection has relations.
+double psiZeroFigures(const PhaseProblem& p, const MeritSettings& st, double f, const std::vector<int>& phi,
+                      TrialMerit& fm, bool& weakPresent) {
+    double pscombRaw = 0.0;
+    weakPresent = false;
+    const double c0 = st.centric ? 0.798 : 0.886;
+    double sumP = 0.0, sumSigma = 0.0, st2 = 0.0, st21 = 0.0, stc = 0.0;
+    int nweak = 0;
+    for (int j = 1; j <= p.nweak; ++j) {
+        if (p.weakFirst[static_cast<size_t>(j)] == p.weakFirst[static_cast<size_t>(j - 1)]) continue;
+        const WeakSum w = weakResultant(p, f, phi, j);
+        const double pm = std::sqrt(w.c * w.c + w.s * w.s), sigma = std::sqrt(w.e2);
+        sumP += pm;
+        sumSigma += sigma;
+        const double t = sigma > 1e-4 ? pm / sigma : 0.0;
+        stc += (t - c0) * (t - c0);
+        st21 += std::fabs(t * t - 1.0);
+        st2 += t * t;
+        ++nweak;
+    }
+    if (nweak > 0) {
+        weakPresent = true;
+        fm.fig[kNps0] = std::fabs(sumSigma) > 0.0001 ? sumP / (0.886 * sumSigma) : 0.0;
+        fm.fig[kNps1] = st2 / nweak;
+        fm.fig[kNps2] = st21 / nweak / 0.736;
+        fm.fig[kNps3] = stc / nweak / 0.215;
+        if (fm.mabs > 0.001)
+            pscombRaw = 0.25 * (std::sqrt(fm.fig[kNps3]) + std::sqrt(fm.fig[kNps2]) + std::sqrt(fm.fig[kNps1]) +
+                                fm.fig[kNps0]) / fm.mabs;
+    }
+    return pscombRaw;
+}
+
+}  // namespace
+
+TrialMerit trialMerit(const PhaseProblem& p, const ExpectedAlpha& ex, const MeritTables& tb, const MeritSettings& st,
+                      std::vector<int>& phi, std::vector<double>& wgt, const std::vector<int>& refphi) {
+    TrialMerit fm;
+    const size_t size = static_cast<size_t>(p.nr) + 1;
+    const double f = st.centric ? st.snorm : 2.0 * st.snorm;
+    const double f4 = st.centric ? st.snorm * st.snorm : 2.0 * st.snorm * st.snorm;
+    for (size_t h = 1; h < size; ++h) wgt[h] = std::fabs(wgt[h]);
+
+    // alpha of every reflection and its statistics
+    std::vector<char> computed;
+    trialAlphas(p, f, f4, phi, wgt, refphi, fm, computed);
+    AlphaFigures af;
+    if (!(fm.tooManyUndetermined && !st.mixe)) af = alphaStatistics(p, ex, f, phi, computed, fm);
+
+    // the phase-dependent figures
+    const PhaseDependentSums ps = phaseDependentSums(p, tb, st, phi);
+    const double* num = ps.num;
+    const double* den = ps.den;
     for (int k = 0; k < 4; ++k) {
         fm.numden[static_cast<size_t>(2 * k)] = num[k];
         fm.numden[static_cast<size_t>(2 * k + 1)] = den[k];
     }
     double numAll = num[0] + num[1] + num[2] + num[3], denAll = den[0] + den[1] + den[2] + den[3];
     double cphaseRaw = ratio(numAll, denAll);
-    const double wp = count > 0 ? std::sqrt(besrat(sumg / count)) : 0.0;
-
-    // enantiomorph-sensitive invariants
-    if (!st.centric) {
-        double sins[2] = {0, 0};
-        int ns[2] = {0, 0};
-        const std::vector<Relation>* kinds[2] = {&tb.enanTriplets, &tb.enanQuartets};
-        for (int k = 0; k < 2; ++k)
-            for (const Relation& rel : *kinds[k]) {
-                long sum = 0;
-                if (!phaseSum(rel, phi, p.nr, false, sum)) continue;
-                sins[k] += std::fabs(sinDegrees(sum + 36000));
-                ++ns[k];
-            }
-        fm.fig[kEntr] = ns[0] > 0 ? sins[0] / ns[0] : 0.0;
-        fm.fig[kEnqu] = ns[1] > 0 ? sins[1] / ns[1] : 0.0;
-        fm.numden[8] = 0.1 * sins[0];
-        fm.numden[9] = 0.1 * ns[0];
-        fm.numden[10] = 0.1 * sins[1];
-        fm.numden[11] = 0.1 * ns[1];
-        if (ns[0] + ns[1] > 0) fm.enan = std::asin((sins[0] + sins[1]) / (ns[0] + ns[1])) / kDegree;
-    }
-
-    // psi-zero figures of the weak reflections
-    double pscombRaw = 0.0;
+    if (!st.centric) enantiomorphFigures(p, tb, phi, fm);
     bool weakPresent = false;
-    {
-        const double c0 = st.centric ? 0.798 : 0.886;
-        double sumP = 0.0, sumSigma = 0.0, st2 = 0.0, st21 = 0.0, stc = 0.0;
-        int nweak = 0;
-        for (int j = 1; j <= p.nweak; ++j) {
-            if (p.weakFirst[static_cast<size_t>(j)] == p.weakFirst[static_cast<size_t>(j - 1)]) continue;
-            const WeakSum w = weakResultant(p, f, phi, j);
-            const double pm = std::sqrt(w.c * w.c + w.s * w.s), sigma = std::sqrt(w.e2);
-            sumP += pm;
-            sumSigma += sigma;
-            const double t = sigma > 1e-4 ? pm / sigma : 0.0;
-            stc += (t - c0) * (t - c0);
-            st21 += std::fabs(t * t - 1.0);
-            st2 += t * t;
-            ++nweak;
-        }
-        if (nweak > 0) {
-            weakPresent = true;
-            fm.fig[kNps0] = std::fabs(sumSigma) > 0.0001 ? sumP / (0.886 * sumSigma) : 0.0;
-            fm.fig[kNps1] = st2 / nweak;
-            fm.fig[kNps2] = st21 / nweak / 0.736;
-            fm.fig[kNps3] = stc / nweak / 0.215;
-            if (fm.mabs > 0.001)
-                pscombRaw = 0.25 * (std::sqrt(fm.fig[kNps3]) + std::sqrt(fm.fig[kNps2]) + std::sqrt(fm.fig[kNps1]) +
-                                    fm.fig[kNps0]) / fm.mabs;
-        }
-    }
+    const double pscombRaw = psiZeroFigures(p, st, f, phi, fm, weakPresent);
 
-    const double nalf[4] = {nalf1raw / 0.798, nalf2, nalf3, nalf4raw / 0.968};
+    // the figures and their combination
+    const double nalf[4] = {af.nalf1raw / 0.798, af.nalf2, af.nalf3, af.nalf4raw / 0.968};
     fm.fig[kMabs] = fm.mabs;
     for (int k = 0; k < 4; ++k) fm.fig[static_cast<size_t>(kNalf1 + k)] = nalf[k];
     for (int k = 0; k < 4; ++k) fm.fig[static_cast<size_t>(kSs1 + k)] = ratio(num[k], den[k]);
@@ -365,7 +417,7 @@ TrialMerit trialMerit(const PhaseProblem& p, const ExpectedAlpha& ex, const Meri
         fm.pscomb = weakPresent ? 1.0 : 0.0;
     if (tb.phaseDependent() && std::fabs(cphaseRaw) >= 1e-5)
         fm.cphase = cphaseRaw < 1.2 ? std::exp(-std::pow(1.2 - cphaseRaw, 1.5)) : 1.0;
-    fm.cfom = (wp * fm.cphase + fm.alcomb) / (wp + 1.0);
+    fm.cfom = (ps.wp * fm.cphase + fm.alcomb) / (ps.wp + 1.0);
     return fm;
 }
 

@@ -220,29 +220,21 @@ void epsmul(int h, int k, int l, double& epsilon, int& multiplicity) {
     epsmul(spaceGroup(), h, k, l, epsilon, multiplicity);
 }
 
-RecsfResult recsfKernel(const RecsfInput& in) {
-    RecsfResult out;
-    const SpaceGroup& g = in.group;
-    const int natom = static_cast<int>(in.atoms.size());
-    const int nref = static_cast<int>(in.refl.size());
-    const int nsp = static_cast<int>(in.species.size());
-    const bool xray = in.radiation == 0;
-    const bool electrons = in.radiation == 2;
-    auto atnum = [&](int sp) { return sp >= 1 && sp <= nsp ? in.species[static_cast<size_t>(sp - 1)].atnum : 0; };
+namespace {
 
-    out.atoms = in.atoms;
-    std::vector<SfAtom>& at = out.atoms;
-    out.overallB = in.overallB;
-    out.atomCount = in.atomCount;
-    out.fc.assign(static_cast<size_t>(nref), 0.0);
-    out.phase.assign(static_cast<size_t>(nref), 360);
+int atomicNumber(const std::vector<SfSpecies>& species, int sp) {
+    return sp >= 1 && sp <= static_cast<int>(species.size()) ? species[static_cast<size_t>(sp - 1)].atnum : 0;
+}
 
-    int mode = in.mode;
-    const int c = in.cycle - 1;
+using Flags = std::vector<std::array<int, 4>>;
 
-    // 1. Refinement flags (x, y, z, B) of every atom.
-    std::vector<std::array<int, 4>> flag(static_cast<size_t>(natom), std::array<int, 4>{0, 0, 0, 0});
-    if (mode >= 2) {
+// Refinement flags (x, y, z, B) of every atom: the coordinates from the
+// site codes, the polar axes and the projection, the B values for the modes
+// that refine them.
+Flags refinementFlags(const RecsfInput& in, RecsfMode mode, const std::vector<SfAtom>& at) {
+    const int natom = static_cast<int>(at.size());
+    Flags flag(static_cast<size_t>(natom), std::array<int, 4>{0, 0, 0, 0});
+    if (mode >= xyzOnly) {
         for (int t = 0; t < natom; ++t) {
             std::array<int, 3> codes{1, 2, 3};
             if (static_cast<size_t>(t) < in.siteCodes.size()) codes = in.siteCodes[static_cast<size_t>(t)];
@@ -260,301 +252,317 @@ RecsfResult recsfKernel(const RecsfInput& in) {
         if (in.projection >= 1 && in.projection <= 3)
             for (auto& f : flag) f[static_cast<size_t>(in.projection - 1)] = 0;
     }
+    const bool electrons = in.radiation == 2;
     if (mode == bOnly || mode == xyzAndB)
         for (int t = 0; t < natom; ++t)
-            flag[static_cast<size_t>(t)][3] = (atnum(at[static_cast<size_t>(t)].species) == 1 && electrons) ? 0 : 1;
+            flag[static_cast<size_t>(t)][3] = (atomicNumber(in.species, at[static_cast<size_t>(t)].species) == 1 && electrons) ? 0 : 1;
+    return flag;
+}
 
-    // 2. Start values.
-    double S = in.scale;
-    if (!in.modelEdit && c == 1) S = 1.0;
-    const double tc = in.modelWindow ? -99.99 : 0.5;
-    double prevMeanAbs = 100.0, meanDb = 100.0;
-    double bLimit = 3.0 * in.overallB;
-    if (electrons) bLimit = std::max(bLimit, 3.0);
-    const int light = (nsp > 0 && in.species[0].atnum == 1 && xray) ? 2 : 1;
-    const int pFirst = mode == bOnly ? 3 : 0;
-    const int pLast = mode == xyzOnly ? 2 : 3;
-    out.step = mode == sfOnly ? 'A' : (mode == xyzOnly ? 'C' : 'B');
-    const bool firstPhase = in.recyclingState == 0 || (in.modelEdit && in.recyclingState == 1);
+// Rotated indices, offsets and scattering factors of every reflection.
+struct ReflectionTerms {
+    int nops = 0;
+    std::vector<std::array<int, 3>> hp;  // per reflection and operator
+    std::vector<double> off;
+    std::vector<double> ftab;  // per reflection and species
+};
 
-    // Reflection constants: rotated indices, offsets and scattering factors.
-    const int nops = g.nsym;
-    std::vector<std::array<int, 3>> hp(static_cast<size_t>(nref) * static_cast<size_t>(nops));
-    std::vector<double> off(static_cast<size_t>(nref) * static_cast<size_t>(nops));
-    std::vector<double> ftab(static_cast<size_t>(nref) * static_cast<size_t>(std::max(nsp, 1)));
-    const int nchunk = (nref + kChunk - 1) / kChunk;
+ReflectionTerms reflectionTerms(const RecsfInput& in, int nchunk) {
+    const SpaceGroup& g = in.group;
+    const int nref = static_cast<int>(in.refl.size());
+    const int nsp = static_cast<int>(in.species.size());
+    ReflectionTerms rt;
+    rt.nops = g.nsym;
+    const int nops = rt.nops;
+    rt.hp.resize(static_cast<size_t>(nref) * static_cast<size_t>(nops));
+    rt.off.resize(static_cast<size_t>(nref) * static_cast<size_t>(nops));
+    rt.ftab.resize(static_cast<size_t>(nref) * static_cast<size_t>(std::max(nsp, 1)));
     runChunks(0, nchunk, in.threads, [&](int ch) {
         for (int j = ch * kChunk; j < std::min(nref, (ch + 1) * kChunk); ++j) {
             const SfReflection& r = in.refl[static_cast<size_t>(j)];
             const int h[3] = {r.h, r.k, r.l};
             for (int op = 0; op < nops; ++op) {
                 const size_t q = static_cast<size_t>(j) * static_cast<size_t>(nops) + static_cast<size_t>(op);
-                rotateIndex(g, op, h, hp[q], off[q]);
+                rotateIndex(g, op, h, rt.hp[q], rt.off[q]);
             }
             for (int p = 0; p < nsp; ++p)
-                ftab[static_cast<size_t>(j * nsp + p)] = scatteringFactor(in.species[static_cast<size_t>(p)], r.s2);
+                rt.ftab[static_cast<size_t>(j * nsp + p)] = scatteringFactor(in.species[static_cast<size_t>(p)], r.s2);
         }
     });
+    return rt;
+}
+
+// Atoms of one species with the same B share their scattering and
+// temperature factor: it is evaluated once per reflection and group.
+struct SpeciesGroups {
+    std::vector<int> of;                       // group of every atom, -1 when no atom
+    std::vector<std::pair<double, int>> list;  // B and species
+};
+
+SpeciesGroups speciesGroups(const std::vector<SfAtom>& at, int nsp) {
+    SpeciesGroups sg;
+    const int natom = static_cast<int>(at.size());
+    sg.of.assign(static_cast<size_t>(natom), -1);
+    auto& groups = sg.list;
+    for (int t = 0; t < natom; ++t) {
+        const SfAtom& a = at[static_cast<size_t>(t)];
+        if (a.species <= 0 || a.species > nsp) continue;
+        int gi = 0;
+        while (gi < static_cast<int>(groups.size()) &&
+               !(std::bit_cast<std::uint64_t>(groups[static_cast<size_t>(gi)].first) == std::bit_cast<std::uint64_t>(a.b) &&
+                 groups[static_cast<size_t>(gi)].second == a.species))
+            ++gi;
+        if (gi == static_cast<int>(groups.size())) groups.emplace_back(a.b, a.species);
+        sg.of[static_cast<size_t>(t)] = gi;
+    }
+    return sg;
+}
+
+// What one pass over the reflections reads.
+struct PassSetup {
+    const RecsfInput& in;
+    const ReflectionTerms& rt;
+    const SpeciesGroups& groups;
+    const std::vector<SfAtom>& at;
+    const Flags& flag;
+    RecsfMode mode;
+    bool last;     // the last cycle: phases are stored
+    double S;      // the stored scale
+    int pFirst, pLast;
+};
+
+// 4. The structure factors, phases and sums of one chunk of reflections,
+// with the derivative sums when the mode refines parameters.
+inline void sumChunk(const PassSetup& ps, int ch, RecsfResult& out, ChunkSums& cs) {
+    const RecsfInput& in = ps.in;
+    const SpaceGroup& g = in.group;
+    const std::vector<SfAtom>& at = ps.at;
+    const auto& groups = ps.groups.list;
+    const auto& group = ps.groups.of;
     const auto& tab = sineTable();
+    const int natom = static_cast<int>(at.size());
+    const int nref = static_cast<int>(in.refl.size());
+    const int nsp = static_cast<int>(in.species.size());
+    const int nops = ps.rt.nops;
+    const RecsfMode mode = ps.mode;
+    const double S = ps.S;
+    const bool derivs = mode >= bOnly;
     const double centring = g.points();
     const double twoPi = 8.0 * std::atan(1.0);
-    std::vector<double> cosPhi(static_cast<size_t>(nref)), sinPhi(static_cast<size_t>(nref));
-
-    std::vector<ChunkSums> sums(static_cast<size_t>(nchunk));
-
-    double dScale = 0.0, k = 0.0, R = 0.0;
-    bool converged = false;
-    for (int i = 1; i <= in.ncyc; ++i) {
-        const bool last = i == in.ncyc;
-        if (last) mode = sfOnly;
-        if (tc > prevMeanAbs) converged = true;
-        if (converged && !last) continue;
-
-        const bool derivs = mode >= 1;
-        // Atoms of one species with the same B share their scattering and
-        // temperature factor: it is evaluated once per reflection and group.
-        std::vector<int> group(static_cast<size_t>(natom), -1);
-        std::vector<std::pair<double, int>> groups;  // B and species
+    cs.clear(derivs, natom);
+    std::vector<double> dA(derivs ? static_cast<size_t>(natom) * 4 : 0), dB(dA.size());
+    std::vector<double> groupFactor(groups.size());
+    const int j1 = std::min(nref, (ch + 1) * kChunk);
+    for (int j = ch * kChunk; j < j1; ++j) {
+        const SfReflection& r = in.refl[static_cast<size_t>(j)];
+        const size_t q0 = static_cast<size_t>(j) * static_cast<size_t>(nops);
+        double A = 0.0, B = 0.0;
+        if (derivs) {
+            std::fill(dA.begin(), dA.end(), 0.0);
+            std::fill(dB.begin(), dB.end(), 0.0);
+        }
+        for (size_t gi = 0; gi < groups.size(); ++gi)
+            groupFactor[gi] = std::exp(-groups[gi].first * r.s2) *
+                              ps.rt.ftab[static_cast<size_t>(j * nsp + groups[gi].second - 1)] * centring;
         for (int t = 0; t < natom; ++t) {
             const SfAtom& a = at[static_cast<size_t>(t)];
             if (a.species <= 0 || a.species > nsp) continue;
-            int gi = 0;
-            while (gi < static_cast<int>(groups.size()) &&
-                   !(std::bit_cast<std::uint64_t>(groups[static_cast<size_t>(gi)].first) == std::bit_cast<std::uint64_t>(a.b) &&
-                     groups[static_cast<size_t>(gi)].second == a.species))
-                ++gi;
-            if (gi == static_cast<int>(groups.size())) groups.emplace_back(a.b, a.species);
-            group[static_cast<size_t>(t)] = gi;
-        }
-        // One pass over the reflections, chunk by chunk.
-        auto pass = [&](int ch) {
-            // summed here and stored once: the slots of neighbouring
-            // chunks share cache lines
-            ChunkSums cs;
-            cs.clear(derivs, natom);
-            std::vector<double> dA(derivs ? static_cast<size_t>(natom) * 4 : 0), dB(dA.size());
-            std::vector<double> groupFactor(groups.size());
-            const int j1 = std::min(nref, (ch + 1) * kChunk);
-            for (int j = ch * kChunk; j < j1; ++j) {
-                const SfReflection& r = in.refl[static_cast<size_t>(j)];
-                const size_t q0 = static_cast<size_t>(j) * static_cast<size_t>(nops);
-                double A = 0.0, B = 0.0;
-                if (derivs) {
-                    std::fill(dA.begin(), dA.end(), 0.0);
-                    std::fill(dB.begin(), dB.end(), 0.0);
-                }
-                for (size_t gi = 0; gi < groups.size(); ++gi)
-                    groupFactor[gi] = std::exp(-groups[gi].first * r.s2) *
-                                      ftab[static_cast<size_t>(j * nsp + groups[gi].second - 1)] * centring;
-                for (int t = 0; t < natom; ++t) {
-                    const SfAtom& a = at[static_cast<size_t>(t)];
-                    if (a.species <= 0 || a.species > nsp) continue;
-                    const double fp = groupFactor[static_cast<size_t>(group[static_cast<size_t>(t)])] * a.occ;
-                    const double factor = (g.centric ? 2.0 : 1.0) * twoPi * fp;
-                    const bool coord = mode >= 2;
-                    double sc = 0.0, ss = 0.0;
-                    double* da = derivs ? &dA[static_cast<size_t>(t) * 4] : nullptr;
-                    double* db = derivs ? &dB[static_cast<size_t>(t) * 4] : nullptr;
-                    for (int op = 0; op < nops; ++op) {
-                        const auto& h = hp[q0 + static_cast<size_t>(op)];
-                        const int d = wholeDegrees(h[0] * a.x + h[1] * a.y + h[2] * a.z + off[q0 + static_cast<size_t>(op)]);
-                        const double cd = tab[static_cast<size_t>(d + 90)], sd = tab[static_cast<size_t>(d)];
-                        sc += cd;
-                        ss += sd;
-                        if (coord)
-                            for (int x = 0; x < 3; ++x) {
-                                da[x] -= h[static_cast<size_t>(x)] * factor * sd;
-                                if (!g.centric) db[x] += h[static_cast<size_t>(x)] * factor * cd;
-                            }
+            const double fp = groupFactor[static_cast<size_t>(group[static_cast<size_t>(t)])] * a.occ;
+            const double factor = (g.centric ? 2.0 : 1.0) * twoPi * fp;
+            const bool coord = mode >= xyzOnly;
+            double sc = 0.0, ss = 0.0;
+            double* da = derivs ? &dA[static_cast<size_t>(t) * 4] : nullptr;
+            double* db = derivs ? &dB[static_cast<size_t>(t) * 4] : nullptr;
+            for (int op = 0; op < nops; ++op) {
+                const auto& h = ps.rt.hp[q0 + static_cast<size_t>(op)];
+                const int d = wholeDegrees(h[0] * a.x + h[1] * a.y + h[2] * a.z + ps.rt.off[q0 + static_cast<size_t>(op)]);
+                const double cd = tab[static_cast<size_t>(d + 90)], sd = tab[static_cast<size_t>(d)];
+                sc += cd;
+                ss += sd;
+                if (coord)
+                    for (int x = 0; x < 3; ++x) {
+                        da[x] -= h[static_cast<size_t>(x)] * factor * sd;
+                        if (!g.centric) db[x] += h[static_cast<size_t>(x)] * factor * cd;
                     }
-                    const double At = g.centric ? 2.0 * sc : sc;
-                    const double Bt = g.centric ? 0.0 : ss;
-                    A += fp * At;
-                    B += fp * Bt;
-                    if (derivs && flag[static_cast<size_t>(t)][3] == 1) {
-                        da[3] = -r.s2 * fp * At;
-                        db[3] = -r.s2 * fp * Bt;
-                    }
-                }
-                const double fc2 = A * A + B * B;
-                double fc = 0.0, cp = 0.0, sp = 0.0;
-                if (fc2 > 1e-6) {
-                    fc = std::sqrt(fc2);
-                    cp = A / fc;
-                    sp = B / fc;
-                }
-                cosPhi[static_cast<size_t>(j)] = cp;
-                sinPhi[static_cast<size_t>(j)] = sp;
-                if (last) {
-                    const double phi = fc2 > 1e-6 ? std::atan2(B, A) * 180.0 / (twoPi / 2.0) + 360.0 : 0.0;
-                    int ph = static_cast<int>(phi + 0.5) % 360;
-                    out.phase[static_cast<size_t>(j)] = ph == 0 ? 360 : ph;
-                }
-                const double fo = r.fo;
-                const double foP = S != 0.0 ? fo / S : 0.0;
-                const double df = foP - fc;
-                cs.fo += fo;
-                cs.foP += foP;
-                cs.fc += fc;
-                cs.absDf += std::abs(df);
-                cs.df2 += df * df;
-                out.fc[static_cast<size_t>(j)] = fc;
-                if (derivs) {
-                    const double gk = S != 0.0 ? fc / S : 0.0, gB = -r.s2 * fc;
-                    cs.gk2 += gk * gk;
-                    cs.gB2 += gB * gB;
-                    cs.gkgB += gk * gB;
-                    cs.gkDf += gk * df;
-                    cs.gBDf += gB * df;
-                    for (int t = 0; t < natom; ++t) {
-                        if (at[static_cast<size_t>(t)].species == 0) continue;
-                        for (int p = pFirst; p <= pLast; ++p) {
-                            if (flag[static_cast<size_t>(t)][static_cast<size_t>(p)] == 0) continue;
-                            const size_t w = static_cast<size_t>(t) * 4 + static_cast<size_t>(p);
-                            const double dd = dB[w] * sp + dA[w] * cp;
-                            cs.d[w] += dd * dd;
-                            cs.v[w] += df * dd;
-                        }
-                    }
-                }
             }
-            sums[static_cast<size_t>(ch)] = std::move(cs);
-        };
-        // From the third recycling cycle on Break is polled between waves of chunks.
-        const bool poll = c >= 2 && in.breakRequested;
-        const int wave = poll ? std::max(1, in.threads) * 4 : nchunk;
-        for (int first = 0; first < nchunk; first += wave) {
-            if (poll && in.breakRequested()) {
-                out.stop = 1;
-                return out;
-            }
-            runChunks(first, std::min(nchunk, first + wave), in.threads, pass);
-        }
-
-        // Sums in chunk order.
-        ChunkSums tot;
-        tot.clear(derivs, natom);
-        for (const ChunkSums& cs : sums) tot.add(cs);
-
-        // 5. Scale; in the first phase S follows k and the sums are taken again.
-        k = tot.fo > 0.0 ? tot.fc / tot.fo : 0.0;
-        if (firstPhase && k > 0.0) {
-            S = 1.0 / k;
-            tot.foP = tot.absDf = tot.df2 = 0.0;
-            for (int j = 0; j < nref; ++j) {
-                const double foP = k * in.refl[static_cast<size_t>(j)].fo;
-                const double df = foP - out.fc[static_cast<size_t>(j)];
-                tot.foP += foP;
-                tot.absDf += std::abs(df);
-                tot.df2 += df * df;
+            const double At = g.centric ? 2.0 * sc : sc;
+            const double Bt = g.centric ? 0.0 : ss;
+            A += fp * At;
+            B += fp * Bt;
+            if (derivs && ps.flag[static_cast<size_t>(t)][3] == 1) {
+                da[3] = -r.s2 * fp * At;
+                db[3] = -r.s2 * fp * Bt;
             }
         }
-        // 6. R.
-        R = tot.foP > 0.0 ? tot.absDf / tot.foP : 0.0;
-
-        RecsfCycle cyc;
-        cyc.index = i;
-        cyc.mode = mode;
-        cyc.r = R;
-        cyc.k = k;
-        cyc.invScale = S != 0.0 ? 1.0 / S : 0.0;
-        cyc.prevMeanAbsDb = prevMeanAbs;
-        cyc.meanDb = meanDb;
-        cyc.dScale = dScale;
-        cyc.overallB = out.overallB;
-        cyc.bLimit = bLimit;
-
-        // 8. Shifts.
+        const double fc2 = A * A + B * B;
+        double fc = 0.0, cp = 0.0, sp = 0.0;
+        if (fc2 > 1e-6) {
+            fc = std::sqrt(fc2);
+            cp = A / fc;
+            sp = B / fc;
+        }
+        if (ps.last) {
+            const double phi = fc2 > 1e-6 ? std::atan2(B, A) * 180.0 / (twoPi / 2.0) + 360.0 : 0.0;
+            int ph = static_cast<int>(phi + 0.5) % 360;
+            out.phase[static_cast<size_t>(j)] = ph == 0 ? 360 : ph;
+        }
+        const double fo = r.fo;
+        const double foP = S != 0.0 ? fo / S : 0.0;
+        const double df = foP - fc;
+        cs.fo += fo;
+        cs.foP += foP;
+        cs.fc += fc;
+        cs.absDf += std::abs(df);
+        cs.df2 += df * df;
+        out.fc[static_cast<size_t>(j)] = fc;
         if (derivs) {
-            cyc.shifted = true;
-            const double det = tot.gk2 * tot.gB2 - tot.gkgB * tot.gkgB;
-            const bool solvable = std::abs(det) > 1e-30;
-            const double dBj = solvable ? (tot.gk2 * tot.gBDf - tot.gkgB * tot.gkDf) / det : 0.0;
-            const double dBa = tot.gB2 > 0.0 ? tot.gBDf / tot.gB2 : 0.0;
-            dScale = solvable ? (tot.gB2 * tot.gkDf - tot.gkgB * tot.gBDf) / det : 0.0;
-            S += dScale;
-            int quota = out.atomCount - in.minimumAtoms;  // the atom count follows the removals
-            int removed = 0, kept = 0;
-            double zb = 0.0, zs = 0.0, sumAbs = 0.0, sumD = 0.0;
-            bool hydrogen = false;
+            const double gk = S != 0.0 ? fc / S : 0.0, gB = -r.s2 * fc;
+            cs.gk2 += gk * gk;
+            cs.gB2 += gB * gB;
+            cs.gkgB += gk * gB;
+            cs.gkDf += gk * df;
+            cs.gBDf += gB * df;
             for (int t = 0; t < natom; ++t) {
-                SfAtom& a = at[static_cast<size_t>(t)];
-                if (a.species == 0) continue;
-                if (c >= 2 && in.breakRequested && in.breakRequested()) {
-                    out.stop = 1;
-                    return out;
-                }
-                const int z = atnum(a.species);
-                hydrogen = hydrogen || z == 1;
-                for (int p = pFirst; p <= pLast; ++p) {
+                if (at[static_cast<size_t>(t)].species == 0) continue;
+                for (int p = ps.pFirst; p <= ps.pLast; ++p) {
+                    if (ps.flag[static_cast<size_t>(t)][static_cast<size_t>(p)] == 0) continue;
                     const size_t w = static_cast<size_t>(t) * 4 + static_cast<size_t>(p);
-                    if (flag[static_cast<size_t>(t)][static_cast<size_t>(p)] == 0 || std::abs(tot.d[w]) < 0.001) continue;
-                    const double shift = tot.v[w] / tot.d[w];
-                    RecsfShift line;
-                    line.atom = t;
-                    line.species = a.species;
-                    line.param = p;
-                    line.shift = shift;
-                    line.v = tot.v[w];
-                    line.d = tot.d[w];
-                    if (p == 3) {
-                        const double db = 0.5 * (shift + dBj - dBa);
-                        double nb = a.b + db;
-                        line.old = a.b;
-                        line.applied = db;
-                        line.value = nb;
-                        line.dBj = dBj;
-                        line.dBa = dBa;
-                        if (nb < 0.0 && (!electrons || in.overallB > 0.0)) nb = 0.1;
-                        if (i >= 2 && a.species == light && nb > bLimit && quota > 0) {
-                            a.species = 0;
-                            --quota;
-                            ++removed;
-                        } else {
-                            zb += z * nb;
-                            zs += z;
-                            sumAbs += std::abs(db);
-                            sumD += db;
-                            ++kept;
-                        }
-                        a.b = nb;
-                    } else {
-                        double& x = p == 0 ? a.x : (p == 1 ? a.y : a.z);
-                        line.old = x;
-                        line.applied = 0.5 * shift;
-                        x += 0.5 * shift;
-                        line.value = x;
-                    }
-                    if (in.trace) cyc.shifts.push_back(line);
+                    const double dd = dB[w] * sp + dA[w] * cp;
+                    cs.d[w] += dd * dd;
+                    cs.v[w] += df * dd;
                 }
             }
-            if (hydrogen) hbride(at, in.species, g, in.cell);
-            if (mode != xyzOnly) {
-                double meanAbs = kept > 0 ? sumAbs / kept : 0.0;
-                meanDb = kept > 0 ? sumD / kept : 0.0;
-                if (i == 1) meanAbs += 10.0;
-                if (zs > 0.0) out.overallB = zb / zs;
-                if (removed > 0) {
-                    int count = 0;
-                    for (const SfAtom& a : at)
-                        if (a.species != 0) ++count;
-                    if (count > 0) {
-                        cyc.ghosts = out.atomCount - count;
-                        out.atomCount = count;
-                    }
-                }
-                if (prevMeanAbs < meanAbs) meanAbs = 0.0;
-                prevMeanAbs = meanAbs;
-            }
-            cyc.removed = removed;
         }
-        out.cycles.push_back(std::move(cyc));
     }
-    out.r = R;
-    out.k = k;
-    out.scale = S;
+}
 
-    // 5. End treatment of the coefficients.
+// The refinement's running words between cycles.
+struct CycleWords {
+    double S = 1.0;  // the stored scale
+    double k = 0.0, R = 0.0, dScale = 0.0;
+    double prevMeanAbs = 100.0, meanDb = 100.0;
+};
+
+// 5. Scale; in the first phase S follows k and the sums are taken again.
+// 6. R.
+void scaleAndR(const RecsfInput& in, bool firstPhase, const std::vector<double>& fc, ChunkSums& tot, CycleWords& cw) {
+    const int nref = static_cast<int>(in.refl.size());
+    cw.k = tot.fo > 0.0 ? tot.fc / tot.fo : 0.0;
+    const double k = cw.k;
+    if (firstPhase && k > 0.0) {
+        cw.S = 1.0 / k;
+        tot.foP = tot.absDf = tot.df2 = 0.0;
+        for (int j = 0; j < nref; ++j) {
+            const double foP = k * in.refl[static_cast<size_t>(j)].fo;
+            const double df = foP - fc[static_cast<size_t>(j)];
+            tot.foP += foP;
+            tot.absDf += std::abs(df);
+            tot.df2 += df * df;
+        }
+    }
+    cw.R = tot.foP > 0.0 ? tot.absDf / tot.foP : 0.0;
+}
+
+// 8. Shifts of the scale, the overall B and every flagged parameter, the
+// removal of light atoms whose B runs away, the riding B values and the
+// mean B shifts of the cycle. False when Break was pressed.
+bool applyShifts(const RecsfInput& in, int i, RecsfMode mode, const Flags& flag, const ChunkSums& tot, double bLimit,
+                 RecsfResult& out, CycleWords& cw, RecsfCycle& cyc) {
+    const int c = in.cycle - 1;
+    const int natom = static_cast<int>(out.atoms.size());
+    const bool electrons = in.radiation == 2;
+    const int nsp = static_cast<int>(in.species.size());
+    const int light = (nsp > 0 && in.species[0].atnum == 1 && in.radiation == 0) ? 2 : 1;
+    const int pFirst = mode == bOnly ? 3 : 0;
+    const int pLast = mode == xyzOnly ? 2 : 3;
+    std::vector<SfAtom>& at = out.atoms;
+    cyc.shifted = true;
+    const double det = tot.gk2 * tot.gB2 - tot.gkgB * tot.gkgB;
+    const bool solvable = std::abs(det) > 1e-30;
+    const double dBj = solvable ? (tot.gk2 * tot.gBDf - tot.gkgB * tot.gkDf) / det : 0.0;
+    const double dBa = tot.gB2 > 0.0 ? tot.gBDf / tot.gB2 : 0.0;
+    cw.dScale = solvable ? (tot.gB2 * tot.gkDf - tot.gkgB * tot.gBDf) / det : 0.0;
+    cw.S += cw.dScale;
+    int quota = out.atomCount - in.minimumAtoms;  // the atom count follows the removals
+    int removed = 0, kept = 0;
+    double zb = 0.0, zs = 0.0, sumAbs = 0.0, sumD = 0.0;
+    bool hydrogen = false;
+    for (int t = 0; t < natom; ++t) {
+        SfAtom& a = at[static_cast<size_t>(t)];
+        if (a.species == 0) continue;
+        if (c >= 2 && in.breakRequested && in.breakRequested()) return false;
+        const int z = atomicNumber(in.species, a.species);
+        hydrogen = hydrogen || z == 1;
+        for (int p = pFirst; p <= pLast; ++p) {
+            const size_t w = static_cast<size_t>(t) * 4 + static_cast<size_t>(p);
+            if (flag[static_cast<size_t>(t)][static_cast<size_t>(p)] == 0 || std::abs(tot.d[w]) < 0.001) continue;
+            const double shift = tot.v[w] / tot.d[w];
+            RecsfShift line;
+            line.atom = t;
+            line.species = a.species;
+            line.param = p;
+            line.shift = shift;
+            line.v = tot.v[w];
+            line.d = tot.d[w];
+            if (p == 3) {
+                const double db = 0.5 * (shift + dBj - dBa);
+                double nb = a.b + db;
+                line.old = a.b;
+                line.applied = db;
+                line.value = nb;
+                line.dBj = dBj;
+                line.dBa = dBa;
+                if (nb < 0.0 && (!electrons || in.overallB > 0.0)) nb = 0.1;
+                if (i >= 2 && a.species == light && nb > bLimit && quota > 0) {
+                    a.species = 0;
+                    --quota;
+                    ++removed;
+                } else {
+                    zb += z * nb;
+                    zs += z;
+                    sumAbs += std::abs(db);
+                    sumD += db;
+                    ++kept;
+                }
+                a.b = nb;
+            } else {
+                double& x = p == 0 ? a.x : (p == 1 ? a.y : a.z);
+                line.old = x;
+                line.applied = 0.5 * shift;
+                x += 0.5 * shift;
+                line.value = x;
+            }
+            if (in.trace) cyc.shifts.push_back(line);
+        }
+    }
+    if (hydrogen) hbride(at, in.species, in.group, in.cell);
+    if (mode != xyzOnly) {
+        double meanAbs = kept > 0 ? sumAbs / kept : 0.0;
+        cw.meanDb = kept > 0 ? sumD / kept : 0.0;
+        if (i == 1) meanAbs += 10.0;
+        if (zs > 0.0) out.overallB = zb / zs;
+        if (removed > 0) {
+            int count = 0;
+            for (const SfAtom& a : at)
+                if (a.species != 0) ++count;
+            if (count > 0) {
+                cyc.ghosts = out.atomCount - count;
+                out.atomCount = count;
+            }
+        }
+        if (cw.prevMeanAbs < meanAbs) meanAbs = 0.0;
+        cw.prevMeanAbs = meanAbs;
+    }
+    cyc.removed = removed;
+    return true;
+}
+
+// End treatment of the coefficients and the Sim weights.
+void endTreatment(const RecsfInput& in, const ReflectionTerms& rt, int nchunk, double k, RecsfResult& out) {
+    const SpaceGroup& g = in.group;
+    const int nref = static_cast<int>(in.refl.size());
+    const int nsp = static_cast<int>(in.species.size());
+    const int c = in.cycle - 1;
     out.amplitude.resize(static_cast<size_t>(nref));
     out.simArg.assign(static_cast<size_t>(nref), 0.0);
     out.simWeight.assign(static_cast<size_t>(nref), 0.0);
@@ -572,19 +580,117 @@ RecsfResult recsfKernel(const RecsfInput& in) {
                 const double kfo = k * r.fo;
                 out.amplitude[static_cast<size_t>(j)] = kfo > 0.0 ? 2.0 * r.e - fc * r.e / kfo : r.e;
             }
-            // 6. Sim weights.
+            // Sim weights.
             double eps = 1.0;
             int mult = 0;
             epsmul(g, r.h, r.k, r.l, eps, mult);
             double sum = 0.0;
             for (int p = 0; p < nsp; ++p)
-                sum += in.species[static_cast<size_t>(p)].ncell * std::pow(ftab[static_cast<size_t>(j * nsp + p)], 2);
+                sum += in.species[static_cast<size_t>(p)].ncell * std::pow(rt.ftab[static_cast<size_t>(j * nsp + p)], 2);
             const double G = eps * std::sqrt(std::exp(-2.0 * in.wilsonB * r.s2) * sum);
             const double x = G > 0.0 ? 2.0 * r.e * fc / (0.33 * G) : 0.0;
             out.simArg[static_cast<size_t>(j)] = x;
             if (r.refWeight <= 0.0) out.simWeight[static_cast<size_t>(j)] = besrat(x);
         }
     });
+}
+
+}  // namespace
+
+RecsfResult recsfKernel(const RecsfInput& in) {
+    RecsfResult out;
+    const int nref = static_cast<int>(in.refl.size());
+    const int nsp = static_cast<int>(in.species.size());
+    const bool electrons = in.radiation == 2;
+
+    out.atoms = in.atoms;
+    out.overallB = in.overallB;
+    out.atomCount = in.atomCount;
+    out.fc.assign(static_cast<size_t>(nref), 0.0);
+    out.phase.assign(static_cast<size_t>(nref), 360);
+
+    RecsfMode mode = in.mode;
+    const int c = in.cycle - 1;
+
+    // 1. Refinement flags (x, y, z, B) of every atom.
+    const Flags flag = refinementFlags(in, mode, out.atoms);
+
+    // 2. Start values.
+    CycleWords cw;
+    cw.S = in.scale;
+    if (!in.modelEdit && c == 1) cw.S = 1.0;
+    const double tc = in.modelWindow ? -99.99 : 0.5;
+    double bLimit = 3.0 * in.overallB;
+    if (electrons) bLimit = std::max(bLimit, 3.0);
+    const int pFirst = mode == bOnly ? 3 : 0;
+    const int pLast = mode == xyzOnly ? 2 : 3;
+    out.step = mode == sfOnly ? 'A' : (mode == xyzOnly ? 'C' : 'B');
+    const bool firstPhase = in.recyclingState == 0 || (in.modelEdit && in.recyclingState == 1);
+
+    const int nchunk = (nref + kChunk - 1) / kChunk;
+    const ReflectionTerms rt = reflectionTerms(in, nchunk);
+    std::vector<ChunkSums> sums(static_cast<size_t>(nchunk));
+
+    // 3. The cycles.
+    bool converged = false;
+    for (int i = 1; i <= in.ncyc; ++i) {
+        const bool last = i == in.ncyc;
+        if (last) mode = sfOnly;
+        if (tc > cw.prevMeanAbs) converged = true;
+        if (converged && !last) continue;
+
+        const bool derivs = mode >= bOnly;
+        const SpeciesGroups groups = speciesGroups(out.atoms, nsp);
+        // One pass over the reflections, chunk by chunk; each chunk's sums
+        // are made here and stored once (the slots of neighbouring chunks
+        // share cache lines).
+        const PassSetup ps{in, rt, groups, out.atoms, flag, mode, last, cw.S, pFirst, pLast};
+        auto pass = [&](int ch) {
+            ChunkSums cs;
+            sumChunk(ps, ch, out, cs);
+            sums[static_cast<size_t>(ch)] = std::move(cs);
+        };
+        // From the third recycling cycle on Break is polled between waves of chunks.
+        const bool poll = c >= 2 && in.breakRequested;
+        const int wave = poll ? std::max(1, in.threads) * 4 : nchunk;
+        for (int first = 0; first < nchunk; first += wave) {
+            if (poll && in.breakRequested()) {
+                out.stop = 1;
+                return out;
+            }
+            runChunks(first, std::min(nchunk, first + wave), in.threads, pass);
+        }
+
+        // Sums in chunk order.
+        ChunkSums tot;
+        tot.clear(derivs, static_cast<int>(out.atoms.size()));
+        for (const ChunkSums& cs : sums) tot.add(cs);
+
+        scaleAndR(in, firstPhase, out.fc, tot, cw);
+
+        RecsfCycle cyc;
+        cyc.index = i;
+        cyc.mode = mode;
+        cyc.r = cw.R;
+        cyc.k = cw.k;
+        cyc.invScale = cw.S != 0.0 ? 1.0 / cw.S : 0.0;
+        cyc.prevMeanAbsDb = cw.prevMeanAbs;
+        cyc.meanDb = cw.meanDb;
+        cyc.dScale = cw.dScale;
+        cyc.overallB = out.overallB;
+        cyc.bLimit = bLimit;
+
+        if (derivs && !applyShifts(in, i, mode, flag, tot, bLimit, out, cw, cyc)) {
+            out.stop = 1;
+            return out;
+        }
+        out.cycles.push_back(std::move(cyc));
+    }
+    out.r = cw.R;
+    out.k = cw.k;
+    out.scale = cw.S;
+
+    endTreatment(in, rt, nchunk, cw.k, out);
     return out;
 }
 

@@ -56,11 +56,11 @@ struct SfReflection {
     double refWeight = 0.0;  // reference weight; the Sim weight is computed when it is not above 0
 };
 
-// Least-squares modes.
+// Least-squares modes: what the cycles refine besides the scale.
 enum RecsfMode : int { sfOnly = 0, bOnly = 1, xyzOnly = 2, xyzAndB = 3 };
 
 struct RecsfInput {
-    int mode = sfOnly;       // 0 structure factors only, 1 B, 2 x y z, 3 x y z and B
+    RecsfMode mode = sfOnly; // structure factors only, B, x y z, or x y z and B
     int cycle = 1;           // the caller's recycling cycle; c = cycle - 1
     int ncyc = 1;            // cycles (the last computes structure factors only)
     std::vector<SfReflection> refl;
@@ -101,7 +101,7 @@ struct RecsfShift {
 // Figures of one cycle.
 struct RecsfCycle {
     int index = 0;            // 1..ncyc
-    int mode = 0;             // the mode the cycle ran with
+    RecsfMode mode = sfOnly;  // the mode the cycle ran with
     double r = 0.0;           // R as a fraction
     double k = 0.0;           // sum |Fc| / sum Fo
     double invScale = 0.0;    // 1 / S at the R

@@ -54,7 +54,7 @@ std::vector<SfAtom> atomsOf(const PeakTable& t) {
 
 // Runs the structure factors on the table and takes back coordinates, B
 // values, removed species and the overall B.
-RecsfResult structureFactors(PeakTable& t, const RecyclingStepInput& in, int mode, int ncyc, int atomCount) {
+RecsfResult structureFactors(PeakTable& t, const RecyclingStepInput& in, RecsfMode mode, int ncyc, int atomCount) {
     RecsfInput sf = in.sf;
     sf.mode = mode;
     sf.cycle = in.mode;
@@ -63,7 +63,7 @@ RecsfResult structureFactors(PeakTable& t, const RecyclingStepInput& in, int mod
     sf.overallB = t.b[0];
     sf.atomCount = atomCount;
     sf.siteCodes.clear();
-    if (mode >= 2 && in.siteCodes)
+    if (mode >= xyzOnly && in.siteCodes)
         for (const SfAtom& a : sf.atoms) sf.siteCodes.push_back(in.siteCodes(a));
     RecsfResult res = recsfKernel(sf);
     if (res.stop != 0) return res;

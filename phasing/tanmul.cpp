@@ -233,6 +233,146 @@ struct Committer {
     }
 };
 
+// The starting set by category: 1 origin, 2 symbols, 3 further known phases.
+struct StartCategories {
+    std::vector<int> origin, symbols, known;
+};
+
+// Random mode: the reflections outside the starting set take the random
+// phases; then every reflection with a marker goes to its category.
+StartCategories slotStartingSet(const PhaseProblem& p, const StartingSet& start, bool random, std::vector<int>& iz,
+                                std::vector<double>& alfest) {
+    const size_t size = static_cast<size_t>(p.nr) + 1;
+    if (random)
+        for (size_t r = 1; r < size; ++r) {
+            if (iz[r] > 0) continue;
+            if (alfest[r] >= 0.0) {
+                iz[r] = -1;
+                alfest[r] = -99.0;
+            } else {
+                iz[r] = -100;
+                alfest[r] = 0.0;
+            }
+        }
+    StartCategories cat;
+    for (int r = 1; r <= p.nr; ++r) {
+        const double a = alfest[static_cast<size_t>(r)];
+        if (a == 0.0) continue;
+        if (a <= 0.0)
+            cat.symbols.push_back(r);
+        else if (start.wgt[static_cast<size_t>(r)] >= 0.0)
+            cat.origin.push_back(r);
+        else
+            cat.known.push_back(r);
+    }
+    return cat;
+}
+
+// The number of intervals of the magic-integer line (the trial count in
+// random mode) and its spacing.
+struct TrialLine {
+    int intervals = 1;
+    double dx = 0.0;
+};
+
+// Classification of the starting codes: the general symbols take their
+// magic integers, the restricted ones their first state; the number of
+// symbols, permutations and trials.
+TrialLine classifyStart(const PhaseProblem& p, const SeriesOptions& opt, const std::array<int, 4>& nant,
+                        std::vector<int>& iz, SeriesOutcome& out) {
+    std::vector<int> generalList;
+    int firstRestricted = 0;
+    for (int r = 1; r <= p.nr; ++r) {
+        int& z = iz[static_cast<size_t>(r)];
+        if (z < -1) {
+            z = 0;
+            continue;
+        }
+        if (z == -1) {
+            if (general(p.rcode[static_cast<size_t>(r)])) {
+                generalList.push_back(r);
+            } else {
+                z = -360000 - allowedPhase(p.rcode[static_cast<size_t>(r)]) * 1000;
+                ++out.permutations;
+                if (firstRestricted == 0) firstRestricted = r;
+            }
+        } else if (z >= 0 && z % 1000 > 100 && r == std::abs(nant[0])) {
+            ++out.permutations;
+        }
+        if (z != 0) out.startingList.push_back(r);
+    }
+    out.generalSymbols = static_cast<int>(generalList.size());
+    for (int k = 1; k <= 2; ++k)
+        if (nant[static_cast<size_t>(k)] > 0) ++out.permutations;
+    TrialLine line;
+    if (opt.random) {
+        line.intervals = opt.maxt;
+        out.ntrials = opt.maxt;
+        return line;
+    }
+    if (out.generalSymbols > 0) {
+        out.line = misequ(out.generalSymbols);
+        line.intervals = out.line.intervals;
+        line.dx = out.line.dx;
+        std::vector<int> order = generalList;
+        const int e = std::abs(nant[0]);
+        if (e != 0 && iz[static_cast<size_t>(e)] == -1) {
+            order.erase(std::find(order.begin(), order.end(), e));
+            order.insert(order.begin(), e);
+        }
+        if (line.intervals != 4)
+            for (size_t k = 0; k < order.size(); ++k) iz[static_cast<size_t>(order[k])] = -out.line.mi[k];
+    } else if (firstRestricted != 0) {
+        iz[static_cast<size_t>(firstRestricted)] += 180000;
+    }
+    out.ntrials = (1 << std::min(out.permutations, 20)) * line.intervals;
+    if (nant[0] != 0) {
+        if (opt.centricCode != 1) out.ntrials /= 2;
+        const int e = std::abs(nant[0]);
+        if (general(p.rcode[static_cast<size_t>(e)]) && iz[static_cast<size_t>(e)] < 0) line.intervals /= 2;
+    }
+    return line;
+}
+
+// The reflections that every trial keeps fixed.
+std::vector<char> fixedReflections(const PhaseProblem& p, const StartingSet& start, const SeriesOptions& opt,
+                                   const StartCategories& cat, const std::array<int, 4>& nant) {
+    std::vector<char> fixed(static_cast<size_t>(p.nr) + 1, 0);
+    if (opt.random) {
+        if (start.norig > 0)
+            for (int r : cat.origin) fixed[static_cast<size_t>(r)] = 1;
+    } else {
+        for (int r : cat.origin) fixed[static_cast<size_t>(r)] = 1;
+        for (int r : cat.symbols) fixed[static_cast<size_t>(r)] = 1;
+        if (!opt.merit.mixe && !opt.merit.numb)
+            for (int r : cat.known) fixed[static_cast<size_t>(r)] = 1;
+    }
+    for (int r = 1; r <= std::min(opt.fixe, p.nr); ++r) fixed[static_cast<size_t>(r)] = 1;
+    if (nant[0] != 0) fixed[static_cast<size_t>(std::abs(nant[0]))] = 1;
+    return fixed;
+}
+
+// The tangent settings of every trial.
+TangentSettings trialSettings(const PhaseProblem& p, const SeriesOptions& opt, const StartCategories& cat,
+                              const std::array<int, 4>& nant, const std::vector<int>& refphi, int randomPerTrial) {
+    TangentSettings ts;
+    ts.random = opt.random;
+    ts.mixed = opt.merit.mixe;
+    ts.activeCount = randomPerTrial;
+    ts.psiZero = opt.psiZero && p.nweak > 0;
+    ts.allActive = opt.merit.numb;
+    ts.psi = PsiConstants::of(opt.merit.centric, opt.merit.snorm);
+    ts.fixe = opt.fixe;
+    if (!refphi.empty()) ts.reference = &refphi;
+    if (opt.random) {
+        ts.freedAtExpansion = cat.origin;
+        if (nant[0] != 0) ts.freedAtExpansion.push_back(std::abs(nant[0]));
+    } else {
+        for (size_t k = 0; k < cat.symbols.size() && k < 5; ++k) ts.freedAtCycleSix.push_back(cat.symbols[k]);
+    }
+    return ts;
+}
+
 }  // namespace
 
 bool equivalentSets(const std::vector<int>& sem, const std::vector<int>& phiA, const std::vector<double>& wgtA,
@@ -260,86 +400,16 @@ SeriesOutcome tanmul(const PhaseProblem& p, const StartingSet& start, const Meri
     std::array<int, 4> nant = start.nant;
     const ExpectedAlpha expected = psiset(p, opt.merit.centric, opt.merit.snorm);
 
-    // random mode: the reflections outside the starting set take the random phases
-    if (opt.random)
-        for (size_t r = 1; r < size; ++r) {
-            if (iz[r] > 0) continue;
-            if (alfest[r] >= 0.0) {
-                iz[r] = -1;
-                alfest[r] = -99.0;
-            } else {
-                iz[r] = -100;
-                alfest[r] = 0.0;
-            }
-        }
-    // starting-set categories: 1 origin, 2 symbols, 3 further known phases
-    std::vector<int> origin, symbols, known;
-    for (int r = 1; r <= p.nr; ++r) {
-        const double a = alfest[static_cast<size_t>(r)];
-        if (a == 0.0) continue;
-        if (a <= 0.0)
-            symbols.push_back(r);
-        else if (start.wgt[static_cast<size_t>(r)] >= 0.0)
-            origin.push_back(r);
-        else
-            known.push_back(r);
-    }
+    // The starting set by category, the starting codes and the trials.
+    const StartCategories cat = slotStartingSet(p, start, opt.random, iz, alfest);
+    const std::vector<int>& origin = cat.origin;
+    const std::vector<int>& symbols = cat.symbols;
     out.randomPerTrial = start.norig + opt.randomCount + (nant[0] != 0 ? 1 : 0);
+    const TrialLine line = classifyStart(p, opt, nant, iz, out);
+    const int intervals = line.intervals;
+    const double dx = line.dx;
 
-    // classification of the starting codes
-    std::vector<int> generalList;
-    int firstRestricted = 0;
-    for (int r = 1; r <= p.nr; ++r) {
-        int& z = iz[static_cast<size_t>(r)];
-        if (z < -1) {
-            z = 0;
-            continue;
-        }
-        if (z == -1) {
-            if (general(p.rcode[static_cast<size_t>(r)])) {
-                generalList.push_back(r);
-            } else {
-                z = -360000 - allowedPhase(p.rcode[static_cast<size_t>(r)]) * 1000;
-                ++out.permutations;
-                if (firstRestricted == 0) firstRestricted = r;
-            }
-        } else if (z >= 0 && z % 1000 > 100 && r == std::abs(nant[0])) {
-            ++out.permutations;
-        }
-        if (z != 0) out.startingList.push_back(r);
-    }
-    out.generalSymbols = static_cast<int>(generalList.size());
-    for (int k = 1; k <= 2; ++k)
-        if (nant[static_cast<size_t>(k)] > 0) ++out.permutations;
-    int intervals = 1;
-    double dx = 0.0;
-    if (opt.random) {
-        intervals = opt.maxt;
-        out.ntrials = opt.maxt;
-    } else {
-        if (out.generalSymbols > 0) {
-            out.line = misequ(out.generalSymbols);
-            intervals = out.line.intervals;
-            dx = out.line.dx;
-            std::vector<int> order = generalList;
-            const int e = std::abs(nant[0]);
-            if (e != 0 && iz[static_cast<size_t>(e)] == -1) {
-                order.erase(std::find(order.begin(), order.end(), e));
-                order.insert(order.begin(), e);
-            }
-            if (intervals != 4)
-                for (size_t k = 0; k < order.size(); ++k)
-                    iz[static_cast<size_t>(order[k])] = -out.line.mi[k];
-        } else if (firstRestricted != 0) {
-            iz[static_cast<size_t>(firstRestricted)] += 180000;
-        }
-        out.ntrials = (1 << std::min(out.permutations, 20)) * intervals;
-        if (nant[0] != 0) {
-            if (opt.centricCode != 1) out.ntrials /= 2;
-            const int e = std::abs(nant[0]);
-            if (general(p.rcode[static_cast<size_t>(e)]) && iz[static_cast<size_t>(e)] < 0) intervals /= 2;
-        }
-    }
+    // The stored sets and the start of the magic-integer line.
     int nsets = opt.nsets == kMaxStoredSets ? out.ntrials : opt.nsets;
     nsets = std::max(1, std::min({nsets, out.ntrials, kMaxStoredSets}));
     out.nsetsMax = nsets;
@@ -355,30 +425,8 @@ SeriesOutcome tanmul(const PhaseProblem& p, const StartingSet& start, const Meri
                        kMagicWeights[static_cast<size_t>(nsym - 1)]);
 
     // fixed reflections and the tangent settings of every trial
-    std::vector<char> fixed(size, 0);
-    TangentSettings ts;
-    ts.random = opt.random;
-    ts.mixed = opt.merit.mixe;
-    ts.activeCount = out.randomPerTrial;
-    ts.psiZero = opt.psiZero && p.nweak > 0;
-    ts.allActive = opt.merit.numb;
-    ts.psi = PsiConstants::of(opt.merit.centric, opt.merit.snorm);
-    ts.fixe = opt.fixe;
-    if (withRef) ts.reference = &refphi;
-    if (opt.random) {
-        if (start.norig > 0)
-            for (int r : origin) fixed[static_cast<size_t>(r)] = 1;
-        ts.freedAtExpansion = origin;
-        if (nant[0] != 0) ts.freedAtExpansion.push_back(std::abs(nant[0]));
-    } else {
-        for (int r : origin) fixed[static_cast<size_t>(r)] = 1;
-        for (int r : symbols) fixed[static_cast<size_t>(r)] = 1;
-        if (!opt.merit.mixe && !opt.merit.numb)
-            for (int r : known) fixed[static_cast<size_t>(r)] = 1;
-        for (size_t k = 0; k < symbols.size() && k < 5; ++k) ts.freedAtCycleSix.push_back(symbols[k]);
-    }
-    for (int r = 1; r <= std::min(opt.fixe, p.nr); ++r) fixed[static_cast<size_t>(r)] = 1;
-    if (nant[0] != 0) fixed[static_cast<size_t>(std::abs(nant[0]))] = 1;
+    const std::vector<char> fixed = fixedReflections(p, start, opt, cat, nant);
+    const TangentSettings ts = trialSettings(p, opt, cat, nant, refphi, out.randomPerTrial);
 
     // one trial from its starting phases
     auto refine = [&](TrialRecord& t, std::vector<double> wgt) {

@@ -107,10 +107,10 @@ int hydrogenCardKind(const std::string& card) {
     return 0;
 }
 
-DefaultConditions defaultConditions(int mode, const std::vector<ConditionAtom>& atoms,
+DefaultConditions defaultConditions(MatrixCard matrix, const std::vector<ConditionAtom>& atoms,
                                     const std::vector<std::string>& species, int polar, const SiteFinder& site) {
     DefaultConditions out;
-    out.images.push_back(image(mode == 2 ? "diag" : "full"));
+    out.images.push_back(image(matrix == MatrixCard::diagonal ? "diag" : "full"));
     SiteEntry all;
     for (int s = 1; s <= 10; ++s) all.block[s] = 1;
     const bool axes[3] = {polarAxis(polar, 0), polarAxis(polar, 1), polarAxis(polar, 2)};

@@ -49,10 +49,13 @@ struct DefaultConditions {
     std::vector<std::array<double, 10>> params;     // every atom's parameters on its site
 };
 
-// The default cards: "full" (mode 1) or "diag" (mode 2), the cards of the
-// special positions (the first atom's free coordinates along polar axes
-// fixed: the origin), the hydrogen cards, "end".
-DefaultConditions defaultConditions(int mode, const std::vector<ConditionAtom>& atoms,
+// The matrix card that opens the default cards.
+enum class MatrixCard { full, diagonal };
+
+// The default cards: "full" or "diag", the cards of the special positions
+// (the first atom's free coordinates along polar axes fixed: the origin),
+// the hydrogen cards, "end".
+DefaultConditions defaultConditions(MatrixCard matrix, const std::vector<ConditionAtom>& atoms,
                                     const std::vector<std::string>& species, int polar, const SiteFinder& site);
 
 // The cards that ride and fix hydrogen atoms: "ride  b h" ... for each of

@@ -122,7 +122,8 @@ int defcon(int mode) {
     if (lsql1() != 0 || lsql2() != 0 || lsql3() != 0 || lsql5() != 0) return -1;
     startSiteLibrary();
     const std::vector<ConditionAtom> atoms = loadedAtoms();
-    const DefaultConditions d = defaultConditions(mode, atoms, loadedSpecies(), spcdat.polar, librarySite);
+    const MatrixCard matrix = mode == 2 ? MatrixCard::diagonal : MatrixCard::full;
+    const DefaultConditions d = defaultConditions(matrix, atoms, loadedSpecies(), spcdat.polar, librarySite);
     for (int k = 1; k <= static_cast<int>(d.params.size()); ++k) {
         const lists::WordView r = atomRecord(k);
         for (int i = 0; i < 10; ++i) r.set(l5::atom::kParams[i], d.params[static_cast<std::size_t>(k - 1)][static_cast<std::size_t>(i)]);

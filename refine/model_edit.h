@@ -15,9 +15,9 @@ namespace zix::refine {
 void getmod(int& status);
 
 // Edits atom `atom` (from 1) of the loaded atom list; values are x, y, z,
-// height, occupancy, B (mode 7: the six displacement words). Modes as the
-// kernel's; mode 100 also ends the edit, the connectivity list becoming
-// the bond list. Nothing happens without a loaded model.
+// height, occupancy, B (mode 7: the six displacement words). Modes as
+// atomEditOfMode reads them; mode 100 also ends the edit, the connectivity
+// list becoming the bond list. Nothing happens without a loaded model.
 void atmedt(int atom, int mode, std::string_view label, int species, const std::array<double, 6>& values);
 
 // Writes the view orientation into the atom list's header, stores the atom

@@ -386,7 +386,7 @@ void getmod(int& status) {
 
 void atmedt(int atom, int mode, std::string_view label, int species, const std::array<double, 6>& values) {
     if (!edit.open) return;
-    atmedt(edit.model, edit.cards, *edit.store, edit.context, atom, mode, label, species, values);
+    atmedt(edit.model, edit.cards, *edit.store, edit.context, atom, atomEditOfMode(mode), label, species, values);
     if (mode == 100) takeConnectivity(edit.model);
 }
 

@@ -264,14 +264,28 @@ bool relabelCards(std::vector<CardRecord>& cards, std::string_view oldLabel, std
     return any;
 }
 
+AtomEdit atomEditOfMode(int mode) {
+    switch (mode) {
+        case 1: return AtomEdit::append;
+        case 2: return AtomEdit::markDeleted;
+        case 3: return AtomEdit::makeIsotropic;
+        case 4:
+        case 5: return AtomEdit::nothing;
+        case 6: return AtomEdit::move;
+        case 7: return AtomEdit::displacement;
+        case 100: return AtomEdit::removeMarked;
+        default: return AtomEdit::relabel;
+    }
+}
+
 void atmedt(UpdateModel& model, std::vector<CardRecord>& cards, ModelStore& store, const UpdateContext& context,
-            int atom, int mode, std::string_view label, int species, const std::array<double, 6>& values) {
+            int atom, AtomEdit edit, std::string_view label, int species, const std::array<double, 6>& values) {
     const int n = static_cast<int>(model.atoms.size());
     auto speciesSymbol = [&](int s) {
         return s >= 1 && s <= static_cast<int>(context.species.size()) ? context.species[static_cast<std::size_t>(s - 1)]
                                                                         : std::string();
     };
-    if (mode == 1) {
+    if (edit == AtomEdit::append) {
         AtomRecord r{};
         lists::WordView v = atomView(r);
         setAtomLabel(r, "");
@@ -288,7 +302,7 @@ void atmedt(UpdateModel& model, std::vector<CardRecord>& cards, ModelStore& stor
         syncHeader(model);
         return;
     }
-    if (mode == 100) {
+    if (edit == AtomEdit::removeMarked) {
         // Remove the marked atoms; the bond table follows their new numbers.
         std::vector<int> newIndex(static_cast<std::size_t>(n) + 1, 0);
         std::vector<AtomRecord> kept;
@@ -317,14 +331,14 @@ void atmedt(UpdateModel& model, std::vector<CardRecord>& cards, ModelStore& stor
     AtomRecord& r = model.atoms[static_cast<std::size_t>(atom - 1)];
     lists::WordView v = atomView(r);
     const std::string oldLabel = atomLabel(r);
-    switch (mode) {
-        case 2: {
+    switch (edit) {
+        case AtomEdit::markDeleted: {
             setAtomLabel(r, "+ + + + ");
             v.set(at::kSerial, -static_cast<double>(v.get(at::kSerial)));
             if (relabelCards(cards, oldLabel, "")) store.storeCards(cards);
             return;
         }
-        case 3: {
+        case AtomEdit::makeIsotropic: {
             const double b = values[5];
             if (static_cast<int>(b) != 0) {
                 v.set(at::kB, b);
@@ -337,18 +351,19 @@ void atmedt(UpdateModel& model, std::vector<CardRecord>& cards, ModelStore& stor
             if (dropCardsOfAtom(cards, oldLabel)) store.storeCards(cards);
             return;
         }
-        case 4:
-        case 5:
+        case AtomEdit::nothing:
             return;
-        case 6:
+        case AtomEdit::move:
             v.set(at::kX, values[0]);
             v.set(at::kY, values[1]);
             v.set(at::kZ, values[2]);
             return;
-        case 7:
+        case AtomEdit::displacement:
             for (int k = 0; k < 6; ++k) v.set(at::kParams[3 + k], values[static_cast<std::size_t>(k)]);
             return;
-        default: {
+        case AtomEdit::append:
+        case AtomEdit::removeMarked:
+        case AtomEdit::relabel: {
             const std::string oldSymbol = v.get(at::kSymbol);
             const float oldSerial = v.get(at::kSerial);
             if (species >= 1 && species <= kMaxSpecies && !speciesSymbol(species).empty())
@@ -592,7 +607,7 @@ private:
     // "isot": the selected atoms become isotropic.
     Result makeIsotropic(const std::string&, int&, UpdateRun&) {
         if (!select(0)) return Result::Error;
-        for (int i : selectedAtoms()) atmedt(model_, cards_, store_, context_, i, 3, atomLabel(atom(i)), 0, kNoValues);
+        for (int i : selectedAtoms()) atmedt(model_, cards_, store_, context_, i, AtomEdit::makeIsotropic, atomLabel(atom(i)), 0, kNoValues);
         clearSelection(model_);
         return Result::Ok;
     }
@@ -601,9 +616,9 @@ private:
     Result deleteAtoms(const std::string&, int&, UpdateRun&) {
         if (!select(0, true)) return Result::Error;
         const std::vector<int> marked = selectedAtoms();
-        for (int i : marked) atmedt(model_, cards_, store_, context_, i, 2, atomLabel(atom(i)), 0, kNoValues);
+        for (int i : marked) atmedt(model_, cards_, store_, context_, i, AtomEdit::markDeleted, atomLabel(atom(i)), 0, kNoValues);
         clearSelection(model_);
-        atmedt(model_, cards_, store_, context_, 0, 100, "", 0, kNoValues);
+        atmedt(model_, cards_, store_, context_, 0, AtomEdit::removeMarked, "", 0, kNoValues);
         return Result::Ok;
     }
 
@@ -837,7 +852,7 @@ private:
         }
         std::string label = builtLabel(*symbol, serial);
         if (auto f = fields_.next()) label = f->substr(0, std::min<std::size_t>(f->size(), 8));
-        atmedt(model_, cards_, store_, context_, 0, 1, label, s, {x[0], x[1], x[2], 0.0, occ, b});
+        atmedt(model_, cards_, store_, context_, 0, AtomEdit::append, label, s, {x[0], x[1], x[2], 0.0, occ, b});
         return Result::Ok;
     }
 

@@ -80,13 +80,28 @@ struct UpdateRun {
 UpdateRun upddir(const std::vector<std::string>& lines, UpdateModel& model, std::vector<CardRecord>& cards,
                  const UpdateContext& context, ModelStore& store);
 
-// Edits one atom (atom from 1; 0 for mode 1) and keeps the cards naming it
-// consistent: mode 1 appends, 2 marks for deletion, 3 makes isotropic, 6
-// moves, 7 sets the displacement words, 100 removes the marked atoms, other
-// modes relabel and set values (the model window). values: x, y, z, height,
-// occupancy, B (mode 7: the six displacement words).
+// What an atom edit does.
+enum class AtomEdit {
+    append,         // a new atom after the last
+    markDeleted,    // marked for deletion
+    makeIsotropic,  // the displacement made isotropic
+    nothing,        // accepted, nothing changes
+    move,           // new x, y, z
+    displacement,   // the six displacement words set
+    removeMarked,   // the marked atoms removed
+    relabel,        // species, label and values set (the model window)
+};
+
+// The edit of an atom-edit mode: 1 append, 2 mark for deletion, 3 make
+// isotropic, 4 and 5 nothing, 6 move, 7 displacement words, 100 remove the
+// marked atoms, any other relabel.
+AtomEdit atomEditOfMode(int mode);
+
+// Edits one atom (atom from 1; 0 to append or remove the marked atoms) and
+// keeps the cards naming it consistent. values: x, y, z, height, occupancy,
+// B (the displacement edit: the six displacement words).
 void atmedt(UpdateModel& model, std::vector<CardRecord>& cards, ModelStore& store, const UpdateContext& context,
-            int atom, int mode, std::string_view label, int species, const std::array<double, 6>& values);
+            int atom, AtomEdit edit, std::string_view label, int species, const std::array<double, 6>& values);
 
 // Sorts the atoms: species that stands last in the content first, within a
 // species ascending serial numbers; the bond table follows the atoms, each

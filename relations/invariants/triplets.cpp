@@ -144,12 +144,15 @@ TripletView trpunp(const InvWork& w, int pos) {
 
 namespace {
 
-// One pass of triplet generation, sigma2 (mode 0) or psi-zero (mode 1):
-// the settings, the running counts and the table being filled.
+// The triplets a pass generates.
+enum class TripletKind { sigma2, psiZero };
+
+// One pass of triplet generation, sigma2 or psi-zero: the settings, the
+// running counts and the table being filled.
 class TripletSearch {
 public:
-    TripletSearch(InvWork& w, int mode)
-        : w_(w), st_(w.set), sigma2_(mode == 0), nop_(w.group.nsym), centric_(w.group.centric != 0),
+    TripletSearch(InvWork& w, TripletKind kind)
+        : w_(w), st_(w.set), sigma2_(kind == TripletKind::sigma2), nop_(w.group.nsym), centric_(w.group.centric != 0),
           pseudo_(w.npseudo > 0), s_(w.s) {}
 
     // Prepares the tables, runs over every first reflection and stores the result.
@@ -443,6 +446,6 @@ private:
 
 }  // namespace
 
-void trpgen(InvWork& w, int mode) { TripletSearch(w, mode).run(); }
+void trpgen(InvWork& w, int mode) { TripletSearch(w, mode == 0 ? TripletKind::sigma2 : TripletKind::psiZero).run(); }
 
 }  // namespace zix::relations

@@ -50,7 +50,7 @@ const std::array<int, 10> kXXZ = {1, 1, 3, 4, 5, 6, 7, 8, 9, 2};
 
 struct DefaultCase {
     const char* what;
-    int mode;
+    MatrixCard matrix;
     std::vector<ConditionAtom> atoms;
     std::vector<std::string> species;
     int polar;
@@ -59,29 +59,29 @@ struct DefaultCase {
 
 TEST(DefaultConditions, CardsOfTheStructure) {
     const std::vector<DefaultCase> cases = {
-        {"general atoms", 1, {atom("c1", "c"), atom("c2", "c")}, {"c"}, 0, {"full", "end"}},
-        {"diagonal", 2, {atom("c1", "c")}, {"c"}, 0, {"diag", "end"}},
-        {"mirror and x,x,z", 1, {atom("c1", "c"), atom("n1", "n"), atom("o1", "o")}, {"c", "n", "o"}, 0,
+        {"general atoms", MatrixCard::full, {atom("c1", "c"), atom("c2", "c")}, {"c"}, 0, {"full", "end"}},
+        {"diagonal", MatrixCard::diagonal, {atom("c1", "c")}, {"c"}, 0, {"diag", "end"}},
+        {"mirror and x,x,z", MatrixCard::full, {atom("c1", "c"), atom("n1", "n"), atom("o1", "o")}, {"c", "n", "o"}, 0,
          {"full", "fix   n1           z", "equi  o1       x y", "end"}},
-        {"hydrogen atoms", 1, {atom("c1", "c"), atom("h1", "h"), atom("h2", "h")}, {"o", "c", "h", "n"}, 0,
+        {"hydrogen atoms", MatrixCard::full, {atom("c1", "c"), atom("h1", "h"), atom("h2", "h")}, {"o", "c", "h", "n"}, 0,
          {"full", "ride  c h", "ride  n h", "ride  o h", "fix h b[iso]", "end"}},
         // Polar z: the first atom's z fixes the origin, the others keep theirs.
-        {"polar z", 1, {atom("c1", "c"), atom("c2", "c")}, {"c"}, 1, {"full", "fix   c1           z", "end"}},
-        {"polar x and z", 1, {atom("c1", "c")}, {"c"}, 101, {"full", "fix   c1       x   z", "end"}},
+        {"polar z", MatrixCard::full, {atom("c1", "c"), atom("c2", "c")}, {"c"}, 1, {"full", "fix   c1           z", "end"}},
+        {"polar x and z", MatrixCard::full, {atom("c1", "c")}, {"c"}, 101, {"full", "fix   c1       x   z", "end"}},
         // On a mirror z = 1/4 its z is fixed by the site already.
-        {"polar z, first atom on the mirror", 1, {atom("n1", "n"), atom("c2", "c")}, {"c", "n"}, 1,
+        {"polar z, first atom on the mirror", MatrixCard::full, {atom("n1", "n"), atom("c2", "c")}, {"c", "n"}, 1,
          {"full", "fix   n1           z", "end"}},
         // x,x,z with polar x and y: y follows x, so fixing x fixes both.
-        {"polar x and y, first atom at x,x,z", 1, {atom("o1", "o")}, {"o"}, 110, {"full", "fix   o1       x y", "end"}},
+        {"polar x and y, first atom at x,x,z", MatrixCard::full, {atom("o1", "o")}, {"o"}, 110, {"full", "fix   o1       x y", "end"}},
     };
     const SiteFinder site = sitesOf({{"n1", kMirrorZ}, {"o1", kXXZ}});
     for (const DefaultCase& c : cases) {
-        const DefaultConditions d = defaultConditions(c.mode, c.atoms, c.species, c.polar, site);
+        const DefaultConditions d = defaultConditions(c.matrix, c.atoms, c.species, c.polar, site);
         EXPECT_EQ(trimmedAll(d.images), c.images) << c.what;
         EXPECT_EQ(d.params.size(), c.atoms.size()) << c.what;
     }
     // The atoms come back on their sites: the library's occupancy 1/m.
-    const DefaultConditions d = defaultConditions(1, {atom("n1", "n")}, {"n"}, 0, site);
+    const DefaultConditions d = defaultConditions(MatrixCard::full, {atom("n1", "n")}, {"n"}, 0, site);
     EXPECT_DOUBLE_EQ(d.params[0][9], 0.5);
 }
 

@@ -342,7 +342,7 @@ TEST(SiteCards, PolarAxesOfTheLibraryAreTheFloatingOrigins) {
             if (librarySite(1, a).codes[9] == 1) break;
         }
         ASSERT_EQ(librarySite(1, a).codes[9], 1) << p.sym << ": no general position";
-        const DefaultConditions d = defaultConditions(1, {a, a}, {"c"}, spcdat.polar, librarySite);
+        const DefaultConditions d = defaultConditions(MatrixCard::full, {a, a}, {"c"}, spcdat.polar, librarySite);
         CardList list = readCardImages(d.images, 100);
         ASSERT_TRUE(list.errors.empty()) << p.sym << ": " << list.errors[0];
         Constraints c = fromCards(list);
@@ -388,7 +388,7 @@ TEST(SiteCards, DefaultConditionsOfWholeStructuresAgreeWithTheSiteSymmetry) {
             atoms.push_back(a);
             ref.push_back(&*it);
         }
-        const DefaultConditions d = defaultConditions(1, atoms, {"c"}, spcdat.polar, librarySite);
+        const DefaultConditions d = defaultConditions(MatrixCard::full, atoms, {"c"}, spcdat.polar, librarySite);
         const CardList list = readCardImages(d.images, kMaxCardsForTest);
         if (!list.errors.empty()) {
             wrong.push_back(first.sym + ": " + list.errors[0]);
