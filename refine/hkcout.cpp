@@ -168,7 +168,8 @@ void hkcout() {
     in.species = phasing::speciesFromContent();
     in.group = spaceGroup();
     in.cell = phasing::cellFromMapWords();
-    in.scale = phasing::sfrun.scale != 0.0 ? phasing::sfrun.scale : 1.0;
+    // The recycling's scale S, kept with list 15 (1 when no recycling stored one).
+    in.scale = lists::pkrun.scale > 0.0f ? static_cast<double>(lists::pkrun.scale) : 1.0;
     in.wilsonB = rflrun.bover;
     in.radiation = runctl.radiation;
     in.recyclingState = 1;
