@@ -1,6 +1,7 @@
 #include "lists/peak_list.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -188,6 +189,8 @@ void setRecyclingStateWord(int k, int value) {
 }
 
 void setRecyclingScale(float scale) { pkrun.scale = scale; }
+
+float recyclingScale() { return std::isnormal(pkrun.scale) && pkrun.scale > 0.0f ? pkrun.scale : 0.0f; }
 
 void unsetViewOrientation() { vorient.m[0] = 101.0f; }
 

@@ -93,6 +93,10 @@ void setPeakSetChoice(int setch);
 void setPeakGrid(const std::array<int, 3>& grid);
 void setRecyclingStateWord(int k, int value);  // k = 0, 1
 void setRecyclingScale(float scale);
+// The recycling's scale S kept with list 15, or 0 when none was stored (a
+// word that is not a normal positive number: 0, or the integer 1 that
+// earlier builds stored there, which reads as a denormal).
+float recyclingScale();
 // Marks the view orientation matrix of the model display as unset.
 void unsetViewOrientation();
 // Stores the view orientation matrix of the model display (row by row).

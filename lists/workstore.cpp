@@ -436,7 +436,7 @@ int newl5() {
     for (int k = 0; k < 9; ++k) list.set(l5::kView[k], vorient.m[static_cast<size_t>(k)]);
     list.set(l5::kViewOffset, l5::kView.word - 1);
     list.set(l5::kConstantThree, 3.0);
-    const float sc = pkrun.scale;
+    const float sc = recyclingScale();
     const bool fromRecycling = sc > 0.0f && sc < 100.0f;
     double scale = -1.0, b = 3.0;
     if (fromRecycling) {

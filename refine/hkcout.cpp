@@ -169,7 +169,8 @@ void hkcout() {
     in.group = spaceGroup();
     in.cell = phasing::cellFromMapWords();
     // The recycling's scale S, kept with list 15 (1 when no recycling stored one).
-    in.scale = lists::pkrun.scale > 0.0f ? static_cast<double>(lists::pkrun.scale) : 1.0;
+    const float stored = lists::recyclingScale();
+    in.scale = stored > 0.0f ? static_cast<double>(stored) : 1.0;
     in.wilsonB = rflrun.bover;
     in.radiation = runctl.radiation;
     in.recyclingState = 1;

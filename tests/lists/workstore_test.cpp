@@ -190,13 +190,16 @@ TEST_F(WorkStoreLists, AtomListFromThePeaksTakesTheRecyclingScale) {
     ASSERT_EQ(newl5(), 0);
     EXPECT_FLOAT_EQ(lsqstore(28).r(), 0.3f);
     EXPECT_FLOAT_EQ(lsqstore(29).r(), 1.25f);
-    // No scale from a recycling (a fragment or a fresh run leaves 0 or 1):
-    // 0 asks the refinement for a scale pass first.
-    setRecyclingScale(0.0f);
-    lstctl.lsqnxt = 1;
-    ASSERT_EQ(newl5(), 0);
-    EXPECT_FLOAT_EQ(lsqstore(28).r(), -1.0f);
-    EXPECT_FLOAT_EQ(lsqstore(29).r(), 3.0f);
+    // No scale from a recycling: 0, or the integer 1 that earlier builds
+    // stored in the word (a denormal as a real), asks the refinement for a
+    // scale pass first.
+    for (const Word w : {Word::ofReal(0.0f), Word::ofInt(1)}) {
+        setRecyclingScale(w.r());
+        lstctl.lsqnxt = 1;
+        ASSERT_EQ(newl5(), 0);
+        EXPECT_FLOAT_EQ(lsqstore(28).r(), -1.0f);
+        EXPECT_FLOAT_EQ(lsqstore(29).r(), 3.0f);
+    }
 }
 
 // The one way the sections make list 5 from the peaks: the table comes
