@@ -1,6 +1,7 @@
 #include "lists/peak_list.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -184,8 +185,12 @@ void setPeakSetChoice(int setch) { pkrun.setch = setch; }
 void setPeakGrid(const std::array<int, 3>& grid) { pkrun.grid = grid; }
 
 void setRecyclingStateWord(int k, int value) {
-    if (k >= 0 && k < 3) pkrun.recyc[static_cast<size_t>(k)] = value;
+    if (k >= 0 && k < 2) pkrun.recyc[static_cast<size_t>(k)] = value;
 }
+
+void setRecyclingScale(float scale) { pkrun.scale = scale; }
+
+float recyclingScale() { return std::isnormal(pkrun.scale) && pkrun.scale > 0.0f ? pkrun.scale : 0.0f; }
 
 void unsetViewOrientation() { vorient.m[0] = 101.0f; }
 
@@ -214,7 +219,7 @@ int putl15(int n, int bonds) {
     list.set(l15::kRecycleA, pkrun.recyc[0]);
     list.set(l15::kRecycleB, pkrun.recyc[1]);
     list.set(l15::kOverallB, pktab.b[0]);
-    list.set(l15::kRecycleC, pkrun.recyc[2]);
+    list.set(l15::kScale, pkrun.scale);
     for (int i = 0; i < 3; ++i) list.set(l15::kGrid[i], pkrun.grid[static_cast<size_t>(i)]);
     for (int i = 0; i < 9; ++i) list.set(l15::kView[i], vorient.m[static_cast<size_t>(i)]);
     namespace pk = l15::peak;
@@ -276,7 +281,7 @@ int getl15(int& n, int& p, int& bonds) {
     pkrun.recyc[0] = list.get(l15::kRecycleA);
     pkrun.recyc[1] = list.get(l15::kRecycleB);
     pktab.b[0] = list.get(l15::kOverallB);
-    pkrun.recyc[2] = list.get(l15::kRecycleC);
+    pkrun.scale = list.get(l15::kScale);
     for (int i = 0; i < 3; ++i) pkrun.grid[static_cast<size_t>(i)] = list.get(l15::kGrid[i]);
     for (int i = 0; i < 9; ++i) vorient.m[static_cast<size_t>(i)] = list.get(l15::kView[i]);
     fillTable(pktab, pklab, cnt, p);

@@ -55,7 +55,8 @@ void setBond(int k, int atom1, int atom2, int code);
 // overall B (pktab.b[0]).
 struct PeakRun {
     int setch = 0;                      // phase-set choice of the map section
-    std::array<int, 3> recyc{};         // recycling state words
+    std::array<int, 2> recyc{};         // recycling state words
+    float scale = 0.0f;                 // the recycling's overall scale S (Fo/S on the scale of |Fc|), 0 none
     std::array<int, 3> grid{};          // map grid counts nx, ny, nz
 };
 extern PeakRun pkrun;
@@ -90,7 +91,12 @@ void setPeakB(int i, float b);  // i = 0: the overall B
 void setPeakLabel(int i, const std::string& label);
 void setPeakSetChoice(int setch);
 void setPeakGrid(const std::array<int, 3>& grid);
-void setRecyclingStateWord(int k, int value);  // k = 0, 1, 2
+void setRecyclingStateWord(int k, int value);  // k = 0, 1
+void setRecyclingScale(float scale);
+// The recycling's scale S kept with list 15, or 0 when none was stored (a
+// word that is not a normal positive number: 0, or the integer 1 that
+// earlier builds stored there, which reads as a denormal).
+float recyclingScale();
 // Marks the view orientation matrix of the model display as unset.
 void unsetViewOrientation();
 // Stores the view orientation matrix of the model display (row by row).

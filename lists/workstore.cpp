@@ -1,6 +1,7 @@
 #include "lists/workstore.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "lists/layout/atoms.h"
 #include "lists/layout/content.h"
 #include "lists/layout/list_header.h"
+#include "lists/layout/normalized.h"
 #include "lists/layout/reflections.h"
 #include "lists/layout/conditions.h"
 #include "lists/layout/parameter_map.h"
@@ -399,6 +401,23 @@ int defl4(int scheme, int keep) {
 
 // ---------------------------------------------------------------- list 5
 
+namespace {
+
+// The scale word K and the overall B of the normalized reflections (list 7
+// header words 19 and 18) as stored; both left as they are without list 7.
+void normalizedScaleAndB(float& scale, float& b) {
+    int times = 0, first = 0, last = 0, hdrlen = 0, length = 0;
+    dirget(7, times, first, last, hdrlen, length);
+    if (times < 1 || first <= 0 || hdrlen < l7::kScale.word) return;
+    std::array<Word, 1> w{};
+    dskrd(first + l7::kScale.word - 1, w, 1);
+    scale = w[0].r();
+    dskrd(first + l7::kOverallB.word - 1, w, 1);
+    b = w[0].r();
+}
+
+}  // namespace
+
 int newl5() {
     int i = lstctl.lsqnxt;
     if (i < 1 || static_cast<long long>(i) + l5::kHeaderLength > lstctl.lsqlim) {
@@ -417,10 +436,20 @@ int newl5() {
     for (int k = 0; k < 9; ++k) list.set(l5::kView[k], vorient.m[static_cast<size_t>(k)]);
     list.set(l5::kViewOffset, l5::kView.word - 1);
     list.set(l5::kConstantThree, 3.0);
-    int sc = pkrun.recyc[2];
-    bool fromRecycling = sc > 0 && sc < 100;
-    list.set(l5::kScale, fromRecycling ? static_cast<double>(sc) : -1.0);
-    list.set(l5::kOverallB, fromRecycling ? static_cast<double>(rflrun.bover) : 3.0);
+    const float sc = recyclingScale();
+    const bool fromRecycling = sc > 0.0f && sc < 100.0f;
+    double scale = -1.0, b = 3.0;
+    if (fromRecycling) {
+        // The recycling's S relates the amplitudes on the absolute scale,
+        // sqrt(K) Fo, to |Fc|; list 6 holds Fo itself, so the refinement's
+        // scale (Fo = k Fc) is S / sqrt(K).
+        float k7 = 0.0f, b7 = rflrun.bover;
+        normalizedScaleAndB(k7, b7);
+        scale = k7 > 0.0f ? sc / std::sqrt(static_cast<double>(k7)) : sc;
+        b = b7;
+    }
+    list.set(l5::kScale, scale);
+    list.set(l5::kOverallB, b);
     return 0;
 }
 

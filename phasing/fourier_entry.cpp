@@ -71,6 +71,7 @@ using zix::lists::rflrun;
 using zix::lists::setPeakB;
 using zix::lists::setPeakEntry;
 using zix::lists::setPeakSetChoice;
+using zix::lists::setRecyclingScale;
 using zix::lists::setRecyclingStateWord;
 using zix::lists::SpaceGroup;
 using zix::lists::spaceGroup;
@@ -430,7 +431,7 @@ void fourier(int& status) {
     // command's are read below.
     if (fourjob.verbose || !fourjob.setRequested)
         sectionBanner("(/,/,/,A1,78('+'),/,/,' Fourier / Least-Squares Routine       ',26X,'Release  97.01',/,/,' ',20A4)");
-    setRecyclingStateWord(2, 0);
+    setRecyclingScale(0.0f);
     for (int t : {31, 30, 5, 12, 22}) deleteListFromDirectory(t);
     mapsiz();
     status = 0;
@@ -475,7 +476,7 @@ void fourier(int& status) {
         fragin(run, status);
         if (status < 0) return;
         run.recycling.fragment = run.fragment;
-        setRecyclingStateWord(2, 1);
+        setRecyclingScale(1.0f);
         if (putl15(pktab.npk, 0) != 0) {
             status = -1;
             return;

@@ -132,6 +132,8 @@ void takeResults(const RecyclingStepInput& in, const RecyclingStepResult& res, i
     }
     sfrun.scale = sf.scale;
     sfrun.fc = sf.fc;
+    // The scale travels with the peak list (list 15).
+    lists::setRecyclingScale(static_cast<float>(sf.scale));
     words.r = sf.r;
     words.atomCount = res.atomCount;
     for (const std::string& line : res.lines) listing("(A)", {line});

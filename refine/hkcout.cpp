@@ -168,7 +168,9 @@ void hkcout() {
     in.species = phasing::speciesFromContent();
     in.group = spaceGroup();
     in.cell = phasing::cellFromMapWords();
-    in.scale = phasing::sfrun.scale != 0.0 ? phasing::sfrun.scale : 1.0;
+    // The recycling's scale S, kept with list 15 (1 when no recycling stored one).
+    const float stored = lists::recyclingScale();
+    in.scale = stored > 0.0f ? static_cast<double>(stored) : 1.0;
     in.wilsonB = rflrun.bover;
     in.radiation = runctl.radiation;
     in.recyclingState = 1;

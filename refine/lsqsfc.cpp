@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "control/msgout.h"
@@ -77,6 +78,15 @@ PassDivergence passDivergence(bool firstPass, double mPrev, double m, double rPr
 }
 
 namespace {
+
+// A figure of the pass as a single-precision word. A model that blows up
+// gives figures beyond single precision: they are kept at the largest
+// single value (the divergence test then ends the refinement) instead of
+// overflowing.
+float singleFigure(double v) {
+    constexpr double top = std::numeric_limits<float>::max();
+    return static_cast<float>(std::isfinite(v) ? std::clamp(v, -top, top) : v);
+}
 
 // The per-reflection lines of "prin".
 void printReflections(const SfPassInput& in, const SfPassResult& res, bool caption) {
@@ -154,12 +164,12 @@ int lsqsfc(int tableFlag, const SfParams& params, std::vector<std::vector<double
         const AgreementRows rows = agreementRows(res.levels, in.scale, refined, previous);
         for (int j = 0; j < kLevels; ++j) {
             const size_t u = static_cast<size_t>(j);
-            lsqres.r[u] = static_cast<float>(rows.r[u]);
-            lsqres.wr[u] = static_cast<float>(rows.wr[u]);
-            lsqres.goof[u] = static_cast<float>(rows.goof[u]);
+            lsqres.r[u] = singleFigure(rows.r[u]);
+            lsqres.wr[u] = singleFigure(rows.wr[u]);
+            lsqres.goof[u] = singleFigure(rows.goof[u]);
         }
         const double m = rows.minimisation;
-        lsqres.minimisation = static_cast<float>(m);
+        lsqres.minimisation = singleFigure(m);
         lsqres.used = res.used;
         if (lsqrun.verbosity >= 0) {
             AgreementTableInput t;
@@ -172,7 +182,7 @@ int lsqsfc(int tableFlag, const SfParams& params, std::vector<std::vector<double
         }
         std::string status = formatText("('Cycle #',3X,'  R(F)% ( wR(F)% ) =',F6.2,' (',F6.2,')')", {rows.r[0], rows.wr[0]});
         setLastResidual(100.0 * rows.r[0]);
-        lsqres.rFraction = static_cast<float>(rows.r[0] / 100.0);
+        lsqres.rFraction = singleFigure(rows.r[0] / 100.0);
         const double k = in.scale;
         const double sumFo = res.levels.fo[0], sumFc = res.levels.fc[0], sumDelta = res.levels.absDelta[0];
         if (lsqrun.verbosity > 0)
@@ -233,8 +243,8 @@ int lsqsfc(int tableFlag, const SfParams& params, std::vector<std::vector<double
         } else if (lsqrun.convergence == 1 && lsqrun.passCount > 1 && mPrev != 0.0 && std::fabs(mPrev - m) / mPrev < 0.01) {
             lsqrun.cyclesLeft = 1;
         }
-        lsqrun.prevM = static_cast<float>(m);
-        lsqrun.prevR = static_cast<float>(rows.r[0]);
+        lsqrun.prevM = singleFigure(m);
+        lsqrun.prevR = singleFigure(rows.r[0]);
         return started;
     }
 }

@@ -68,7 +68,7 @@ std::optional<WordKind> l5::kind(int w, ConstWordView list) {
 }
 
 std::optional<WordKind> l15::kind(int w, ConstWordView list) {
-    if (w <= kHeaderLength) return kindAmong(w, WordKind::Real, kRecycleA, kRecycleB, kRecycleC, kGrid);
+    if (w <= kHeaderLength) return kindAmong(w, WordKind::Real, kRecycleA, kRecycleB, kGrid);
     int n = realCount(list, kCount);
     if (n < 0) return std::nullopt;
     if (w < recordWord(n + 1)) {

@@ -17,7 +17,7 @@ inline constexpr RealWord kLastR{11};        // the last R value as its writer k
 inline constexpr IntWord kRecycleA{12};      // recycling state words
 inline constexpr IntWord kRecycleB{13};
 inline constexpr RealWord kOverallB{14};
-inline constexpr IntWord kRecycleC{15};
+inline constexpr RealWord kScale{15};        // the recycling's overall scale (0 when none)
 inline constexpr IntRun kGrid{16, 3};        // map grid counts nx, ny, nz
 inline constexpr RealRun kView{19, 9};       // view orientation matrix, row by row
 inline constexpr RealRun kUnused{28, 3};

@@ -353,7 +353,8 @@ TEST_F(LayoutRoundTrip, PeakAtomAndWeightingLists) {
         pktab.b[u] = 2.5f;
         pklab.lab[u] = i == 2 ? "Q(2)" : (i == 1 ? "C(1)" : "O(3)");
     }
-    pkrun.recyc = {7, 8, 9};
+    pkrun.recyc = {7, 8};
+    pkrun.scale = 0.95f;
     pkrun.grid = {32, 40, 48};
     connls.count = 1;
     connls.e[1] = {1, 3, 0};
@@ -362,7 +363,7 @@ TEST_F(LayoutRoundTrip, PeakAtomAndWeightingLists) {
     for (int t : {15, 30}) {
         auto c = dumped(t);
         expectAll(c, 1, l15::kRecordOffset, l15::kRecordLength, l15::kCount, l15::kPhaseSet, l15::kBondFlag,
-                  l15::kLastR, l15::kRecycleA, l15::kRecycleB, l15::kOverallB, l15::kRecycleC, l15::kGrid, l15::kView,
+                  l15::kLastR, l15::kRecycleA, l15::kRecycleB, l15::kOverallB, l15::kScale, l15::kGrid, l15::kView,
                   l15::kUnused);
         for (int k = 1; k <= 3; ++k)
             expectAll(c, l15::recordWord(k), l15::peak::kSpecies, l15::peak::kSerial, l15::peak::kSecondary,
@@ -379,7 +380,7 @@ TEST_F(LayoutRoundTrip, PeakAtomAndWeightingLists) {
     EXPECT_EQ(pktab.code[1], 101);
     EXPECT_EQ(pktab.code[3], -200);
     EXPECT_EQ(pklab.lab[3], "O(3)    ");
-    EXPECT_EQ(pkrun.recyc[2], 9);
+    EXPECT_FLOAT_EQ(pkrun.scale, 0.95f);
     EXPECT_EQ(connls.e[1][1], 3);
 
     // List 5 from the peak table (two atoms), with a bond table between them.

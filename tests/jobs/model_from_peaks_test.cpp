@@ -173,5 +173,24 @@ TEST(ModelFromPeaks, RuKeepsTheBondsOfTheSolution) {
     EXPECT_EQ(out.find("Garbage"), std::string::npos) << out;
 }
 
+// The recycling keeps its overall scale with the peaks: list 5 made from
+// them carries it on the scale of list 6, so that the first "%lsq" on ru
+// (Wilson scale K about 13) refines from the start instead of computing
+// Fc on a scale of 1 (R near 225 %) and a scale pass first.
+TEST(ModelFromPeaks, RuRefinementStartsFromTheRecyclingScale) {
+    ZIX_SKIP_WITHOUT_MEASURED_DATA();
+    const SolvedSet& s = solved(measured("ru"));
+    ASSERT_EQ(s.status, 0) << s.listing;
+    Copy c(s);
+    std::string out;
+    job(c, "lsq", "%lsq\ncycl 1\n", out);
+    EXPECT_EQ(out.find("Scale refinement requested"), std::string::npos) << out;
+    const std::size_t first = out.find("R(F)% ...........");
+    ASSERT_NE(first, std::string::npos) << out;
+    const double r = std::atof(out.c_str() + first + 17);
+    EXPECT_GT(r, 5.0);
+    EXPECT_LT(r, 20.0) << out;
+}
+
 }  // namespace
 }  // namespace zix

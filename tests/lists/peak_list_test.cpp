@@ -76,7 +76,8 @@ TEST_F(PeakList, HeaderRunWordsViewMatrixAndBondTableComeBack) {
     setPeak(2, 0, 0.6f, "Q2");
     pktab.b[0] = 4.5f;
     pkrun.setch = 1001;
-    pkrun.recyc = {7, -8, 2000};
+    pkrun.recyc = {7, -8};
+    pkrun.scale = 1.25f;
     pkrun.grid = {48, 60, 72};
     runctl.lastr = 0.2375;
     for (int i = 0; i < 9; ++i) vorient.m[static_cast<size_t>(i)] = 0.1f * i;
@@ -94,7 +95,8 @@ TEST_F(PeakList, HeaderRunWordsViewMatrixAndBondTableComeBack) {
     ASSERT_EQ(getl15(n, p, bonds), 0);
     EXPECT_EQ(bonds, 1);
     EXPECT_EQ(pkrun.setch, 1001);
-    EXPECT_EQ(pkrun.recyc, (std::array<int, 3>{7, -8, 2000}));
+    EXPECT_EQ(pkrun.recyc, (std::array<int, 2>{7, -8}));
+    EXPECT_FLOAT_EQ(pkrun.scale, 1.25f);  // the recycling's scale S
     EXPECT_EQ(pkrun.grid, (std::array<int, 3>{48, 60, 72}));
     EXPECT_FLOAT_EQ(static_cast<float>(runctl.lastr), 0.2375f);
     EXPECT_FLOAT_EQ(pktab.b[0], 4.5f);
@@ -105,7 +107,7 @@ TEST_F(PeakList, HeaderRunWordsViewMatrixAndBondTableComeBack) {
     auto words = dumpWords(15);
     EXPECT_EQ(words[9], "R 1001");
     EXPECT_EQ(words[13], "I -8");
-    EXPECT_EQ(words[15], "I 2000");
+    EXPECT_EQ(words[15], "R 1.25");
     EXPECT_EQ(words[18], "I 72");
     EXPECT_EQ(words[53], "I 2");   // bond count behind the two records
     EXPECT_EQ(words[57], "I 2");

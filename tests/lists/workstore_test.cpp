@@ -123,7 +123,7 @@ TEST_F(WorkStoreLists, AtomListFromThePeakTable) {
     peak(4, 0, "Q2");
     peak(5, 105, "C(1234)");
     pktab.npk = 5;
-    pkrun.recyc[2] = 40;
+    pkrun.scale = 40.0f;
     rflrun.bover = 2.75f;
     for (int i = 0; i < 9; ++i) vorient.m[static_cast<size_t>(i)] = static_cast<float>(i);
     connls.count = 2;
@@ -161,11 +161,45 @@ TEST_F(WorkStoreLists, AtomListFromThePeakTable) {
     EXPECT_EQ(w.size(), 36u + 3 * 38);
     EXPECT_EQ(w[12], "R 0");
     // Without a recycling scale the overall values are -1 and 3.
-    pkrun.recyc[2] = 100;
+    pkrun.scale = 100.0f;
     lstctl.lsqnxt = 1;
     ASSERT_EQ(newl5(), 0);
     EXPECT_FLOAT_EQ(lsqstore(28).r(), -1.0f);
     EXPECT_FLOAT_EQ(lsqstore(29).r(), 3.0f);
+}
+
+// The recycling's scale S relates sqrt(K) Fo (K the scale word of the
+// normalized reflections) to |Fc|, while list 6 holds Fo itself: list 5
+// made from the peaks takes k = S / sqrt(K) and the Wilson B of list 7, so
+// that the first refinement starts on the scale of the recycling. The
+// scale word comes back with list 15 in a later job.
+TEST_F(WorkStoreLists, AtomListFromThePeaksTakesTheRecyclingScale) {
+    setNormalizationResult(0.0f, 1.25f, 16.0f, 0, 0);
+    newl7(0, 0, 67543);
+    pktab = PeakTable{};
+    pkrun = PeakRun{};
+    pktab.npk = 0;
+    setRecyclingScale(1.2f);
+    ASSERT_EQ(putl15(0, 0), 0);
+    pkrun = PeakRun{};
+    int n = 0, p = 1, bonds = 0;
+    ASSERT_EQ(getl15(n, p, bonds), 0);
+    EXPECT_FLOAT_EQ(pkrun.scale, 1.2f);
+    rflrun.bover = 7.0f;  // the header's value counts, not a stale run word
+    lstctl.lsqnxt = 1;
+    ASSERT_EQ(newl5(), 0);
+    EXPECT_FLOAT_EQ(lsqstore(28).r(), 0.3f);
+    EXPECT_FLOAT_EQ(lsqstore(29).r(), 1.25f);
+    // No scale from a recycling: 0, or the integer 1 that earlier builds
+    // stored in the word (a denormal as a real), asks the refinement for a
+    // scale pass first.
+    for (const Word w : {Word::ofReal(0.0f), Word::ofInt(1)}) {
+        setRecyclingScale(w.r());
+        lstctl.lsqnxt = 1;
+        ASSERT_EQ(newl5(), 0);
+        EXPECT_FLOAT_EQ(lsqstore(28).r(), -1.0f);
+        EXPECT_FLOAT_EQ(lsqstore(29).r(), 3.0f);
+    }
 }
 
 // The one way the sections make list 5 from the peaks: the table comes

@@ -4,6 +4,7 @@
 // pass, divergence and convergence.
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
 #include <limits>
 #include <cstdio>
@@ -344,6 +345,34 @@ TEST_F(LsqPass, DivergenceAndConvergence) {
     EXPECT_NE(listingText().find(testing::flat(" error: minimiz. function diverges #")), std::string::npos);
 }
 
+
+// A model that blows up (here occupancies of 1e19) gives a minimisation
+// function beyond single precision: the pass stores its figures at the
+// largest single value instead of overflowing (which ends the program where
+// floating-point traps are on) and reports the divergence.
+TEST_F(LsqPass, MinimisationBeyondSinglePrecisionDiverges) {
+    build(2.0, 2.0, 1.0);
+    std::vector<Atom> huge = kModel;
+    for (Atom& a : huge) a.occupancy = 1e19;
+    storeAtoms(huge, 2.0);
+    load();
+    SfParams p;
+    p.atoms.assign(huge.size(), {});
+    for (size_t a = 0; a < huge.size(); ++a) p.atoms[a][0].param = static_cast<int>(a);
+    p.blockSize = {static_cast<int>(huge.size())};
+    std::vector<std::vector<double>> normal;
+    lsqrun.refine = 0;
+    lsqrun.passCount = 1;
+    lsqrun.prevM = 1000.0f;
+    lsqrun.prevR = 10.0f;
+    lsqrun.cyclesLeft = 5;
+    std::feclearexcept(FE_OVERFLOW);
+    EXPECT_EQ(lsqsfc(0, p, normal), -1);
+    EXPECT_FALSE(std::fetestexcept(FE_OVERFLOW));
+    EXPECT_TRUE(std::isfinite(lsqres.minimisation));
+    EXPECT_EQ(lsqrun.diverged, 1);
+    EXPECT_NE(listingText().find(testing::flat(" error: minimiz. function diverges #")), std::string::npos);
+}
 
 // The reasons a refinement pass ends the refinement. A pass whose figures
 // are not finite diverges even when it is the first (a NaN compares false
