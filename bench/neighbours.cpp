@@ -13,7 +13,6 @@
 
 using zix::crystal::interpretSymbol;
 using zix::crystal::spgnrm;
-using zix::crystal::spaceGroupOf;
 using zix::lists::latticeFromLetter;
 using zix::lists::SpaceGroup;
 
@@ -27,7 +26,7 @@ SpaceGroup cubic(const std::string& symbol) {
     w.resize(16, ' ');
     spgnrm(w.data());
     const int shift[3] = {0, 0, 0};
-    SpaceGroup g = spaceGroupOf(w.data(), interpretSymbol(w.data(), 0, shift));
+    SpaceGroup g = interpretSymbol(w.data(), 0, shift).group;
     g.lattice = latticeFromLetter(w[0]);
     return g;
 }

@@ -29,36 +29,25 @@ bool compactedSymbolSyntaxOk(const char symbol[16]);
 // "-3" in the second group read as "3".
 void spgnrm(char words[16]);
 
-// Everything one interpretation yields, independent of the shared blocks.
-struct SpgResult {
-    int status = 0;         // 0 interpreted, -1 refused (bad syntax or no such symbol type)
-    int type = 0;           // symbol type t, 1..45
-    int code = 0;           // symbol code K
-    int family = 0;         // crystal family 1..6
-    int lattice = 0;        // L in the order p a b c f i r (1..7)
-    int acentric = 0;       // 1 noncentrosymmetric
-    int nops = 0;           // all operators (both halves of a centrosymmetric group)
-    int rot[48][3][3] = {};
-    int trn[48][3] = {};    // twenty-fourths 0..23
-    int mult[48][48] = {};  // product table, 1-based operator numbers
-    int special = 0;        // the special code X of the origin table
-    int shift[3] = {};      // the origin shift S applied (twenty-fourths)
+// What one interpretation of a symbol yields: the space group, and the
+// interpreter's own reading of the symbol for the printed block and checks.
+struct SymbolInterpretation {
+    int status = 0;            // 0 interpreted, -1 refused (bad syntax or no such symbol type)
+    lists::SpaceGroup group;   // operators, product table, family, centric flag, seminvariant
+                               // condition and the lattice of the letter
+    int type = 0;              // symbol type t, 1..45
+    int code = 0;              // symbol code K
+    int special = 0;           // the special code X of the origin table
+    int shift[3] = {};         // the origin shift S applied (twenty-fourths)
     char origintext[34] = {};  // 33-character origin-shift text
-    int semcode = 0;        // seminvariant code sc
-    int semsel = 0;         // v = 10 q + r
 };
 
 // The pure interpretation of a 16-character symbol (already normalised),
-// stages A to G and the seminvariant code; no listing, no shared state.
-SpgResult interpretSymbol(const char symbol[16], int shiftFlag, const int shift[3]);
+// stages A to G and the seminvariant condition; no listing, no shared state.
+SymbolInterpretation interpretSymbol(const char symbol[16], int shiftFlag, const int shift[3]);
 
 // The printed space-group block, one string per listing line.
-std::vector<std::string> spaceGroupBlockLines(const char symbol[16], const SpgResult& r);
-
-// The space group of an interpretation of a symbol: operators, family,
-// centric flag, product table and seminvariant condition; the lattice
-// stays P (spglat sets it).
-lists::SpaceGroup spaceGroupOf(const char symbol[16], const SpgResult& r);
+std::vector<std::string> spaceGroupBlockLines(const SymbolInterpretation& r);
 
 // Interprets a symbol, prints the block on the listing unit and puts the
 // space group in place (lists/symmetry.h). status -1 when the symbol has
@@ -76,8 +65,10 @@ void spglat(const char symbol[16], int shiftFlag, const int shift[3], int& statu
 // semmod, semsum).
 void smvmod(int type, int lattice, int acentric, const int table[3][3], int code, lists::SpaceGroup& g);
 
-// Centric flag, operator count, lattice letter and seminvariant moduli of g.
-void spgset(const SpgResult& r, const char symbol[16], lists::SpaceGroup& g);
+// Centric flag, operator count, lattice letter and seminvariant moduli of
+// g, the group of a symbol of type `type` whose symbol, operators and
+// seminvariant code are in place.
+void spgset(int type, bool centrosymmetric, lists::SpaceGroup& g);
 
 // sin(theta)/lambda from the six s-squared coefficients (11, 22, 33, 12, 13,
 // 23), and its square.

@@ -89,7 +89,7 @@ struct SymbolReading {
 
 // Stage A: the code matrix, family and symbol type; false for a symbol of
 // no type.
-bool readCodeMatrix(const char sym[16], SymbolReading& w, SpgResult& r) {
+bool readCodeMatrix(const char sym[16], SymbolReading& w, SymbolInterpretation& r) {
     const char* lat = std::strchr("pabcfir", sym[0]);
     if (lat == nullptr || sym[0] == '\0') return false;
     w.L = static_cast<int>(lat - "pabcfir") + 1;
@@ -154,7 +154,7 @@ bool readCodeMatrix(const char sym[16], SymbolReading& w, SpgResult& r) {
 }
 
 // Stage B: rotations and the product table; false if they make no group.
-bool buildRotations(SymbolReading& w, SpgResult& r) {
+bool buildRotations(SymbolReading& w, SymbolInterpretation& r) {
     const spg::SymbolType& st = *w.st;
     int n = st.nops;
     for (int j = 0; j < n; ++j) {
@@ -164,33 +164,33 @@ bool buildRotations(SymbolReading& w, SpgResult& r) {
         if (w.F == 5) am += 24;
         const spg::Mat3& R = spg::rotmat(am);
         for (int a = 0; a < 3; ++a)
-            for (int b = 0; b < 3; ++b) r.rot[j][a][b] = s * R[a][b];
+            for (int b = 0; b < 3; ++b) r.group.rot[j][a][b] = s * R[a][b];
     }
     if (w.centro) {
         for (int j = 0; j < n; ++j)
             for (int a = 0; a < 3; ++a)
-                for (int b = 0; b < 3; ++b) r.rot[n + j][a][b] = -r.rot[j][a][b];
+                for (int b = 0; b < 3; ++b) r.group.rot[n + j][a][b] = -r.group.rot[j][a][b];
         n *= 2;
     }
     w.n = n;
     for (int a = 0; a < n; ++a)
         for (int b = 0; b < n; ++b) {
             int p[3][3];
-            matmul(r.rot[a], r.rot[b], p);
-            r.mult[a][b] = 0;
+            matmul(r.group.rot[a], r.group.rot[b], p);
+            r.group.mult[a][b] = 0;
             for (int c = 0; c < n; ++c)
-                if (sameRot(p, r.rot[c])) {
-                    r.mult[a][b] = c + 1;
+                if (sameRot(p, r.group.rot[c])) {
+                    r.group.mult[a][b] = c + 1;
                     break;
                 }
-            if (r.mult[a][b] == 0) return false;  // not a group: cannot happen with the fixed tables
+            if (r.group.mult[a][b] == 0) return false;  // not a group: cannot happen with the fixed tables
         }
     return true;
 }
 
 // Stage C: the translation codes of the generators and the special-case
 // number; false for a glide its position cannot carry.
-bool chooseTranslationCodes(SymbolReading& w, SpgResult& r) {
+bool chooseTranslationCodes(SymbolReading& w, SymbolInterpretation& r) {
     const int (&M)[3][4] = w.M;
     const int F = w.F, L = w.L, t = w.t;
     int (&codes)[8] = w.codes;
@@ -235,21 +235,21 @@ bool chooseTranslationCodes(SymbolReading& w, SpgResult& r) {
 }
 
 // Stage D: the generators' translations, and the origin shift they imply.
-void placeGenerators(SymbolReading& w, SpgResult& r) {
+void placeGenerators(SymbolReading& w, SymbolInterpretation& r) {
     const spg::SymbolType& st = *w.st;
     for (int k = 0; k < 3 && st.gens[k] != 0; ++k) {
         const int g = st.gens[k] - 1;
         const auto& v = spg::translationVector(w.codes[k]);
-        for (int a = 0; a < 3; ++a) r.trn[g][a] = v[a];
+        for (int a = 0; a < 3; ++a) r.group.trn24[g][a] = v[a];
         if (k == 1) {
             const auto& ve = spg::translationVector(w.e);
             if (w.F == 6) {
-                for (int a = 0; a < 3; ++a) r.trn[g][a] += ve[a];
+                for (int a = 0; a < 3; ++a) r.group.trn24[g][a] += ve[a];
             } else if (w.screw42 || w.fromAxes) {
-                for (int a = 0; a < 3; ++a) r.trn[g][a] -= ve[a];
+                for (int a = 0; a < 3; ++a) r.group.trn24[g][a] -= ve[a];
             }
         }
-        for (int a = 0; a < 3; ++a) r.trn[g][a] = mod24(r.trn[g][a]);
+        for (int a = 0; a < 3; ++a) r.group.trn24[g][a] = mod24(r.group.trn24[g][a]);
         if (!w.screw42 && w.F <= 3 && w.L != 5)
             for (int a = 0; a < 3; ++a) w.S[a] += v[a] / 2;
         if (!w.known[g]) {
@@ -261,19 +261,19 @@ void placeGenerators(SymbolReading& w, SpgResult& r) {
 
 // Stage E: closure, the translation of every product of known operators;
 // false when the generators do not give the whole group.
-bool closeTranslations(SymbolReading& w, SpgResult& r) {
+bool closeTranslations(SymbolReading& w, SymbolInterpretation& r) {
     while (w.nl < w.n) {
         const int before = w.nl;
         const int end = w.nl;
         for (int ia = 0; ia < end; ++ia)
             for (int ib = 0; ib < end; ++ib) {
                 const int a = w.list[ia], b = w.list[ib];
-                const int p = r.mult[a][b] - 1;
+                const int p = r.group.mult[a][b] - 1;
                 if (w.known[p]) continue;
                 for (int c = 0; c < 3; ++c) {
-                    int v = r.trn[a][c];
-                    for (int d = 0; d < 3; ++d) v += r.rot[a][c][d] * r.trn[b][d];
-                    r.trn[p][c] = mod24(v);
+                    int v = r.group.trn24[a][c];
+                    for (int d = 0; d < 3; ++d) v += r.group.rot[a][c][d] * r.group.trn24[b][d];
+                    r.group.trn24[p][c] = mod24(v);
                 }
                 w.known[p] = true;
                 w.list[w.nl++] = p;
@@ -309,7 +309,7 @@ void originShiftText(const int shiftIn[3], char text[34]) {
 // Stage F: the origin, given or from the tables, applied to every
 // operator; false when it moves the inversion of a centrosymmetric group
 // off the origin.
-bool moveOrigin(const char sym[16], int shiftFlag, const int shiftIn[3], SymbolReading& w, SpgResult& r) {
+bool moveOrigin(const char sym[16], int shiftFlag, const int shiftIn[3], SymbolReading& w, SymbolInterpretation& r) {
     int (&S)[3] = w.S;
     const int n = w.n;
     if (shiftFlag != 0) {
@@ -322,16 +322,16 @@ bool moveOrigin(const char sym[16], int shiftFlag, const int shiftIn[3], SymbolR
     }
     for (int op = 0; op < n; ++op)
         for (int c = 0; c < 3; ++c) {
-            int v = r.trn[op][c] - S[c];
-            for (int d = 0; d < 3; ++d) v += r.rot[op][c][d] * S[d];
-            r.trn[op][c] = mod24(v);
+            int v = r.group.trn24[op][c] - S[c];
+            for (int d = 0; d < 3; ++d) v += r.group.rot[op][c][d] * S[d];
+            r.group.trn24[op][c] = mod24(v);
         }
     for (int a = 0; a < 3; ++a) r.shift[a] = S[a];
     // A centrosymmetric group is kept as its first half, the second half
     // being the first times -1, which needs the inversion at the origin: an
     // origin shift that moves it away would describe another group.
     if (w.centro) {
-        const int* ti = r.trn[n / 2];
+        const int* ti = r.group.trn24[n / 2];
         int cv0[4][3];
         const int nc0 = centring(sym[0], cv0);
         bool onLattice = false;
@@ -344,7 +344,7 @@ bool moveOrigin(const char sym[16], int shiftFlag, const int shiftIn[3], SymbolR
 
 // Stage G: each translation reduced by the centring vectors to the
 // smallest sum of components.
-void reduceByCentring(const char sym[16], const SymbolReading& w, SpgResult& r) {
+void reduceByCentring(const char sym[16], const SymbolReading& w, SymbolInterpretation& r) {
     int cv[4][3];
     const int ncv = centring(sym[0], cv);
     if (ncv <= 1) return;
@@ -355,33 +355,52 @@ void reduceByCentring(const char sym[16], const SymbolReading& w, SpgResult& r) 
         for (int c = 0; c < ncv; ++c) {
             int u[3], sum = 0;
             for (int a = 0; a < 3; ++a) {
-                u[a] = mod24(r.trn[op][a] + cv[c][a]);
+                u[a] = mod24(r.group.trn24[op][a] + cv[c][a]);
                 sum += u[a];
             }
             if (sum < limit) {
-                for (int a = 0; a < 3; ++a) r.trn[op][a] = u[a];
+                for (int a = 0; a < 3; ++a) r.group.trn24[op][a] = u[a];
                 limit = sum;
             }
         }
     }
 }
 
-// Stage I, first steps: the seminvariant code and its selector.
-void chooseSeminvariantCode(const SymbolReading& w, SpgResult& r) {
+// Stage I, first step: the seminvariant code.
+void chooseSeminvariantCode(const SymbolReading& w, SymbolInterpretation& r) {
     const int t = w.t, F = w.F, L = w.L;
     int sc = spg::semcodeOfType(t);
     if (F == 6 && L == 5) sc = 8;
     if (L == 5 && (t == 11 || t == 29 || t == 30)) sc = 17;
     if (L == 6 && (t == 12 || t == 16)) sc = 18;
     if (L == 7 && (t == 37 || t == 21 || t == 40)) sc = 14;
-    r.semcode = sc;
-    r.semsel = spg::seminvariantSelector(sc);
+    r.group.semcode = sc;
+}
+
+// The rest of the space group once the operators and the seminvariant
+// code are known: symbol, counts, fractional translations, seminvariant
+// texts, table and moduli, and the lattice of the letter.
+void finishGroup(const char sym[16], const SymbolReading& w, lists::SpaceGroup& g) {
+    std::memcpy(g.symbol, sym, 16);
+    g.family = w.F;
+    g.nopall = w.n;
+    for (int op = 0; op < w.n; ++op)
+        for (int a = 0; a < 3; ++a) g.trn[op][a] = g.trn24[op][a] / 24.0;
+    const int sel = spg::seminvariantSelector(g.semcode);
+    std::memcpy(g.semtxt, spg::semvectorText(sel / 10), 6);
+    std::memcpy(g.semtxt + 6, spg::semconditionText(sel % 10), 10);
+    const spg::Mat3& t = spg::seminvariantTable(g.semcode);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) g.semtab[3 * i + j] = t[j][i];
+    g.semtab[9] = 3;
+    spgset(w.t, w.centro, g);
+    setLatticeFromLetter(g);
 }
 
 }  // namespace
 
-SpgResult interpretSymbol(const char sym[16], int shiftFlag, const int shiftIn[3]) {
-    SpgResult r;
+SymbolInterpretation interpretSymbol(const char sym[16], int shiftFlag, const int shiftIn[3]) {
+    SymbolInterpretation r;
     r.status = -1;
     std::memset(r.origintext, ' ', 33);
     r.origintext[33] = '\0';
@@ -398,10 +417,7 @@ SpgResult interpretSymbol(const char sym[16], int shiftFlag, const int shiftIn[3
     chooseSeminvariantCode(w, r);
 
     r.type = w.t;
-    r.family = w.F;
-    r.lattice = w.L;
-    r.acentric = w.centro ? 0 : 1;
-    r.nops = w.n;
+    finishGroup(sym, w, r.group);
     r.status = 0;
     return r;
 }

@@ -41,13 +41,14 @@ void append(std::vector<std::string>& out, const std::vector<std::string>& recs)
 
 }  // namespace
 
-std::vector<std::string> spaceGroupBlockLines(const char symbol[16], const SpgResult& r) {
+std::vector<std::string> spaceGroupBlockLines(const SymbolInterpretation& r) {
+    const SpaceGroup& g = r.group;
     std::vector<std::string> out;
-    append(out, formatRecords("(/,' Crystal family',29X,':  ',A12)", {kFamilyName[r.family - 1]}));
-    std::string sym(symbol, 16);
+    append(out, formatRecords("(/,' Crystal family',29X,':  ',A12)", {kFamilyName[g.family - 1]}));
+    std::string sym(g.symbol, 16);
     sym[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(sym[0])));
     const std::string_view shift(r.origintext, 33);
-    if (r.acentric == 0)
+    if (g.centric != 0)
         append(out, formatRecords("(/,' Space group (centrosymmetric)',14X,':  ',A16,A33)", {sym, shift}));
     else
         append(out, formatRecords("(/,' Space group (noncentrosymmetric)',11X,':  ',A16,A33)", {sym, shift}));
@@ -56,13 +57,13 @@ std::vector<std::string> spaceGroupBlockLines(const char symbol[16], const SpgRe
     // translation, four characters each, as two-character words.
     std::vector<std::string> words;
     std::vector<FVal> items;
-    for (int op = 0; op < r.nops; op += 2) {
+    for (int op = 0; op < g.nopall; op += 2) {
         words.clear();
-        const int last = std::min(op + 2, r.nops);
+        const int last = std::min(op + 2, g.nopall);
         for (int k = op; k < last; ++k)
             for (int row = 0; row < 3; ++row) {
-                const int idx = r.rot[k][row][0] + 3 * r.rot[k][row][1] + 4 * r.rot[k][row][2] + 5;
-                const std::string text = std::string(spg::termText(idx)) + spg::translationText(r.trn[k][row]);
+                const int idx = g.rot[k][row][0] + 3 * g.rot[k][row][1] + 4 * g.rot[k][row][2] + 5;
+                const std::string text = std::string(spg::termText(idx)) + spg::translationText(g.trn24[k][row]);
                 for (int w = 0; w < 4; ++w) words.push_back(text.substr(2 * w, 2));
             }
         items.clear();
@@ -77,8 +78,7 @@ std::vector<std::string> spaceGroupBlockLines(const char symbol[16], const SpgRe
         text78.resize(78, ' ');
         append(out, formatRecords("(A78)", {text78}));
     }
-    const std::string sv = spg::semvectorText(r.semsel / 10), sc = spg::semconditionText(r.semsel % 10);
-    const std::string txt = sv + sc;
+    const std::string txt(g.semtxt, 16);
     std::vector<FVal> sem;
     std::vector<std::string> semw;
     for (int w = 0; w < 8; ++w) semw.push_back(txt.substr(2 * w, 2));
@@ -183,53 +183,26 @@ void smvmod(int type, int lattice, int acentric, const int table[3][3], int code
     }
 }
 
-void spgset(const SpgResult& r, const char symbol[16], SpaceGroup& g) {
-    g.centric = 1 - r.acentric;
-    g.nsym = r.acentric == 1 ? r.nops : r.nops / 2;
-    g.letter = symbol[0];
-    const spg::Mat3& t = spg::seminvariantTable(r.semcode);
+void spgset(int type, bool centrosymmetric, SpaceGroup& g) {
+    g.centric = centrosymmetric ? 1 : 0;
+    g.nsym = centrosymmetric ? g.nopall / 2 : g.nopall;
+    g.letter = g.symbol[0];
+    const spg::Mat3& t = spg::seminvariantTable(g.semcode);
     int table[3][3];
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) table[i][j] = t[i][j];
-    smvmod(r.type, r.lattice, r.acentric, table, r.semcode, g);
-}
-
-SpaceGroup spaceGroupOf(const char symbol[16], const SpgResult& r) {
-    SpaceGroup g;
-    std::memcpy(g.symbol, symbol, 16);
-    g.nopall = r.nops;
-    g.family = r.family;
-    for (int op = 0; op < r.nops; ++op)
-        for (int a = 0; a < 3; ++a) {
-            for (int b = 0; b < 3; ++b) g.rot[op][a][b] = r.rot[op][a][b];
-            g.trn24[op][a] = r.trn[op][a];
-            g.trn[op][a] = r.trn[op][a] / 24.0;
-        }
-    std::memcpy(g.mult, r.mult, sizeof g.mult);
-
-    // The seminvariant condition: code, texts and the transposed table.
-    g.semcode = r.semcode;
-    const int q = r.semsel / 10, rr = r.semsel % 10;
-    std::memcpy(g.semtxt, spg::semvectorText(q), 6);
-    std::memcpy(g.semtxt + 6, spg::semconditionText(rr), 10);
-    const spg::Mat3& t = spg::seminvariantTable(r.semcode);
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) g.semtab[3 * i + j] = t[j][i];
-    g.semtab[9] = 3;
-
-    spgset(r, symbol, g);
-    return g;
+    smvmod(type, lists::interpreterLattice(latticeFromLetter(g.letter)), centrosymmetric ? 0 : 1, table, g.semcode, g);
 }
 
 void spgint(const char symbol[16], int unit, int shiftFlag, const int shift[3], int& status) {
-    const SpgResult r = interpretSymbol(symbol, shiftFlag, shift);
+    const SymbolInterpretation r = interpretSymbol(symbol, shiftFlag, shift);
     if (r.status != 0) {
         status = -1;
         return;
     }
     status = 0;
-    for (const std::string& line : spaceGroupBlockLines(symbol, r)) writeLine(unit, line);
-    setSpaceGroup(spaceGroupOf(symbol, r));
+    for (const std::string& line : spaceGroupBlockLines(r)) writeLine(unit, line);
+    setSpaceGroup(r.group);
 }
 
 void setLatticeFromLetter(SpaceGroup& g) {

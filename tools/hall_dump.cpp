@@ -41,9 +41,9 @@ int main() {
         w.resize(16, ' ');
         zix::crystal::spgnrm(w.data());
         const int none[3] = {0, 0, 0};
-        const zix::crystal::SpgResult r = zix::crystal::interpretSymbol(w.data(), 0, none);
+        const zix::crystal::SymbolInterpretation r = zix::crystal::interpretSymbol(w.data(), 0, none);
         if (r.status != 0) continue;
-        zix::lists::SpaceGroup g = zix::crystal::spaceGroupOf(w.data(), r);
+        zix::lists::SpaceGroup g = r.group;
         g.lattice = zix::lists::latticeFromLetter(w[0]);
         const zix::crystal::SettingNames n = zix::crystal::settingNames(g);
         std::cout << line << '|' << n.hall << '|' << n.hm << '|';

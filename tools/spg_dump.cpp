@@ -14,13 +14,13 @@ int main() {
         w.resize(16, ' ');
         zix::crystal::spgnrm(w.data());
         const int none[3] = {0, 0, 0};
-        const zix::crystal::SpgResult r = zix::crystal::interpretSymbol(w.data(), 0, none);
+        const zix::crystal::SymbolInterpretation r = zix::crystal::interpretSymbol(w.data(), 0, none);
         std::cout << line << '|' << r.status << '|';
-        for (int op = 0; op < r.nops; ++op) {
+        for (int op = 0; op < r.group.nopall; ++op) {
             if (op) std::cout << ';';
             for (int a = 0; a < 3; ++a)
-                for (int b = 0; b < 3; ++b) std::cout << r.rot[op][a][b] << ',';
-            std::cout << r.trn[op][0] << ',' << r.trn[op][1] << ',' << r.trn[op][2];
+                for (int b = 0; b < 3; ++b) std::cout << r.group.rot[op][a][b] << ',';
+            std::cout << r.group.trn24[op][0] << ',' << r.group.trn24[op][1] << ',' << r.group.trn24[op][2];
         }
         std::cout << '\n';
     }

@@ -16,9 +16,9 @@ lists::SpaceGroup interpreted(const std::string& symbol) {
     w.resize(16, ' ');
     spgnrm(w.data());
     const int none[3] = {0, 0, 0};
-    const SpgResult r = interpretSymbol(w.data(), 0, none);
+    const SymbolInterpretation r = interpretSymbol(w.data(), 0, none);
     EXPECT_EQ(r.status, 0) << symbol;
-    lists::SpaceGroup g = spaceGroupOf(w.data(), r);
+    lists::SpaceGroup g = r.group;
     g.lattice = lists::latticeFromLetter(w[0]);
     return g;
 }

@@ -93,7 +93,7 @@ inline void setUpReferenceGroup(const RefSite& site, V3& shift) {
     }();
     const auto ref = refs.find(site.sym);
     ASSERT_NE(ref, refs.end()) << site.sym;
-    const crystal::SpgResult r = decodeSymbol(site.sym);
+    const crystal::SymbolInterpretation r = decodeSymbol(site.sym);
     ASSERT_EQ(r.status, 0) << site.sym;
     ASSERT_TRUE(findShift(ref->second, r, shift)) << site.sym;
     ASSERT_EQ(loadSiteGroup(site.sym, site.cell), 0) << site.sym;

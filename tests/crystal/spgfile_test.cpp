@@ -107,7 +107,7 @@ protected:
 // and what the data base gives for it.
 struct Accepted {
     testref::RefEntry e;
-    SpgResult r;
+    SymbolInterpretation r;
     std::vector<double> words = std::vector<double>(kSpgWords);
     int number = 0, count = 0, status = 0;
 };
@@ -156,7 +156,7 @@ TEST_F(SpgFile, AsymmetricBoxesHoldAnImageOfEveryPointUnderTheOperators) {
     int checked = 0;
     for (const Accepted& acc : accepted()) {
         const testref::RefEntry& e = acc.e;
-        const SpgResult& r = acc.r;
+        const SymbolInterpretation& r = acc.r;
         if (acc.number == 0) continue;
         const double box[3] = {acc.words[1], acc.words[3], acc.words[5]};
         ++checked;
@@ -166,12 +166,12 @@ TEST_F(SpgFile, AsymmetricBoxesHoldAnImageOfEveryPointUnderTheOperators) {
                 for (int k = 0; k < 9 && ok; ++k) {
                     const double x[3] = {(i + 0.37) / 9, (j + 0.61) / 9, (k + 0.23) / 9};
                     bool inside = false;
-                    for (int op = 0; op < r.nops && !inside; ++op)
+                    for (int op = 0; op < r.group.nopall && !inside; ++op)
                         for (const auto& c : centring.at(e.sym[0])) {
                             bool in = true;
                             for (int a = 0; a < 3 && in; ++a) {
-                                double y = (r.trn[op][a] + c[static_cast<size_t>(a)]) / 24.0;
-                                for (int b = 0; b < 3; ++b) y += r.rot[op][a][b] * x[b];
+                                double y = (r.group.trn24[op][a] + c[static_cast<size_t>(a)]) / 24.0;
+                                for (int b = 0; b < 3; ++b) y += r.group.rot[op][a][b] * x[b];
                                 y -= std::floor(y);
                                 in = y <= box[a] + 1e-9;
                             }

@@ -15,7 +15,7 @@ std::string sym16(std::string s) {
     return s;
 }
 
-SpgResult decode(const std::string& s, int flag = 0, int sx = 0, int sy = 0, int sz = 0) {
+SymbolInterpretation decode(const std::string& s, int flag = 0, int sx = 0, int sy = 0, int sz = 0) {
     std::string w = sym16(s);
     spgnrm(w.data());
     int shift[3] = {sx, sy, sz};
@@ -78,24 +78,24 @@ TEST(Spgnrm, LowerCaseAndCubicMinusThree) {
 }
 
 TEST(Spgdecode, ShortMonoclinicIsBUnique) {
-    SpgResult r = decode("p 21/c");
+    SymbolInterpretation r = decode("p 21/c");
     ASSERT_EQ(r.status, 0);
     EXPECT_EQ(r.type, 34);
-    EXPECT_EQ(r.family, 2);
-    EXPECT_EQ(r.acentric, 0);
-    ASSERT_EQ(r.nops, 4);
+    EXPECT_EQ(r.group.family, 2);
+    EXPECT_EQ(r.group.centric, 1);
+    ASSERT_EQ(r.group.nopall, 4);
     const int rots[4][3][3] = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
                                {{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}},
                                {{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}},
                                {{1, 0, 0}, {0, -1, 0}, {0, 0, 1}}};
     const int trn[4][3] = {{0, 0, 0}, {0, 12, 12}, {0, 0, 0}, {0, 12, 12}};
     for (int op = 0; op < 4; ++op) {
-        EXPECT_EQ(std::memcmp(r.rot[op], rots[op], sizeof rots[op]), 0) << op;
-        EXPECT_EQ(std::memcmp(r.trn[op], trn[op], sizeof trn[op]), 0) << op;
+        EXPECT_EQ(std::memcmp(r.group.rot[op], rots[op], sizeof rots[op]), 0) << op;
+        EXPECT_EQ(std::memcmp(r.group.trn24[op], trn[op], sizeof trn[op]), 0) << op;
     }
     // Inverse pairs and the identity in the product table.
-    EXPECT_EQ(r.mult[1][1], 1);
-    EXPECT_EQ(r.mult[1][2], 4);
+    EXPECT_EQ(r.group.mult[1][1], 1);
+    EXPECT_EQ(r.group.mult[1][2], 4);
 }
 
 TEST(Spgdecode, KnownSymbols) {
@@ -107,12 +107,12 @@ TEST(Spgdecode, KnownSymbols) {
         {"p 1 1 21/b", 35, 2, 0, 4}, {"p 21/b 1 1", 33, 2, 0, 4}, {"p 43 3 2", 31, 6, 1, 24},
     };
     for (const Case& c : cases) {
-        SpgResult r = decode(c.sym);
+        SymbolInterpretation r = decode(c.sym);
         ASSERT_EQ(r.status, 0) << c.sym;
         EXPECT_EQ(r.type, c.type) << c.sym;
-        EXPECT_EQ(r.family, c.family) << c.sym;
-        EXPECT_EQ(r.acentric, c.acentric) << c.sym;
-        EXPECT_EQ(r.nops, c.nops) << c.sym;
+        EXPECT_EQ(r.group.family, c.family) << c.sym;
+        EXPECT_EQ(r.group.centric, 1 - c.acentric) << c.sym;
+        EXPECT_EQ(r.group.nopall, c.nops) << c.sym;
     }
 }
 
@@ -120,17 +120,17 @@ TEST(Spgdecode, RefusesWhatItCannotInterpret) {
     // Syntactically valid but no symbol type (code K outside the table), and
     // plain syntax errors: never an empty or partial group.
     for (const char* s : {"p 4 2 m", "p 2 2", "p 4/m -3 2/m", "p 6 3", "p 5", "p 2 2 2 2", "p21/c", "p 1 1 1/m"}) {
-        SpgResult r = decode(s);
+        SymbolInterpretation r = decode(s);
         EXPECT_EQ(r.status, -1) << s;
-        EXPECT_EQ(r.nops, 0) << s;
+        EXPECT_EQ(r.group.nopall, 0) << s;
     }
 }
 
 TEST(Spgdecode, OriginShiftText) {
-    SpgResult r = decode("p 21 21 21", 1, 6, 0, 0);
+    SymbolInterpretation r = decode("p 21 21 21", 1, 6, 0, 0);
     ASSERT_EQ(r.status, 0);
     EXPECT_EQ(std::string(r.origintext), "( origin shift = 1/4    0    0  )");
-    SpgResult q = decode("p 1", 1, 8, 3, 12);
+    SymbolInterpretation q = decode("p 1", 1, 8, 3, 12);
     EXPECT_EQ(std::string(q.origintext), "( origin shift = 1/3  1/8  1/2  )");
     // The shift replaces the interpreter's own origin. A centrosymmetric
     // group must keep its inversion at the origin (its operators are stored
@@ -144,7 +144,7 @@ TEST(Spgdecode, OriginShiftText) {
     EXPECT_EQ(decode("c 2/c", 1, 12, 12, 6).status, 0);
     EXPECT_EQ(decode("c 2/c", 1, 0, 0, 0).status, -1);
     EXPECT_EQ(decode("p 21 21 21", 1, 6, 0, 0).status, 0);
-    SpgResult r0 = decode("p -1");
+    SymbolInterpretation r0 = decode("p -1");
     EXPECT_EQ(std::string(r0.origintext), std::string(33, ' '));
 }
 

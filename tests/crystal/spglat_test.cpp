@@ -175,11 +175,12 @@ TEST(Smvmod, LatticeRulesForEverySymbolOfTheirKind) {
     // replace the moduli block, for each symbol type they name.
     int seen[3] = {0, 0, 0};
     for (const testref::RefEntry& e : testref::loadReference()) {
-        const SpgResult r = testref::decodeSymbol(e.sym);
+        const SymbolInterpretation r = testref::decodeSymbol(e.sym);
         if (r.status != 0) continue;
-        const bool fRule = r.lattice == 5 && r.type != 10;
-        const bool iRule = r.lattice == 6 && (r.type == 12 || r.type == 16);
-        const bool rRule = r.lattice == 7 && r.acentric == 1 && (r.type == 18 || r.type == 19);
+        const lists::Lattice letter = lists::latticeFromLetter(r.group.letter);
+        const bool fRule = letter == lists::Lattice::F && r.type != 10;
+        const bool iRule = letter == lists::Lattice::I && (r.type == 12 || r.type == 16);
+        const bool rRule = letter == lists::Lattice::R && r.group.centric == 0 && (r.type == 18 || r.type == 19);
         if (!fRule && !iRule && !rRule) continue;
         int status = 9;
         interpret(e.sym.c_str(), status);
@@ -187,7 +188,7 @@ TEST(Smvmod, LatticeRulesForEverySymbolOfTheirKind) {
         EXPECT_EQ(spaceGroup().semcnt, 1) << e.sym;
         if (fRule) {
             ++seen[0];
-            EXPECT_EQ(spaceGroup().semmod[0], r.acentric == 1 ? 4 : 2) << e.sym;
+            EXPECT_EQ(spaceGroup().semmod[0], r.group.centric == 0 ? 4 : 2) << e.sym;
             EXPECT_EQ(spaceGroup().semmod[1], 0) << e.sym;
             EXPECT_EQ(spaceGroup().semmod[2], 0) << e.sym;
             EXPECT_EQ(spaceGroup().semsum[0], 1) << e.sym;

@@ -110,21 +110,21 @@ inline const RefOp* refFor(const RefEntry& e, const int r[3][3]) {
 
 // An origin s (twenty-fourths, in reference coordinates) at which the
 // interpreter's translations are the reference ones: t = t_ref + R s - s.
-inline bool findShift(const RefEntry& e, const crystal::SpgResult& r, V3& s) {
-    std::vector<const RefOp*> match(r.nops);
-    for (int op = 0; op < r.nops; ++op)
-        if ((match[op] = refFor(e, r.rot[op])) == nullptr) return false;
+inline bool findShift(const RefEntry& e, const crystal::SymbolInterpretation& r, V3& s) {
+    std::vector<const RefOp*> match(r.group.nopall);
+    for (int op = 0; op < r.group.nopall; ++op)
+        if ((match[op] = refFor(e, r.group.rot[op])) == nullptr) return false;
     for (int sx = 0; sx < 24; ++sx)
         for (int sy = 0; sy < 24; ++sy)
             for (int sz = 0; sz < 24; ++sz) {
                 const int sv[3] = {sx, sy, sz};
                 bool ok = true;
-                for (int op = 0; op < r.nops && ok; ++op) {
+                for (int op = 0; op < r.group.nopall && ok; ++op) {
                     V3 d;
                     for (int a = 0; a < 3; ++a) {
                         int v = match[op]->t[a] - sv[a];
-                        for (int b = 0; b < 3; ++b) v += r.rot[op][a][b] * sv[b];
-                        d[a] = r.trn[op][a] - v;
+                        for (int b = 0; b < 3; ++b) v += r.group.rot[op][a][b] * sv[b];
+                        d[a] = r.group.trn24[op][a] - v;
                     }
                     ok = inLattice(d, e.ltr);
                 }
@@ -151,17 +151,17 @@ inline bool allowedByCentring(const V3& h, const std::vector<V3>& ltr) {
     return true;
 }
 
-inline bool absentByOps(const V3& h, const crystal::SpgResult& r) {
-    for (int op = 0; op < r.nops; ++op)
-        if (hR(h, r.rot[op]) == h && mod24(dot(h, r.trn[op])) != 0) return true;
+inline bool absentByOps(const V3& h, const crystal::SymbolInterpretation& r) {
+    for (int op = 0; op < r.group.nopall; ++op)
+        if (hR(h, r.group.rot[op]) == h && mod24(dot(h, r.group.trn24[op])) != 0) return true;
     return false;
 }
 
 // Restricted phase in degrees mod 180, -1 when h is acentric.
-inline int restriction(const V3& h, const crystal::SpgResult& r) {
+inline int restriction(const V3& h, const crystal::SymbolInterpretation& r) {
     const V3 m = {-h[0], -h[1], -h[2]};
-    for (int op = 0; op < r.nops; ++op)
-        if (hR(h, r.rot[op]) == m) return (mod24(dot(h, r.trn[op])) * 15 / 2) % 180;
+    for (int op = 0; op < r.group.nopall; ++op)
+        if (hR(h, r.group.rot[op]) == m) return (mod24(dot(h, r.group.trn24[op])) * 15 / 2) % 180;
     return -1;
 }
 
@@ -189,7 +189,7 @@ inline int latticePoints(char c) {
     }
 }
 
-inline crystal::SpgResult decodeSymbol(const std::string& s) {
+inline crystal::SymbolInterpretation decodeSymbol(const std::string& s) {
     std::string w = s;
     w.resize(16, ' ');
     crystal::spgnrm(w.data());

@@ -56,13 +56,13 @@ TEST_F(SpgReference, GroupsAgreeUpToOrigin) {
     std::vector<std::string> wrong;
     int refused = 0;
     for (const RefEntry& e : ref()) {
-        SpgResult r = decodeSymbol(e.sym);
+        SymbolInterpretation r = decodeSymbol(e.sym);
         if (r.status != 0) {
             if (e.standard) wrong.push_back(e.sym + ": standard symbol refused");
             ++refused;
             continue;
         }
-        if (r.nops != e.order || (r.acentric == 0) != (e.centric == 1) || latticePoints(e.sym[0]) != e.nlatt) {
+        if (r.group.nopall != e.order || (r.group.centric == 1) != (e.centric == 1) || latticePoints(e.sym[0]) != e.nlatt) {
             wrong.push_back(e.sym + ": operator count, centric flag or lattice");
             continue;
         }
@@ -109,7 +109,7 @@ TEST_F(SpgReference, OriginsStayWhereTheOriginRulesPutThem) {
     const std::string path = std::string(ZIX_SOURCE_DIR) + "/tests/crystal/data/spg_origins.txt";
     std::map<std::string, V3> now;
     for (const RefEntry& e : ref()) {
-        const SpgResult r = decodeSymbol(e.sym);
+        const SymbolInterpretation r = decodeSymbol(e.sym);
         V3 s{};
         if (r.status == 0 && findShift(e, r, s)) now[e.sym] = s;
     }
@@ -145,7 +145,7 @@ TEST_F(SpgReference, SeminvariantTablesSelectTheSeminvariants) {
     std::vector<std::string> wrong;
     for (const RefEntry& e : ref()) {
         if (!e.standard) continue;
-        SpgResult r = decodeSymbol(e.sym);
+        SymbolInterpretation r = decodeSymbol(e.sym);
         if (r.status != 0) continue;  // reported by the group test
         std::string why;
         for (int h = -6; h <= 6 && why.empty(); ++h)
@@ -153,10 +153,10 @@ TEST_F(SpgReference, SeminvariantTablesSelectTheSeminvariants) {
                 for (int l = -6; l <= 6 && why.empty(); ++l) {
                     const V3 hv = {h, k, l};
                     if (!allowedByCentring(hv, e.ltr) || absentByOps(hv, r)) continue;
-                    if (seminvariantByTable(hv, r.semcode) != seminvariantByRef(hv, e))
+                    if (seminvariantByTable(hv, r.group.semcode) != seminvariantByRef(hv, e))
                         why = std::to_string(h) + " " + std::to_string(k) + " " + std::to_string(l);
                 }
-        if (!why.empty()) wrong.push_back(e.sym + " (code " + std::to_string(r.semcode) + "): " + why);
+        if (!why.empty()) wrong.push_back(e.sym + " (code " + std::to_string(r.group.semcode) + "): " + why);
     }
     std::string all;
     for (const std::string& w : wrong) all += "  " + w + "\n";
@@ -171,11 +171,9 @@ TEST_F(SpgReference, WorkedOutMatricesSelectTheSeminvariantsOfEverySetting) {
     std::vector<std::string> wrong;
     std::vector<std::string> refitted;
     for (const RefEntry& e : ref()) {
-        SpgResult r = decodeSymbol(e.sym);
+        SymbolInterpretation r = decodeSymbol(e.sym);
         if (r.status != 0) continue;  // reported by the group test
-        std::string sym = e.sym;
-        sym.resize(16, ' ');
-        SpaceGroup g = spaceGroupOf(sym.data(), r);
+        SpaceGroup g = r.group;
         g.lattice = e.nlatt == 1 ? Lattice::P : latticeFromLetter(e.sym[0]);
         const crystal::SeminvariantMatrix m = crystal::seminvariantMatrixOf(g);
         if (!m.ok) {

@@ -13,10 +13,7 @@ inline lists::SpaceGroup groupOf(std::string symbol) {
     symbol.resize(16, ' ');
     crystal::spgnrm(symbol.data());
     const int shift[3] = {0, 0, 0};
-    const crystal::SpgResult r = crystal::interpretSymbol(symbol.data(), 0, shift);
-    lists::SpaceGroup g = crystal::spaceGroupOf(symbol.data(), r);
-    crystal::setLatticeFromLetter(g);
-    return g;
+    return crystal::interpretSymbol(symbol.data(), 0, shift).group;
 }
 
 }  // namespace zix::testing

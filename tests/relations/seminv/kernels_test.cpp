@@ -14,7 +14,7 @@
 
 using zix::crystal::interpretSymbol;
 using zix::crystal::spgnrm;
-using zix::crystal::SpgResult;
+using zix::crystal::SymbolInterpretation;
 using zix::platform::Word;
 
 namespace zix::relations {
@@ -36,11 +36,11 @@ TEST(SmithForm, ReducesEveryMatrixOfTheCubicAndHexagonalGroups) {
         w.resize(16, ' ');
         spgnrm(w.data());
         const int none[3] = {0, 0, 0};
-        const SpgResult g = interpretSymbol(w.data(), 0, none);
+        const SymbolInterpretation g = interpretSymbol(w.data(), 0, none);
         ASSERT_EQ(g.status, 0) << symbol;
-        for (int op = 0; op < g.nops; ++op) {
+        for (int op = 0; op < g.group.nopall; ++op) {
             int a[3][3];
-            formOf(g.rot[op], a);
+            formOf(g.group.rot[op], a);
             const SmithForm f = smith(a);
             EXPECT_EQ(std::abs(det3(f.p)), 1);
             EXPECT_EQ(std::abs(det3(f.q)), 1);

@@ -17,7 +17,7 @@ using zix::control::cmdNormal;
 using zix::control::cmdSeminv;
 using zix::crystal::interpretSymbol;
 using zix::crystal::spgnrm;
-using zix::crystal::SpgResult;
+using zix::crystal::SymbolInterpretation;
 
 namespace zix::test {
 namespace {
@@ -185,7 +185,7 @@ std::string withPhases(const MeasuredSet& s, const std::string& path) {
     sym.resize(16, ' ');
     spgnrm(sym.data());
     const int none[3] = {0, 0, 0};
-    const SpgResult g = interpretSymbol(sym.data(), 0, none);
+    const SymbolInterpretation g = interpretSymbol(sym.data(), 0, none);
     double cell[6];
     std::istringstream cs(s.cell);
     for (double& v : cell) cs >> v;
@@ -208,10 +208,10 @@ std::string withPhases(const MeasuredSet& s, const std::string& path) {
         if (h == 0 && k == 0 && l == 0) break;
         if (invd2(cell, h, k, l) > 1.0 / 0.64) continue;
         int phase = -1;
-        for (int op = 0; op < g.nops && phase < 0; ++op) {
-            const int* r = &g.rot[op][0][0];
+        for (int op = 0; op < g.group.nopall && phase < 0; ++op) {
+            const int* r = &g.group.rot[op][0][0];
             const int e[3] = {h * r[0] + k * r[3] + l * r[6], h * r[1] + k * r[4] + l * r[7], h * r[2] + k * r[5] + l * r[8]};
-            const int shift = 15 * (h * g.trn[op][0] + k * g.trn[op][1] + l * g.trn[op][2]);
+            const int shift = 15 * (h * g.group.trn24[op][0] + k * g.group.trn24[op][1] + l * g.group.trn24[op][2]);
             auto f = ph.find({e[0], e[1], e[2]});
             if (f != ph.end()) phase = ((f->second + shift) % 360 + 360) % 360;
             f = ph.find({-e[0], -e[1], -e[2]});
