@@ -12,7 +12,7 @@ namespace {
 zix::phasing::RecsfInput problem(zix::phasing::RecsfMode mode, int ncyc, int threads) {
     auto s = zix::testing::carbonStructure(40, 14, 4711);
     zix::phasing::RecsfInput in = s.in;
-    for (auto& a : in.atoms) a.x += 0.003;
+    for (auto& a : in.atoms) a.site.x += 0.003;
     in.mode = mode;
     in.ncyc = ncyc;
     in.cycle = 10;

@@ -113,7 +113,7 @@ std::array<double, 2> trigsm(const SpaceGroup& g, const std::array<int, 3>& hkl,
         std::array<int, 3> hp{};
         double off = 0.0;
         rotateIndex(g, op, h, hp, off);
-        const int d = wholeDegrees(hp[0] * atom.x + hp[1] * atom.y + hp[2] * atom.z + off);
+        const int d = wholeDegrees(hp[0] * atom.site.x + hp[1] * atom.site.y + hp[2] * atom.site.z + off);
         sc += tab[static_cast<size_t>(d + 90)];
         ss += tab[static_cast<size_t>(d)];
     }
@@ -131,8 +131,10 @@ std::array<double, 6> cellMetricWords(const std::array<double, 6>& c) {
             2.0 * c[1] * c[2] * std::cos(c[3] * rad)};
 }
 
-double latticeDistance(const std::array<double, 3>& a, const std::array<double, 3>& b,
-                       const std::array<double, 6>& g) {
+namespace {
+
+// latticeDistance on the components as plain arrays (indexed in the loops).
+double latticeDistanceOf(const std::array<double, 3>& a, const std::array<double, 3>& b, const std::array<double, 6>& g) {
     double f[3], alt[3];
     for (int i = 0; i < 3; ++i) {
         const double d = b[static_cast<size_t>(i)] - a[static_cast<size_t>(i)];
@@ -150,8 +152,15 @@ double latticeDistance(const std::array<double, 3>& a, const std::array<double, 
     return best;
 }
 
-double imageDistance(const std::array<double, 3>& a, const std::array<double, 3>& b, const SpaceGroup& g,
+}  // namespace
+
+double latticeDistance(const lists::Fractional& a, const lists::Fractional& b, const std::array<double, 6>& g) {
+    return latticeDistanceOf(a.array(), b.array(), g);
+}
+
+double imageDistance(const lists::Fractional& site, const lists::Fractional& other, const SpaceGroup& g,
                      const std::array<double, 6>& metric) {
+    const std::array<double, 3> a = site.array(), b = other.array();
     static constexpr double vectors[7][3] = {{0, 0, 0},       {0, 0.5, 0.5},
                                              {0.5, 0, 0.5},   {0.5, 0.5, 0},
                                              {0.5, 0.5, 0.5}, {1.0 / 3, 2.0 / 3, 2.0 / 3},
@@ -172,7 +181,7 @@ double imageDistance(const std::array<double, 3>& a, const std::array<double, 3>
                     for (int k = 0; k < 3; ++k) v += (g.nsym > 0 ? g.rot[op][i][k] : (i == k)) * b[static_cast<size_t>(k)];
                     im[static_cast<size_t>(i)] = sign * v + (g.nsym > 0 ? g.trn[op][i] : 0.0) + cen[i];
                 }
-                best = std::min(best, latticeDistance(a, im, metric));
+                best = std::min(best, latticeDistanceOf(a, im, metric));
             }
     return best;
 }
@@ -199,7 +208,7 @@ void hbride(std::vector<SfAtom>& atoms, const std::vector<SfSpecies>& species, c
         for (size_t j = 0; j < before.size(); ++j) {
             const SfAtom& o = before[j];
             if (o.species < 2) continue;
-            const double d = imageDistance({h.x, h.y, h.z}, {o.x, o.y, o.z}, g, metric);
+            const double d = imageDistance(h.site, o.site, g, metric);
             if (d < best) {
                 best = d;
                 nearest = static_cast<int>(j);
@@ -375,7 +384,7 @@ inline void sumChunk(const PassSetup& ps, int ch, RecsfResult& out, ChunkSums& c
             double* db = derivs ? &dB[static_cast<size_t>(t) * 4] : nullptr;
             for (int op = 0; op < nops; ++op) {
                 const auto& h = ps.rt.hp[q0 + static_cast<size_t>(op)];
-                const int d = wholeDegrees(h[0] * a.x + h[1] * a.y + h[2] * a.z + ps.rt.off[q0 + static_cast<size_t>(op)]);
+                const int d = wholeDegrees(h[0] * a.site.x + h[1] * a.site.y + h[2] * a.site.z + ps.rt.off[q0 + static_cast<size_t>(op)]);
                 const double cd = tab[static_cast<size_t>(d + 90)], sd = tab[static_cast<size_t>(d)];
                 sc += cd;
                 ss += sd;
@@ -526,7 +535,7 @@ bool applyShifts(const RecsfInput& in, int i, RecsfMode mode, const Flags& flag,
                 }
                 a.b = nb;
             } else {
-                double& x = p == 0 ? a.x : (p == 1 ? a.y : a.z);
+                double& x = a.site[p];
                 line.old = x;
                 line.applied = 0.5 * shift;
                 x += 0.5 * shift;
@@ -734,9 +743,7 @@ std::vector<SfAtom> atomsFromPeakTable() {
     for (int i = 1; i <= pktab.npk; ++i) {
         SfAtom& a = atoms[static_cast<size_t>(i - 1)];
         const size_t u = static_cast<size_t>(i);
-        a.x = pktab.x[u];
-        a.y = pktab.y[u];
-        a.z = pktab.z[u];
+        a.site = {pktab.x[u], pktab.y[u], pktab.z[u]};
         a.occ = pktab.occ[u];
         a.b = pktab.b[u];
         a.species = std::max(pktab.code[u], 0);
@@ -767,7 +774,7 @@ std::vector<std::array<int, 3>> siteCodesOfAtoms(const std::vector<SfAtom>& atom
     std::vector<std::array<int, 3>> out(atoms.size(), std::array<int, 3>{1, 2, 3});
     for (size_t t = 0; t < atoms.size(); ++t) {
         int site[144] = {};
-        double atom[11] = {atoms[t].x, atoms[t].y, atoms[t].z};
+        double atom[11] = {atoms[t].site.x, atoms[t].site.y, atoms[t].site.z};
         double result[11] = {};
         int codes[10] = {};
         sitsym(site, atom, result, codes, "", static_cast<int>(t + 1), 0, 2);
@@ -780,7 +787,7 @@ void storeAtomsInPeakTable(const std::vector<SfAtom>& atoms, double overallB) {
     const int n = std::min(static_cast<int>(atoms.size()), kMaxPeaks);
     for (int i = 1; i <= n; ++i) {
         const SfAtom& a = atoms[static_cast<size_t>(i - 1)];
-        lists::setPeakSite(i, static_cast<float>(a.x), static_cast<float>(a.y), static_cast<float>(a.z));
+        lists::setPeakSite(i, static_cast<float>(a.site.x), static_cast<float>(a.site.y), static_cast<float>(a.site.z));
         setPeakB(i, static_cast<float>(a.b));
     }
     setPeakB(0, static_cast<float>(overallB));

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "lists/coordinates.h"
 #include "lists/symmetry.h"
 
 namespace zix::phasing {
@@ -41,7 +42,7 @@ double scatteringFactor(const SfSpecies& species, double s2);
 
 // One entry of the trial structure (a peak-table entry).
 struct SfAtom {
-    double x = 0.0, y = 0.0, z = 0.0;  // fractions of the cell edges
+    lists::Fractional site;            // position, fractions of the cell edges
     double occ = 1.0;                  // occupancy
     double b = 0.0;                    // isotropic B
     int species = 0;                   // species number 1..nsp, 0 when not an atom
@@ -172,12 +173,11 @@ void hbride(std::vector<SfAtom>& atoms, const std::vector<SfSpecies>& species, c
 
 // Shortest distance between two fractional positions over the lattice
 // translations, in Angstrom, with the metric of the cell.
-double latticeDistance(const std::array<double, 3>& a, const std::array<double, 3>& b,
-                       const std::array<double, 6>& metric);
+double latticeDistance(const lists::Fractional& a, const lists::Fractional& b, const std::array<double, 6>& metric);
 // Shortest distance between position a and any symmetry image of position b
 // (operators, centring translations and the inversion of a centrosymmetric
 // group, then the lattice translations), in Angstrom.
-double imageDistance(const std::array<double, 3>& a, const std::array<double, 3>& b, const lists::SpaceGroup& group,
+double imageDistance(const lists::Fractional& a, const lists::Fractional& b, const lists::SpaceGroup& group,
                      const std::array<double, 6>& metric);
 // Metric words a^2, b^2, c^2, 2ab cos(gamma), 2ac cos(beta), 2bc cos(alpha).
 std::array<double, 6> cellMetricWords(const std::array<double, 6>& cell);

@@ -42,9 +42,7 @@ std::vector<SfAtom> atomsOf(const PeakTable& t) {
     std::vector<SfAtom> atoms(u(t.npk));
     for (int i = 1; i <= t.npk; ++i) {
         SfAtom& a = atoms[u(i - 1)];
-        a.x = t.x[u(i)];
-        a.y = t.y[u(i)];
-        a.z = t.z[u(i)];
+        a.site = {t.x[u(i)], t.y[u(i)], t.z[u(i)]};
         a.occ = t.occ[u(i)];
         a.b = t.b[u(i)];
         a.species = std::max(t.code[u(i)], 0);
@@ -69,9 +67,9 @@ RecsfResult structureFactors(PeakTable& t, const RecyclingStepInput& in, RecsfMo
     if (res.stop != 0) return res;
     for (int i = 1; i <= t.npk; ++i) {
         const SfAtom& a = res.atoms[u(i - 1)];
-        t.x[u(i)] = static_cast<float>(a.x);
-        t.y[u(i)] = static_cast<float>(a.y);
-        t.z[u(i)] = static_cast<float>(a.z);
+        t.x[u(i)] = static_cast<float>(a.site.x);
+        t.y[u(i)] = static_cast<float>(a.site.y);
+        t.z[u(i)] = static_cast<float>(a.site.z);
         t.b[u(i)] = static_cast<float>(a.b);
         if (a.species == 0) t.code[u(i)] = 0;
     }
@@ -273,12 +271,12 @@ void shrtct(PeakTable& t, const RecyclingStepInput& in, std::vector<std::string>
     const auto metric = cellMetricWords(in.sf.cell);
     for (int i = 1; i < t.npk; ++i) {
         if (t.code[u(i)] == 0) continue;
-        const std::array<double, 3> pi{t.x[u(i)], t.y[u(i)], t.z[u(i)]};
+        const lists::Fractional pi{t.x[u(i)], t.y[u(i)], t.z[u(i)]};
         double dmin = 9999.0;
         int nearest = 0;
         for (int j = i + 1; j <= t.npk; ++j) {
             if (t.code[u(j)] == 0) continue;
-            const double d = imageDistance(pi, {t.x[u(j)], t.y[u(j)], t.z[u(j)]}, in.sf.group, metric);
+            const double d = imageDistance(pi, lists::Fractional{t.x[u(j)], t.y[u(j)], t.z[u(j)]}, in.sf.group, metric);
             if (d < dmin) {
                 dmin = d;
                 nearest = j;
@@ -329,12 +327,12 @@ void lstcmp(PeakTable& t, const RecyclingStepInput& in, std::vector<std::string>
     for (int i = 1; i <= old.npk; ++i) {
         const int so = speciesOf(old.code[u(i)]);
         if (so == 0) continue;
-        const std::array<double, 3> po{old.x[u(i)], old.y[u(i)], old.z[u(i)]};
+        const lists::Fractional po{old.x[u(i)], old.y[u(i)], old.z[u(i)]};
         double dmin = 9999.0;
         int nearest = 0;
         for (int j = 1; j <= t.npk; ++j) {
             if (t.code[u(j)] == 0 || match[u(j)] > 0) continue;
-            const double d = imageDistance(po, {t.x[u(j)], t.y[u(j)], t.z[u(j)]}, in.sf.group, metric);
+            const double d = imageDistance(po, lists::Fractional{t.x[u(j)], t.y[u(j)], t.z[u(j)]}, in.sf.group, metric);
             if (d < in.dmin && d < dmin) {
                 dmin = d;
                 nearest = j;

@@ -108,7 +108,7 @@ RecyclingStepInput stepInput(int mode, const std::vector<MapReflection>& refl, i
     in.printLevel = words.printLevel;
     in.siteCodes = [](const SfAtom& a) {
         int site[144] = {};
-        double atom[11] = {a.x, a.y, a.z};
+        double atom[11] = {a.site.x, a.site.y, a.site.z};
         double result[11] = {};
         int codes[10] = {};
         sitsym(site, atom, result, codes, "", 0, 0, 2);

@@ -244,7 +244,7 @@ std::vector<std::string> wrmold(const ExportModel& m) {
         {FVal::texts(titleRun(m, 17)), m.cell[0], m.cell[1], m.cell[2], m.cell[3], m.cell[4], m.cell[5]});
     struct Rec {
         int species, number, key;
-        std::array<double, 3> x;
+        lists::Fractional x;
     };
     std::vector<Rec> recs;
     for (const ExportEntry& e : m.entries) {
@@ -320,21 +320,42 @@ std::vector<std::string> wrmoln(const ExportModel& m, const std::vector<ExportSi
     return out;
 }
 
+namespace {
+
+// The orthogonalisation of the Cartesian file, m(row, column): z along c,
+// y in the plane of b and c; m(1, 0), m(1, 2) and m(0, 2) are zero.
+lists::Mat33 cartesianFileFrame(const std::array<double, 6>& cell) {
+    const double d = kPi / 180.0;
+    const double a = cell[0], b = cell[1], c = cell[2];
+    const double al = cell[3] * d, be = cell[4] * d, ga = cell[5] * d;
+    const double cgs = (std::cos(al) * std::cos(be) - std::cos(ga)) / (std::sin(al) * std::sin(be));
+    const double sgs = std::sqrt(std::max(0.0, 1.0 - cgs * cgs));
+    lists::Mat33 f;
+    f(0, 0) = a * std::sin(be);
+    f(0, 1) = -(b * std::sin(al) * cgs);
+    f(1, 1) = b * std::sin(al) * sgs;
+    f(2, 0) = a * std::cos(be);
+    f(2, 1) = b * std::cos(al);
+    f(2, 2) = c;
+    return f;
+}
+
+// Cartesian position of x in that frame, summing only its non-zero terms.
+lists::Position cartesianFilePosition(const lists::Mat33& f, const lists::Fractional& x) {
+    return {f(0, 0) * x.x + f(0, 1) * x.y, f(1, 1) * x.y, f(2, 0) * x.x + f(2, 1) * x.y + f(2, 2) * x.z};
+}
+
+}  // namespace
+
 std::vector<std::string> wrcart(const ExportModel& m) {
     std::vector<std::string> out;
     add(out, "(I5,/,20A4)", {static_cast<int>(m.entries.size()), FVal::texts(m.title)});
-    const double d = kPi / 180.0;
-    const double a = m.cell[0], b = m.cell[1], c = m.cell[2];
-    const double al = m.cell[3] * d, be = m.cell[4] * d, ga = m.cell[5] * d;
-    const double cgs = (std::cos(al) * std::cos(be) - std::cos(ga)) / (std::sin(al) * std::sin(be));
-    const double sgs = std::sqrt(std::max(0.0, 1.0 - cgs * cgs));
+    const lists::Mat33 frame = cartesianFileFrame(m.cell);
     for (const ExportEntry& e : m.entries) {
         const int species = std::abs(e.code) / 100;
         const std::string label = species == 0 ? "Q " : upper(symbolOf(m, species));
-        const double x = a * std::sin(be) * e.x[0] - b * std::sin(al) * cgs * e.x[1];
-        const double y = b * std::sin(al) * sgs * e.x[1];
-        const double z = a * std::cos(be) * e.x[0] + b * std::cos(al) * e.x[1] + c * e.x[2];
-        add(out, "(A2,3X,3F15.7)", {label, x, y, z});
+        const lists::Position p = cartesianFilePosition(frame, e.x);
+        add(out, "(A2,3X,3F15.7)", {label, p.x, p.y, p.z});
     }
     return out;
 }

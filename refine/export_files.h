@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "lists/coordinates.h"
 #include "lists/symmetry.h"
 
 namespace zix::refine {
@@ -28,7 +29,7 @@ struct ExportEntry {
     std::string label;        // eight characters
     int species = 0;          // 1-based species of the content, 0 for a peak
     int code = 0;             // species code of the peak table (species x 100 + flag)
-    std::array<double, 3> x{};
+    lists::Fractional x;      // position, fractions of the cell edges
     double occupancy = 1.0;
     double b = 0.0;           // isotropic B
     double height = 0.0;

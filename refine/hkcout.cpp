@@ -148,7 +148,7 @@ void hkcout() {
         const auto u = static_cast<std::size_t>(i);
         const int species = std::abs(pktab.code[u]) / 100;
         listing("(5F10.4,I5,F10.4)", {pktab.x[u], pktab.y[u], pktab.z[u], pktab.height[u], pktab.occ[u], species, pktab.b[u]});
-        atoms.push_back({pktab.x[u], pktab.y[u], pktab.z[u], pktab.occ[u], pktab.b[u], species});
+        atoms.push_back({{pktab.x[u], pktab.y[u], pktab.z[u]}, pktab.occ[u], pktab.b[u], species});
     }
     // The normalized reflections, their observed amplitudes on the scale K.
     std::vector<double> e;

@@ -100,10 +100,10 @@ inline void reflectionTerms(const PassConstants& pc, size_t ir, Scratch& sc, dou
     for (size_t ia = 0; ia < in.atoms.size(); ++ia) {
         const LsqAtom& at = in.atoms[ia];
         const size_t q = static_cast<size_t>(std::clamp(at.species, 0, static_cast<int>(nsp) - 1));
-        const double fo = sc.f[q] * at.p[9];
+        const double fo = sc.f[q] * at.occupancy;
         const double fNoOcc = sc.f[q];
         const bool aniso = at.anisotropic();
-        const double tIso = aniso ? 1.0 : std::exp(-at.p[3] * s2);
+        const double tIso = aniso ? 1.0 : std::exp(-at.thermal[0] * s2);
         const std::array<SlotRef, kAtomSlots>* slots = refine ? &in.params.atoms[ia] : nullptr;
         bool refined = false;
         if (slots)
@@ -112,11 +112,11 @@ inline void reflectionTerms(const PassConstants& pc, size_t ir, Scratch& sc, dou
         double aAt = 0, bAt = 0;
         for (int op = 0; op < nops; ++op) {
             const OpEntry& e = sc.ops[static_cast<size_t>(op)];
-            const double turns = e.hp[0] * at.p[0] + e.hp[1] * at.p[1] + e.hp[2] * at.p[2] + e.t;
+            const double turns = e.hp[0] * at.site.x + e.hp[1] * at.site.y + e.hp[2] * at.site.z + e.t;
             double t = tIso;
             if (aniso)
-                t = std::exp(-(e.prod[0] * at.p[3] + e.prod[1] * at.p[4] + e.prod[2] * at.p[5] + e.prod[3] * at.p[6] +
-                               e.prod[4] * at.p[7] + e.prod[5] * at.p[8]));
+                t = std::exp(-(e.prod[0] * at.thermal[0] + e.prod[1] * at.thermal[1] + e.prod[2] * at.thermal[2] +
+                               e.prod[3] * at.thermal[3] + e.prod[4] * at.thermal[4] + e.prod[5] * at.thermal[5]));
             const double tf = t * fo;
             const std::array<double, 2> cs = cosSinTurns(turns);
             const double cosv = cs[0], sinv = needSine ? cs[1] : 0.0;

@@ -36,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "lists/coordinates.h"
 #include "lists/symmetry.h"
 #include "refine/species.h"
 #include "refine/weights.h"
@@ -45,12 +46,22 @@ namespace zix::refine {
 inline constexpr int kThresholdLevels = 7;  // levels Fo >= n sigma(Fo), n = 0 .. 6
 inline constexpr int kAtomSlots = 10;
 
-// One atom of list 5.
+// One atom of list 5. Its parameters in the slot order of the list-5
+// record: 0..2 x, y, z, 3..8 B or b11, b12, b13, b22, b23, b33, 9 the
+// occupancy.
 struct LsqAtom {
-    // x, y, z (fractions), B or b11, b12, b13, b22, b23, b33, occupancy
-    std::array<double, kAtomSlots> p{};
-    int species = 0;  // index into the species table
-    bool anisotropic() const { return p[8] > 0.0; }
+    lists::Fractional site;           // x, y, z
+    std::array<double, 6> thermal{};  // B, or b11, b12, b13, b22, b23, b33
+    double occupancy = 0.0;
+    int species = 0;                  // index into the species table
+    bool anisotropic() const { return thermal[5] > 0.0; }
+    // Parameter slot s (0..9).
+    double slot(int s) const { return s < 3 ? site[s] : (s < 9 ? thermal[static_cast<std::size_t>(s - 3)] : occupancy); }
+    double& slot(int s) { return s < 3 ? site[s] : (s < 9 ? thermal[static_cast<std::size_t>(s - 3)] : occupancy); }
+    // All ten slots at once.
+    void setSlots(const std::array<double, kAtomSlots>& p) {
+        for (int s = 0; s < kAtomSlots; ++s) slot(s) = p[static_cast<std::size_t>(s)];
+    }
 };
 
 // One used reflection.

@@ -36,7 +36,7 @@ std::vector<LsqAtom> loadedAtoms() {
     for (int a = 0; a < lstdsc.natom; ++a) {
         const lists::WordView r = lsqstore.view(lstdsc.atrec + a * lstdsc.atlen);
         LsqAtom at;
-        for (int s = 0; s < kAtomSlots; ++s) at.p[static_cast<size_t>(s)] = r.get(l5::atom::kParams[s]);
+        for (int s = 0; s < kAtomSlots; ++s) at.slot(s) = r.get(l5::atom::kParams[s]);
         at.species = static_cast<int>(r.get(l5::atom::kSpecies));
         out.push_back(at);
     }

@@ -67,7 +67,7 @@ std::string reflections(const std::vector<SiteAtom>& atoms) {
     for (const char* e : {"C", "H", "F"}) in.species.push_back(testing::xenSpecies(e));
     for (const SiteAtom& a : atoms) {
         refine::LsqAtom at;
-        at.p = {a.x[0], a.x[1], a.x[2], a.species == 1 ? 4.0 : 2.5, 0, 0, 0, 0, 0, a.occupancy};
+        at.setSlots({a.x[0], a.x[1], a.x[2], a.species == 1 ? 4.0 : 2.5, 0, 0, 0, 0, 0, a.occupancy});
         at.species = a.species;
         in.atoms.push_back(at);
     }

@@ -81,7 +81,7 @@ std::string generatedReflections(const testing::ShelxModel& m) {
     const double pi2 = std::acos(-1.0) * std::acos(-1.0);
     for (const testing::ShelxAtom& a : m.atoms) {
         refine::LsqAtom at;
-        at.p = {a.x, a.y, a.z, 8 * pi2 * a.uiso, 0, 0, 0, 0, 0, 1.0};
+        at.setSlots({a.x, a.y, a.z, 8 * pi2 * a.uiso, 0, 0, 0, 0, 0, 1.0});
         at.species = a.element == "C" ? 0 : a.element == "N" ? 1 : 2;
         in.atoms.push_back(at);
     }

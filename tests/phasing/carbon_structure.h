@@ -41,9 +41,9 @@ inline CarbonStructure carbonStructure(int natoms, int hmax, std::int32_t seed, 
     };
     for (int t = 0; t < natoms; ++t) {
         SfAtom a;
-        a.x = next();
-        a.y = next();
-        a.z = next();
+        a.site.x = next();
+        a.site.y = next();
+        a.site.z = next();
         a.b = fixedB >= 0.0 ? fixedB : 2.0 + next();
         a.species = 1;
         p.truth.push_back(a);

@@ -69,7 +69,7 @@ std::vector<RefCase> readReference() {
         } else if (key == "atom") {
             SfAtom a;
             std::string e;
-            ss >> e >> a.x >> a.y >> a.z >> a.b;
+            ss >> e >> a.site.x >> a.site.y >> a.site.z >> a.b;
             const auto& el = out.back().elements;
             a.species = static_cast<int>(std::find(el.begin(), el.end(), e) - el.begin()) + 1;
             out.back().atoms.push_back(a);
@@ -133,7 +133,7 @@ TEST(RecyclingStructureFactors, SameResultsForAnyThreadCount) {
     RecsfInput& in = p.in;
     ASSERT_GT(in.refl.size(), 1500u);
     for (size_t t = 0; t < in.atoms.size(); ++t) {
-        in.atoms[t].x += 0.004 * ((t % 3) - 1.0);
+        in.atoms[t].site.x += 0.004 * ((t % 3) - 1.0);
         in.atoms[t].b += 0.5;
     }
     in.mode = xyzAndB;
@@ -155,7 +155,7 @@ TEST(RecyclingStructureFactors, SameResultsForAnyThreadCount) {
         EXPECT_EQ(many.simWeight, one.simWeight) << threads;
         ASSERT_EQ(many.atoms.size(), one.atoms.size());
         for (size_t t = 0; t < one.atoms.size(); ++t) {
-            EXPECT_EQ(many.atoms[t].x, one.atoms[t].x) << threads << " " << t;
+            EXPECT_EQ(many.atoms[t].site.x, one.atoms[t].site.x) << threads << " " << t;
             EXPECT_EQ(many.atoms[t].b, one.atoms[t].b) << threads << " " << t;
         }
     }
@@ -165,7 +165,7 @@ TEST(RecyclingStructureFactors, SameResultsForAnyThreadCount) {
 double coordinateError(const std::vector<SfAtom>& a, const std::vector<SfAtom>& b) {
     double s = 0.0;
     for (size_t t = 0; t < a.size(); ++t)
-        s += std::pow(a[t].x - b[t].x, 2) + std::pow(a[t].y - b[t].y, 2) + std::pow(a[t].z - b[t].z, 2);
+        s += std::pow(a[t].site.x - b[t].site.x, 2) + std::pow(a[t].site.y - b[t].site.y, 2) + std::pow(a[t].site.z - b[t].site.z, 2);
     return std::sqrt(s / static_cast<double>(a.size()));
 }
 
@@ -186,7 +186,7 @@ TEST(RecyclingStructureFactors, DiagonalLeastSquaresMovesTowardsTheTrueStructure
     std::int32_t seed = 99;
     for (SfAtom& a : in.atoms) {
         double r = 0;
-        for (double* v : {&a.x, &a.y, &a.z}) {
+        for (double* v : {&a.site.x, &a.site.y, &a.site.z}) {
             randu(seed, seed, r);
             *v += 0.03 * (r - 0.5);
         }
@@ -226,13 +226,13 @@ TEST(RecyclingStructureFactors, FirstCycleNeverConvergesAndOneCycleOnlyComputes)
     const RecsfResult one = recsfKernel(in);
     ASSERT_EQ(one.cycles.size(), 1u);
     EXPECT_FALSE(one.cycles[0].shifted);
-    EXPECT_EQ(one.atoms[0].x, in.atoms[0].x);
+    EXPECT_EQ(one.atoms[0].site.x, in.atoms[0].site.x);
 }
 
 TEST(RecyclingStructureFactors, RestrictedCoordinatesStayPut) {
     Problem p = randomProblem(6, 6);
     RecsfInput in = p.in;
-    for (SfAtom& a : in.atoms) a.x += 0.01, a.y -= 0.01, a.z += 0.01;
+    for (SfAtom& a : in.atoms) a.site.x += 0.01, a.site.y -= 0.01, a.site.z += 0.01;
     secondPhase(in);
     struct Case {
         const char* what;
@@ -254,10 +254,10 @@ TEST(RecyclingStructureFactors, RestrictedCoordinatesStayPut) {
         const RecsfResult res = recsfKernel(in);
         for (int t = 0; t < 2; ++t) {
             const auto& fixed = t == 0 ? c.fixed0 : c.fixed1;
-            const double before[3] = {in.atoms[static_cast<size_t>(t)].x, in.atoms[static_cast<size_t>(t)].y,
-                                      in.atoms[static_cast<size_t>(t)].z};
-            const double after[3] = {res.atoms[static_cast<size_t>(t)].x, res.atoms[static_cast<size_t>(t)].y,
-                                     res.atoms[static_cast<size_t>(t)].z};
+            const double before[3] = {in.atoms[static_cast<size_t>(t)].site.x, in.atoms[static_cast<size_t>(t)].site.y,
+                                      in.atoms[static_cast<size_t>(t)].site.z};
+            const double after[3] = {res.atoms[static_cast<size_t>(t)].site.x, res.atoms[static_cast<size_t>(t)].site.y,
+                                     res.atoms[static_cast<size_t>(t)].site.z};
             for (int j = 0; j < 3; ++j)
                 EXPECT_EQ(after[j] == before[j], fixed[static_cast<size_t>(j)]) << c.what << " atom " << t << " axis " << j;
         }
@@ -287,7 +287,7 @@ TEST(RecyclingStructureFactors, DivisionsAreGuarded) {
     EXPECT_EQ(res.r, 1.0);
     EXPECT_TRUE(std::isfinite(res.scale));
     EXPECT_TRUE(std::isfinite(res.overallB));
-    EXPECT_EQ(res.atoms[0].x, in.atoms[0].x);
+    EXPECT_EQ(res.atoms[0].site.x, in.atoms[0].site.x);
     // no observed amplitudes at all
     in = p.in;
     for (SfReflection& r : in.refl) r.fo = 0.0;
@@ -302,7 +302,7 @@ TEST(RecyclingStructureFactors, GhostsAboveTheBLimitAreRemovedWhileTheQuotaLasts
     secondPhase(in);
     in.overallB = 1.0;  // B limit 3
     for (double x : {0.61, 0.27}) {
-        SfAtom ghost{x, 0.43, 0.18, 1.0, 2.9, 1};
+        SfAtom ghost{{x, 0.43, 0.18}, 1.0, 2.9, 1};
         in.atoms.push_back(ghost);
     }
     in.atomCount = 10;
@@ -371,8 +371,8 @@ TEST(RecyclingStructureFactors, HydrogenRidesOnItsNeighbour) {
     };
     for (const Case& c : cases) {
         std::vector<SfAtom> atoms(2);
-        atoms[0] = {0.3, 0.3, 0.3, 1.0, 3.0, 2};
-        atoms[1] = {c.hx, c.hy, c.hz, 1.0, 5.0, 1};
+        atoms[0] = {{0.3, 0.3, 0.3}, 1.0, 3.0, 2};
+        atoms[1] = {{c.hx, c.hy, c.hz}, 1.0, 5.0, 1};
         hbride(atoms, species, groupOf(c.group), cell);
         EXPECT_NEAR(atoms[1].b, c.expected, 1e-12) << c.group << " " << c.hx;
         EXPECT_EQ(atoms[0].b, 3.0);
@@ -393,7 +393,7 @@ TEST(RecyclingStructureFactors, MapCoefficientsAndSimWeightsByHand) {
     in.species[0].c = 6.0;
     in.species[0].ncell = 1;
     in.species[0].atnum = 6;
-    in.atoms = {{0.0, 0.0, 0.0, 1.0, 2.0, 1}};
+    in.atoms = {{{0.0, 0.0, 0.0}, 1.0, 2.0, 1}};
     in.refl = {{1, 0, 0, 0.1, 5.0, 0.6, 0.0}, {0, 1, 0, 0.2, 3.0, 0.4, 0.0}, {1, 1, 0, 0.3, 2.0, 0.3, 0.5}};
     in.wilsonB = 1.5;
     in.cycle = 2;  // c = 1: the 2E - Ec coefficients
@@ -443,7 +443,7 @@ TEST(RecyclingStructureFactors, EpsilonAndMultiplicity) {
 TEST(RecyclingStructureFactors, ListingLines) {
     Problem p = randomProblem(4, 4);
     RecsfInput in = p.in;
-    in.atoms[0].x += 0.01;
+    in.atoms[0].site.x += 0.01;
     secondPhase(in);
     in.trace = true;
     const RecsfResult res = recsfKernel(in);
@@ -525,9 +525,9 @@ TEST(RecyclingStructureFactors, PublishedModelOnItsMeasuredData) {
                        w[0] != "ZERR" && w[0] != "LATT" && w[0] != "L.S." && w[0] != "PLAN" && w[0] != "FMAP" &&
                        w[0] != "WGHT" && w[0] != "HKLF") {
                 SfAtom a;
-                a.x = std::stod(w[2]);
-                a.y = std::stod(w[3]);
-                a.z = std::stod(w[4]);
+                a.site.x = std::stod(w[2]);
+                a.site.y = std::stod(w[3]);
+                a.site.z = std::stod(w[4]);
                 const double occ = std::stod(w[5]);
                 const int q = static_cast<int>(std::abs(occ) / 10);
                 const double frac = std::abs(occ) - 10 * q;

@@ -69,9 +69,9 @@ TEST_F(RecyclingStepSection, FirstStepStoresThePeaksAndTheCoefficients) {
     for (int i = 1; i <= 9; ++i) {
         const size_t u = static_cast<size_t>(i);
         const SfAtom& a = s.truth[std::min(u - 1, s.truth.size() - 1)];
-        pktab.x[u] = static_cast<float>(i == 9 ? 0.5 : a.x);
-        pktab.y[u] = static_cast<float>(i == 9 ? 0.5 : a.y);
-        pktab.z[u] = static_cast<float>(i == 9 ? 0.5 : a.z);
+        pktab.x[u] = static_cast<float>(i == 9 ? 0.5 : a.site.x);
+        pktab.y[u] = static_cast<float>(i == 9 ? 0.5 : a.site.y);
+        pktab.z[u] = static_cast<float>(i == 9 ? 0.5 : a.site.z);
         pktab.height[u] = static_cast<float>(i == 9 ? 5 : 100 - i);
         pktab.occ[u] = 1.0f;
         pktab.code[u] = i == 9 ? 0 : 101;
@@ -123,9 +123,9 @@ TEST_F(RecyclingStepSection, SecondStepStartsFromThePreviousCycleAtoms) {
         for (int i = 1; i <= 8; ++i) {
             const size_t u = static_cast<size_t>(i);
             const SfAtom& a = s.truth[u - 1];
-            pktab.x[u] = static_cast<float>(a.x);
-            pktab.y[u] = static_cast<float>(a.y);
-            pktab.z[u] = static_cast<float>(a.z);
+            pktab.x[u] = static_cast<float>(a.site.x);
+            pktab.y[u] = static_cast<float>(a.site.y);
+            pktab.z[u] = static_cast<float>(a.site.z);
             pktab.height[u] = static_cast<float>(100 - i);
             pktab.occ[u] = 1.0f;
             pktab.code[u] = 101;

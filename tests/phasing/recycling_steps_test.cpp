@@ -182,7 +182,7 @@ Trial carbonTrial(int natoms, int ghosts) {
     PeakTable& t = in.table;
     for (int i = 0; i < natoms; ++i) {
         const SfAtom& a = tr.truth[static_cast<size_t>(i)];
-        addPeak(t, a.x + 0.01, a.y - 0.008, a.z + 0.006, 100.0 - i, 101);
+        addPeak(t, a.site.x + 0.01, a.site.y - 0.008, a.site.z + 0.006, 100.0 - i, 101);
     }
     std::int32_t seed = 77;
     auto next = [&seed] {
@@ -206,8 +206,8 @@ TEST(RecyclingSteps, SecondPhaseDropsWeakGhostsAndRefines) {
     in.sf.minimumAtoms = 13;  // the B test may remove none: the heights decide
     RecsfInput start = in.sf;
     for (int i = 1; i <= 10; ++i)
-        start.atoms.push_back({in.table.x[static_cast<size_t>(i)], in.table.y[static_cast<size_t>(i)],
-                               in.table.z[static_cast<size_t>(i)], 1.0, 2.5, 1});
+        start.atoms.push_back({{in.table.x[static_cast<size_t>(i)], in.table.y[static_cast<size_t>(i)],
+                               in.table.z[static_cast<size_t>(i)]}, 1.0, 2.5, 1});
     const double r0 = recsfKernel(start).r;
     const RecyclingStepResult res = rcstp2Kernel(in);
     ASSERT_EQ(res.stop, 0);
@@ -218,7 +218,7 @@ TEST(RecyclingSteps, SecondPhaseDropsWeakGhostsAndRefines) {
     EXPECT_LT(res.sf.r, 0.5 * r0);
     for (int i = 1; i <= 13; ++i) EXPECT_EQ(res.table.occ[static_cast<size_t>(i)], 1.0f) << i;
     // the coordinates moved towards the atoms
-    EXPECT_LT(std::abs(res.table.x[1] - tr.truth[0].x), 0.01);
+    EXPECT_LT(std::abs(res.table.x[1] - tr.truth[0].site.x), 0.01);
 }
 
 TEST(RecyclingSteps, FirstPhaseWeighsPeaksAndPutsTheTableBack) {

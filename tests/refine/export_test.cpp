@@ -36,7 +36,7 @@ ExportEntry entry(int number, const std::string& label, int species, std::array<
     e.label = label;
     e.species = species;
     e.code = 100 * species;
-    e.x = x;
+    e.x = lists::Fractional(x);
     e.occupancy = occ;
     e.b = b;
     return e;
@@ -137,7 +137,7 @@ TEST(ShelxAtomFile, ReadByCctbxAsTheModel) {
         ASSERT_LT(atoms, 3u) << label;
         const ExportEntry& e = m.entries[atoms++];
         ASSERT_GE(v.size(), 5u) << label;
-        for (int k = 0; k < 3; ++k) EXPECT_NEAR(v[static_cast<std::size_t>(k)], e.x[static_cast<std::size_t>(k)], 1e-5) << label;
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(v[static_cast<std::size_t>(k)], e.x[k], 1e-5) << label;
         EXPECT_NEAR(v[3], e.occupancy, 1e-5) << label;
         if (e.anisotropic) {
             ASSERT_EQ(v.size(), 10u) << label;

@@ -36,16 +36,16 @@ SfPassInput structure(const std::string& symbol, bool anomalous) {
     const double iso[][6] = {{0.112, 0.237, 0.341, 2.1, 0, 1.0}, {0.323, 0.111, 0.097, 3.0, 1, 0.8}};
     for (const auto& a : iso) {
         LsqAtom at;
-        at.p = {a[0], a[1], a[2], a[3], 0, 0, 0, 0, 0, a[5]};
+        at.setSlots({a[0], a[1], a[2], a[3], 0, 0, 0, 0, 0, a[5]});
         at.species = static_cast<int>(a[4]);
         in.atoms.push_back(at);
     }
     LsqAtom an;
-    an.p = {0.801, 0.352, 0.412, 0.012, 0.002, -0.003, 0.009, 0.001, 0.007, 1.0};
+    an.setSlots({0.801, 0.352, 0.412, 0.012, 0.002, -0.003, 0.009, 0.001, 0.007, 1.0});
     an.species = 2;
     in.atoms.push_back(an);
     LsqAtom an2;
-    an2.p = {0.433, 0.652, 0.812, 0.010, -0.001, 0.002, 0.008, 0.0015, 0.006, 0.9};
+    an2.setSlots({0.433, 0.652, 0.812, 0.010, -0.001, 0.002, 0.008, 0.0015, 0.006, 0.9});
     an2.species = 1;
     in.atoms.push_back(an2);
     for (int h = -3; h <= 3; ++h)
@@ -106,15 +106,15 @@ std::vector<double> scaledFc(const SfPassInput& in, std::vector<double>* bound =
                         hp[j] = sign * (h[0] * g.rot[op][0][j] + h[1] * g.rot[op][1][j] + h[2] * g.rot[op][2][j]);
                         t += sign * h[j] * g.trn[op][j];
                     }
-                    double tf = std::exp(-a.p[3] * s2);
+                    double tf = std::exp(-a.thermal[0] * s2);
                     if (a.anisotropic())
-                        tf = std::exp(-(hp[0] * hp[0] * a.p[3] + hp[0] * hp[1] * a.p[4] + hp[0] * hp[2] * a.p[5] +
-                                        hp[1] * hp[1] * a.p[6] + hp[1] * hp[2] * a.p[7] + hp[2] * hp[2] * a.p[8]));
-                    const double phi = 2 * std::acos(-1.0) * (hp[0] * a.p[0] + hp[1] * a.p[1] + hp[2] * a.p[2] + t);
+                        tf = std::exp(-(hp[0] * hp[0] * a.slot(3) + hp[0] * hp[1] * a.slot(4) + hp[0] * hp[2] * a.slot(5) +
+                                        hp[1] * hp[1] * a.slot(6) + hp[1] * hp[2] * a.slot(7) + hp[2] * hp[2] * a.slot(8)));
+                    const double phi = 2 * std::acos(-1.0) * (hp[0] * a.site.x + hp[1] * a.site.y + hp[2] * a.site.z + t);
                     sum += tf * std::complex<double>(std::cos(phi), std::sin(phi));
-                    magnitude += tf * std::abs(fa) * a.p[9];
+                    magnitude += tf * std::abs(fa) * a.occupancy;
                 }
-            f += fa * a.p[9] * sum;
+            f += fa * a.occupancy * sum;
         }
         out.push_back(in.scale * g.points() * std::abs(f));
         if (bound) bound->push_back(in.scale * g.points() * magnitude);
@@ -161,8 +161,8 @@ TEST(LsqsfKernel, DerivativesMatchFiniteDifferences) {
                 if (p < 0) continue;
                 const double h = s < 3 ? 1e-6 : s < 9 && in.atoms[a].anisotropic() ? 1e-7 : 1e-5;
                 SfPassInput up = in, down = in;
-                up.atoms[a].p[static_cast<size_t>(s)] += h;
-                down.atoms[a].p[static_cast<size_t>(s)] -= h;
+                up.atoms[a].slot(s) += h;
+                down.atoms[a].slot(s) -= h;
                 const std::vector<double> fu = scaledFc(up), fd = scaledFc(down);
                 double largest = 0.0, diff = 0.0;
                 for (size_t r = 0; r < in.refl.size(); ++r) {
@@ -187,15 +187,15 @@ TEST(LsqsfKernel, DerivativesMatchFiniteDifferences) {
 TEST(LsqsfKernel, OccupancyDerivativeOfAnEmptySite) {
     // An atom of occupancy 0 still has the derivative of its occupancy.
     SfPassInput in = structure("p 21", true);
-    in.atoms[1].p[9] = 0.0;
+    in.atoms[1].occupancy = 0.0;
     in.refine = true;
     in.params.atoms.assign(in.atoms.size(), {});
     in.params.atoms[1][9].param = 0;
     in.params.blockSize = {1};
     const SfPassResult res = lsqsfKernel(in, true);
     SfPassInput up = in, down = in;
-    up.atoms[1].p[9] += 1e-5;
-    down.atoms[1].p[9] -= 1e-5;
+    up.atoms[1].occupancy += 1e-5;
+    down.atoms[1].occupancy -= 1e-5;
     const std::vector<double> fu = scaledFc(up), fd = scaledFc(down);
     double largest = 0.0, diff = 0.0;
     for (size_t r = 0; r < in.refl.size(); ++r) {

@@ -122,7 +122,7 @@ protected:
         in.species = {testing::xenSpecies("C"), testing::xenSpecies("O"), testing::xenSpecies("CL")};
         for (size_t k = 0; k < kModel.size(); ++k) {
             LsqAtom a;
-            a.p = {kModel[k].x, kModel[k].y, kModel[k].z, kModel[k].b, 0, 0, 0, 0, 0, kModel[k].occupancy};
+            a.setSlots({kModel[k].x, kModel[k].y, kModel[k].z, kModel[k].b, 0, 0, 0, 0, 0, kModel[k].occupancy});
             a.species = static_cast<int>(k);
             in.atoms.push_back(a);
         }

@@ -198,19 +198,19 @@ inline refine::SfPassInput modelInput(const ShelxModel& m, const std::string& sy
     const double pi2 = std::acos(-1.0) * std::acos(-1.0);
     for (const ShelxAtom& a : m.atoms) {
         refine::LsqAtom at;
-        at.p[0] = a.x, at.p[1] = a.y, at.p[2] = a.z, at.p[9] = a.occ;
+        at.site = {a.x, a.y, a.z}, at.occupancy = a.occ;
         for (size_t k = 0; k < m.sfac.size(); ++k)
             if (m.sfac[k] == a.element) at.species = static_cast<int>(k);
         if (a.aniso && aniso) {
             // U11 U22 U33 U23 U13 U12 -> b11 b12 b13 b22 b23 b33
-            at.p[3] = 2 * pi2 * gs[0][0] * a.u[0];
-            at.p[4] = 4 * pi2 * std::sqrt(gs[0][0] * gs[1][1]) * a.u[5];
-            at.p[5] = 4 * pi2 * std::sqrt(gs[0][0] * gs[2][2]) * a.u[4];
-            at.p[6] = 2 * pi2 * gs[1][1] * a.u[1];
-            at.p[7] = 4 * pi2 * std::sqrt(gs[1][1] * gs[2][2]) * a.u[3];
-            at.p[8] = 2 * pi2 * gs[2][2] * a.u[2];
+            at.thermal[0] = 2 * pi2 * gs[0][0] * a.u[0];
+            at.thermal[1] = 4 * pi2 * std::sqrt(gs[0][0] * gs[1][1]) * a.u[5];
+            at.thermal[2] = 4 * pi2 * std::sqrt(gs[0][0] * gs[2][2]) * a.u[4];
+            at.thermal[3] = 2 * pi2 * gs[1][1] * a.u[1];
+            at.thermal[4] = 4 * pi2 * std::sqrt(gs[1][1] * gs[2][2]) * a.u[3];
+            at.thermal[5] = 2 * pi2 * gs[2][2] * a.u[2];
         } else {
-            at.p[3] = 8 * pi2 * (a.aniso ? ueq(a.u, m.cell) : a.uiso);
+            at.thermal[0] = 8 * pi2 * (a.aniso ? ueq(a.u, m.cell) : a.uiso);
         }
         in.atoms.push_back(at);
     }
