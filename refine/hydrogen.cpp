@@ -188,13 +188,13 @@ Connectivity contab(const HydrogenCrystal& crystal, std::vector<HydrogenAtom>& a
     const Mat3& g = f.g;
     for (int ia = 0; ia < n; ++ia) {
         if (atoms[static_cast<size_t>(ia)].species == "h") continue;
-        const Vec3& xa = atoms[static_cast<size_t>(ia)].x;
+        const Vec3 xa = atoms[static_cast<size_t>(ia)].x.array();
         for (int ib = 0; ib < n; ++ib) {
             const HydrogenAtom& b = atoms[static_cast<size_t>(ib)];
             if (b.species == "h") continue;
             const double rab = radius[static_cast<size_t>(ia)] + radius[static_cast<size_t>(ib)];
-            std::vector<Vec3> earlier{b.x};
-            forEachImage(f, b.x, false, [&](const Vec3& img) {
+            std::vector<Vec3> earlier{b.x.array()};
+            forEachImage(f, b.x.array(), false, [&](const Vec3& img) {
                 for (const Vec3& e : earlier) {
                     const Vec3 d = reduce(crystal::vsub(img, e));
                     if (crystal::qform(g, d, d) < 0.1) return;
@@ -205,7 +205,7 @@ Connectivity contab(const HydrogenCrystal& crystal, std::vector<HydrogenAtom>& a
                 const double d2 = crystal::qform(g, d, d);
                 if ((d2 < 0.001 && ia == ib) || std::sqrt(d2) > rab) return;
                 HydrogenAtom rec = b;
-                for (size_t i = 0; i < 3; ++i) rec.x[i] = img[i] + shift[i];
+                for (size_t i = 0; i < 3; ++i) rec.x[static_cast<int>(i)] = img[i] + shift[i];
                 c.images.push_back(rec);
                 const int entry = -(kImageBase + static_cast<int>(c.images.size()) - 1);
                 std::vector<int>& list = c.nbr[static_cast<size_t>(ia)];
@@ -223,10 +223,10 @@ Connectivity contab(const HydrogenCrystal& crystal, std::vector<HydrogenAtom>& a
         for (int& e : c.nbr[static_cast<size_t>(ia)]) {
             if (e >= 0 || e <= -kImageBase) continue;
             const HydrogenAtom& b = atoms[static_cast<size_t>(-e - 1)];
-            const Vec3& xa = atoms[static_cast<size_t>(ia)].x;
+            const Vec3 xa = atoms[static_cast<size_t>(ia)].x.array();
             double best = 1e30;
-            Vec3 bestX = b.x;
-            forEachImage(f, b.x, true, [&](const Vec3& img) {
+            Vec3 bestX = b.x.array();
+            forEachImage(f, b.x.array(), true, [&](const Vec3& img) {
                 Vec3 shift{};
                 const Vec3 d = reduce(crystal::vsub(xa, img), &shift);
                 const double d2 = crystal::qform(g, d, d);
@@ -235,7 +235,7 @@ Connectivity contab(const HydrogenCrystal& crystal, std::vector<HydrogenAtom>& a
                 for (size_t i = 0; i < 3; ++i) bestX[i] = img[i] + shift[i];
             });
             HydrogenAtom rec = b;
-            rec.x = bestX;
+            rec.x = lists::Fractional(bestX);
             c.images.push_back(rec);
             e = -(kImageBase + static_cast<int>(c.images.size()) - 1);
         }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "crystal/geometry.h"
+#include "lists/coordinates.h"
 #include "phasing/nbrsch.h"
 
 namespace zix::refine {
@@ -33,7 +34,7 @@ inline constexpr int kMaxNeighbours = 10;       // neighbours kept per atom
 struct HydrogenAtom {
     std::string species;             // lower case, trimmed ("c", "h", "qh", ...)
     double serial = 0.0;
-    Vec3 x{};                        // fractional
+    lists::Fractional x;             // position
     std::array<double, 6> u{};       // B (or b11), b12, b13, b22, b23, b33
     double occupancy = 1.0;
     std::string label;               // lower case, trimmed

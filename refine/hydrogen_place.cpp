@@ -166,7 +166,7 @@ void measureBonds(const HydrogenWork& w, const std::vector<AutoRow>& t, size_t i
     for (size_t j = 0; j < list.size(); ++j) {
         const int e = list[j];
         if (j < 4) {
-            v[j] = reduce(crystal::vsub(w.entry(e).x, w.atoms[i].x));
+            v[j] = reduce(crystal::vsub(w.entry(e).x.array(), w.atoms[i].x.array()));
             row.d[j] = std::sqrt(crystal::qform(g, v[j], v[j]));
             row.element[j] = elementClass(w.entry(e).species);
         }
@@ -424,7 +424,9 @@ void hplace(HydrogenWork& w, HydrogenResult& out) {
             continue;
         }
         // Frame atoms, Cartesian, relative to the centre.
-        auto rel = [&](const Vec3& x, const Vec3& from) { return cart.cart(Fractional(reduce(crystal::vsub(x, from)))).array(); };
+        auto rel = [&](const Fractional& x, const Fractional& from) {
+            return cart.cart(Fractional(reduce(crystal::vsub(x.array(), from.array())))).array();
+        };
         auto undefinedFrame = [&]() {
             const std::string t = formatText("(' Warning : Atom ',A2,I3,' its neighbours do not define',' the positions of H atoms.')",
                                          {speciesWord(sp), cserial});
@@ -455,8 +457,8 @@ void hplace(HydrogenWork& w, HydrogenResult& out) {
                 if (e == i + 1) continue;
                 const HydrogenAtom& b = w.entry(e);
                 if (b.species == "h" || b.species == "qh") continue;
-                const Vec3 x1frac = w.entry(e1).x;
-                x2 = add(x1, cart.cart(Fractional(reduce(crystal::vsub(b.x, x1frac)))).array());
+                const Vec3 x1frac = w.entry(e1).x.array();
+                x2 = add(x1, cart.cart(Fractional(reduce(crystal::vsub(b.x.array(), x1frac)))).array());
                 break;
             }
         }
@@ -492,7 +494,7 @@ void hplace(HydrogenWork& w, HydrogenResult& out) {
             HydrogenAtom a;
             a.species = "h";
             a.serial = serial;
-            a.x = add(centre.x, cart.frac(Position((*pos)[static_cast<size_t>(k)])).array());
+            a.x = Fractional(add(centre.x.array(), cart.frac(Position((*pos)[static_cast<size_t>(k)])).array()));
             a.u[0] = bh;
             // A hydrogen shares its carrier's site: on a carrier of
             // occupancy 1/m (an m-fold site) each of the m hydrogens that

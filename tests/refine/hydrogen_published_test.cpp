@@ -32,7 +32,7 @@ HydrogenResult generate(const PublishedModel& m, const char* symbol, HydrogenCry
     std::vector<double> radius;
     int serial = 0;
     for (const testing::PublishedAtom& a : m.heavy) {
-        atoms.push_back({a.element, static_cast<double>(++serial), a.x, {3.0, 0, 0, 0, 0, 0}, 1.0, a.label});
+        atoms.push_back({a.element, static_cast<double>(++serial), lists::Fractional(a.x), {3.0, 0, 0, 0, 0, 0}, 1.0, a.label});
         radius.push_back(testing::covalentRadius(a.element) * (a.element == "ru" ? 1.3 : 1.1));
     }
     const std::vector<crystal::BondTriple> bonds = testing::bondsOf(m.heavy, crystal.frame.g);
@@ -52,7 +52,7 @@ TEST(HydrogenPublished, RidingPositionsOnCarbonAndNitrogen) {
         const crystal::Mat3& g = crystal.frame.g;
         std::vector<crystal::Vec3> placed;
         for (const HydrogenAtom& a : res.atoms)
-            if (a.species == "h") placed.push_back(a.x);
+            if (a.species == "h") placed.push_back(a.x.array());
         int onCarbon = 0, hydroxyl = 0;
         double worst = 0.0, worstMethyl = 0.0;
         for (const testing::PublishedAtom& h : m.hydrogen) {

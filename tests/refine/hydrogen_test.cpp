@@ -63,7 +63,7 @@ std::vector<Vec3> hydrogensOf(const HydrogenResult& r, int a) {
     for (const crystal::BondTriple& b : r.bonds) {
         const int other = b.first == a ? b.second : b.second == a ? b.first : 0;
         if (other == 0 || r.atoms[static_cast<size_t>(other - 1)].species != "h") continue;
-        const Vec3& x = r.atoms[static_cast<size_t>(other - 1)].x;
+        const Vec3 x = r.atoms[static_cast<size_t>(other - 1)].x.array();
         out.push_back({x[0] * kEdge, x[1] * kEdge, x[2] * kEdge});
     }
     return out;
@@ -98,7 +98,7 @@ bool anyMessage(const HydrogenResult& r, const std::string& text) {
 
 void expectFinite(const HydrogenResult& r) {
     for (const HydrogenAtom& a : r.atoms)
-        for (double v : a.x) EXPECT_TRUE(std::isfinite(v));
+        for (double v : a.x.array()) EXPECT_TRUE(std::isfinite(v));
 }
 
 // A terminal carbon C1 on C2 (bond length d), C2 on C3 (1.54 A, 110 degrees).
@@ -381,7 +381,7 @@ TEST(Hydrogen, AnisotropicParentGivesItsEquivalentB) {
             HydrogenAtom a;
             a.species = t.f.species[k];
             a.serial = static_cast<double>(k + 1);
-            a.x = frac(t.f.cart[k]);
+            a.x = lists::Fractional(frac(t.f.cart[k]));
             a.u[0] = 2.5;
             a.label = t.f.species[k] + std::to_string(k + 1);
             atoms.push_back(a);
