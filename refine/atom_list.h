@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "crystal/geometry.h"
+#include "lists/coordinates.h"
 #include "phasing/nbrsch.h"
 #include "platform/word.h"
 
@@ -20,7 +21,7 @@ struct ListAtom {
     std::string species;         // lower case, trimmed
     std::string label;           // lower case, trimmed
     double serial = 0.0;
-    Vec3 x{};                    // fractional
+    lists::Fractional x;         // position
     Vec3 esd{};                  // e.s.d.s of x, y, z (fractional), words 21-23
     std::array<double, 6> u{};   // B or b11, b12, b13, b22, b23, b33
     double occupancy = 1.0;

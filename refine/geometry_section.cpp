@@ -92,14 +92,14 @@ bool GeometryRun::atomSpec(const std::string& line, size_t& pos, std::vector<Gro
     };
     const std::string f = field(line, pos, specDelimiter);
     if (f.empty()) {
-        for (const ListAtom& a : m_.atoms) take(a, a.x, a.esd);
+        for (const ListAtom& a : m_.atoms) take(a, a.x.array(), a.esd);
         return true;
     }
     const std::string el = f.substr(0, std::min<size_t>(2, f.size()));
     const int n = readInt(line, pos);
     if (n <= 0) {
         for (const ListAtom& a : m_.atoms)
-            if (a.species == el) take(a, a.x, a.esd);
+            if (a.species == el) take(a, a.x.array(), a.esd);
         return true;
     }
     int s = 1, l = 1;
@@ -149,7 +149,7 @@ bool GeometryRun::atomSpec(const std::string& line, size_t& pos, std::vector<Gro
     pos = back;
     for (int k = first; k <= last; ++k) {
         const ListAtom& a = m_.atoms[static_cast<size_t>(k)];
-        const Vec3 r = crystal::rowmv3(op.r, a.x);
+        const Vec3 r = crystal::rowmv3(op.r, a.x.array());
         Vec3 x{}, e{};
         for (size_t i = 0; i < 3; ++i) {
             x[i] = sign * r[i] + fr.lattice.t[static_cast<size_t>(l - 1)][i] + op.t[i] + t[i];
@@ -165,12 +165,12 @@ bool GeometryRun::atomSpec(const std::string& line, size_t& pos, std::vector<Gro
 void GeometryRun::nearestImage(const ListAtom& b, const Vec3& from, Vec3& x, Vec3& esd) const {
     const phasing::NeighbourFrame& f = m_.frame;
     double best = 1e300;
-    x = b.x;
+    x = b.x.array();
     esd = b.esd;
     for (const phasing::SymmetryOperator& op : f.ops)
         for (int pass = 0; pass < std::max(1, f.passes); ++pass) {
             const double sign = pass == 0 ? 1.0 : -1.0;
-            const Vec3 r = crystal::rowmv3(op.r, b.x);
+            const Vec3 r = crystal::rowmv3(op.r, b.x.array());
             for (int l = 0; l < f.lattice.count; ++l) {
                 Vec3 img{};
                 for (size_t i = 0; i < 3; ++i) img[i] = sign * (r[i] + op.t[i]) + f.lattice.t[static_cast<size_t>(l)][i];
@@ -403,9 +403,9 @@ void GeometryRun::dist(double lower, double upper) {
             const ListAtom& a = m_.atoms[static_cast<size_t>(i - 1)];
             const ListAtom& c = m_.atoms[static_cast<size_t>(j - 1)];
             // a negative atom number marks a bond to a symmetry image
-            Vec3 xc = c.x, sc = c.esd;
-            if (b.first < 0 || b.second < 0) nearestImage(c, a.x, xc, sc);
-            accept(a.label, a.x, a.esd, c.label, xc, sc);
+            Vec3 xc = c.x.array(), sc = c.esd;
+            if (b.first < 0 || b.second < 0) nearestImage(c, a.x.array(), xc, sc);
+            accept(a.label, a.x.array(), a.esd, c.label, xc, sc);
         }
     }
     if (tableOpen) {
@@ -514,12 +514,12 @@ void GeometryRun::angl(double lower, double upper) {
             const ListAtom& c = m_.atoms[static_cast<size_t>(doubled[r].centre - 1)];
             while (e < doubled.size() && doubled[e].centre == doubled[r].centre) {
                 const ListAtom& a = m_.atoms[static_cast<size_t>(doubled[e].partner - 1)];
-                Point p{a.label, a.x, a.esd};
-                if (doubled[e].image) nearestImage(a, c.x, p.x, p.esd);
+                Point p{a.label, a.x.array(), a.esd};
+                if (doubled[e].image) nearestImage(a, c.x.array(), p.x, p.esd);
                 nb.push_back(p);
                 ++e;
             }
-            centre({c.label, c.x, c.esd}, nb);
+            centre({c.label, c.x.array(), c.esd}, nb);
             r = e;
         }
     }

@@ -90,7 +90,7 @@ bool runGeneration(const std::vector<std::string>& lines, int& status) {
     std::vector<HydrogenAtom> atoms;
     std::vector<double> radius;
     for (const ListAtom& a : list.atoms) {
-        atoms.push_back({a.species, a.serial, lists::Fractional(a.x), a.u, a.occupancy, a.label});
+        atoms.push_back({a.species, a.serial, a.x, a.u, a.occupancy, a.label});
         radius.push_back(bondingRadius(list, a.species));
     }
     HydrogenDirectives dir = readHydrogenDirectives(lines, atoms, list.species);
@@ -113,7 +113,7 @@ bool runGeneration(const std::vector<std::string>& lines, int& status) {
         a.species = h.species;
         a.label = h.label;
         a.serial = h.serial;
-        a.x = h.x.array();
+        a.x = h.x;
         a.u = h.u;
         a.occupancy = h.occupancy;
         if (res.source[k] >= 0) {
