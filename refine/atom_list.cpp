@@ -49,7 +49,7 @@ AtomList readAtomList(bool withContent) {
     out.g = matrixAt(lstdsc.g);
     out.frame.g = out.g;
     out.gstar = matrixAt(lstdsc.gs);
-    out.recipAxes = matrixAt(lstdsc.f);
+    out.recipAxes = lists::Mat33::fromRows(matrixAt(lstdsc.f));
     const int f = lstdsc.l5first;
     for (int w = 1; w <= l5::kHeaderLength; ++w) out.header.push_back(lsqstore(f + w - 1));
     for (int k = 0; k < lstdsc.natom; ++k) {

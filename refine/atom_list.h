@@ -32,7 +32,7 @@ struct AtomList {
     std::array<double, 6> cell{};  // a, b, c (A), angles (degrees)
     Mat3 g{}, gstar{};
     phasing::NeighbourFrame frame;
-    Mat3 recipAxes{};              // Cartesian components of a*, b*, c* (row k: axis k)
+    lists::Mat33 recipAxes;        // Cartesian components of a*, b*, c*: (k, i) component i of axis k
     std::vector<ListAtom> atoms;
     bool bondTable = false;
     std::vector<crystal::BondTriple> bonds;

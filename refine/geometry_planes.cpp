@@ -198,8 +198,9 @@ void GeometryRun::app() {
     // Cartesian normals: n = a a* + b b* + c c*, and their e.s.d.s alike.
     auto cart = [&](const std::array<double, 4>& w) {
         Vec3 r{};
-        for (size_t k = 0; k < 3; ++k)
-            for (size_t i = 0; i < 3; ++i) r[i] += w[k] * m_.recipAxes[3 * k + i];
+        for (int k = 0; k < 3; ++k)
+            for (int i = 0; i < 3; ++i)
+                r[static_cast<size_t>(i)] += w[static_cast<size_t>(k)] * m_.recipAxes(k, i);
         return r;
     };
     const TorsionAngle a = planeAngle(cart(planes[0].p), cart(planes[0].esd), cart(planes[1].p), cart(planes[1].esd), gen_);

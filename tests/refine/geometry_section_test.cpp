@@ -22,7 +22,7 @@ AtomList cubic() {
     m.cell = {kEdge, kEdge, kEdge, 90, 90, 90};
     m.g = {kEdge * kEdge, 0, 0, 0, kEdge * kEdge, 0, 0, 0, kEdge * kEdge};
     m.gstar = {1 / (kEdge * kEdge), 0, 0, 0, 1 / (kEdge * kEdge), 0, 0, 0, 1 / (kEdge * kEdge)};
-    m.recipAxes = {1 / kEdge, 0, 0, 0, 1 / kEdge, 0, 0, 0, 1 / kEdge};
+    m.recipAxes = lists::Mat33::fromRows({1 / kEdge, 0, 0, 0, 1 / kEdge, 0, 0, 0, 1 / kEdge});
     m.frame.g = m.g;
     phasing::SymmetryOperator two;  // -x, y+1/2, -z
     two.r = {-1, 0, 0, 0, 1, 0, 0, 0, -1};
