@@ -21,8 +21,7 @@ constexpr int kColDone = 10;  // commands that ran
 constexpr int kColTodo = 14;  // commands to come
 
 // The "progress done/total" entries of the trace between the status text
-// that starts with `from` and the next status text that does not continue
-// the same step.
+// that holds `from` and the next status text of another step.
 std::vector<std::pair<int, int>> progressAfter(const std::vector<std::string>& trace, const std::string& from) {
     std::vector<std::pair<int, int>> out;
     bool in = false;
@@ -33,7 +32,7 @@ std::vector<std::pair<int, int>> progressAfter(const std::vector<std::string>& t
                 in = true;
                 continue;
             }
-            if (in && !out.empty()) break;
+            if (in) break;
         }
         int d = 0, n = 0;
         if (in && std::sscanf(t.c_str(), "progress %d/%d", &d, &n) == 2) out.emplace_back(d, n);
