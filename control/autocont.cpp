@@ -51,8 +51,30 @@ void abortOnIoError(const char* what, int ios) {
     runerror(formatText("(A,' on scratch file jrel, code =',I5)", {std::string(what), ios}));
 }
 
-// "Go on ?" in window mode; a batch run never waits and the answer is yes.
-int askGoOn(const std::string& title) { return screenServices().askGoOn(title); }
+// The question of a re-run in window mode; a batch run never waits and the
+// answer is yes.
+int askGoOn(const std::string& title, const std::string& question = "Go on ?") {
+    return screenServices().askGoOn(title, question);
+}
+
+// What a phasing re-run is about to do, in the words of the lines it queues:
+// "symb 9", "rand, maxt 200", "mixed", followed by the Fourier recycling when
+// it is queued too.
+std::string rerunQuestion(const std::vector<std::string>& dirs, int addfour) {
+    std::string words;
+    for (const std::string& d : dirs) {
+        std::string w;
+        for (char c : d) {
+            if (c == ' ' && (w.empty() || w.back() == ' ')) continue;
+            w += c;
+        }
+        while (!w.empty() && w.back() == ' ') w.pop_back();
+        if (!words.empty()) words += ", ";
+        words += w;
+    }
+    return "Go on ? The phasing is run again with the next strategy (" + words + ")" +
+           (addfour == 1 ? ", followed by the Fourier recycling." : ".");
+}
 
 // The job as it stood before an insertion, to put back when the insertion
 // cannot be completed (the saved rest would otherwise be lost).
@@ -237,7 +259,6 @@ void jobrst(int count, int dirptr) {
 
 void rephase(int addfour, int& queued) {
     queued = 0;
-    if (askGoOn(" No solution found") != 1) return;
 
     RerunWords& w = rerunwords;
     std::vector<std::string> dirs;
@@ -274,6 +295,7 @@ void rephase(int addfour, int& queued) {
         reportStrategiesUsedUp();
         return;
     }
+    if (askGoOn(" No solution found", rerunQuestion(dirs, addfour)) != 1) return;
 
     std::vector<std::string> lines{rerunLine("%phase")};
     lines.insert(lines.end(), dirs.begin(), dirs.end());

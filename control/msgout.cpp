@@ -38,6 +38,7 @@ void writeBoxLine(int status, std::string_view piece) {
     const ScreenServices& screen = screenServices();
     const int savedperm = runctl.xhperm;
     runctl.xhperm = 0;
+    noteRunFailure(jobq.curpos, "");
     std::string endtext = padded(" ZIX97 ends in error", 80);
     int shown = 20;
     screen.endWait(endtext, 80, shown);
@@ -78,7 +79,10 @@ void msgout(int status, std::string_view text, int len, int kind) {
     const std::string title = messageTitle(kind);
 
     if (status != kMsgScreenOnly) {
-        if (kind == 1) ++runctl.errorsReported;
+        if (kind == 1) {
+            ++runctl.errorsReported;
+            noteRunFailure(jobq.curpos, text.substr(0, tl));
+        }
         const std::string stars(kBoxWidth, '*');
         writeFormatted(runctl.lstunit, "(a)", {std::string(80, ' ')});
         writeFormatted(runctl.lstunit, "(2X,'*',A,'*')", {stars});

@@ -1,5 +1,6 @@
 #include "control/runctl.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <system_error>
@@ -103,6 +104,11 @@ void setResultLine(std::string_view text) {
 void setPlanCaption(std::string_view text) { jobq.result[0] = padded(text, 80); }
 void setRadiation(int radiation) { runctl.radiation = radiation; }
 void setLastResidual(double r) { runctl.lastr = r; }
+void noteRunFailure(int position, std::string_view text) {
+    if (runctl.failedStep >= 0) return;
+    runctl.failedStep = std::max(position, 0);
+    runctl.failedText = std::string(text);
+}
 void setReflectionUnit(int unit) { runctl.reflunit = unit; }
 void setConfigPath(std::string_view path) { runctl.cfgpath = fileNameField(path); }
 void markPaletteReadOnly() { supfil.palwrt = 0; }
@@ -114,6 +120,8 @@ void setProgramArguments(int argc, char** argv) {
 void setProgramId(int id) { runctl.progid = id; }
 void startJobWords() {
     runctl.errorsReported = 0;
+    runctl.failedStep = -1;
+    runctl.failedText.clear();
     setSupportFileNames({"Korvane.xen", "Korvane.hlp", "Korvane.pal", "Korvane.spg", "Korvane.cif"});
     cfgnam.bstore = 2;
     runctl.dlgmode = 0;

@@ -59,6 +59,8 @@ struct RunCtl {
     int xhperm = 1;         // crosshair permission of the event fetch
     int testmode = 0;       // listing on standard output ("%test")
     int errorsReported = 0; // ERROR messages written on the listing (msgout); the run then ends in error
+    int failedStep = -1;    // job position of the first failure (0: before any command; -1: none)
+    std::string failedText; // the first ERROR message's own text (empty when none was written)
     std::string wdir;       // directory of the instruction file ("" or ending in "/")
 };
 extern RunCtl runctl;
@@ -153,6 +155,9 @@ void setPlanCaption(std::string_view text);
 void setRadiation(int radiation);
 // The last residual word.
 void setLastResidual(double r);
+// Notes the run's first failure: the running command's position and the
+// error's text; later failures leave the first one standing.
+void noteRunFailure(int position, std::string_view text);
 // The unit the data section reads reflections from.
 void setReflectionUnit(int unit);
 // The path of the configuration file (in its 80-character field).

@@ -14,7 +14,7 @@ bool batchWindowLive() { return false; }
 void batchMessageBox(const std::string&, const std::string&, int) {}
 void batchProgress(std::string_view, int, int, int) {}
 void batchEndWait(std::string& text, int len, int& n) { stampEndText(text, len, n); }
-int batchGoOn(const std::string&) { return 1; }
+int batchGoOn(const std::string&, const std::string&) { return 1; }
 void batchGraphics(int*, int*, int, int&, std::string_view, int, int, int) {}
 
 const ScreenServices kBatchServices{batchWindowLive, batchMessageBox, batchProgress,

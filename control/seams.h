@@ -20,8 +20,9 @@ struct ScreenServices {
     void (*progress)(std::string_view text, int len, int done, int total);
     // End display of the run (finwait).
     void (*endWait)(std::string& text, int len, int& n);
-    // "Go on ?" question of the automatic re-runs: 1 yes, 2 no.
-    int (*askGoOn)(const std::string& title);
+    // The question of the automatic re-runs ("Go on ?" or what is about to
+    // be done) under its title: 1 yes, 2 no.
+    int (*askGoOn)(const std::string& title, const std::string& question);
     // The drawing routine that grcmd passes its arguments to (xwin).
     void (*graphics)(int* x, int* y, int count, int& op, std::string_view text, int textlen, int colour1,
                      int colour2);

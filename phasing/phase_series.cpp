@@ -514,7 +514,10 @@ SetRanking runSeries(const PhasingWork& given, int& status) {
         if (all) printTrialFigures(t, so, !work.refphi.empty());
         if (d.triaFlag != 0 && std::find(d.trials.begin(), d.trials.end(), t.trial) != d.trials.end())
             printTrialPhases(t, work);
-        trialln(t.trial, so.ntrials, t.fig.cfom, so.max6[5]);
+        // The line counts against the trials the series makes; the bar moves
+        // with each of them.
+        trialln(t.trial, so.trialsPlanned, t.fig.cfom, so.max6[5]);
+        stprog(" ", 1, t.trial, so.trialsPlanned);
         if (opt.random) updl7(t.seedAfter);
     };
     const SeriesOutcome out = tanmul(work.problem, work.start, tables, d.noreFlag == 0 ? std::vector<int>{} : work.seminvariants,

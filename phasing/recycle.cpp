@@ -667,6 +667,10 @@ void endrun(FourierRun& run, PeakCodes& codes, int& done, int& status) {
     for (int i = 1; i <= full; ++i)
         if (species[static_cast<size_t>(i - 1)] == 0) lists::setPeakCode(i, 0);
     setLastResidual(rcyc.modelR);
+    // The command's line tells the R of the model kept, as the end display
+    // does, not that of the last cycle.
+    if (jobq.curpos >= 1 && jobq.curpos <= JobQ::maxcmd)
+        setResultLine(formatText("('Set#',I4,'  Final R =',F7.2,'%   ')", {rcyc.setUsed, 100.0 * rcyc.modelR}));
     if (putl15(pktab.npk, 1) != 0) {
         status = -1;
         return;

@@ -39,6 +39,7 @@ using zix::lists::setPeakB;
 using zix::lists::spaceGroup;
 using zix::lists::unsetViewOrientation;
 using zix::screen::breakRequested;
+using zix::screen::drawBreakButton;
 using zix::screen::busycur;
 using zix::screen::button;
 using zix::screen::ctltab;
@@ -161,19 +162,6 @@ void putTable(const PeakTable& t) {
     setPeakB(0, t.b[0]);
 }
 
-// The "Break" button at the foot of the current dialog level.
-void breakButton(int mode) {
-    if (grfgeom.wmode != 1 || grfgeom.open != 1) return;
-    const int L = std::clamp(dlglev.level, 1, kMaxLevels);
-    if (mode == 2) {
-        fillrect(dlglev.ix1[L], dlglev.iy1[L], dlglev.ix2[L], dlglev.iy2[L], 0, 0);
-        busycur(0);
-    }
-    const int y2 = dlglev.iy2[L] - 4, y1 = y2 - ctltab.lineh;
-    const int x1 = dlglev.ix1[L] + 4, x2 = std::min(dlglev.ix2[L] - 4, x1 + 80);
-    if (registerControl(1, x1, y1, x2, y2, 1, 0, 0, 0)) button(1, 1, "Break", 5);
-}
-
 void statusLine(const RecyclingStepWords& words, int cycle, int half, double previous) {
     CycleWords cw;
     cw.r = words.r;
@@ -214,7 +202,7 @@ void runStep(int half, int mode, std::vector<MapReflection>& refl, int n, Recycl
     }
     lblpeak(1, pktab.npk);
     putl15(pktab.npk, half == 2 ? 1 : 0);
-    breakButton(mode);
+    drawBreakButton(mode);
     statusLine(words, cycle, half, previous);
 }
 

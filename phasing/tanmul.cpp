@@ -147,6 +147,24 @@ private:
     double dx_, x_, symbolWeight_;
 };
 
+// The number of trials that the starting sets of the generator make, as the
+// series draws them: at most maxt in random mode (maxt < 0: no limit), one
+// when there is nothing to permute. A copy of the generator is run through.
+int plannedTrials(StartGenerator gen, size_t size, int maxt, bool noSymbols) {
+    std::vector<int> phi(size, 0);
+    std::vector<double> wgt(size, 0.0);
+    int n = 0;
+    for (;;) {
+        std::fill(phi.begin(), phi.end(), 0);
+        const bool more = gen.next(phi, wgt);
+        if (maxt >= 0 && n >= maxt) break;
+        if (!more && !(noSymbols && n == 0)) break;
+        ++n;
+        if (noSymbols && !more) break;
+    }
+    return n;
+}
+
 // The series' state and its commit step.
 struct Committer {
     const std::vector<int>& seminvariants;
@@ -423,6 +441,7 @@ SeriesOutcome tanmul(const PhaseProblem& p, const StartingSet& start, const Meri
     const int nsym = std::max(1, std::min(out.generalSymbols, static_cast<int>(kMagicWeights.size())));
     StartGenerator gen(p, iz, nant, opt.random, opt.centricCode, intervals, dx, x,
                        kMagicWeights[static_cast<size_t>(nsym - 1)]);
+    out.trialsPlanned = plannedTrials(gen, size, opt.random ? opt.maxt : -1, out.generalSymbols == 0 && out.permutations == 0);
 
     // fixed reflections and the tangent settings of every trial
     const std::vector<char> fixed = fixedReflections(p, start, opt, cat, nant);

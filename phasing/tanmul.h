@@ -80,6 +80,7 @@ struct SeriesOutcome {
     int permutations = 0;         // p
     MagicLine line;               // the magic-integer line (general symbols)
     int ntrials = 0;              // number of trials announced
+    int trialsPlanned = 0;        // trials the starting sets make (the series may stop earlier)
     int randomPerTrial = 0;       // random reflections per trial (random mode)
     std::vector<int> startingList;  // reflections of the starting set
     int nsets = 0;                // sets kept at the end

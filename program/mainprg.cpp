@@ -24,6 +24,8 @@ using zix::control::exitError;
 using zix::control::exitOk;
 using zix::control::fnames;
 using zix::control::installPhasingServices;
+using zix::control::jobq;
+using zix::control::noteRunFailure;
 using zix::control::PhasingServices;
 using zix::control::padded;
 using zix::control::runctl;
@@ -111,6 +113,7 @@ void mainprg() {
 
     // Run end. A job whose listing holds an ERROR message never ends ok.
     if (status >= 0 && runctl.errorsReported > 0) status = -1;
+    if (status < 0) noteRunFailure(jobq.curpos, "");
     std::string text = padded(status < 0 ? " ZIX97 ends in error" : " ZIX97 ends ok      ", 80);
     int n = 20;
     if (status != -2) finwait(text, 80, n);

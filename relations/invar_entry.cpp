@@ -26,6 +26,7 @@
 #include "relations/entries.h"
 #include "relations/invariants/section.h"
 #include "screen/panels.h"
+#include "screen/window.h"
 
 using zix::control::BlockOwner;
 using zix::control::DirectiveLine;
@@ -76,6 +77,8 @@ void flush(InvWork& w) {
 }
 
 void progress(const char* text) { stprog(text, static_cast<int>(std::string_view(text).size()), 0, 0); }
+// A step whose bar moves by hundredths (InvWork::progress).
+void progressBar(const char* text) { stprog(text, static_cast<int>(std::string_view(text).size()), 0, 100); }
 
 }  // namespace
 
@@ -331,7 +334,9 @@ void section(InvWork& w, int& status) {
     flush(w);
     storeTriplets(8, w, 1, w.nposStored, w.nposStored, w.set.nrtr, w.set.probSwitch, w.gminStored);
     const int remembered = w.nposStored;
-    progress(w.npseudo > 0 ? "Apply P-10 Formula        " : "Apply P-10 formula        ");
+    // The P10 sums and the quartet improvement move the bar by hundredths.
+    if (screen::windowOpen()) w.progress = [](int done, int total) { stprog(" ", 1, done, total); };
+    progressBar(w.npseudo > 0 ? "Apply P-10 Formula        " : "Apply P-10 formula        ");
     std::string err;
     const int pst = w.npseudo > 0 ? p10ps(w, err) : p10(w, err);
     flush(w);
@@ -375,12 +380,13 @@ void section(InvWork& w, int& status) {
         w.key = key8;
         w.ntrip = ntrip8;
         w.npos = npos8;
-        progress("Improve quartets  ");
+        progressBar("Improve quartets  ");
         improveQuartets(w);
         flush(w);
         if (w.n20 > 0) storeQuartets(20, w.list20, w.n20, ntrip8, npos8);
     }
     progress(" ");
+    w.progress = nullptr;
     printSummary(w);
 }
 

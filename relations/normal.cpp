@@ -488,7 +488,8 @@ void normal(int& status) {
     // A Wilson panel not yet waited on (the second pass of a partial
     // structure, a section that stopped) is waited on and removed here.
     screen::panwait();
-    screen::warnoff();
+    // The notice of pseudotranslation effects stays up for the user to read
+    // while the job goes on (the next command's plan keeps it).
     clearStatus();
     if (status >= 0) {
         std::string res;

@@ -13,4 +13,13 @@ int brkpol();
 // brkpol() == 1: the poll function of the kernels.
 bool breakRequested();
 
+// Draws the "Break" button at the foot of the current dialog level as
+// control 1; mode 2 clears the level's inner area first and shows the arrow
+// cursor (window mode only).
+void drawBreakButton(int mode);
+
+// Takes the "Break" button off the screen when it is up: its place is
+// cleared and the control no longer answers a click.
+void removeBreakButton();
+
 }  // namespace zix::screen

@@ -10,6 +10,8 @@
 #include "control/seams.h"
 #include "platform/format.h"
 #include "platform/text.h"
+#include "screen/brkpol.h"
+#include "screen/panels.h"
 #include "screen/screen.h"
 
 using zix::control::checkInterrupt;
@@ -57,8 +59,18 @@ void square(int i, bool fill) {
     grcmd(xs, ys, 5, op, "", 0, kColDone, 0);
 }
 
-// Lines of the plan; highlight < 0 draws every command as done.
-void drawCommandLines(int highlight) {
+// The keyword of command i followed by its result line, when shown.
+std::string commandText(int i, bool withResult) {
+    std::string line = keyword(jobq.code[i]);
+    if (withResult && trimmedLength(jobq.result[i]) > 0)
+        line += jobq.result[i].substr(0, static_cast<std::size_t>(trimmedLength(jobq.result[i])));
+    return line;
+}
+
+// Lines of the plan: the commands up to the running one in colour 10 with
+// their result lines, the running one as a boxed callout, the later ones in
+// colour 14 alone; at the end the end display's lines (endLine).
+void drawCommandLines(int running, bool atEnd) {
     const int n = planbox.nsteps;
     planbox.textx = static_cast<int>(1.5 * (planbox.cx - n * planbox.stepx));
     const int step = std::max(1, planbox.linestep);
@@ -69,21 +81,25 @@ void drawCommandLines(int highlight) {
         if (fit >= 0 && jobq.ncmd > fit) firstshown = jobq.ncmd - fit + 1;
     }
     for (int i = firstshown; i <= jobq.ncmd; ++i) {
-        std::string line = keyword(jobq.code[i]);
-        const bool done = highlight < 0 || i <= highlight;
-        if (done && trimmedLength(jobq.result[i]) > 0)
-            line += jobq.result[i].substr(0, static_cast<std::size_t>(trimmedLength(jobq.result[i])));
+        PlanLine l;
+        if (!atEnd) {
+            const bool done = i <= running;
+            l = {commandText(i, done), done ? kColDone : kColTodo};
+        } else {
+            l = endLine(i);
+        }
         y += step;
-        const int nl = trimmedLength(line) > 0 ? trimmedLength(line) : 1;
-        if (i == highlight) {
-            drawText(-planbox.textx, y, line, nl, kColDone);
+        const int nl = trimmedLength(l.text) > 0 ? trimmedLength(l.text) : 1;
+        if (!atEnd && i == running) {
+            drawText(-planbox.textx, y, l.text, nl, kColDone);
             planbox.liney = y;
         } else {
-            drawText(planbox.textx, y, line, nl, done ? kColDone : kColTodo);
+            drawText(planbox.textx, y, l.text, nl, l.colour);
         }
     }
-    if (highlight < 0) planbox.liney = y;
+    if (atEnd) planbox.liney = y;
 }
+
 
 void drawPlanHead(int captioncolour) {
     const int n = planbox.nsteps;
@@ -94,11 +110,8 @@ void drawPlanHead(int captioncolour) {
     if (nc > 0) drawText(static_cast<int>(0.5 * dlglev.side), planbox.liney, cap, nc, captioncolour);
 }
 
-}  // namespace
-
-void jobplan() {
-    if (!windowIsOpen()) return;
-    drwend();
+// The plan's picture: squares, caption and command lines.
+void drawPlan() {
     fillrect(dlglev.ix1[dlglev.level] - dlglev.side, 0, dlglev.ix1[dlglev.level],
              grfgeom.height - dlglev.foot - 1, 0, 0);
     const int n = planbox.nsteps;
@@ -108,8 +121,29 @@ void jobplan() {
     drawPlanHead(kColTodo);
     const int save = planbox.liney;
     planbox.liney = save;
-    drawCommandLines(pos);
+    drawCommandLines(pos, false);
     square(n, false);
+}
+
+}  // namespace
+
+PlanLine endLine(int i) {
+    const int failed = runctl.failedStep;
+    if (failed < 0) return {commandText(i, true), kColDone};
+    if (i == failed) {
+        std::string t = platform::trimmed(runctl.failedText);
+        if (t.empty()) t = "ends in error";
+        return {commandText(i, false) + "ERROR: " + t, kColDone};
+    }
+    const bool ran = i <= std::max(jobq.curpos, failed);
+    return {commandText(i, ran), ran ? kColDone : kColTodo};
+}
+
+void jobplan() {
+    if (!windowIsOpen()) return;
+    drwend();
+    // A notice of the command before stays up for this one.
+    redrawBeneathNotice(&drawPlan);
     gflush();
     drwbeg();
 }
@@ -168,9 +202,11 @@ void finwait(std::string& text, int len, int& n) {
     if (!windowIsOpen()) return;
 
     drwend();
+    warnoff();
+    removeBreakButton();
     square(planbox.nsteps, true);
     drawPlanHead(kColDone);
-    drawCommandLines(-1);
+    drawCommandLines(0, true);
     square(planbox.nsteps, false);
     gflush();
     int xs[2] = {0, 0}, ys[2] = {0, 0};

@@ -9,6 +9,19 @@ namespace zix::screen {
 // line per queued command, the running one highlighted.
 void jobplan();
 
+// A command's line in the plan: its text and palette colour.
+struct PlanLine {
+    std::string text;
+    int colour = 0;
+};
+
+// The line of command i on the end display: every command in colour 10
+// with its result line; after a failure (runctl.failedStep) only what ran,
+// the failing command with the error's own text ("ERROR: " in front), and
+// the commands that never ran in the colour of commands to come (14),
+// without result lines.
+PlanLine endLine(int i);
+
 // Phasing progress in the running command's line (window mode only).
 void trialln(int trial, int ntrials, double cfom, double cfmax, int set = 0, int nsets = 0);
 

@@ -285,6 +285,13 @@ void msgbox(std::string_view title, int titlelen, std::string_view text, int tex
     const int def = std::min(std::max(1, style / 10), buttonCount(set));
     answer = def;  // nobody to ask, no level left to ask on, or a screen that failed: the default button
     if (!windowOpen() || !screen::roomForLevel()) return;
+    if (xwstate.display) {
+        auto part = [](std::string_view t, int n) {
+            std::string s = platform::trimmed(t.substr(0, std::min(t.size(), static_cast<size_t>(std::max(n, 0)))));
+            return s.substr(std::min(s.size(), s.find_first_not_of(' ')));
+        };
+        xwstate.display->note("msgbox " + part(title, titlelen) + " | " + part(text, textlen));
+    }
     screen::runScreen([&] {
         const int L = dlglev.level + 1;
         const int b = dlglev.border[L], T = dlglev.titleh[L];

@@ -83,6 +83,8 @@ void wline(double x1, double y1, double x2, double y2, int colour) {
 
 bool panopen(int& x1, int& y1, int& x2, int& y2, std::string_view title, int titlelen, int wait) {
     if (!windowOpen()) return false;
+    // A notice that is up gives way to the next panel.
+    warnoff();
     // One plot panel at a time: one still shown gives way to the new one.
     panpop();
     if (panel.plotShown) {
@@ -209,6 +211,8 @@ void warnpan(std::string_view text, int textlen) {
         beneath.armed = false;
         panel.nx1 = x1, panel.ny1 = y1, panel.nx2 = x2, panel.ny2 = y2;
         panel.noticeShown = 1;
+        panel.noticeText = std::string(text.substr(0, std::min(len, text.size())));
+        panel.noticeCarried = 0;
     });
     gflush();
 }
@@ -217,6 +221,16 @@ void warnoff() {
     if (!panel.noticeShown) return;
     panel.noticeShown = 0;
     if (windowOpen()) popPicture(panel.nx1, panel.ny1);
+}
+
+void redrawBeneathNotice(void (*draw)()) {
+    const bool carry = panel.noticeShown && panel.noticeCarried == 0;
+    const std::string text = panel.noticeText;
+    warnoff();
+    draw();
+    if (!carry) return;
+    warnpan(text, static_cast<int>(text.size()));
+    panel.noticeCarried = 1;
 }
 
 }  // namespace zix::screen

@@ -13,6 +13,7 @@
 // (panopen and panscal are declared there).
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "screen/calls.h"
@@ -38,6 +39,10 @@ struct PanelCells {
     int plotShown = 0;    // 1 from panopen to panwait: its picture is saved
     int plotOpen = 0;     // 1 from panopen to panpop: its level is up
     int noticeShown = 0;  // 1 from warnpan to warnoff
+    // The notice's text, and 1 once it has been carried over the plan of the
+    // next command (it stays for that command and goes at the end of it).
+    std::string noticeText;
+    int noticeCarried = 0;
 };
 extern PanelCells panel;
 
@@ -53,9 +58,16 @@ void panpop();
 // Waits on the plot panel's button (or its time-out), then removes the
 // panel's picture.
 void panwait();
-// Shows a notice panel titled "WARNING ..." with the text.
+// Shows a notice panel titled "WARNING ..." with the text. The notice
+// stays while the computation goes on, through the rest of its command and
+// the command after it (the job plan puts it back over its new picture),
+// until warnoff, the next plot panel or notice, or the end display.
 void warnpan(std::string_view text, int textlen);
 // Removes the notice panel's picture.
 void warnoff();
+// Redraws the screen with `draw` beneath a notice that is up: the notice
+// is taken down, the drawing made and the notice put up again over it, once;
+// a notice already carried over one such redraw goes for good.
+void redrawBeneathNotice(void (*draw)());
 
 }  // namespace zix::screen

@@ -10,6 +10,7 @@
 #include "platform/display.h"
 #include "screen/enddisp.h"
 #include "screen/helpvw.h"
+#include "screen/xwstate.h"
 #include "screen/screen.h"
 
 using zix::control::drwbeg;
@@ -58,6 +59,7 @@ void progress(std::string_view text, int len, int done, int total) {
     const int by2 = by1 + bh;
     if (done == 0 && total != 0) sunkbox(bx1 - 1, by1 - 1, bx2 + 1, by2 + 1, 1);
     if (done != 0 && total != 0) {
+        if (xwstate.display) xwstate.display->note("progress " + std::to_string(done) + "/" + std::to_string(total));
         long long xr = bx1 + static_cast<long long>(static_cast<double>(done) *
                                                     (static_cast<double>(bx2 - bx1) / total));
         if (xr > bx2) xr = bx2;
@@ -72,12 +74,11 @@ void progress(std::string_view text, int len, int done, int total) {
 // "Go on ?" of the automatic re-runs. The question expires after twice the
 // start-up time-out with the default button, YES, so that an unattended
 // windowed run goes on as a batch run.
-int askGoOn(const std::string& title) {
+int askGoOn(const std::string& title, const std::string& text) {
     if (!windowOpen()) return 1;
     int answer = 1;
     busycur(0);
     waittime.cell = -2 * waittime.msgtime;
-    const std::string text = "Go on ?";
     msgbox(title, static_cast<int>(title.size()), text, static_cast<int>(text.size()), 4, answer);
     waittime.cell = 0;
     busycur(1);

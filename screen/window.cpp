@@ -46,6 +46,7 @@ bool registerControl(int n, int x1, int y1, int x2, int y2, int active, int pres
     ctltab.repeat[n] = repeat;
     ctltab.tabstop[n] = tabstop;
     ctltab.id[n] = n;
+    ctltab.caption[n].clear();
     return true;
 }
 

@@ -119,6 +119,10 @@ struct InvarAbort {
 struct InvWork {
     InvSettings set;
     int threads = 1;  // threads of the P10 sums and the quartet improvement (results do not depend on it)
+    // Called on the calling thread after each hundredth of the P10 sums and
+    // of the quartet improvement (done 1..100 of total 100); empty: no
+    // progress shown.
+    std::function<void(int done, int total)> progress;
     std::vector<std::string> lines;  // listing records not yet printed
 
     // Set-up.
@@ -243,6 +247,9 @@ double pstest(const InvWork& w, const int h1[3], const int h2[3], const int h3[3
 // Triplet probabilities by the P10 or P3 formula ("p10"); with
 // pseudotranslations "p10ps". Returns 0, or -1 with errorText set.
 int p10(InvWork& w, std::string& errorText);
+// Runs work(i) for i in [0, n) on w.threads threads; with w.progress set, in
+// hundredths of n, each reported on the calling thread when it is done.
+void parallelInHundredths(const InvWork& w, int n, const std::function<void(int)>& work);
 // Triplet probabilities with pseudotranslation.
 int p10ps(InvWork& w, std::string& errorText);
 // The statistics of the triplet table against reference phases ("tristat").

@@ -208,7 +208,7 @@ bool p10Sums(InvWork& w, int kfree, double& sumG, double& sumAbs, EOf eOfEntry, 
         gp[static_cast<size_t>(t)] = static_cast<float>(strengthened(ctx, v, sumR));
     };
     constexpr int kChunk = 32;
-    platform::parallelFor(0, (n + kChunk - 1) / kChunk, w.threads, [&](int c) {
+    parallelInHundredths(w, (n + kChunk - 1) / kChunk, [&](int c) {
         for (int t = c * kChunk + 1; t <= std::min(n, (c + 1) * kChunk); ++t) one(t);
     });
     sumG = sumAbs = 0.0;
@@ -224,6 +224,18 @@ bool p10Sums(InvWork& w, int kfree, double& sumG, double& sumAbs, EOf eOfEntry, 
 }
 
 }  // namespace
+
+void parallelInHundredths(const InvWork& w, int n, const std::function<void(int)>& work) {
+    if (!w.progress) {
+        platform::parallelFor(0, n, w.threads, work);
+        return;
+    }
+    for (int k = 1; k <= 100; ++k) {
+        platform::parallelFor(static_cast<int>(static_cast<long long>(n) * (k - 1) / 100),
+                              static_cast<int>(static_cast<long long>(n) * k / 100), w.threads, work);
+        w.progress(k, 100);
+    }
+}
 
 int p10(InvWork& w, std::string& errorText) {
     float gmin, neg, es;

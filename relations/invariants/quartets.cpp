@@ -775,7 +775,7 @@ void improveQuartets(InvWork& w) {
         scores[static_cast<size_t>(index)] = score;
     };
     constexpr int kChunk = 4;
-    platform::parallelFor(0, (nq + kChunk - 1) / kChunk, w.threads, [&](int c) {
+    parallelInHundredths(w, (nq + kChunk - 1) / kChunk, [&](int c) {
         for (int i = c * kChunk; i < std::min(nq, (c + 1) * kChunk); ++i) scoreOf(i);
     });
     std::vector<InvWork::Quartet> kept;

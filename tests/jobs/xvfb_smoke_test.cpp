@@ -25,7 +25,9 @@
 #include "control/stop.h"
 #include "platform/fonts.h"
 #include "screen/panels.h"
+#include "platform/text.h"
 #include "tests/common/jobrun.h"
+#include "tests/jobs/offscreen_job.h"
 #include "tests/screen/screen_fixture.h"
 
 using zix::control::cfgnam;
@@ -551,6 +553,103 @@ TEST(XvfbSmoke, WilsonPlotPanelOfTheNormalization) {
     EXPECT_EQ(r.rc, 0) << lst;
     EXPECT_NE(lst.find("ZIX97 ends ok"), std::string::npos) << lst;
     EXPECT_NE(lst.find("mod(E**2-1)"), std::string::npos) << lst;
+}
+
+// Pixels of a window screenshot that differ from the off-screen end screen,
+// outside the run line and the end line (they show the time of day); -1
+// when the shot is incomplete.
+int endScreenDifferences(const testing::EndScreen& e, const std::vector<uint32_t>& want, const std::string& shot) {
+    if (shot.size() != static_cast<size_t>(3 * e.w * e.h)) return -1;
+    const int x0 = 44 + 22 - 1;  // both lines start at half the side panel plus the text shift
+    int diff = 0;
+    for (int y = 0; y < e.h; ++y)
+        for (int x = 0; x < e.w; ++x) {
+            const bool timeLine = (y >= e.runLineY && y < e.runLineY + e.lineStep) ||
+                                  (y >= e.endLineY && y < e.endLineY + e.lineStep);
+            if (timeLine && x >= x0) continue;
+            const size_t i = static_cast<size_t>(y) * e.w + x;
+            diff += shotPixel(shot, i) != want[i];
+        }
+    return diff;
+}
+
+// The end screen of a job in a real window: it equals the off-screen end
+// screen of the same job (the screenshot's path is printed), and that one
+// shows, after a failure, what ran in the colour of what ran, the failing
+// command with its error and what never ran in the colour of commands to
+// come; after the solved example, every command in the colour of what ran
+// and no "Break" button left.
+TEST(XvfbSmoke, EndScreenAfterAnErrorAndAfterASolvedJob) {
+    if (!have("Xvfb") || !have("xdotool") || !have("import")) GTEST_SKIP() << "Xvfb, xdotool or import missing";
+    const testing::ScratchDir scratch("zxn", "/tmp");
+    const auto& base = scratch.path();
+    const std::string bin = makeHome(base / "home");
+    struct Job {
+        const char* name;
+        std::string text;
+        bool fails;
+    };
+    const Job jobs[] = {
+        {"error", testing::exampleDataLines() + "%normal\n%fourier\n%menu\n%end\n", true},
+        {"solved", testing::exampleDataLines() + "%continue\n", false},
+    };
+    for (const Job& job : jobs) {
+        SCOPED_TRACE(job.name);
+        const auto offDir = base / (std::string(job.name) + "-off"), xDir = base / (std::string(job.name) + "-x");
+        for (const auto& d : {offDir, xDir}) {
+            std::filesystem::create_directories(d);
+            std::ofstream(d / "s.zix") << job.text;
+        }
+        testing::useSupportFilesIn(base / "home");
+        const testing::EndScreen e = testing::runWindowJob(offDir, "s.zix", job.fails ? 1 : 0);
+        ASSERT_EQ(e.rc != 0, job.fails) << fileText((offDir / "s.out").string());
+        ASSERT_EQ(e.w, 720);
+        ASSERT_EQ(e.h, 460);
+        ASSERT_EQ(e.boxRgb.empty(), !job.fails);
+
+        // What the end screen shows, read from its picture.
+        for (size_t i = 0; i < e.lines.size(); ++i) {
+            const std::string kw = platform::trimmed(e.lines[i].text.substr(0, 14));
+            const bool ran = !job.fails || i < 3;
+            EXPECT_EQ(e.pixelsOnLine(static_cast<int>(i) + 1, ran ? 14 : 10), 0) << kw;
+            EXPECT_GT(e.pixelsOnLine(static_cast<int>(i) + 1, ran ? 10 : 14), 0) << kw;
+        }
+        if (job.fails) {
+            EXPECT_NE(e.lines[2].text.find("ERROR: "), std::string::npos) << e.lines[2].text;
+        }
+        if (!job.fails) {
+            // where the recycling's button stood (control 1)
+            EXPECT_GT(e.breakX2, e.breakX1) << "the recycling showed no Break button";
+            int marked = 0;
+            for (int y = e.breakY1; y <= e.breakY2; ++y)
+                for (int x = e.breakX1; x <= e.breakX2; ++x) marked += e.at(x, y) != 0;
+            EXPECT_EQ(marked, 0) << "a Break button is left on the end screen";
+        }
+
+        const XvfbRun r = runInXvfb(bin, "s.zix", xDir, e.title, xDir / "s.out", 300, [&](const OpenWindow& w) {
+            const std::string shotFile = (base / "shot.rgb").string();
+            int diff = -1;
+            if (job.fails) {
+                // the ERROR message waits for its " OK" first
+                while (Clock::now() < w.end && endScreenDifferences(e, e.boxRgb, w.shot(shotFile)) != 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                w.xdo(std::to_string(e.okX) + " " + std::to_string(e.okY) + " click 1");
+            }
+            while (Clock::now() < w.end) {
+                diff = endScreenDifferences(e, e.rgb, w.shot(shotFile));
+                if (diff == 0) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            }
+            const auto png = std::filesystem::path(ZIX_BIN_DIR).parent_path() /
+                             ("xvfb-end-screen-" + std::string(job.name) + ".png");
+            sh("convert -size 720x460 -depth 8 rgb:" + shotFile + " " + png.string(), 30);
+            std::cout << "screenshot of the end screen: " << png.string() << std::endl;
+            EXPECT_EQ(diff, 0) << "the end screen differs from the off-screen picture";
+        });
+        if (!r.server) GTEST_SKIP() << "Xvfb did not start";
+        ASSERT_TRUE(r.missing.empty()) << r.missing;
+        EXPECT_EQ(r.rc != 0, job.fails) << fileText((xDir / "s.out").string());
+    }
 }
 
 // Without a display the same job is a batch run that never waits.

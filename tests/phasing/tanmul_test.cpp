@@ -191,3 +191,44 @@ TEST(Multisolution, EquivalentSetsAgreeOnTheirSeminvariants) {
         EXPECT_EQ(equivalentSets({1, 2}, pa, wa, pb, wb), c.same) << c.a << " " << c.b;
     }
 }
+
+TEST(Multisolution, PlannedTrialsAreTheTrialsTheSeriesMakes) {
+    // The count that the progress line shows as the total: every trial the
+    // starting sets make, also where the generator makes more than the
+    // announced number (toggled reflections beyond the two counted, an
+    // enantiomorph-fixing symbol on the magic line).
+    struct Case {
+        const char* name;
+        std::vector<int> rcode, symbols;
+        std::array<int, 4> nant;
+        int centricCode;
+        bool random;
+    };
+    const Case cases[] = {
+        {"restricted symbols", {0, 13, 7, 1, 1}, {1, 2}, {0, 0, 0, 0}, 1, false},
+        {"magic line and a restricted symbol", {0, 1, 13, 1, 1}, {1, 2}, {0, 0, 0, 0}, 1, false},
+        {"enantiomorph kept to half", {0, 1, 1, 1, 1}, {1}, {1, 0, 0, 0}, 0, false},
+        {"enantiomorph symbol on the line", {0, 1, 1, 1, 1}, {1, 2}, {-1, 0, 0, 0}, 0, false},
+        {"three toggled reflections", {0, 1, 1, 1, 1}, {1}, {0, 2, 3, 4}, 0, false},
+        {"random trials", {0, 1, 1, 1, 1}, {1, 2}, {0, 0, 0, 0}, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tiny t = tiny(c.rcode, c.symbols);
+        for (int k = 1; k < 4; ++k) {
+            const int r = c.nant[static_cast<size_t>(k)];
+            if (r <= 0) continue;
+            t.start.iz[static_cast<size_t>(r)] = 45200;
+            t.start.alfest[static_cast<size_t>(r)] = 45.0;
+            t.start.wgt[static_cast<size_t>(r)] = 1.0;
+        }
+        t.start.nant = c.nant;
+        SeriesOptions opt = magicOptions(c.centricCode);
+        opt.random = c.random;
+        opt.maxt = 5;
+        SeriesOutcome out;
+        startingPhases(t, opt, {1}, &out);
+        EXPECT_GT(out.trialsRun, 0);
+        EXPECT_EQ(out.trialsPlanned, out.trialsRun) << "announced " << out.ntrials;
+    }
+}

@@ -96,6 +96,48 @@ TEST_F(GoonTest, AnswerDecidesAndTheQuestionExpiresWithYes) {
     }
 }
 
+// The question after a failed phasing tells the re-run it is about to
+// queue, in the words of its lines; when no strategy is left nobody is
+// asked about a re-run that cannot come.
+TEST_F(GoonTest, NoSolutionQuestionTellsTheNextStrategy) {
+    struct Case {
+        RerunWords words;
+        int addfour;
+        const char* strategy;  // nullptr: none left
+    };
+    const Case cases[] = {
+        {RerunWords{5, 0, 0, 0, 0}, 0, "(symb 9)."},
+        {RerunWords{7, 0, 0, 0, 0}, 1, "(rand, maxt 200), followed by the Fourier recycling."},
+        {RerunWords{7, 200, 0, 0, 0}, 0, "(mixed)."},
+        {RerunWords{12, 0, 0, 0, 0}, 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.strategy ? c.strategy : "none left");
+        jobq.ncmd = 3;
+        jobq.code[2] = cmdFourier;
+        jobq.code[3] = cmdEnd;
+        jobq.code[4] = 0;
+        jobsave = JobSave{};
+        rerunwords = c.words;
+        const size_t seen = display->trace().size();
+        if (!c.strategy) display->clickControl("OK");  // the error message of the strategies used up
+        int queued = -1;
+        rephase(c.addfour, queued);
+        std::string box;
+        for (size_t i = seen; i < display->trace().size(); ++i)
+            if (display->trace()[i].rfind("msgbox No solution found", 0) == 0) box = display->trace()[i];
+        if (c.strategy) {
+            EXPECT_EQ(queued, 1);
+            EXPECT_NE(box.find("| Go on ? The phasing is run again with the next strategy " + std::string(c.strategy)),
+                      std::string::npos)
+                << box;
+        } else {
+            EXPECT_EQ(queued, 0);
+            EXPECT_EQ(box, "");
+        }
+    }
+}
+
 TEST_F(GoonTest, ElectronDataAreNotAsked) {
     runctl.radiation = 2;
     display->clickControl("NO");  // would decline if a question came

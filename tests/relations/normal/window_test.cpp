@@ -1,12 +1,13 @@
 // The normalization in window mode: the Wilson plot is drawn in a plot
 // panel that waits for " OK", the notice of pseudotranslation effects is
-// shown and removed by the end of the section, the screen beneath both is
+// shown and stays up through the next command, the screen beneath both is
 // put back, and the listing is the one of a batch run.
 #include <algorithm>
 #include <filesystem>
 
 #include "nrmfixture.h"
 #include "platform/display_offscreen.h"
+#include "screen/enddisp.h"
 #include "screen/panels.h"
 #include "screen/screen.h"
 #include "screen/xwstate.h"
@@ -86,10 +87,14 @@ TEST_F(NormalInWindow, WilsonPanelAndPseudotranslationNotice) {
     EXPECT_GT(fitted, 50);
     EXPECT_GT(frame, 300);
     EXPECT_FALSE(screen::panel.plotShown);
-    // The notice was shown (its place recorded) and is gone again.
+    // The notice is still up when the section ends: the user has the next
+    // command's time to read it. The plan of the next command keeps it over
+    // its new picture; the plan of the command after that takes it down.
     EXPECT_GT(screen::panel.nx2, screen::panel.nx1);
-    EXPECT_FALSE(screen::panel.noticeShown);
+    EXPECT_TRUE(screen::panel.noticeShown);
     EXPECT_EQ(dlglev.level, 1);
+    // Taken down, it puts back what was beneath it.
+    screen::warnoff();
     const auto after = xwstate.canvas.pixels();
     const int w = xwstate.canvas.width();
     int changed = 0;
@@ -99,6 +104,30 @@ TEST_F(NormalInWindow, WilsonPanelAndPseudotranslationNotice) {
             for (int x = r[0]; x <= r[2]; ++x) changed += after[static_cast<size_t>(y * w + x)] != before[static_cast<size_t>(y * w + x)];
     EXPECT_EQ(changed, 0);
     EXPECT_EQ(listingAgain(), batch);
+
+    // The plan of the next command keeps a notice up over its new picture;
+    // the plan of the command after that takes it down for good.
+    const std::string text = pseudoEffectsNotice(0.2);
+    screen::warnpan(text, static_cast<int>(text.size()));
+    auto noticeImage = [] {
+        return xwstate.canvas.getImage(screen::panel.nx1, screen::panel.ny1, screen::panel.nx2, screen::panel.ny2).pix;
+    };
+    const auto notice = noticeImage();
+    control::jobq.ncmd = 3;
+    control::jobq.code = {};
+    control::jobq.code[1] = control::cmdNormal;
+    control::jobq.code[2] = control::cmdInvar;
+    control::jobq.code[3] = control::cmdEnd;
+    control::jobq.curpos = 2;
+    screen::jobplan();
+    EXPECT_TRUE(screen::panel.noticeShown);
+    EXPECT_EQ(noticeImage(), notice);
+    control::jobq.curpos = 3;
+    screen::jobplan();
+    EXPECT_FALSE(screen::panel.noticeShown);
+    const auto plan = xwstate.canvas.pixels();
+    screen::jobplan();
+    EXPECT_EQ(xwstate.canvas.pixels(), plan);  // nothing of the notice left behind
 }
 
 TEST(PseudoEffectsNotice, PercentageWithoutBlanks) {
