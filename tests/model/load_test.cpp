@@ -42,19 +42,7 @@ namespace {
 
 using testing::RefLine;
 
-std::vector<RefLine> loadReference(const std::string& tag) {
-    std::ifstream in(std::string(ZIX_SOURCE_DIR) + "/tests/model/data/model_load_ref.txt");
-    std::vector<RefLine> out;
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream s(line);
-        RefLine r;
-        s >> r.tag;
-        if (r.tag != tag) continue;
-        for (std::string w; s >> w;) r.words.push_back(w);
-        out.push_back(r);
-    }
-    return out;
-}
+std::vector<RefLine> loadReference(const std::string& tag) { return testing::referenceLines("model_load_ref.txt", tag); }
 
 std::string lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
