@@ -42,7 +42,7 @@ void molpack2(int boxsel) {
         frac[static_cast<size_t>(i - 1)] = {lists::pktab.x[i], lists::pktab.y[i], lists::pktab.z[i]};
         deleted[static_cast<size_t>(i - 1)] = isDeleted(molat.disprad[i]) ? 1 : 0;
     }
-    const PackingResult r = molpack2(frac, deleted, storedPackingSymmetry(), boxsel, molsym.margin, kMaxEntries - 1 - molat.nadd);
+    const PackingResult r = molpack2(frac, deleted, storedPackingSymmetry(), boxsel, molsym.margin, kMaxEntries - molat.nadd);
     storePackedEntries(r);
     viewset();
     bonddst(3);

@@ -335,6 +335,50 @@ TEST_F(ModelWindow, ElementOfNoSpeciesIsAGhost) {
     EXPECT_EQ(molat.colour[5], screen::palette.drawuse[2]);
 }
 
+// Nothing to show (no atom list, no peak list): an empty model, a finite
+// window and no division by zero on the way.
+TEST_F(ModelWindow, EmptyModelGivesAFiniteWindow) {
+    lists::deleteListFromDirectory(5);
+    molwin(3);
+    EXPECT_EQ(molat.natoms, 0);
+    fitAndProject();
+    for (double w : molbnd.wwin) EXPECT_TRUE(std::isfinite(w));
+    EXPECT_GT(molbnd.wwin[2] - molbnd.wwin[0], 0.0);
+    EXPECT_TRUE(std::isfinite(molview.scaleX));
+    EXPECT_EQ(molview.meanPixelRadius, 0.0);
+}
+
+// A packing that reaches the entry table's limit stops there, says so on
+// the listing and still bonds and shows what it has.
+TEST_F(ModelWindow, PackingAtTheEntryLimitStopsWithAMessage) {
+    molwin(3);
+    const int n = lists::kMaxPeaks;
+    for (int i = molat.natoms + 1; i <= n; ++i) {
+        const double t = 0.618034 * i;
+        lists::setPeakEntry(i, static_cast<float>(t - std::floor(t)), static_cast<float>(0.37 * i - std::floor(0.37 * i)),
+                            static_cast<float>(0.71 * i - std::floor(0.71 * i)), 1.0f, 1.0f, 200);
+        molat.label[i] = {'C', '9', ' ', ' ', ' ', ' ', ' ', ' '};
+        molat.disprad[i] = molat.disprad[5];
+        molat.bondrad[i] = molat.bondrad[5];
+    }
+    lists::setPeakCount(n);
+    molat.natoms = n;
+    molsym.natoms0 = n;
+    molsym.ncells = {3, 3, 3};
+    int state = 0;
+    screen::grfgeom.open = 0;  // warnings on the listing, no message box to answer
+    molpack(state, 1);
+    screen::grfgeom.open = 1;
+    EXPECT_EQ(state, 1);
+    EXPECT_LE(molat.natoms + molat.nadd, kMaxEntries);
+    EXPECT_GT(molat.natoms, 9000);
+    EXPECT_LE(molbnd.nbond + molbnd.nubond, molbnd.bondlim);
+    platform::flushUnit(control::kUnitListing);
+    std::ifstream in(dir_ / "t.out");
+    const std::string listing((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(listing.find("The number of atoms exceeds the allowed maximum."), std::string::npos);
+}
+
 // The distance rule at its edges: two atoms of covalent radius 0.77 (r =
 // 1.54) at a distance, or atoms without a radius (r = 2.05), or peaks.
 TEST(DistanceBonds, EdgesOfTheRule) {
