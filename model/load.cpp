@@ -419,6 +419,7 @@ void molload(int mode) {
         for (int i : failed) reportFailedAtom(i);
         if (!failed.empty() && fromAtoms) writeBackFailed(failed);
     }
+    cellfrm();
     molsym.natoms0 = molat.natoms;
 }
 

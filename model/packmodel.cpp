@@ -6,6 +6,7 @@
 #include "control/msgout.h"
 #include "control/section.h"
 #include "lists/peak_list.h"
+#include "model/draw.h"
 #include "model/load.h"
 #include "model/packing.h"
 #include "model/store.h"
@@ -29,6 +30,7 @@ void molpack(int& state, int quiet) {
     else if (stop != PackingStop::none)
         control::listing("(a)", {kTooMany});
     state = stop == PackingStop::none ? 0 : 1;
+    cellfrm();
     viewset();
     bonddst(quiet == 0 ? 2 : 3);
     screen::busycur(0);
@@ -44,6 +46,7 @@ void molpack2(int boxsel) {
     }
     const PackingResult r = molpack2(frac, deleted, storedPackingSymmetry(), boxsel, molsym.margin, kMaxEntries - molat.nadd);
     storePackedEntries(r);
+    cellfrm();
     viewset();
     bonddst(3);
 }
@@ -59,6 +62,7 @@ void molrest(int nkeep) {
         molat.srcatom[i] = i;
         molat.genop[i] = 1;
     }
+    cellfrm();
     viewset();
     bondcon(2);
     // The saved bonds are the model's own; the user bonds follow them.

@@ -109,9 +109,11 @@ protected:
     platform::ScriptDisplay* script_ = nullptr;
 };
 
+// The bonds of the working list between atoms (the cell frame's pieces left out).
 std::set<std::pair<int, int>> workingBonds() {
     std::set<std::pair<int, int>> out;
-    for (int k = 1; k <= molbnd.nbond; ++k) out.insert({molbnd.bond1[k], molbnd.bond2[k]});
+    for (int k = 1; k <= molbnd.nbond; ++k)
+        if (molbnd.bond1[k] <= molat.natoms && molbnd.bond2[k] <= molat.natoms) out.insert({molbnd.bond1[k], molbnd.bond2[k]});
     return out;
 }
 
