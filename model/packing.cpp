@@ -112,6 +112,31 @@ Vec3 applyOperator(const PackingSymmetry& s, int k, const Vec3& x) {
     return out;
 }
 
+// The operator images of the atoms, then the centring images of everything
+// so far, each boxed; where the limit stopped the expansion.
+template <class Boxing>
+PackingStop addImages(PositionSet& set, std::vector<PackedEntry>& entries, int natoms,
+                      std::span<const unsigned char> deleted, const PackingSymmetry& sym, int limit, Boxing boxed) {
+    auto isDeletedSource = [&](const PackedEntry& e) { return deleted.size() > 0 && deleted[e.srcatom - 1] != 0; };
+    bool full = false;
+    for (int i = 0; i < natoms && !full; ++i) {
+        if (isDeletedSource(entries[i])) continue;
+        for (int k = 0; k < static_cast<int>(sym.rot.size()); ++k)
+            if (!set.addNew({boxed(applyOperator(sym, k, entries[i].frac)), i + 1, k + 1}, limit, full)) break;
+    }
+    if (full) return PackingStop::operators;
+    const int n = static_cast<int>(entries.size());
+    for (int i = 0; i < n && !full; ++i) {
+        if (isDeletedSource(entries[i])) continue;
+        for (const auto& t : sym.centring) {
+            const PackedEntry& e = entries[i];
+            const Vec3 p = boxed({e.frac[0] + t[0], e.frac[1] + t[1], e.frac[2] + t[2]});
+            if (!set.addNew({p, e.srcatom, e.genop}, limit, full)) break;
+        }
+    }
+    return full ? PackingStop::centring : PackingStop::none;
+}
+
 }  // namespace
 
 PackingResult molpack(std::span<const Vec3> frac, std::span<const unsigned char> deleted, const PackingSymmetry& sym,
@@ -123,32 +148,12 @@ PackingResult molpack(std::span<const Vec3> frac, std::span<const unsigned char>
     PositionSet set(entries);
     // The atoms themselves, in the unit box.
     for (int i = 0; i < natoms; ++i) set.add({box01(applyOperator(sym, 0, frac[i])), i + 1, 1});
-    auto isDeletedSource = [&](const PackedEntry& e) { return deleted.size() > 0 && deleted[e.srcatom - 1] != 0; };
+    const PackingStop stop = addImages(set, entries, natoms, deleted, sym, limit, box01);
+    if (stop != PackingStop::none) {
+        out.stop = stop;
+        return out;
+    }
     bool full = false;
-    // Operator images.
-    for (int i = 0; i < natoms && !full; ++i) {
-        if (isDeletedSource(entries[i])) continue;
-        for (int k = 0; k < static_cast<int>(sym.rot.size()); ++k)
-            if (!set.addNew({box01(applyOperator(sym, k, entries[i].frac)), i + 1, k + 1}, limit, full)) break;
-    }
-    if (full) {
-        out.stop = PackingStop::operators;
-        return out;
-    }
-    // Centring images of everything so far.
-    const int n = static_cast<int>(entries.size());
-    for (int i = 0; i < n && !full; ++i) {
-        if (isDeletedSource(entries[i])) continue;
-        for (const auto& t : sym.centring) {
-            const PackedEntry& e = entries[i];
-            const Vec3 p = box01({e.frac[0] + t[0], e.frac[1] + t[1], e.frac[2] + t[2]});
-            if (!set.addNew({p, e.srcatom, e.genop}, limit, full)) break;
-        }
-    }
-    if (full) {
-        out.stop = PackingStop::centring;
-        return out;
-    }
     // Cells and margins, axis after axis.
     auto copyAt = [&](int first, int last, int axis, double shift, auto&& wanted) {
         for (int i = first; i < last; ++i) {
@@ -176,6 +181,33 @@ PackingResult molpack(std::span<const Vec3> frac, std::span<const unsigned char>
         now = static_cast<int>(entries.size());
         if (!copyAt(0, now, k, -f2, [m](double x) { return x > 1.0 - m && x <= 1.0; })) break;
     }
+    if (full) out.stop = PackingStop::cells;
+    return out;
+}
+
+PackingResult molpack2(std::span<const Vec3> frac, std::span<const unsigned char> deleted, const PackingSymmetry& sym,
+                       int boxsel, const Vec3& margin, int limit) {
+    PackingResult out;
+    auto& entries = out.entries;
+    const int natoms = static_cast<int>(frac.size());
+    entries.reserve(static_cast<size_t>(std::max(limit, natoms)));
+    PositionSet set(entries);
+    auto boxed = [&](const Vec3& x) { return boxsel == 0 ? boxmrg(x, margin) : box01(x); };
+    for (int i = 0; i < natoms; ++i) set.add({boxsel == 1 ? box01(frac[i]) : frac[i], i + 1, 1});
+    bool full = addImages(set, entries, natoms, deleted, sym, limit, boxed) != PackingStop::none;
+    // Whole-cell steps along each axis, the list growing as it goes: with
+    // the margin box every position within the margins, edges and corners
+    // included; with the unit box nothing new.
+    for (int k = 0; k < 3 && !full; ++k)
+        for (const double sign : {-1.0, 1.0}) {
+            for (size_t i = 0; i < entries.size() && !full; ++i) {
+                PackedEntry c = entries[i];
+                c.frac[k] += sign;
+                c.frac = boxed(c.frac);
+                if (!set.addNew(c, limit, full)) break;
+            }
+            if (full) break;
+        }
     if (full) out.stop = PackingStop::cells;
     return out;
 }

@@ -51,4 +51,12 @@ struct PackingResult {
 PackingResult molpack(std::span<const Vec3> frac, std::span<const unsigned char> deleted,
                       const PackingSymmetry& sym, const std::array<int, 3>& ncells, const Vec3& margin, int limit);
 
+// The packing of the contour and polyhedra sessions: the operator and
+// centring images in the margin box (boxsel 0) or the unit box (any other
+// value; boxsel 1 first moves the atoms themselves into the unit box),
+// then every whole-cell step along each axis that stays in the box; at
+// most `limit` entries.
+PackingResult molpack2(std::span<const Vec3> frac, std::span<const unsigned char> deleted, const PackingSymmetry& sym,
+                       int boxsel, const Vec3& margin, int limit);
+
 }  // namespace zix::model

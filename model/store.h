@@ -124,6 +124,9 @@ struct ModelView {
     double scaleX = 1.0, scaleY = 1.0;
     double offsetX = 0.0, offsetY = 0.0;
     double baseY = 0.0;
+    int drawonly = 0;                  // 1 while the driver draws only (progress pictures)
+    int retword = 0;                   // the session's return word, kept from call to call
+    int alongk = 1;                    // cell axis last turned to x by the initial view
 };
 extern ModelView molview;
 
@@ -154,6 +157,10 @@ extern ModelThermal molther;
 struct ModelWork {
     std::array<int, kMaxEntries + 1> probflag{};  // 1: anisotropic parameters failed
     std::array<int, kMaxEntries + 1> editcode{};  // atom edit code
+    // Entries whose radius a mouse drag made negative (the symmetry copies
+    // shown when it began), given back when the button is released.
+    std::array<unsigned char, kMaxEntries + 1> draghid{};
+    int dragging = 0;                             // a drag hid copies
 };
 extern ModelWork molwrk;
 

@@ -1,5 +1,6 @@
 #include "model/thermal.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "model/ellipsoid.h"
@@ -53,6 +54,18 @@ Mat3 entryTensorInView(int a, const Mat3& v) {
 
 Mat3 entryAxesInView(int a, const Mat3& v) {
     return mxm3(v, mxm3(cartesianOperator(molat.genop[a]), molther.eigvat[molat.srcatom[a]]));
+}
+
+std::vector<std::array<double, 6>> ellset() {
+    const int n = molsym.natoms0;
+    std::vector<std::array<double, 6>> out(static_cast<size_t>(std::max(n, 0)) + 1);
+    for (int i = 1; i <= n; ++i) {
+        if (molther.bmark[i] < 0.0 || molwrk.probflag[i] == 1) continue;
+        const auto& own = molther.bij[i];
+        const bool kept = own != std::array<double, 6>{};
+        out[static_cast<size_t>(i)] = kept ? own : coefficientsOf(molther.molaniso[i], molcel.deorth);
+    }
+    return out;
 }
 
 }  // namespace zix::model

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
 #include "model/store.h"
 
@@ -22,5 +23,12 @@ bool setupAtomThermal(int i, bool anisotropic, const std::array<double, 6>& bij,
 Mat3 entryTensorInView(int a, const Mat3& v);
 // The unit principal directions of entry a in the view frame, as columns.
 Mat3 entryAxesInView(int a, const Mat3& v);
+
+// The list coefficients b11, b12, b13, b22, b23, b33 of atoms 1..natoms0
+// for the write-back (index 0 unused): zero for an isotropic atom (or one
+// whose coefficients failed), the list's own coefficients for an
+// anisotropic atom, or those of its U^-1 when it has none kept. The
+// probability factor plays no part.
+std::vector<std::array<double, 6>> ellset();
 
 }  // namespace zix::model

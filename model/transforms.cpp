@@ -98,25 +98,55 @@ void rotate(double angle, int axis, Mat3& m) {
     if (molview.fitmode != 0) molbox();
 }
 
-PackingStop packModel() {
-    const int n0 = molsym.natoms0;
-    std::vector<Vec3> frac(n0);
-    std::vector<unsigned char> deleted(n0);
-    for (int i = 1; i <= n0; ++i) {
-        frac[i - 1] = {lists::pktab.x[i], lists::pktab.y[i], lists::pktab.z[i]};
-        deleted[i - 1] = isDeleted(molat.disprad[i]) ? 1 : 0;
+int prinax(int mode) {
+    std::vector<Vec3> points;
+    std::vector<int> rows;
+    for (int i = 1; i <= molat.natoms; ++i) {
+        if (!(molat.disprad[i] > 0.0)) continue;
+        if (mode == 1) {
+            points.push_back(molat.xyz[i]);
+        } else if (i <= lists::pktab.npk) {
+            points.push_back({lists::pktab.x[i], lists::pktab.y[i], lists::pktab.z[i]});
+            rows.push_back(i);
+        }
     }
+    const PrincipalAxes axes = principalAxes(points);
+    if (axes.count == 0) return 0;
+    const Vec3& c = axes.centroid;
+    if (mode == 1) {
+        for (int i = 1; i <= entryCount(); ++i)
+            for (int k = 0; k < 3; ++k) molat.xyz[i][k] -= c[k];
+    } else {
+        for (int i : rows)
+            lists::setPeakSite(i, static_cast<float>(lists::pktab.x[i] - c[0]), static_cast<float>(lists::pktab.y[i] - c[1]),
+                               static_cast<float>(lists::pktab.z[i] - c[2]));
+    }
+    molcel.centroid = c;
+    molcel.tensor = axes.tensor;
+    molcel.eigval = axes.eigval;
+    molcel.eigvec = axes.eigvec;
+    return axes.count;
+}
+
+PackingSymmetry storedPackingSymmetry() {
     PackingSymmetry sym;
     for (int k = 0; k < molsym.nsymop; ++k) {
         sym.rot.push_back(molsym.symrot[k]);
         sym.trn.push_back(molsym.symtrn[k]);
     }
+    if (sym.rot.empty()) {
+        sym.rot.push_back(kIdentity);
+        sym.trn.push_back({0, 0, 0});
+    }
     for (int k = 0; k < molsym.ncentr; ++k) sym.centring.push_back(molsym.cenvec[k]);
     sym.letter = molsym.latsym;
-    const PackingResult r = molpack(frac, deleted, sym, molsym.ncells, molsym.margin, kMaxEntries - molat.nadd);
+    return sym;
+}
+
+void storePackedEntries(const PackingResult& r) {
     const int n = static_cast<int>(r.entries.size());
     for (int i = n; i >= 1; --i) {
-        const PackedEntry& e = r.entries[i - 1];
+        const PackedEntry& e = r.entries[static_cast<size_t>(i - 1)];
         const int s = e.srcatom;
         molat.label[i] = molat.label[s];
         molat.bondrad[i] = molat.bondrad[s];
@@ -128,6 +158,19 @@ PackingStop packModel() {
         molat.order[i] = i;
     }
     molat.natoms = n;
+}
+
+PackingStop packModel() {
+    const int n0 = molsym.natoms0;
+    std::vector<Vec3> frac(n0);
+    std::vector<unsigned char> deleted(n0);
+    for (int i = 1; i <= n0; ++i) {
+        frac[i - 1] = {lists::pktab.x[i], lists::pktab.y[i], lists::pktab.z[i]};
+        deleted[i - 1] = isDeleted(molat.disprad[i]) ? 1 : 0;
+    }
+    const PackingResult r =
+        molpack(frac, deleted, storedPackingSymmetry(), molsym.ncells, molsym.margin, kMaxEntries - molat.nadd);
+    storePackedEntries(r);
     return r.stop;
 }
 

@@ -32,11 +32,22 @@ void molbox();
 // and applied to every entry; the model is centred unless the fit mode is 0.
 void rotate(double angle, int axis, Mat3& m);
 
+// Principal axes of the shown atoms into molcel: their centroid is taken
+// off the coordinates of every entry (mode 1, the view frame) or off the
+// fractional coordinates of the peak table (any other mode). Returns the
+// number of atoms used (0: none, nothing changed).
+int prinax(int mode);
+
 // Packs the unexpanded model (the fractional coordinates of the peak table,
 // rows 1..natoms0) by the symmetry of molsym into its ncells with its
 // margins and stores the entries: each takes the label, bond radius,
 // display radius and colour of its source atom, and Cartesian coordinates
 // (crystal frame). Returns where the table limit stopped the expansion.
 PackingStop packModel();
+// The operators, centring vectors and lattice letter of molsym.
+PackingSymmetry storedPackingSymmetry();
+// The packed entries into the store: each takes the label, radii and
+// colour of its source atom and its Cartesian position (crystal frame).
+void storePackedEntries(const PackingResult& r);
 
 }  // namespace zix::model

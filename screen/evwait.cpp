@@ -52,7 +52,8 @@ platform::Seam<WaitServices> g_wait{kBatchWait};
 
 int noDrag() { return 0; }
 void noRestore(int) {}
-const ModelDrag kBatchDrag{noDrag, noRestore};
+void noEnd() {}
+const ModelDrag kBatchDrag{noDrag, noRestore, noEnd};
 platform::Seam<ModelDrag> g_drag{kBatchDrag};
 
 bool helpRunning = false;
@@ -215,6 +216,7 @@ void evwait(int& x, int& y, int& k) {
                 // A drag that ends over the drawing area gives the model its style back.
                 if (evdrag.savedstyle != 0) g_drag().restore(evdrag.savedstyle);
             }
+            if (evdrag.drag) g_drag().end();
             evdrag.drag = 0;
             keep = 0;
             evstate.held = 0;

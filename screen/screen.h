@@ -126,6 +126,9 @@ struct ModelDrag {
     int (*begin)();
     // Puts a plot style back when the drag ends over the drawing area.
     void (*restore)(int style);
+    // Every release of the button, inside the drawing area or not: the
+    // model gives its hidden symmetry copies their radii back.
+    void (*end)();
 };
 void installModelDrag(const ModelDrag* drag);
 

@@ -1,5 +1,5 @@
-// The reference numbers of tools/model_ref.py: each line a tag and its
-// words.
+// The reference numbers of tools/model_ref.py and tools/model_load_ref.py:
+// each line a tag and its words.
 #pragma once
 
 #include <fstream>
@@ -15,8 +15,9 @@ struct RefLine {
     double num(size_t i) const { return std::stod(words.at(i)); }
 };
 
-inline std::vector<RefLine> modelReference(const std::string& tag) {
-    std::ifstream in(std::string(ZIX_SOURCE_DIR) + "/tests/model/data/model_ref.txt");
+// The lines of tag `tag` in the reference file `name` of tests/model/data.
+inline std::vector<RefLine> referenceLines(const std::string& name, const std::string& tag) {
+    std::ifstream in(std::string(ZIX_SOURCE_DIR) + "/tests/model/data/" + name);
     std::vector<RefLine> out;
     std::string line;
     while (std::getline(in, line)) {
@@ -29,5 +30,7 @@ inline std::vector<RefLine> modelReference(const std::string& tag) {
     }
     return out;
 }
+
+inline std::vector<RefLine> modelReference(const std::string& tag) { return referenceLines("model_ref.txt", tag); }
 
 }  // namespace zix::testing

@@ -121,3 +121,48 @@ TEST(Packing, BoxesPerCoordinate) {
 
 }  // namespace
 }  // namespace zix::model
+
+namespace zix::model {
+namespace {
+
+// The second packing in the margin box holds the positions of the one-cell
+// packing with its margins (the cctbx expansion of the one-cell cases),
+// and in the unit box the positions of the unit cell alone.
+TEST(Packing, SecondPackingFillsTheMarginBoxOrTheUnitBox) {
+    auto holds = [](const std::vector<PackedEntry>& entries, const PackedEntry& w) {
+        return std::any_of(entries.begin(), entries.end(), [&](const PackedEntry& e) {
+            return e.srcatom == w.srcatom && std::fabs(e.frac[0] - w.frac[0]) < 2e-3 &&
+                   std::fabs(e.frac[1] - w.frac[1]) < 2e-3 && std::fabs(e.frac[2] - w.frac[2]) < 2e-3;
+        });
+    };
+    int cases = 0;
+    for (const auto& c : packCases()) {
+        if (c.ncells != std::array<int, 3>{1, 1, 1}) continue;
+        SCOPED_TRACE(c.name);
+        ++cases;
+        const CellGeometry g = cellGeometry(c.cell);
+        const PackingSymmetry sym = packingSymmetry(testing::groupOf(c.symbol));
+        const PackingResult margin = molpack2(c.atoms, {}, sym, 0, g.margin, kMaxEntries);
+        EXPECT_TRUE(margin.complete());
+        EXPECT_EQ(margin.entries.size(), c.want.size());
+        for (const auto& w : c.want) EXPECT_TRUE(holds(margin.entries, w)) << w.srcatom;
+        const PackingResult unit = molpack2(c.atoms, {}, sym, 1, g.margin, kMaxEntries);
+        size_t inside = 0;
+        for (const auto& w : c.want) {
+            const bool in = std::all_of(w.frac.begin(), w.frac.end(), [](double x) { return x >= 1e-4 && x < 1.0 - 1e-4; });
+            if (!in) continue;
+            ++inside;
+            EXPECT_TRUE(holds(unit.entries, w)) << w.srcatom;
+        }
+        EXPECT_GE(unit.entries.size(), inside);
+        for (const auto& e : unit.entries)
+            for (double x : e.frac) {
+                EXPECT_GE(x, 0.0);
+                EXPECT_LE(x, 1.0);
+            }
+    }
+    EXPECT_GT(cases, 3);
+}
+
+}  // namespace
+}  // namespace zix::model

@@ -224,16 +224,17 @@ TEST_F(Events, HelpKeyOpensOneViewerAndCtrlPTheHardCopy) {
 }
 
 TEST_F(Events, DragOverTheDrawingAreaReportsEachNewPointInSticks) {
-    static int style = 0, begun = 0;
+    static int style = 0, begun = 0, ended = 0;
     style = 5;
     begun = 0;
+    ended = 0;
     static const ModelDrag kDrag{[] {
                                      ++begun;
                                      const int s = style;
                                      style = 1;
                                      return s;
                                  },
-                                 [](int s) { style = s; }};
+                                 [](int s) { style = s; }, [] { ++ended; }};
     installModelDrag(&kDrag);
     evdrag.enabled = 1;
     int x = 0, y = 0, k = 0;
@@ -251,16 +252,19 @@ TEST_F(Events, DragOverTheDrawingAreaReportsEachNewPointInSticks) {
     EXPECT_EQ(k, 0);
     EXPECT_EQ(style, 5);
     EXPECT_EQ(evdrag.drag, 0);
+    EXPECT_EQ(ended, 1);
     // Released outside the drawing area (over the side panel) the model
     // stays in sticks; a press with dragging off starts nothing.
     script_->press(1, 300, 200).release(40, 200);
     evwait(x, y, k);
     evwait(x, y, k);
     EXPECT_EQ(style, 1);
+    EXPECT_EQ(ended, 2);  // the model is told of every release
     evdrag.enabled = 0;
     script_->click(300, 200);
     evwait(x, y, k);
     EXPECT_EQ(begun, 2);
+    EXPECT_EQ(ended, 2);
     installModelDrag(nullptr);
 }
 
