@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <vector>
 
 #include "lists/crystal_lists.h"
 #include "lists/peak_list.h"
@@ -19,8 +21,10 @@
 #include "model/strokes.h"
 #include "model/thermal.h"
 #include "model/transforms.h"
+#include "platform/canvas.h"
 #include "screen/palette.h"
 #include "screen/xwstate.h"
+#include "tests/common/rle8bmp.h"
 #include "tests/screen/screen_fixture.h"
 
 namespace zix::model {
@@ -119,18 +123,34 @@ protected:
         EXPECT_EQ(flag, 0);
     }
     int pixel(int x, int y) const { return screen::xwstate.canvas.pixels()[y * 720 + x]; }
-    // The drawing area against its golden BMP beside the tests;
+    // The drawing area against its golden picture beside the tests (an
+    // RLE8 BMP), pixel by pixel and palette entry by entry;
     // ZIX_UPDATE_GOLDEN=1 writes the golden file instead.
     void expectGolden(const std::string& name) {
         const std::string golden = std::string(ZIX_SOURCE_DIR) + "/tests/model/golden/" + name + ".bmp";
         const std::string made = (dir_ / (name + ".bmp")).string();
         screen::savbmp(made, static_cast<int>(made.size()), 88, 0, 719, 433);
+        testing::IndexedPicture now;
+        ASSERT_TRUE(platform::readBmp8(made, now.w, now.h, now.pix, now.pal)) << made;
         if (std::getenv("ZIX_UPDATE_GOLDEN")) {
             std::filesystem::create_directories(std::filesystem::path(golden).parent_path());
-            std::filesystem::copy_file(made, golden, std::filesystem::copy_options::overwrite_existing);
+            const std::vector<uint8_t> bytes = testing::encodeRle8Bmp(now);
+            std::ofstream(golden, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                          static_cast<std::streamsize>(bytes.size()));
         }
-        ASSERT_TRUE(std::filesystem::exists(golden)) << golden;
-        EXPECT_EQ(screen::fileText(made), screen::fileText(golden)) << name << " differs from its golden picture";
+        testing::IndexedPicture want;
+        ASSERT_TRUE(testing::decodeRle8Bmp(testing::fileBytes(golden), want)) << golden;
+        ASSERT_EQ(now.w, want.w) << name;
+        ASSERT_EQ(now.h, want.h) << name;
+        EXPECT_EQ(now.pal, want.pal) << name << ": palette differs from its golden picture";
+        std::size_t differ = 0, first = 0;
+        for (std::size_t i = now.pix.size(); i-- > 0;)
+            if (now.pix[i] != want.pix[i]) {
+                ++differ;
+                first = i;
+            }
+        EXPECT_EQ(differ, 0u) << name << " differs from its golden picture in " << differ
+                              << " pixels, the first at x " << first % now.w << " y " << first / now.w;
     }
     int colourOf(int i) const { return screen::palette.drawuse[kAtoms[i - 1].species >= 1 && kAtoms[i - 1].species <= 4 ? kAtoms[i - 1].species : 9]; }
     int ghost() const { return screen::palette.drawuse[9]; }
@@ -270,6 +290,43 @@ TEST_F(ModelPicture, NewPeaksAreMarkedWithAStar) {
     EXPECT_EQ(pixel(p[0] - 4, p[1]), h);
     EXPECT_EQ(pixel(p[0] + 4, p[1]), h);
     EXPECT_EQ(pixel(p[0], p[1] - 4), h);
+}
+
+// The golden pictures' compression: rows of every kind of stretch come back
+// pixel for pixel, and a file cut short or run past its picture is refused.
+TEST(GoldenPicture, RunLengthCodingKeepsEveryPixel) {
+    std::vector<std::vector<uint8_t>> rows = {
+        {7},
+        {1, 2},
+        {1, 2, 3},
+        {5, 5, 1, 5, 5, 2, 3, 9, 9, 9},
+        std::vector<uint8_t>(600, 4),  // a run longer than one code holds
+    };
+    std::vector<uint8_t> mixed;  // a stretch without runs longer than one code holds
+    for (int i = 0; i < 300; ++i) mixed.push_back(static_cast<uint8_t>(i * 7));
+    rows.push_back(mixed);
+    for (const auto& row : rows) {
+        for (int h : {1, 3}) {
+            testing::IndexedPicture p;
+            p.w = static_cast<int>(row.size());
+            p.h = h;
+            for (int y = 0; y < h; ++y)
+                for (uint8_t v : row) p.pix.push_back(static_cast<uint8_t>(v + y));
+            for (uint32_t i = 0; i < 256; ++i) p.pal.push_back((i * 0x010203u) & 0xffffffu);
+            testing::IndexedPicture back;
+            ASSERT_TRUE(testing::decodeRle8Bmp(testing::encodeRle8Bmp(p), back)) << p.w << "x" << h;
+            EXPECT_EQ(back.w, p.w);
+            EXPECT_EQ(back.h, h);
+            EXPECT_EQ(back.pix, p.pix) << p.w << "x" << h;
+            EXPECT_EQ(back.pal, p.pal);
+        }
+    }
+    testing::IndexedPicture p{4, 2, {1, 1, 1, 1, 2, 2, 2, 2}, std::vector<uint32_t>(256, 0)};
+    std::vector<uint8_t> bytes = testing::encodeRle8Bmp(p);
+    testing::IndexedPicture back;
+    EXPECT_FALSE(testing::decodeRle8Bmp({bytes.begin(), bytes.end() - 2}, back));
+    bytes[bytes.size() - 4] = 5;  // the top row's run now passes the picture's edge
+    EXPECT_FALSE(testing::decodeRle8Bmp(bytes, back));
 }
 
 }  // namespace
