@@ -18,12 +18,10 @@
 #include "lists/liststore.h"
 #include "lists/refl_lists.h"
 #include "lists/strfile.h"
+#include "tests/common/jobqueue.h"
 
 using zix::control::cmdZubo;
-using zix::control::JobQ;
-using zix::control::jobq;
 using zix::control::kUnitListing;
-using zix::control::padded;
 using zix::control::supfil;
 using zix::crystal::lnksec;
 using zix::crystal::rflin;
@@ -190,12 +188,7 @@ TEST_F(Content, DefaultNumberOfReflectionsToPhase) {
 class Link : public DataJob {
 protected:
     int zubo(const std::vector<std::string>& lines) {
-        jobq = JobQ{};
-        jobq.ncmd = 1;
-        jobq.code[1] = cmdZubo;
-        jobq.ndir[1] = static_cast<int>(lines.size());
-        for (size_t i = 0; i < lines.size(); ++i) jobq.dir[i + 1] = padded(lines[i], 80);
-        jobq.curpos = 1;
+        zix::testing::setjob({{cmdZubo, lines}}, 1);
         int st = 0;
         lnksec(st);
         flushUnit(kUnitListing);

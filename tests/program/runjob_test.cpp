@@ -7,6 +7,7 @@
 #include "control/runctl.h"
 #include "lists/strfile.h"
 #include "tests/common/testutil.h"
+#include "tests/common/jobqueue.h"
 
 using zix::control::cmdBlank;
 using zix::control::cmdData;
@@ -17,7 +18,6 @@ using zix::control::cmdNormal;
 using zix::control::cmdPercent;
 using zix::control::cmdQuartets;
 using zix::control::cmdWindow;
-using zix::control::JobQ;
 using zix::control::jobq;
 using zix::control::kUnitListing;
 using zix::control::runctl;
@@ -36,8 +36,9 @@ using testing::JobFixture;
 class RunjobTest : public JobFixture {
 protected:
     void queue(const std::vector<int>& codes) {
-        jobq = JobQ{};
-        for (int c : codes) jobq.code[++jobq.ncmd] = c;
+        zix::testing::Job job;
+        for (int c : codes) job.push_back({c, {}});
+        zix::testing::setjob(job, 0);
         runctl.hdrblk.fill(0);
     }
     int run(int& endfl) {

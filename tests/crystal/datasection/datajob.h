@@ -23,6 +23,7 @@
 #include "platform/units.h"
 #include "tests/common/listing.h"
 #include "tests/common/scratch.h"
+#include "tests/common/jobqueue.h"
 
 namespace zix::test {
 
@@ -60,12 +61,7 @@ protected:
 
     // Runs "data" with these directive lines; returns the status.
     int run(const std::vector<std::string>& lines) {
-        control::jobq = control::JobQ{};
-        control::jobq.ncmd = 1;
-        control::jobq.code[1] = control::cmdData;
-        control::jobq.ndir[1] = static_cast<int>(lines.size());
-        for (size_t i = 0; i < lines.size(); ++i) control::jobq.dir[i + 1] = control::padded(lines[i], 80);
-        control::jobq.curpos = 1;
+        testing::setjob({{control::cmdData, lines}}, 1);
         int status = 0;
         crystal::datsec(status);
         platform::flushUnit(control::kUnitListing);

@@ -11,11 +11,9 @@
 #include "platform/units.h"
 #include "relations/invariants/section.h"
 #include "tests/common/scratch.h"
+#include "tests/common/jobqueue.h"
 
 using zix::control::cmdInvar;
-using zix::control::JobQ;
-using zix::control::jobq;
-using zix::control::padded;
 using zix::control::runctl;
 using zix::platform::closeUnit;
 using zix::platform::opnseq;
@@ -37,12 +35,7 @@ protected:
     }
     // Reads the lines as the directives of the running command.
     int read(const std::vector<std::string>& lines, InvSettings& st) {
-        jobq = JobQ{};
-        jobq.ncmd = 1;
-        jobq.code[1] = cmdInvar;
-        jobq.curpos = 1;
-        jobq.ndir[1] = static_cast<int>(lines.size());
-        for (size_t i = 0; i < lines.size(); ++i) jobq.dir[i + 1] = padded(lines[i], 80);
+        zix::testing::setjob({{cmdInvar, lines}}, 1);
         int status = 0;
         invdir(st, status);
         closeUnit(runctl.lstunit);

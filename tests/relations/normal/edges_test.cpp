@@ -10,10 +10,9 @@
 #include "nrmfixture.h"
 #include "relations/psdsec.h"
 #include "relations/statfun.h"
+#include "tests/common/jobqueue.h"
 
 using zix::control::cmdNormal;
-using zix::control::JobQ;
-using zix::control::jobq;
 using zix::control::runctl;
 using zix::crystal::spglat;
 using zix::crystal::spgnrm;
@@ -219,12 +218,7 @@ TEST_F(NormalDirectives, LinesAndTheirEffects) {
         {{"wxyz 3"}, -1, nullptr, "Wrong directive:wxyz 3"},
     };
     for (const Case& c : cases) {
-        jobq = JobQ{};
-        jobq.ncmd = 1;
-        jobq.code[1] = cmdNormal;
-        jobq.ndir[1] = static_cast<int>(c.lines.size());
-        for (size_t i = 0; i < c.lines.size(); ++i) jobq.dir[i + 1] = c.lines[i];
-        jobq.curpos = 1;
+        zix::testing::setjob({{cmdNormal, c.lines}}, 1);
         nrmcom.pass2 = 0;
         double s = 0;
         int st = 0, seed = 0, wil = 0;

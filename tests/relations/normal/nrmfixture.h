@@ -27,6 +27,7 @@
 #include "platform/units.h"
 #include "relations/normal.h"
 #include "tests/common/scratch.h"
+#include "tests/common/jobqueue.h"
 
 namespace zix::test {
 
@@ -178,12 +179,7 @@ protected:
 
     // Runs "normal" as command 1 of the job with the given directive lines.
     int run(const std::vector<std::string>& dirs = {}) {
-        control::jobq = control::JobQ{};
-        control::jobq.ncmd = 1;
-        control::jobq.code[1] = control::cmdNormal;
-        control::jobq.ndir[1] = static_cast<int>(dirs.size());
-        for (size_t i = 0; i < dirs.size(); ++i) control::jobq.dir[i + 1] = dirs[i];
-        control::jobq.curpos = 1;
+        testing::setjob({{control::cmdNormal, dirs}}, 1);
         int status = 0;
         relations::normal(status);
         platform::flushUnit(control::runctl.lstunit);
