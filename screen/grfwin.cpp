@@ -243,7 +243,7 @@ void grftitle() {
     // its extension (directories may contain dots of their own).
     std::string sname = bin.substr(bin.find_last_of('/') == std::string::npos ? 0 : bin.find_last_of('/') + 1);
     if (auto dot = sname.rfind('.'); dot != std::string::npos) sname.resize(dot);
-    std::string run = " ZIX97 runs on: " + sname + t;
+    std::string run = " ZIX97 runs on: " + sname + " " + t;
     setPlanCaption(run);
     int cx = planbox.cx, cy = planbox.cy;
     for (int i = 1; i <= planbox.nsteps; ++i) {

@@ -68,6 +68,11 @@ TEST_F(RunFilesTest, CommandsBeforeTheirListsAreInputErrors) {
     // Nothing stored yet.
     EXPECT_EQ(run("%structure t1\n%initialize\n%job Test\n%lsq\n%end\n"), 2) << joblisting();
     EXPECT_TRUE(says("No cell parameters stored in direct access file. (list  1)")) << joblisting();
+    // The same without a structure name: the files are struct's, and the
+    // missing data is still the user's to mend.
+    EXPECT_EQ(run("%job Test\n%lsq\n%end\n"), 2) << joblisting();
+    EXPECT_TRUE(says("No cell parameters stored in direct access file. (list  1)")) << joblisting();
+    EXPECT_TRUE(fs::exists(dir / "struct.bin"));
     // Patterson peaks alone: a refinement has no atoms to refine.
     ASSERT_EQ(prepare("%normal\n%patterson\n"), 0) << joblisting();
     EXPECT_EQ(run("%structure t1\n%job Test\n%lsq\n%end\n"), 2) << joblisting();

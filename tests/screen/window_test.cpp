@@ -53,7 +53,8 @@ TEST_F(Window, OpeningLaysOutWindowAndPlanBox) {
     EXPECT_EQ(fontmet.charh, 15);
 }
 
-// The run line names the structure, whatever dots the directories carry.
+// The run line names the structure, whatever dots the directories carry,
+// with a blank between the name and the time.
 TEST_F(Window, RunLineNamesTheStructureOfAPathWithDots) {
     const char* bins[] = {"t1.bin", "../runs/v1.2/t1.bin", "/data/x.y/t1.bin"};
     for (const char* b : bins) {
@@ -61,7 +62,7 @@ TEST_F(Window, RunLineNamesTheStructureOfAPathWithDots) {
         openWindow(720, 460);
         fnames.bin = b;
         grftitle();
-        EXPECT_EQ(jobq.result[0].rfind(" ZIX97 runs on: t1At ", 0), 0u) << b << ": " << jobq.result[0];
+        EXPECT_EQ(jobq.result[0].rfind(" ZIX97 runs on: t1 At ", 0), 0u) << b << ": " << jobq.result[0];
     }
 }
 
