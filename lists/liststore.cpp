@@ -51,8 +51,10 @@ void overflow(int t) { fatal(formatText("(' ** store overflow ** (list type',I5,
 // no count (negative or beyond reason), where it is unknown where the
 // records, operators or bond table begin.
 bool realsAreNumbers(int t, std::span<const Word> words, int hdrlen) {
+    // The kind is asked only of a word that is no number as a real: a list
+    // as long as the whole store (list 15) is checked at every fetch.
     for (int w = 1; w <= static_cast<int>(words.size()); ++w)
-        if (knownWordKind(t, w, words, hdrlen) == WordKind::Real && !std::isfinite(words[static_cast<size_t>(w - 1)].r()))
+        if (!std::isfinite(words[static_cast<size_t>(w - 1)].r()) && knownWordKind(t, w, words, hdrlen) == WordKind::Real)
             return false;
     return true;
 }

@@ -29,6 +29,7 @@
 #include "platform/units.h"
 
 using zix::platform::ioNoRecord;
+using zix::platform::durableSync;
 using zix::platform::syncUnit;
 using zix::platform::truncateRecords;
 using zix::platform::readDirectRecord;
@@ -89,7 +90,7 @@ std::string folderOf(const std::string& file) {
 void syncFolder(const std::string& file) {
     const int fd = ::open(folderOf(file).c_str(), O_RDONLY | O_DIRECTORY);
     if (fd < 0) return;
-    (void)::fsync(fd);
+    (void)durableSync(fd);
     ::close(fd);
 }
 
@@ -110,7 +111,7 @@ int writeJournal(const std::string& name, const std::vector<unsigned char>& byte
     const int fd = ::open(name.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
     if (fd < 0) return errno;
     int err = writeAll(fd, bytes.data(), bytes.size(), 0);
-    if (err == 0 && ::fsync(fd) != 0) err = errno;
+    if (err == 0) err = durableSync(fd);
     if (::close(fd) != 0 && err == 0) err = errno;
     if (err == 0) syncFolder(name);
     return err;
@@ -419,7 +420,7 @@ JournalRecovery recoverJournal(const std::string& structureFile) {
     for (const auto& [b, old] : j.saved)
         if (err == 0) err = writeAll(fd, old, kSfRecBytes, static_cast<off_t>(b * kSfRecBytes));
     if (err == 0 && ::ftruncate(fd, static_cast<off_t>(j.oldRecords * kSfRecBytes)) != 0) err = errno;
-    if (err == 0 && ::fsync(fd) != 0) err = errno;
+    if (err == 0) err = durableSync(fd);
     ::close(fd);
     if (err != 0) {
         out.outcome = JournalRecovery::failed;

@@ -416,11 +416,22 @@ int flushUnit(int unit) {
     return std::fflush(u->fp) == 0 ? 0 : lastError();
 }
 
+namespace {
+bool durableSyncs = true;
+}  // namespace
+
+void setDurableSyncs(bool on) { durableSyncs = on; }
+
+int durableSync(int fd) {
+    if (!durableSyncs) return 0;
+    return ::fsync(fd) == 0 ? 0 : lastError();
+}
+
 int syncUnit(int unit) {
     IoUnit* u = find(unit);
     if (!u) return ioNotOpen;
     if (std::fflush(u->fp) != 0) return lastError();
-    return fsync(fileno(u->fp)) == 0 ? 0 : lastError();
+    return durableSync(fileno(u->fp));
 }
 
 int closeUnit(int unit, bool deleteFile) {
@@ -494,7 +505,7 @@ int replaceTextFile(const std::string& path, const std::vector<std::string>& lin
         }
         done += static_cast<std::size_t>(n);
     }
-    if (err == 0 && ::fsync(fd) != 0) err = errno;
+    if (err == 0) err = durableSync(fd);
     if (::close(fd) != 0 && err == 0) err = errno;
     if (err == 0 && std::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
     if (err != 0) ::unlink(tmp.c_str());

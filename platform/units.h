@@ -130,6 +130,12 @@ int endFileHere(int unit);  // cuts the file at the current position
 int flushUnit(int unit);
 // Flushes a unit and has the system write its data to the disk.
 int syncUnit(int unit);
+// Whether the writes that must outlive a crash (a unit's sync, a file
+// replaced whole, the structure file's journal) wait for the disk; on
+// unless a harness whose files are thrown away after each run turns it off.
+void setDurableSyncs(bool on);
+// fsync of the descriptor when durable syncs are on: 0, or the errno.
+int durableSync(int fd);
 // Closes a unit; a scratch file, or any file when deleteFile is set, is
 // removed. Closing a unit that is not open does nothing and returns 0.
 int closeUnit(int unit, bool deleteFile = false);

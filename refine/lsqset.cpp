@@ -324,6 +324,9 @@ double currentModelFc(int table) {
 
 void lsqset(int& status, int& table, int mode) {
     status = 0;
+    // Building list 6 from list 7 takes the whole work store: it comes
+    // before the lists are loaded there.
+    if (!listPresent(6) && listPresent(7)) mkl6();
     startWorkStore();
     if (lsql1() != 0 || lsql2() != 0 || lsql3() != 0) {
         status = -1;
@@ -337,7 +340,7 @@ void lsqset(int& status, int& table, int mode) {
         reportError("the atomic parameters (list 5) hold no atoms: there is nothing to refine", status);
         return;
     }
-    if (!listPresent(6)) mkl6();
+    if (!listPresent(6)) mkl6();  // without list 7 its reader says what is missing
     lsql6();
     if (!listPresent(4)) {
         const int mark = lstctl.lsqnxt;

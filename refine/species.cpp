@@ -9,9 +9,7 @@
 #include "lists/layout/content.h"
 #include "lists/workstore.h"
 
-using zix::control::exitStopCode;
-using zix::control::listing;
-using zix::control::zixstop;
+using zix::control::fatalInput;
 using zix::lists::lsqstore;
 using zix::lists::lstdsc;
 
@@ -57,17 +55,11 @@ int atspec(int) {
         for (int k = 0; k < lstdsc.nsp && found < 0; ++k)
             if (lsqstore.view(lstdsc.sprec + k * lstdsc.splen).word(l3::sp::kSymbol.word) == atom.word(l5::atom::kSymbol.word))
                 found = k;
-        if (found < 0) {
-            listing("(/,' form factor not in list 3')");
-            zixstop(exitStopCode, "");
-        }
+        if (found < 0) fatalInput(" form factor not in list 3");
         atom.set(l5::atom::kSpecies, found);
         largest = std::max(largest, found);
     }
-    if (lstdsc.nsp <= 0) {
-        listing("(/,' form factor not in list 3')");
-        zixstop(exitStopCode, "");
-    }
+    if (lstdsc.nsp <= 0) fatalInput(" form factor not in list 3");
     return largest;
 }
 

@@ -33,8 +33,8 @@ void scfac(double s);
 
 // Writes into word 18 of every atom of the loaded list 5 the 0-based index
 // of its species in the loaded list 3, and returns the largest index. An
-// atom whose species is not in list 3 (or an empty list 3) writes
-// " form factor not in list 3" on the listing and stops the run.
+// atom whose species is not in list 3 (or an empty list 3) ends the run as
+// an input error (exit status 2) with "form factor not in list 3".
 int atspec(int unused);
 
 }  // namespace zix::refine

@@ -514,6 +514,23 @@ private:
         return Result::Error;
     }
 
+    // A label longer than an atom's eight characters is refused, named on
+    // the listing.
+    static bool labelFits(const std::string& label, UpdateRun& out) {
+        if (label.size() <= 2 * static_cast<std::size_t>(at::kLabel.count)) return true;
+        out.listing.push_back(" error : the label " + label + " is longer than 8 characters!");
+        return false;
+    }
+
+    // The same for the label symbol(serial); the label's number holds five
+    // digits at most, so that a larger serial would not fit either.
+    static bool labelFits(const std::string& symbol, int serial, UpdateRun& out) {
+        std::string label = builtLabel(symbol, serial);
+        const long long digits = std::llabs(static_cast<long long>(serial));
+        if (digits >= 100000) label = label.substr(0, label.find('(')) + "(" + std::to_string(digits) + ")";
+        return labelFits(label, out);
+    }
+
     // The label symbol(serial) in an atom, relabelling the cards that name it.
     void relabel(int i, const std::string& symbol, int serial) {
         const std::string old = atomLabel(atom(i));
@@ -722,7 +739,7 @@ private:
 
     // "species" (every selected atom), "seri" and "heig" (the first): a new
     // species symbol, serial number or peak height.
-    Result editAtomWord(const std::string& k, int&, UpdateRun&) {
+    Result editAtomWord(const std::string& k, int&, UpdateRun& out) {
         const bool species = k == directiveKey("species");
         select(1);
         double value = 0.0;
@@ -735,6 +752,14 @@ private:
             return clearAnd(Result::Error);
         }
         const std::vector<int> sel = selectedAtoms();
+        // The new labels are checked before any atom changes.
+        for (int i : sel) {
+            const int serial = static_cast<int>(species ? std::lround(atomView(atom(i)).get(at::kSerial)) : value);
+            if (species || k == "seri")
+                if (!labelFits(species ? symbol : symbolOf(atom(i)), serial, out))
+                    return clearAnd(Result::Error);
+            if (!species) break;
+        }
         for (int i : sel) {
             lists::WordView v = atomView(atom(i));
             if (species) {
@@ -851,7 +876,12 @@ private:
             return Result::Error;
         }
         std::string label = builtLabel(*symbol, serial);
-        if (auto f = fields_.next()) label = f->substr(0, std::min<std::size_t>(f->size(), 8));
+        if (auto f = fields_.next()) {
+            label = *f;
+            if (!labelFits(label, out)) return Result::Error;
+        } else if (!labelFits(*symbol, serial, out)) {
+            return Result::Error;
+        }
         atmedt(model_, cards_, store_, context_, 0, AtomEdit::append, label, s, {x[0], x[1], x[2], 0.0, occ, b});
         return Result::Ok;
     }

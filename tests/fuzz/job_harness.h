@@ -9,6 +9,9 @@
 // made once per build folder by the first target that needs it (the test
 // Fuzz.prepare does it before the fuzz tests) and then only copied.
 //
+// The files' syncs to the disk are off (setDurableSyncs): nothing in the
+// scratch folder has to outlive a crash of the machine.
+//
 // Floating-point traps are enabled around a run as the program enables them,
 // so that a trap is a crash the fuzzer reports; a stop of the run (an error
 // reported, a job ended in error) is a normal outcome.
@@ -135,6 +138,10 @@ public:
 private:
     JobBench() {
         ::setenv("ZIX97_THREADS", "1", 1);
+        // The scratch folder is thrown away: its writes need not wait for
+        // the disk (the order of the writes, the journal and its checks
+        // stay as they are).
+        zix::platform::setDurableSyncs(false);
         dir_ = scratchFile("job");
         fs::create_directories(dir_ + "/home");
         for (const char* f : {"Korvane.xen", "Korvane.spg", "Korvane.hlp", "Korvane.pal", "Korvane.cif"})

@@ -95,6 +95,17 @@ TEST_F(RunFilesTest, CommandsBeforeTheirListsAreInputErrors) {
     EXPECT_NE(slurp(dir / "t1.upd"), (std::vector<unsigned char>{'k', 'e', 'p', 't', '\n'}));
 }
 
+TEST_F(RunFilesTest, TheRefinementRebuildsACancelledReflectionList) {
+    ASSERT_EQ(prepare("%normal\n%invariants\n%seminvariants\n%phase\n%fourier\n"), 0) << joblisting();
+    EXPECT_EQ(run("%structure t1\n%job Test\n%cancel 6\n%lsq\ncycl 1\n%end\n"), 0) << joblisting();
+    EXPECT_TRUE(says("Cycle(s) requested    1")) << joblisting();
+    // An atom of an element the cell content does not hold is the user's
+    // to mend.
+    EXPECT_EQ(run("%structure t1\n%job Test\n%update\nspec o s\nend\n%lsq\n%end\n"), 2) << joblisting();
+    EXPECT_TRUE(says("form factor not in list 3")) << joblisting();
+    EXPECT_TRUE(says(">>>>>>> ERROR <<<<<<<")) << joblisting();
+}
+
 TEST_F(RunFilesTest, MapsWithoutTheCellOrTheSymmetryAreInputErrors) {
     ASSERT_EQ(prepare("%normal\n%invariants\n%seminvariants\n%phase\n"), 0) << joblisting();
     const auto solved = slurp(bin);

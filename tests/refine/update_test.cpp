@@ -227,6 +227,40 @@ TEST(UpdateDirectives, AddedAtomTakesTheDefaults) {
     EXPECT_EQ(bad.run.listing[0], " error : species not present!");
 }
 
+// An atom's label holds eight characters: a label that would not fit is a
+// directive error that names it, and no atom changes.
+TEST(UpdateDirectives, LabelsLongerThanEightCharactersAreRefused) {
+    struct Case {
+        std::vector<std::string> lines;
+        const char* label;  // the refused label, or none
+        const char* labels;  // of the model after the run
+    } cases[] = {
+        {{"seri c(3) 12345", "end"}, nullptr, "c(1) c(2) c(12345) o(4) h(5)"},
+        {{"seri c(3) 123456", "end"}, "c(123456)", "c(1) c(2) c(3) o(4) h(5)"},
+        {{"add c(12345) 0.1 0.2 0.3", "end"}, nullptr, "c(1) c(2) c(3) o(4) h(5) c(12345)"},
+        {{"add c(1234567) 0.1 0.2 0.3", "end"}, "c(1234567)", "c(1) c(2) c(3) o(4) h(5)"},
+        {{"add c 6 0.1 0.2 0.3 2.5 1 c6abcdef", "end"}, nullptr, "c(1) c(2) c(3) o(4) h(5) c6abcdef"},
+        {{"add c 6 0.1 0.2 0.3 2.5 1 c6abcdefg", "end"}, "c6abcdefg", "c(1) c(2) c(3) o(4) h(5)"},
+        {{"species c cl", "end"}, nullptr, "cl(1) cl(2) cl(3) o(4) h(5)"},
+        {{"seri c(3) 12345", "species c cl", "end"}, "cl(12345)", "c(1) c(2) c(12345) o(4) h(5)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines[c.lines.size() - 2]);
+        Edit r = runLines(c.lines);
+        if (!c.label) {
+            EXPECT_EQ(r.run.status, 0);
+            EXPECT_EQ(labels(r.store.list5), c.labels);
+            continue;
+        }
+        EXPECT_EQ(r.run.status, -1);
+        EXPECT_EQ(r.run.errorLine, c.lines[c.lines.size() - 2]);
+        EXPECT_EQ(r.store.modelStores, 0);
+        EXPECT_EQ(labels(r.model), c.labels);
+        ASSERT_EQ(r.run.listing.size(), 1u);
+        EXPECT_EQ(r.run.listing[0], std::string(" error : the label ") + c.label + " is longer than 8 characters!");
+    }
+}
+
 // Values a structure-factor pass cannot use are refused at the directive,
 // with a line that says why, and leave the model as it was.
 TEST(UpdateDirectives, OutOfRangeAtomsAreRefused) {
