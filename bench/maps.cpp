@@ -83,12 +83,14 @@ void BM_CubicPeakSearch(benchmark::State& state) {
             in.crystal.translations.push_back({0, 0, 0});
         }
     in.npk = in.npk2 = 200;
+    in.threads = static_cast<int>(state.range(0));
     for (auto _ : state) {
         PeakSearchResult r = pkgrid3(in);
         benchmark::DoNotOptimize(r.peaks.data());
     }
 }
-BENCHMARK(BM_CubicPeakSearch)->Unit(benchmark::kMillisecond);
+// Argument: threads of the section scan.
+BENCHMARK(BM_CubicPeakSearch)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The whole E-map path of the map section: 500 unique reflections of
 // P m -3 m expanded over the 48 operators onto the grid chosen for a

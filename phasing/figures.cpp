@@ -128,7 +128,7 @@ SeriesResult runRandomSeries(const PhaseProblem& p, const std::vector<Relation>&
     };
     // One trial from its own seed: random phases on the first reflections
     // of the phasing order, refinement, figures.
-    auto runTrial = [&](int trial, std::int32_t seed) {
+    auto runTrial = [&](int trial, std::int32_t seed, const std::function<bool()>& abandoned) {
         Outcome o;
         TrialPhases t;
         t.phi.assign(size, 0);
@@ -146,8 +146,10 @@ SeriesResult runRandomSeries(const PhaseProblem& p, const std::vector<Relation>&
         TangentSettings ts;
         ts.random = true;
         ts.activeCount = count;
+        t.abandoned = abandoned;
         tancyc(p, ts, t);
         o.set.trial = trial;
+        if (abandoned && abandoned()) return o;
         o.set.fig = figures(p, ex, negatives, st.centric, st.snorm, false, t.phi, t.wgt);
         o.set.phi = std::move(t.phi);
         o.set.wgt = std::move(t.wgt);
@@ -176,7 +178,9 @@ SeriesResult runRandomSeries(const PhaseProblem& p, const std::vector<Relation>&
             o.set.trial = index + 1;
             return o;
         },
-        [&](Outcome& o) { o = runTrial(o.set.trial, seeds[static_cast<size_t>(o.set.trial - 1)]); },
+        [&](Outcome& o, const std::function<bool()>& abandoned) {
+            o = runTrial(o.set.trial, seeds[static_cast<size_t>(o.set.trial - 1)], abandoned);
+        },
         [&](const Outcome& o) { return o.set.fig.cfom > st.minf; },
         [&](Outcome& o) {
             ++out.trialsRun;

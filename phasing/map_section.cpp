@@ -236,6 +236,7 @@ PeakFindResult storePeaks(const MapWork& map, const MapCrystal& crystal, const P
     in.search.projection = static_cast<ProjectionAxis>(std::clamp(crystal.projection, 0, 3));
     in.search.cycle = step.cycle;
     in.search.breakRequested = breakPoll(step.cycle);
+    in.search.threads = platform::defaultThreadCount();
     in.atomsInCell = crystal.atomsInCell;
     in.requested = step.requested;
     in.patterson = step.patterson;

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/workers.h"
+
 namespace zix::phasing {
 
 namespace {
@@ -187,48 +189,88 @@ PeakSearchResult pkgrid3(const PeakSearchInput& in) {
         if (overwritten < 0) table.push_back(peak);
     };
 
+    // Local maxima of one section at or above a floor, in scan order, with
+    // their refined positions. Depends on the map alone, so sections can be
+    // scanned on any thread; a maximum that sits on the edge of a section
+    // reads its neighbours in the next section straight from the map.
+    const int scanned = projY ? 1 : sections;
+    struct Maximum {
+        Peak peak;
+        std::int32_t value;
+    };
+    auto scanSection = [&](int s, int floor, std::vector<Maximum>& found) {
+        found.clear();
+        for (int i = projX ? nx : 1; i <= nx; ++i)
+            for (int r = projZ ? nz : 1; r <= nz; ++r) {
+                const int x = i % nx, z = r % nz;
+                const std::int32_t v = w(x, s, z);
+                if (v < floor) continue;
+                bool peakHere = true;
+                for (const auto& o : previousNeighbours) {
+                    const std::int32_t before = w(x + o[0], s + o[1], z + o[2]);
+                    const std::int32_t after = w(x - o[0], s - o[1], z - o[2]);
+                    if ((projected ? before > v : before >= v) || after > v) {
+                        peakHere = false;
+                        break;
+                    }
+                }
+                if (!peakHere) continue;
+                Refined shift = refinePosition(w, x, s, z, v);
+                if (projX) shift.shift[0] = 0.0;
+                if (projY) shift.shift[1] = 0.0;
+                if (projZ) shift.shift[2] = 0.0;
+                Peak peak;
+                peak.x = projX ? 0.0f : static_cast<float>((i + shift.shift[0]) / nx);
+                peak.y = projY ? 0.0f : static_cast<float>((s + shift.shift[1]) / ny);
+                peak.z = projZ ? 0.0f : static_cast<float>((r + shift.shift[2]) / nz);
+                peak.height = static_cast<float>(v);
+                found.push_back({peak, v});
+            }
+    };
+
+    // Sections are scanned a wave at a time on the worker threads and their
+    // maxima merged into the table on this thread in section order. The
+    // floor of a wave is the table's minimum when the wave starts; the
+    // minimum only rises, so the merge, which skips maxima below the minimum
+    // of the moment, sees the same maxima in the same order as a scan of one
+    // section after the other.
+    const int threads = std::max(1, in.threads);
+    const int wave = threads > 1 ? 2 * threads : 1;
+    std::vector<std::vector<Maximum>> found(static_cast<size_t>(std::min(wave, scanned)));
     for (int threshold = 0; threshold >= -200; threshold -= 100) {
         result.threshold = threshold;
         ++result.passes;
         table.clear();
         table.reserve(static_cast<size_t>(limit));
         int minimum = threshold;
-        for (int s = 0; s < (projY ? 1 : sections); ++s) {
+        for (int first = 0; first < scanned; first += wave) {
+            const int count = std::min(wave, scanned - first);
+            const int floor = minimum;
+            // Break is polled before each section; a request before the
+            // first section of a wave spares the scan of the wave.
             if (in.cycle > 1 && in.breakRequested && in.breakRequested()) {
                 result.status = 9;
                 return result;
             }
-            for (int i = projX ? nx : 1; i <= nx; ++i)
-                for (int r = projZ ? nz : 1; r <= nz; ++r) {
-                    const int x = i % nx, z = r % nz;
-                    const std::int32_t v = w(x, s, z);
-                    if (v < minimum) continue;
-                    bool peakHere = true;
-                    for (const auto& o : previousNeighbours) {
-                        const std::int32_t before = w(x + o[0], s + o[1], z + o[2]);
-                        const std::int32_t after = w(x - o[0], s - o[1], z - o[2]);
-                        if ((projected ? before > v : before >= v) || after > v) {
-                            peakHere = false;
-                            break;
-                        }
-                    }
-                    if (!peakHere) continue;
-                    Refined shift = refinePosition(w, x, s, z, v);
-                    if (projX) shift.shift[0] = 0.0;
-                    if (projY) shift.shift[1] = 0.0;
-                    if (projZ) shift.shift[2] = 0.0;
-                    Peak peak;
-                    peak.x = projX ? 0.0f : static_cast<float>((i + shift.shift[0]) / nx);
-                    peak.y = projY ? 0.0f : static_cast<float>((s + shift.shift[1]) / ny);
-                    peak.z = projZ ? 0.0f : static_cast<float>((r + shift.shift[2]) / nz);
-                    peak.height = static_cast<float>(v);
-                    merge(peak);
+            if (count == 1) scanSection(first, floor, found[0]);
+            else
+                platform::parallelFor(0, count, threads,
+                                      [&](int k) { scanSection(first + k, floor, found[static_cast<size_t>(k)]); });
+            for (int k = 0; k < count; ++k) {
+                if (k > 0 && in.cycle > 1 && in.breakRequested && in.breakRequested()) {
+                    result.status = 9;
+                    return result;
+                }
+                for (const Maximum& m : found[static_cast<size_t>(k)]) {
+                    if (m.value < minimum) continue;
+                    merge(m.peak);
                     if (static_cast<int>(table.size()) >= limit) {
                         pksort(table, static_cast<int>(table.size()));
                         table.resize(static_cast<size_t>(cut));
                         minimum = static_cast<int>(table[static_cast<size_t>(cut) - 1].height + 0.5f);
                     }
                 }
+            }
         }
         pksort(table, static_cast<int>(table.size()));
         result.threshold = minimum;

@@ -50,6 +50,7 @@ struct PeakSearchInput {
     ProjectionAxis projection = ProjectionAxis::none;
     int cycle = 1;            // Break is polled only above 1
     std::function<bool()> breakRequested;  // polled before each section
+    int threads = 1;          // sections scanned at once; the table does not depend on it
 };
 
 struct PeakSearchResult {

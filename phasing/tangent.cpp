@@ -373,6 +373,7 @@ TangentResult tancyc(const PhaseProblem& p, const TangentSettings& st, TrialPhas
         }
     }
     for (int cycle = 1;; ++cycle) {
+        if (cycle > 1 && t.abandoned && t.abandoned()) break;
         if (!st.random && cycle == 6)
             for (int h : st.freedAtCycleSix)
                 if (h > 0) t.fixed[static_cast<size_t>(h)] = 0;

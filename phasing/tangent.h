@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <vector>
 
 namespace zix::phasing {
@@ -149,6 +150,9 @@ struct TrialPhases {
     std::vector<char> fixed;
     WeakPhases weak;            // weak-reflection estimates (psi-zero)
     TangentTrace* trace = nullptr;  // filled when given
+    // Polled between cycles when given: true ends the refinement at once,
+    // for a trial whose result is no longer wanted.
+    std::function<bool()> abandoned;
 };
 
 // What the refinement did.

@@ -448,7 +448,7 @@ SeriesOutcome tanmul(const PhaseProblem& p, const StartingSet& start, const Meri
     const TangentSettings ts = trialSettings(p, opt, cat, nant, refphi, out.randomPerTrial);
 
     // one trial from its starting phases
-    auto refine = [&](TrialRecord& t, std::vector<double> wgt) {
+    auto refine = [&](TrialRecord& t, std::vector<double> wgt, const std::function<bool()>& abandoned = {}) {
         TrialPhases tp;
         tp.phi = t.phi;
         tp.wgt = std::move(wgt);
@@ -463,7 +463,9 @@ SeriesOutcome tanmul(const PhaseProblem& p, const StartingSet& start, const Meri
             t.trace.emplace();
             tp.trace = &*t.trace;
         }
+        tp.abandoned = abandoned;
         t.refined = tancyc(p, ts, tp);
+        if (abandoned && abandoned()) return;
         t.fig = trialMerit(p, expected, tables, opt.merit, tp.phi, tp.wgt, refphi);
         t.phi = std::move(tp.phi);
         t.wgt = std::move(tp.wgt);
@@ -508,7 +510,8 @@ SeriesOutcome tanmul(const PhaseProblem& p, const StartingSet& start, const Meri
     // commit in trial order; the series stops after the first trial whose
     // combined figure is above the threshold
     runOrderedTrials<Pending>(
-        opt.threads, make, [&](Pending& b) { refine(b.rec, std::move(b.wgt)); },
+        opt.threads, make,
+        [&](Pending& b, const std::function<bool()>& abandoned) { refine(b.rec, std::move(b.wgt), abandoned); },
         [&](const Pending& b) { return b.rec.fig.cfom > opt.minf; },
         [&](Pending& b) {
             ++out.trialsRun;

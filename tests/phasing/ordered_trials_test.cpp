@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "platform/workers.h"
@@ -56,7 +58,8 @@ SeriesRun series(int threads, int stopAt, int throwAtCommit = -1) {
             last = i == 99;
             return Trial{i};
         },
-        [](Trial& t) { t.refined = true; }, [&](const Trial& t) { return t.index == stopAt; },
+        [](Trial& t, const std::function<bool()>&) { t.refined = true; },
+        [&](const Trial& t) { return t.index == stopAt; },
         [&](Trial& t) {
             EXPECT_TRUE(t.refined);
             if (t.index == throwAtCommit) throw std::runtime_error("commit");
@@ -77,6 +80,40 @@ TEST(OrderedTrials, CommitsInTrialOrderUpToTheStoppingTrial) {
         // beyond the stopping trial at most one trial in hand per other thread
         EXPECT_GE(r.made, last + 1);
         EXPECT_LE(r.made, std::min(100, last + c.threads)) << c.threads << " threads";
+    }
+}
+
+TEST(OrderedTrials, TrialsInHandPastTheStoppingTrialAreToldToGiveUp) {
+    // The stopping trial waits until a later trial is in hand, and every
+    // trial past it waits until it is told to give up, so the series can only
+    // end once the stop has reached them all.
+    for (int threads : {1, 2, 8}) {
+        std::atomic<int> refinedPast{0}, toldPast{0};
+        std::vector<int> committed;
+        runOrderedTrials<Trial>(
+            threads,
+            [&](int i, bool& last) -> std::optional<Trial> {
+                if (i >= 100) return std::nullopt;
+                last = i == 99;
+                return Trial{i};
+            },
+            [&](Trial& t, const std::function<bool()>& abandoned) {
+                t.refined = true;
+                if (t.index <= 3) {
+                    if (t.index == 3 && threads > 1)
+                        for (long spin = 0; spin < 10000000 && refinedPast.load() == 0; ++spin)
+                            std::this_thread::yield();
+                    EXPECT_FALSE(abandoned()) << "trial " << t.index;
+                    return;
+                }
+                ++refinedPast;
+                for (long spin = 0; spin < 10000000 && !abandoned(); ++spin) std::this_thread::yield();
+                if (abandoned()) ++toldPast;
+            },
+            [&](const Trial& t) { return t.index == 3; }, [&](Trial& t) { committed.push_back(t.index); });
+        EXPECT_EQ(committed, (std::vector<int>{0, 1, 2, 3})) << threads << " threads";
+        if (threads > 1) EXPECT_GT(refinedPast.load(), 0) << threads << " threads";
+        EXPECT_EQ(toldPast.load(), refinedPast.load()) << threads << " threads";
     }
 }
 

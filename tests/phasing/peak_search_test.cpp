@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 using namespace zix::phasing;
 
@@ -170,6 +171,69 @@ TEST(PeakSearch, BreakEndsTheSearchAboveTheFirstCycle) {
     EXPECT_EQ(pkgrid3(in).status, 0);
     in.cycle = 2;
     EXPECT_EQ(pkgrid3(in).status, 9);
+}
+
+// The same table, status and passes, entry for entry and bit for bit.
+void expectSameSearch(const PeakSearchResult& a, const PeakSearchResult& b, const std::string& what) {
+    EXPECT_EQ(a.status, b.status) << what;
+    EXPECT_EQ(a.threshold, b.threshold) << what;
+    EXPECT_EQ(a.passes, b.passes) << what;
+    ASSERT_EQ(a.peaks.size(), b.peaks.size()) << what;
+    for (size_t j = 0; j < a.peaks.size(); ++j) {
+        const Peak &p = a.peaks[j], &q = b.peaks[j];
+        EXPECT_TRUE(p.x == q.x && p.y == q.y && p.z == q.z && p.height == q.height) << what << ", peak " << j;
+    }
+}
+
+TEST(PeakSearch, TableDoesNotDependOnTheThreadCount) {
+    // Noise of few levels gives maxima in every section, plateaus that reach
+    // across neighbouring sections (where the previous and following
+    // neighbours are judged differently) and, with few peaks wanted, a table
+    // cut many times over, whose rising minimum must be seen in scan order.
+    TestMap m(12, 24, 10);
+    unsigned seed = 12345u;
+    for (auto& v : m.rows) {
+        seed = seed * 1103515245u + 12345u;
+        v = static_cast<std::int32_t>((seed >> 16) % 9) * 40 - 120;
+    }
+    // A plateau on the wrap from the last section to the first, and one
+    // over two sections in the middle.
+    for (int y : {23, 0, 7, 8}) m.at(5, y, 4) = 400;
+    PeakCrystal inversion = orthorhombicP1(6, 12, 5);
+    inversion.centrosymmetric = true;
+    PeakCrystal screw = orthorhombicP1(6, 12, 5);
+    screw.rotations.push_back({-1, 0, 0, 0, 1, 0, 0, 0, -1});
+    screw.translations.push_back({0, 0.5, 0});
+    const std::vector<std::pair<std::string, PeakCrystal>> crystals = {
+        {"P 1", orthorhombicP1(6, 12, 5)}, {"P -1", inversion}, {"P 21", screw}};
+    for (const auto& [name, cr] : crystals)
+        for (auto [npk, npk2] : {std::pair{3, 3}, std::pair{20, 20}, std::pair{250, 240}}) {
+            for (ProjectionAxis axis : {ProjectionAxis::none, ProjectionAxis::x}) {
+                PeakSearchInput in = searchOf(m, cr, npk, npk2);
+                in.projection = axis;
+                const PeakSearchResult serial = pkgrid3(in);
+                ASSERT_FALSE(serial.peaks.empty());
+                for (int threads : {2, 3, 8}) {
+                    in.threads = threads;
+                    expectSameSearch(serial, pkgrid3(in),
+                                     name + " npk " + std::to_string(npk) + " threads " + std::to_string(threads));
+                }
+            }
+            // A Break in the middle leaves the same part of the table.
+            PeakSearchInput in = searchOf(m, cr, npk, npk2);
+            in.cycle = 2;
+            PeakSearchResult first;
+            for (int threads : {1, 8}) {
+                in.threads = threads;
+                int calls = 0;
+                in.breakRequested = [&calls] { return ++calls == 6; };
+                const PeakSearchResult r = pkgrid3(in);
+                EXPECT_EQ(r.status, 9);
+                EXPECT_EQ(calls, 6);
+                if (threads == 1) first = r;
+                else expectSameSearch(first, r, name + " after a Break");
+            }
+        }
 }
 
 TEST(PeakSearchTables, EquivalentsCountsAndOccupancies) {
