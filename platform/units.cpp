@@ -482,16 +482,19 @@ bool readTextLines(const std::string& path, std::vector<std::string>& lines) {
     return true;
 }
 
-int replaceTextFile(const std::string& path, const std::vector<std::string>& lines) {
+namespace {
+
+// Writes the lines to a new file beside path (path.XXXXXX) with the given
+// permissions and puts them on disk; the new file's name in tmp. 0, or the
+// errno of the failure (the new file is then removed).
+int writeTextBeside(const std::string& path, const std::vector<std::string>& lines, mode_t mode, std::string& tmp) {
     std::string tmpl = path + ".XXXXXX";
     std::vector<char> buf(tmpl.begin(), tmpl.end());
     buf.push_back('\0');
     const int fd = ::mkstemp(buf.data());
     if (fd < 0) return errno;
-    const std::string tmp(buf.data());
-    struct stat st{};
-    if (::stat(path.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
-    else ::fchmod(fd, 0644);
+    tmp = buf.data();
+    ::fchmod(fd, mode);
     std::string text;
     for (const auto& l : lines) text += l + "\n";
     std::size_t done = 0;
@@ -507,8 +510,39 @@ int replaceTextFile(const std::string& path, const std::vector<std::string>& lin
     }
     if (err == 0) err = durableSync(fd);
     if (::close(fd) != 0 && err == 0) err = errno;
-    if (err == 0 && std::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
     if (err != 0) ::unlink(tmp.c_str());
+    return err;
+}
+
+}  // namespace
+
+int replaceTextFile(const std::string& path, const std::vector<std::string>& lines) {
+    struct stat st{};
+    const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+    std::string tmp;
+    int err = writeTextBeside(path, lines, mode, tmp);
+    if (err != 0) return err;
+    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+        err = errno;
+        ::unlink(tmp.c_str());
+    }
+    return err;
+}
+
+int createTextFile(const std::string& path, const std::vector<std::string>& lines) {
+    std::string tmp;
+    int err = writeTextBeside(path, lines, 0644, tmp);
+    if (err != 0) return err;
+    // A link never replaces a file: the first of several runs creating the
+    // file at once wins, and the others find it whole.
+    if (::link(tmp.c_str(), path.c_str()) == 0) {
+        ::unlink(tmp.c_str());
+        return 0;
+    }
+    err = errno;
+    // A file system without hard links still gets the file whole.
+    if (err != EEXIST && std::rename(tmp.c_str(), path.c_str()) == 0) return 0;
+    ::unlink(tmp.c_str());
     return err;
 }
 

@@ -159,4 +159,10 @@ bool readTextLines(const std::string& path, std::vector<std::string>& lines);
 // the failure.
 int replaceTextFile(const std::string& path, const std::vector<std::string>& lines);
 
+// Creates a text file of the lines unless one exists: they are written to a
+// new file in the same directory that is then linked under the name, so that
+// nobody ever sees the file half written and an existing file is never
+// replaced. 0, EEXIST when the file exists, or the errno of the failure.
+int createTextFile(const std::string& path, const std::vector<std::string>& lines);
+
 }  // namespace zix::platform

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -33,6 +32,7 @@ using zix::control::supfil;
 using zix::platform::fileExists;
 using zix::platform::formatText;
 using zix::platform::closeUnit;
+using zix::platform::createTextFile;
 using zix::platform::opnseq;
 using zix::platform::readTextLines;
 using zix::platform::replaceTextFile;
@@ -93,8 +93,10 @@ void initConfigFile() {
     if (!writable(home) && writable(cfgnam.startdir)) dir = withTrailingSlash(cfgnam.startdir);
     setConfigFile(dir + "Korvane.cfg");
     if (fileExists(cfgnam.cfgfile)) return;
-    std::ofstream out(cfgnam.cfgfile);
-    for (const auto& l : defaultConfigLines(home.size() > 1 ? home.substr(0, home.size() - 1) : home, cwd)) out << l << "\n";
+    // Made whole beside it and then put in place: a run killed meanwhile
+    // leaves no empty Korvane.cfg, and runs starting together never cut
+    // the one another has made.
+    createTextFile(cfgnam.cfgfile, defaultConfigLines(home.size() > 1 ? home.substr(0, home.size() - 1) : home, cwd));
 }
 
 void cfgupd(const std::string& inp, int inplen, const std::string& lst, int lstlen) {

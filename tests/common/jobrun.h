@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace zix::testing {
 
@@ -18,7 +19,15 @@ int runProgram(const std::string& cwd, const std::string& args, const std::strin
 // Starts the program on the job `job` (an instruction file in cwd) as a
 // child process, without a display and with its output thrown away, and
 // returns its process id at once (for tests that signal or kill it).
-int startProgram(const std::string& cwd, const std::string& job);
+int startProgram(const std::string& cwd, const std::string& job, const std::string& exe = programPath());
+
+// Copies the executable and the named support files of this build into the
+// folder home (created) and returns the copy's path. A run keeps its
+// Korvane.cfg, and the temporary file it rewrites it through, beside its
+// executable: a test that kills runs gives them a copy of their own, so that
+// what a killed run leaves behind stays in the test's folder and never lands
+// beside the build's executable that every other test runs.
+std::string installProgram(const std::string& home, const std::vector<std::string>& support);
 
 // What a shell command writes on its standard output (empty when it cannot
 // be started).

@@ -19,8 +19,14 @@ namespace {
 
 class KillRunTest : public ListsTest {
 protected:
-    // Starts zix97 on job t1.zix in the test directory.
-    pid_t start() { return zix::testing::startProgram(dir.string(), "t1"); }
+    // Starts zix97 on job t1.zix in the test directory: a copy of its own,
+    // since a killed run leaves its temporary files beside the executable.
+    pid_t start() { return zix::testing::startProgram(dir.string(), "t1", exe()); }
+    const std::string& exe() {
+        if (exe_.empty()) exe_ = zix::testing::installProgram((dir / "home").string(), {"Korvane.xen", "Korvane.pal", "Korvane.spg"});
+        return exe_;
+    }
+    std::string exe_;
     int finish(pid_t pid) {
         int st = 0;
         waitpid(pid, &st, 0);
@@ -117,7 +123,7 @@ TEST_F(KillRunTest, AKilledRunLeavesTheOldOrTheNewFile) {
             // The run that opens the file after the kill: what it printed and
             // the end of its listing say why, should it fail.
             const std::string out = (dir / "check.txt").string();
-            const int rc = zix::testing::runProgram(dir.string(), "t1", out, zix::testing::programPath(), 600);
+            const int rc = zix::testing::runProgram(dir.string(), "t1", out, exe(), 600);
             ASSERT_EQ(rc, 0) << "run " << i << (targeted ? " (killed after its journal appeared)" : "")
                              << "\n--- output:\n" << textOf(out) << "\n--- end of the listing:\n"
                              << tailOf(lis.string(), 40) << "\n--- files:\n" << folderListing();

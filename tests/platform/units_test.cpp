@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -208,6 +209,31 @@ TEST_F(Units, CloseDeletesAndCloseAll) {
     EXPECT_TRUE(fileExists(file("keep.cif") + "   "));
     EXPECT_FALSE(fileExists(file("none")));
     EXPECT_FALSE(fileExists(dir.string()));
+}
+
+TEST_F(Units, TextFilesAreCreatedOnceAndReplacedWhole) {
+    auto names = [&] {
+        std::vector<std::string> n;
+        for (const auto& e : fs::directory_iterator(dir)) n.push_back(e.path().filename().string());
+        return n;
+    };
+    const std::string cfg = file("a.cfg");
+    ASSERT_EQ(createTextFile(cfg, {"one", "two"}), 0);
+    EXPECT_EQ(slurp(cfg), "one\ntwo\n");
+    EXPECT_EQ(fs::status(cfg).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    // A file that exists is kept as it is.
+    EXPECT_EQ(createTextFile(cfg, {"other"}), EEXIST);
+    EXPECT_EQ(slurp(cfg), "one\ntwo\n");
+    // A replacement keeps the file's permissions.
+    fs::permissions(cfg, fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_EQ(replaceTextFile(cfg, {"three"}), 0);
+    EXPECT_EQ(slurp(cfg), "three\n");
+    EXPECT_EQ(fs::status(cfg).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    // Nothing is left beside it, and a missing folder makes nothing.
+    EXPECT_EQ(createTextFile(file("none/b.cfg"), {"x"}), ENOENT);
+    EXPECT_EQ(replaceTextFile(file("none/b.cfg"), {"x"}), ENOENT);
+    EXPECT_EQ(names(), std::vector<std::string>{"a.cfg"});
 }
 
 }  // namespace
