@@ -281,7 +281,10 @@ XvfbRun runInXvfb(const std::string& bin, const std::string& arg, const std::fil
     if (::testing::Test::HasFatalFailure()) return r;
     const auto end = std::max(w.end, Clock::now() + std::chrono::seconds(120));
     while (Clock::now() < end) {
-        w.xdo("400 300 click 1");
+        // A click that lands on a timed panel's deadline keeps the panel up until
+        // its default button is answered (a press in progress stops the time-out
+        // for good), so Return follows each click.
+        w.xdo("400 300 click 1 key Return");
         int st = 0;
         if (::waitpid(run.pid, &st, WNOHANG) == run.pid) {
             run.pid = -1;
