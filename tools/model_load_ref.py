@@ -37,6 +37,8 @@ import os
 import numpy as np
 from cctbx import uctbx
 
+from window_fit import fit_window
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.join(HERE, "..")
 OUT = os.path.join(ROOT, "tests", "model", "data", "model_load_ref.txt")
@@ -184,16 +186,7 @@ def centre(xyz, d):
 
 
 def fit(box):
-    dx, dy = (box[2] - box[0]) / 20, (box[3] - box[1]) / 20
-    x1, y1, x2, y2 = box[0] - dx, box[1] - dy, box[2] + dx, box[3] + dy
-    w, h = x2 - x1, y2 - y1
-    if h * aspect >= w:
-        x1 -= (h * aspect - w) / 2
-        w = h * aspect
-    else:
-        y1 -= (w / aspect - h) / 2
-        h = w / aspect
-    return x1, y1, w, h
+    return fit_window(box, aspect)
 
 
 def width(xyz):

@@ -39,6 +39,8 @@ from cctbx import adptbx, sgtbx, uctbx
 from scipy.spatial.transform import Rotation
 from scipy.stats import chi2
 
+from window_fit import fit_window
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, "..", "tests", "model", "data", "model_ref.txt")
 TESTDATA = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "..", "shared", "testdata")
@@ -112,16 +114,7 @@ for d in (9.0e33, 20.0):
             box[2] = max(box[2], (v[0] - cx + s * r) / f)
             box[1] = min(box[1], (v[1] - cy + s * r) / f)
             box[3] = max(box[3], (v[1] - cy + s * r) / f)
-    dx, dy = (box[2] - box[0]) / 20, (box[3] - box[1]) / 20
-    x1, y1, x2, y2 = box[0] - dx, box[1] - dy, box[2] + dx, box[3] + dy
-    aspect = W / H
-    w, h = x2 - x1, y2 - y1
-    if h * aspect >= w:
-        x1 -= (h * aspect - w) / 2
-        w = h * aspect
-    else:
-        y1 -= (w / aspect - h) / 2
-        h = w / aspect
+    x1, y1, w, h = fit_window(box, W / H)
     sx, sy = W / w, H / h
     ox, oy = -x1, -y1
     for i, (v, (_, r)) in enumerate(zip(q, model)):
