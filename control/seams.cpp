@@ -34,7 +34,8 @@ const RefinementServices kBatchRefinement{batchCheckLines};
 platform::Seam<RefinementServices> g_refinement{kBatchRefinement};
 
 void batchModelWindow(int) {}
-const ModelWindowServices kBatchModelWindow{batchModelWindow};
+void batchHideCellFrame() {}
+const ModelWindowServices kBatchModelWindow{batchModelWindow, batchHideCellFrame};
 platform::Seam<ModelWindowServices> g_modelWindow{kBatchModelWindow};
 
 }  // namespace
@@ -75,5 +76,7 @@ int checkRefinementLines(const std::vector<std::string>& lines, std::string& why
 void installModelWindowServices(const ModelWindowServices* services) { g_modelWindow.install(services); }
 
 void molwin(int mode) { g_modelWindow().molwin(mode); }
+
+void hideCellFrame() { g_modelWindow().hideCellFrame(); }
 
 }  // namespace zix::control

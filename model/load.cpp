@@ -8,6 +8,7 @@
 
 #include "control/msgout.h"
 #include "control/plat.h"
+#include "control/runctl.h"
 #include "lists/crystal_lists.h"
 #include "lists/layout/atoms.h"
 #include "lists/liststore.h"
@@ -339,6 +340,7 @@ std::array<double, 6> cellget() {
         cell[static_cast<size_t>(k)] = lists::fouprm.cell[static_cast<size_t>(k)];
         cell[static_cast<size_t>(k) + 3] = lists::fouprm.angdeg[static_cast<size_t>(k)];
     }
+    molview.title = control::padded(control::runctl.title, 80);
     for (int k = 0; k < 3; ++k) molsym.margin[k] = cell[k] > 0.0 ? std::min(3.0 / cell[k], 0.5) : 0.5;
     molsym.ncells = {1, 1, 1};
     return cell;

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 
 #include "lists/symmetry.h"
 
@@ -127,6 +128,7 @@ struct ModelView {
     int drawonly = 0;                  // 1 while the driver draws only (progress pictures)
     int retword = 0;                   // the session's return word, kept from call to call
     int alongk = 1;                    // cell axis last turned to x by the initial view
+    std::string title;                 // the model's title line: the structure title, 80 characters
 };
 extern ModelView molview;
 

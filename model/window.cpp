@@ -116,8 +116,15 @@ void molwin(int mode) {
     }
 }
 
+void hideCellFrame() { molview.frameon = 0; }
+
+void resetDisplayDefaults() {
+    plotopt.balmode = 1;
+    plotopt.probab = 0.5;
+}
+
 void connectModelWindow() {
-    static const control::ModelWindowServices kModelWindow{&molwin};
+    static const control::ModelWindowServices kModelWindow{&molwin, &hideCellFrame};
     control::installModelWindowServices(&kModelWindow);
     static const screen::ModelDrag kDrag{dragBegin, dragRestore, dragEnd};
     screen::installModelDrag(&kDrag);

@@ -21,6 +21,13 @@ void molmenu(std::array<double, 9>& m, int& ret);
 // The model window driver: mode 1 or 2 draws only, 3 or more runs the session.
 void molwin(int mode);
 
+// A new Fourier run: the cell frame is no longer shown or fitted.
+void hideCellFrame();
+
+// The display words that every pass of the program starts from: balls of
+// covalent size, ellipsoids at probability 0.5.
+void resetDisplayDefaults();
+
 // Puts molwin into the run core's model-window seam (the program's start-up).
 void connectModelWindow();
 

@@ -14,6 +14,7 @@
 #include "control/msgout.h"
 #include "control/plat.h"
 #include "control/runctl.h"
+#include "control/seams.h"
 #include "control/section.h"
 #include "lists/crystal_lists.h"
 #include "lists/layout/normalized.h"
@@ -426,6 +427,7 @@ void fourier(int& status) {
     using namespace phasing;
     FourierRun run;
     unsetViewOrientation();
+    control::hideCellFrame();
     setRecyclingStateWord(0, 0);
     // The banner goes by the directives of the previous command; this
     // command's are read below.

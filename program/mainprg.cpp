@@ -82,6 +82,7 @@ void mainprg() {
         startJobWords();
         screen::keepStartSize();
         screen::offerAllMenuActions();
+        model::resetDisplayDefaults();
 
         inpproc(status, shown);
         if (status < 0) break;

@@ -52,9 +52,14 @@ void prepare(const std::filesystem::path& dir) {
 
 // The sessions the driver ran: draw-only (recycling cycles) and interactive.
 int drawOnlyCalls = 0, sessionCalls = 0, atomsShown = 0;
+int framesShown = 0, ballModeAtSession = 0;
+std::string titleAtSession;
 void countingSession(std::array<double, 9>&, int&) {
     (model::molview.drawonly ? drawOnlyCalls : sessionCalls)++;
     atomsShown = model::molat.natoms;
+    framesShown += model::molview.frameon;
+    titleAtSession = model::molview.title;
+    ballModeAtSession = model::plotopt.balmode;
     model::redraw();
 }
 
@@ -85,6 +90,11 @@ TEST(ModelWindowJob, WindowRunDrawsTheModelAndListsAsTheBatchRun) {
     s->waitUntil([] { return screen::stattext.text.find("Click to finish !") != std::string::npos; })
         .click(400, 300);
     control::cfgnam.args = {"s.zix"};
+    // Left over from an earlier model: the cell frame shown and balls sized
+    // by thermal factors. The Fourier run hides the frame; the run starts
+    // from balls of covalent size.
+    model::molview.frameon = 1;
+    model::plotopt.balmode = 3;
     const int rc = control::runGuarded(&program::mainprg);
     model::installSessionServices(nullptr);
     screen::clearWindowLayer();
@@ -93,6 +103,11 @@ TEST(ModelWindowJob, WindowRunDrawsTheModelAndListsAsTheBatchRun) {
     EXPECT_GT(drawOnlyCalls, 0);
     EXPECT_EQ(sessionCalls, 1);
     EXPECT_GT(atomsShown, 0);
+    EXPECT_EQ(framesShown, 0);
+    EXPECT_EQ(ballModeAtSession, 1);
+    EXPECT_EQ(titleAtSession.size(), 80u);
+    EXPECT_EQ(titleAtSession, control::padded(control::runctl.title, 80));
+    EXPECT_NE(titleAtSession.find(" example "), std::string::npos) << titleAtSession;
 
     const std::string a = screen::fileText((batch / "s.out").string());
     const std::string b = screen::fileText((win / "s.out").string());

@@ -17,7 +17,7 @@ std::vector<int> g_modes;
 class Finmod : public test::StructureFile {};
 
 TEST_F(Finmod, EntersTheModelSessionInWindowModeOnly) {
-    static const control::ModelWindowServices kRecord{[](int mode) { g_modes.push_back(mode); }};
+    static const control::ModelWindowServices kRecord{[](int mode) { g_modes.push_back(mode); }, [] {}};
     control::installModelWindowServices(&kRecord);
     g_modes.clear();
     EXPECT_EQ(finmod(), -1.0);

@@ -55,7 +55,7 @@ std::vector<int> g_molwinModes;
 // window mode only.
 TEST(Cycleln, UpdatesTheModelWindowWithItsMode) {
     resetAllBlocks();
-    static const control::ModelWindowServices kRecord{[](int mode) { g_molwinModes.push_back(mode); }};
+    static const control::ModelWindowServices kRecord{[](int mode) { g_molwinModes.push_back(mode); }, [] {}};
     control::installModelWindowServices(&kRecord);
     g_molwinModes.clear();
     cycleln(1, 1, 1, 2, {0.3, 0.3, 0, 0});
