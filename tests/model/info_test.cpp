@@ -200,6 +200,19 @@ TEST_F(SolvedExample, AtomTableListsEveryShownAtomAsExpected) {
     EXPECT_EQ(fewer, expect);
 }
 
+TEST_F(SolvedExample, AtomTableStopsAtThePeakTableWithAMessage) {
+    const int n = molsym.natoms0;
+    for (int i = n + 1; i <= 600; ++i) molat.disprad[static_cast<size_t>(i)] = 0.25;
+    molsym.natoms0 = 600;
+    script_->clickControl("OK");  // the message's box
+    std::vector<std::string> lines;
+    attable(lines);
+    EXPECT_EQ(lines.size(), 2u + lists::kMaxPeaks);
+    EXPECT_NE(testing::boxed(listing()).find("Only the first 500 atoms of the model are in the table."),
+              std::string::npos)
+        << listing();
+}
+
 TEST_F(SolvedExample, GeneralInformationListsTheStructureAsExpected) {
     const int unit = control::runctl.lstunit;
     std::vector<std::string> lines;
@@ -449,6 +462,21 @@ TEST_F(SolvedExample, WithoutReflectionsTheSummaryEndsAfterTheCellContent) {
     want.push_back(" R Factor =  0.00% using  18 atoms");
     EXPECT_EQ(joined(trimmedLines(lines)), joined(want));
     EXPECT_EQ(control::runctl.lastr, 0.0);
+}
+
+TEST_F(SolvedExample, ElectronDataAddTheEffectiveChargeToTheCellContent) {
+    control::setRadiation(2);
+    std::vector<std::string> lines;
+    GenInfo(lines);
+    const auto head = std::find(lines.begin(), lines.end(), " Unit cell contents:");
+    ASSERT_NE(head, lines.end());
+    EXPECT_EQ(platform::trimmed(*(head + 1)),
+              "    Atom      Symbol   Number in cell   Atomic number   Radius   Z-eff.");
+    for (int k = 1; k <= lists::celcon.nsp; ++k) {
+        const std::string& row = *(head + 1 + k);
+        const std::string zeff = platform::formatText("(F9.3)", {static_cast<double>(lists::celcon.order[static_cast<size_t>(k)])});
+        EXPECT_EQ(row.substr(row.size() - 9), zeff) << row;
+    }
 }
 
 // Every descriptor the process may open taken, so that no scratch file can
