@@ -580,8 +580,8 @@ int endScreenDifferences(const testing::EndScreen& e, const std::vector<uint32_t
 // screen of the same job (the screenshot's path is printed), and that one
 // shows, after a failure, what ran in the colour of what ran, the failing
 // command with its error and what never ran in the colour of commands to
-// come; after the solved example, every command in the colour of what ran
-// and no "Break" button left.
+// come; after the solved example, every command in the colour of what ran,
+// no "Break" button left and the model window's picture behind the plan.
 TEST(XvfbSmoke, EndScreenAfterAnErrorAndAfterASolvedJob) {
     if (!have("Xvfb") || !have("xdotool") || !have("import")) GTEST_SKIP() << "Xvfb, xdotool or import missing";
     const testing::ScratchDir scratch("zxn", "/tmp");
@@ -627,6 +627,13 @@ TEST(XvfbSmoke, EndScreenAfterAnErrorAndAfterASolvedJob) {
             for (int y = e.breakY1; y <= e.breakY2; ++y)
                 for (int x = e.breakX1; x <= e.breakX2; ++x) marked += e.at(x, y) != 0;
             EXPECT_EQ(marked, 0) << "a Break button is left on the end screen";
+            // The model window's last picture (the recycling's and "%menu"'s)
+            // stands behind the plan's square, so the screenshot compared
+            // below holds it: its upper atoms show above the square.
+            int model = 0;
+            for (int y = 0; y < e.runLineY - 2 * e.lineStep; ++y)
+                for (int x = 0; x < e.w; ++x) model += e.at(x, y) != 0;
+            EXPECT_GT(model, 50) << "no model above the plan's square";
         }
 
         const XvfbRun r = runInXvfb(bin, "s.zix", xDir, e.title, xDir / "s.out", 300, [&](const OpenWindow& w) {
