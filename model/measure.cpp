@@ -38,12 +38,6 @@ Vec3 cross(const Vec3& a, const Vec3& b) {
 double norm(const Vec3& a) { return std::sqrt(dot(a, a)); }
 double limitedAcos(double c) { return std::acos(std::clamp(c, -kCosLimit, kCosLimit)) * kDegrees; }
 
-void setStatus(const std::string& text) {
-    std::string t = text;
-    t.resize(std::max<size_t>(t.size(), 80), ' ');
-    screen::setStatusText(t, static_cast<int>(text.size()));
-}
-
 std::string labelOf(int entry) {
     std::string l(molat.label[entry].begin(), molat.label[entry].end());
     return l.substr(0, static_cast<size_t>(control::lentrim(l, 8)));
@@ -99,7 +93,7 @@ void browseNeighbours(int picked, int start) {
     screen::menubar();
     int a = start;
     for (;;) {
-        setStatus(line(a));
+        setModelStatus(line(a));
         screen::statline();
         int x = 0, y = 0, k = 0;
         screen::evwait(x, y, k);
@@ -118,7 +112,7 @@ void browseNeighbours(int picked, int start) {
     screen::menuend();
     screen::setCurrentMenu(keepMenu);
     screen::menubar();
-    setStatus("Click on wanted atom(s) ...");
+    setModelStatus("Click on wanted atom(s) ...");
 }
 
 // The neighbours of picked entry a into nbrlist.
@@ -217,11 +211,11 @@ void distclk(int& mode) {
     const double factor = nbrlist.polyhedra != 0 ? 1.8 : 1.5;
     bool packedHere = false;
     if (picks.npick == 0) {
-        setStatus(platform::formatText("(' Sorry ....   no selection !')", {}));
+        setModelStatus(platform::formatText("(' Sorry ....   no selection !')", {}));
     } else if (picks.npick == 2) {
         const int a = picks.picked[1], b = picks.picked[2];
         const double d = norm(sub(molat.xyz[a], molat.xyz[b]));
-        setStatus(platform::formatText("(' Distance ',A,'- ',A,' = ',F7.4)", {labelOf(a), labelOf(b), d}));
+        setModelStatus(platform::formatText("(' Distance ',A,'- ',A,' = ',F7.4)", {labelOf(a), labelOf(b), d}));
         screen::statline();
     } else if (picks.npick == 1) {
         int a = picks.picked[1];
@@ -242,7 +236,7 @@ void angclk() {
     if (picks.npick != 3) return;
     const int a = picks.picked[1], b = picks.picked[2], c = picks.picked[3];
     const double angle = bondAngle(molat.xyz[a], molat.xyz[b], molat.xyz[c]);
-    setStatus(platform::formatText("(' Angle ',A,'- ',A,'- ',A,' = ',F6.1)",
+    setModelStatus(platform::formatText("(' Angle ',A,'- ',A,'- ',A,' = ',F6.1)",
                                    {bareLabel(a), bareLabel(b), bareLabel(c), angle}));
 }
 
@@ -250,7 +244,7 @@ void torclk() {
     if (picks.npick < 4) return;
     const int a = picks.picked[1], b = picks.picked[2], c = picks.picked[3], d = picks.picked[4];
     const double t = torsionAngle(molat.xyz[a], molat.xyz[b], molat.xyz[c], molat.xyz[d]);
-    setStatus(platform::formatText("(' Torsion angle ',A,'- ',A,'- ',A,'- ',A,' =',F6.1)",
+    setModelStatus(platform::formatText("(' Torsion angle ',A,'- ',A,'- ',A,'- ',A,' =',F6.1)",
                                    {bareLabel(a), bareLabel(b), bareLabel(c), bareLabel(d), t}));
 }
 

@@ -35,14 +35,8 @@ int lastColour = 0;
 
 void refuse() { screen::beep(100, 100); }
 
-void setStatus(const std::string& text) {
-    std::string t = text;
-    t.resize(std::max<size_t>(t.size(), 80), ' ');
-    screen::setStatusText(t, static_cast<int>(text.size()));
-}
-
 void setStatusFormatted(std::string_view fmt, std::initializer_list<platform::FVal> items) {
-    setStatus(platform::formatText(fmt, items));
+    setModelStatus(platform::formatText(fmt, items));
 }
 
 std::string labelOf(int entry) { return std::string(molat.label[entry].begin(), molat.label[entry].end()); }
@@ -89,6 +83,12 @@ int defaultColour(int entry) {
 }
 
 }  // namespace
+
+void setModelStatus(const std::string& text) {
+    std::string t = text;
+    t.resize(std::max<size_t>(t.size(), 80), ' ');
+    screen::setStatusText(t, static_cast<int>(text.size()));
+}
 
 int atomAtPixel(int x, int y) {
     int best = 9999;
@@ -237,7 +237,7 @@ void atsel(int& mode) {
         }
     }
     if (n < 4) {
-        setStatus("No polygon !!!!");
+        setModelStatus("No polygon !!!!");
         mode = 0;
         return;
     }
@@ -274,7 +274,7 @@ void atsel(int& mode) {
         case 5:
             if (!asked) {
                 asked = true;
-                setStatus("Select the new color ...");
+                setModelStatus("Select the new color ...");
                 screen::statline();
                 screen::menurdr(0);
                 int x2 = 0, y2 = 0;

@@ -39,6 +39,9 @@ void atsel(int& mode);
 // Deletes every atom of the pick list with all its symmetry copies.
 void atdel();
 
+// The status text becomes `text` (its own length, the line padded to 80).
+void setModelStatus(const std::string& text);
+
 // The deletion listing: five characters of each label at columns 1, 7, ...,
 // 73, 13 labels to a line, the header before the first line.
 class DeletionListing {

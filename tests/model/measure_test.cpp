@@ -23,6 +23,7 @@
 #include "model/store.h"
 #include "model/transforms.h"
 #include "model/view.h"
+#include "tests/model/example_content.h"
 #include "tests/model/model_ref.h"
 #include "tests/phasing/group_of.h"
 #include "tests/screen/screen_fixture.h"
@@ -45,16 +46,8 @@ class MeasureTest : public screen::ScreenTest {
 protected:
     void SetUp() override {
         ScreenTest::SetUp();
-        auto& cc = lists::celcon;
-        cc.nsp = 4;
-        const char* sym[] = {"", "C ", "H ", "N ", "O "};
-        const int atnum[] = {0, 6, 1, 7, 8};
-        const float rad[] = {0, 0.77f, 0.37f, 0.70f, 0.66f};
-        for (int k = 1; k <= 4; ++k) {
-            cc.sym[k] = sym[k];
-            cc.atnum[k] = atnum[k];
-            cc.rad[k] = rad[k];
-        }
+        testing::setExampleContent();
+        const auto& rad = testing::kExampleRadius;
         storeCellGeometry(cellGeometry({7.9754, 10.7302, 14.8455, 90.0, 101.547, 90.0}));
         lists::setSpaceGroup(testing::groupOf("p 21/c"));
         loadPackingSymmetry();
