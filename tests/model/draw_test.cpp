@@ -25,6 +25,7 @@
 #include "screen/palette.h"
 #include "screen/xwstate.h"
 #include "tests/common/rle8bmp.h"
+#include "tests/model/example_content.h"
 #include "tests/screen/screen_fixture.h"
 
 namespace zix::model {
@@ -57,16 +58,8 @@ protected:
             screen::palread(status);
             screen::applyPaletteRoles();
         }
-        auto& cc = lists::celcon;
-        cc.nsp = 4;
-        const char* sym[] = {"", "C ", "H ", "N ", "O "};
-        const int atnum[] = {0, 6, 1, 7, 8};
-        const float rad[] = {0, 0.77f, 0.37f, 0.70f, 0.66f};
-        for (int k = 1; k <= 4; ++k) {
-            cc.sym[k] = sym[k];
-            cc.atnum[k] = atnum[k];
-            cc.rad[k] = rad[k];
-        }
+        testing::setExampleContent();
+        const auto& rad = testing::kExampleRadius;
         const CellGeometry g = cellGeometry({7.9754, 10.7302, 14.8455, 90.0, 101.547, 90.0});
         storeCellGeometry(g);
         const int n = static_cast<int>(std::size(kAtoms));
