@@ -34,8 +34,8 @@ const RefinementServices kBatchRefinement{batchCheckLines};
 platform::Seam<RefinementServices> g_refinement{kBatchRefinement};
 
 void batchModelWindow(int) {}
-void batchHideCellFrame() {}
-const ModelWindowServices kBatchModelWindow{batchModelWindow, batchHideCellFrame};
+void batchUnsetModelDisplay() {}
+const ModelWindowServices kBatchModelWindow{batchModelWindow, batchUnsetModelDisplay};
 platform::Seam<ModelWindowServices> g_modelWindow{kBatchModelWindow};
 
 }  // namespace
@@ -77,6 +77,6 @@ void installModelWindowServices(const ModelWindowServices* services) { g_modelWi
 
 void molwin(int mode) { g_modelWindow().molwin(mode); }
 
-void hideCellFrame() { g_modelWindow().hideCellFrame(); }
+void unsetModelDisplay() { g_modelWindow().unsetModelDisplay(); }
 
 }  // namespace zix::control

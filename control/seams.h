@@ -73,13 +73,13 @@ int checkRefinementLines(const std::vector<std::string>& lines, std::string& why
 struct ModelWindowServices {
     // The model window driver: mode 1 or 2 draws only, 3 or more runs the session.
     void (*molwin)(int mode);
-    // A new Fourier run: the cell frame is no longer shown or fitted.
-    void (*hideCellFrame)();
+    // A new Fourier run: the model is no longer shown packed, nor its cell frame.
+    void (*unsetModelDisplay)();
 };
 void installModelWindowServices(const ModelWindowServices* services);
 // The model window driver of the installed table.
 void molwin(int mode);
-// The cell-frame reset of the installed table (the Fourier section).
-void hideCellFrame();
+// The display reset of the installed table (the Fourier section).
+void unsetModelDisplay();
 
 }  // namespace zix::control

@@ -145,8 +145,7 @@ void searchNeighbours(int a, double factor) {
 
 }  // namespace
 
-void setNeighbourSearchWords(int symmetryShown, int polyhedra, int hbridge) {
-    nbrlist.symmetryShown = symmetryShown;
+void setNeighbourSearchWords(int polyhedra, int hbridge) {
     nbrlist.polyhedra = polyhedra;
     nbrlist.hbridge = hbridge;
 }
@@ -219,7 +218,7 @@ void distclk(int& mode) {
         screen::statline();
     } else if (picks.npick == 1) {
         int a = picks.picked[1];
-        if (nbrlist.symmetryShown != 1 && nbrlist.polyhedra == 0) {
+        if (molview.packed != 1 && nbrlist.polyhedra == 0) {
             int state = 0;
             molpack(state, 1);
             packedHere = true;

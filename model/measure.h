@@ -32,15 +32,14 @@ struct NeighbourList {
     Vec3 centreFrac{};                              // its fractional position
     int count = 0;                                  // neighbours, nearest first
     std::array<Neighbour, kMaxNeighbours + 1> nb{};  // entries 1..count
-    int symmetryShown = 0;   // 1: the model is shown packed by symmetry
     int polyhedra = 0;       // 1: the coordination-polyhedra session runs
     int hbridge = 0;         // 1: the hydrogen-bridge tool searches
 };
 extern NeighbourList nbrlist;
 
-// The words of the neighbour search: the Symmetry option, the polyhedra
-// session and the hydrogen-bridge tool (each 1 on, 0 off).
-void setNeighbourSearchWords(int symmetryShown, int polyhedra, int hbridge);
+// The words of the neighbour search besides the packing word of the view:
+// the polyhedra session and the hydrogen-bridge tool (each 1 on, 0 off).
+void setNeighbourSearchWords(int polyhedra, int hbridge);
 
 // A candidate of the neighbour search.
 struct NeighbourSite {

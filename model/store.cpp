@@ -40,6 +40,8 @@ void resetBlock(Block& block) {
 });
 }  // namespace
 
+void setPackingWord(int on) { molview.packed = on; }
+
 ViewOrientation viewOrientation() {
     // The lists keep the matrix row by row.
     ViewOrientation out;

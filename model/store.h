@@ -129,6 +129,7 @@ struct ModelView {
     int retword = 0;                   // the session's return word, kept from call to call
     int alongk = 1;                    // cell axis last turned to x by the initial view
     std::string title;                 // the model's title line: the structure title, 80 characters
+    int packed = 0;                    // the packing word: 1 the model is shown packed by symmetry
 };
 extern ModelView molview;
 
@@ -165,6 +166,9 @@ struct ModelWork {
     int dragging = 0;                             // a drag hid copies
 };
 extern ModelWork molwrk;
+
+// Sets the packing word of the view (1: the model is shown packed by symmetry).
+void setPackingWord(int on);
 
 // The view orientation of the structure file's lists as a column-major
 // matrix, and whether it is set (its first element below 100).

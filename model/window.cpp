@@ -116,15 +116,19 @@ void molwin(int mode) {
     }
 }
 
-void hideCellFrame() { molview.frameon = 0; }
+void unsetModelDisplay() {
+    molview.frameon = 0;
+    setPackingWord(0);
+}
 
 void resetDisplayDefaults() {
+    setPackingWord(0);
     plotopt.balmode = 1;
     plotopt.probab = 0.5;
 }
 
 void connectModelWindow() {
-    static const control::ModelWindowServices kModelWindow{&molwin, &hideCellFrame};
+    static const control::ModelWindowServices kModelWindow{&molwin, &unsetModelDisplay};
     control::installModelWindowServices(&kModelWindow);
     static const screen::ModelDrag kDrag{dragBegin, dragRestore, dragEnd};
     screen::installModelDrag(&kDrag);

@@ -21,11 +21,12 @@ void molmenu(std::array<double, 9>& m, int& ret);
 // The model window driver: mode 1 or 2 draws only, 3 or more runs the session.
 void molwin(int mode);
 
-// A new Fourier run: the cell frame is no longer shown or fitted.
-void hideCellFrame();
+// A new Fourier run: the model is no longer shown packed, nor its cell
+// frame (the packing word and the frame flag of the view cleared).
+void unsetModelDisplay();
 
-// The display words that every pass of the program starts from: balls of
-// covalent size, ellipsoids at probability 0.5.
+// The display words that every pass of the program starts from: not packed,
+// balls of covalent size, ellipsoids at probability 0.5.
 void resetDisplayDefaults();
 
 // Puts molwin into the run core's model-window seam (the program's start-up).

@@ -427,7 +427,7 @@ void fourier(int& status) {
     using namespace phasing;
     FourierRun run;
     unsetViewOrientation();
-    control::hideCellFrame();
+    control::unsetModelDisplay();
     setRecyclingStateWord(0, 0);
     // The banner goes by the directives of the previous command; this
     // command's are read below.

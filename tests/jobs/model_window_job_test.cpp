@@ -57,7 +57,7 @@ std::string titleAtSession;
 void countingSession(std::array<double, 9>&, int&) {
     (model::molview.drawonly ? drawOnlyCalls : sessionCalls)++;
     atomsShown = model::molat.natoms;
-    framesShown += model::molview.frameon;
+    framesShown += model::molview.frameon + model::molview.packed;
     titleAtSession = model::molview.title;
     ballModeAtSession = model::plotopt.balmode;
     model::redraw();
@@ -90,10 +90,11 @@ TEST(ModelWindowJob, WindowRunDrawsTheModelAndListsAsTheBatchRun) {
     s->waitUntil([] { return screen::stattext.text.find("Click to finish !") != std::string::npos; })
         .click(400, 300);
     control::cfgnam.args = {"s.zix"};
-    // Left over from an earlier model: the cell frame shown and balls sized
-    // by thermal factors. The Fourier run hides the frame; the run starts
-    // from balls of covalent size.
+    // Left over from an earlier model: packed, the cell frame shown and balls
+    // sized by thermal factors. The Fourier run unpacks and hides the frame;
+    // the run starts from balls of covalent size.
     model::molview.frameon = 1;
+    model::setPackingWord(1);
     model::plotopt.balmode = 3;
     const int rc = control::runGuarded(&program::mainprg);
     model::installSessionServices(nullptr);

@@ -178,7 +178,7 @@ TEST_F(MeasureTest, NeighbourListEqualsCctbxPairSearchAcrossAsymmetricUnits) {
     for (const auto& c : referenceLines("measure_ref.txt", "centre")) {
         const std::string name = c.words[0];
         const bool hbridge = c.words[1] == "1";
-        setNeighbourSearchWords(0, 0, hbridge ? 1 : 0);
+        setNeighbourSearchWords(0, hbridge ? 1 : 0);
         setPickFilter(hbridge ? 8 : 0);
         std::string bare = name;
         bare.erase(std::remove(bare.begin(), bare.end(), '('), bare.end());
@@ -200,7 +200,8 @@ TEST_F(MeasureTest, AModelShownPackedStaysPacked) {
     ASSERT_EQ(state, 0);
     const int packed = molat.natoms;
     ASSERT_GT(packed, molsym.natoms0);
-    setNeighbourSearchWords(1, 0, 0);
+    setPackingWord(1);
+    setNeighbourSearchWords(0, 0);
     pick({"O2"});
     int mode = 1;
     distclk(mode);
@@ -208,7 +209,8 @@ TEST_F(MeasureTest, AModelShownPackedStaysPacked) {
     expectNeighboursOf("O(2)");
     // The polyhedra session searches its own packed model: distclk neither
     // packs it nor puts the unexpanded model back.
-    setNeighbourSearchWords(0, 1, 0);
+    setPackingWord(0);
+    setNeighbourSearchWords(1, 0);
     pick({"C1"});
     distclk(mode);
     EXPECT_EQ(molat.natoms, packed);
