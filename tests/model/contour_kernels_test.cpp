@@ -297,6 +297,28 @@ TEST(ContourTrace, BumpMapLineCountEqualsAnIndependentTracer) {
         }
 }
 
+TEST(ContourTrace, SectionsLargerThanFixedArraysWouldHoldAreTraced) {
+    // A Y section of 401 x 501 values (more than 180,000; a contour grid of
+    // more than 10,000 points) with a broad bump in it.
+    MapValues m{500, 1, 400, {}};
+    for (int iz = 1; iz <= 400; ++iz)
+        for (int ix = 1; ix <= 500; ++ix)
+            m.v.push_back(static_cast<std::int32_t>(std::lround(1000.0 * std::exp(-((ix - 250.0) * (ix - 250.0) + (iz - 200.0) * (iz - 200.0)) / 8000.0))));
+    const MapSection sec = mapSection(m, 2, 1);
+    ASSERT_EQ(sec.v.size(), 401u * 501u);
+    const ContourGrid g = contourGrid(sec, false);
+    const ContourLevels t = levelTable({100.0, 300.5, 600.5, 900.5, 2000.0});
+    const auto lines = traceContours(g, t);
+    ASSERT_EQ(lines.size(), 3u);
+    size_t points = 0;
+    for (const auto& l : lines) {
+        EXPECT_TRUE(l.closed);
+        points += l.points.size();
+    }
+    EXPECT_GT(points, 1000u);
+    expectOnLevels(g, t, lines);
+}
+
 TEST(ContourArcs, StraightStretchesAndArcs) {
     using P = SectionPoint;
     auto path = [](std::vector<P> pts, int mode) { return contourArcs(pts, mode); };

@@ -20,6 +20,7 @@
 #include "phasing/map_section.h"
 #include "platform/canvas.h"
 #include "screen/menus.h"
+#include "screen/levelwords.h"
 #include "screen/menutab.h"
 #include "screen/palette.h"
 #include "screen/xwstate.h"
@@ -218,6 +219,18 @@ TEST_F(ContourSession, ElectronDataShowThePositiveLevelsOnly) {
     EXPECT_GT(count(11) + count(5) + count(15), 100);
     EXPECT_EQ(count(22), 0);
     expectModelBack();
+}
+
+TEST_F(ContourSession, AboutBoxClosesOnItsButtonAndKeepsTheHelpWord) {
+    screen::setMenuHelp(1);
+    script_->click(5, 5).clickControl("OK");
+    contabt();
+    EXPECT_EQ(screen::menuact.help, 1);
+    EXPECT_EQ(screen::dlglev.level, 1);
+    EXPECT_TRUE(script_->scriptDone());
+    const auto& trace = script_->trace();
+    EXPECT_EQ(std::count_if(trace.begin(), trace.end(), [](const std::string& t) { return t.rfind("msgbox About Contour Routine |", 0) == 0; }), 1);
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "beep 100 100"), 2);  // the box's own and the stray click's
 }
 
 TEST_F(ContourSession, AMapOfAnotherLengthOrNoneGivesAMessageAndNoSession) {
