@@ -96,6 +96,10 @@ MapSection mapSection(const MapValues& map, int axis, int s) {
         sec.rows = ny + 1, sec.cols = nx + 1;
     }
     sec.v.resize(static_cast<size_t>(sec.rows) * sec.cols);
+    // A section number off the cell is its periodic image.
+    const int n = axis == 1 ? nx : axis == 2 ? ny : nz;
+    if (n <= 0) return sec;
+    s = ((s - 1) % n + n) % n + 1;
     // Row r, column c of the section (both from 1, within the map's counts).
     auto value = [&](int r, int c) {
         if (axis == 1) return map.at(s, r, c);

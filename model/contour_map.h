@@ -54,7 +54,8 @@ struct MapSection {
     std::vector<std::int32_t> v;
     std::int32_t at(int row, int col) const { return v[static_cast<size_t>(row - 1) * cols + (col - 1)]; }
 };
-// Section s (1..n along the axis) of the map.
+// Section s (1..n along the axis; any other number is taken periodically)
+// of the map.
 MapSection mapSection(const MapValues& map, int axis, int s);
 
 // In-plane grid counts (n1, n2) of a section along the axis: (ny, nz) for X,

@@ -185,6 +185,10 @@ TEST(ContourMap, SmallSectionsRepeatTheirFirstRowAndColumn) {
     EXPECT_EQ(y.v, (std::vector<std::int32_t>{111, 211, 111, 112, 212, 112, 113, 213, 113, 111, 211, 111}));
     const MapSection z = mapSection(m, 3, 3);  // rows iy, columns ix
     EXPECT_EQ(z.v, (std::vector<std::int32_t>{113, 213, 113, 123, 223, 123, 113, 213, 113}));
+    // Section numbers off the cell are their periodic images (a screen of
+    // five sections of a map two sections deep lists them so).
+    EXPECT_EQ(mapSection(m, 1, 0).v, mapSection(m, 1, 2).v);
+    EXPECT_EQ(mapSection(m, 3, 5).v, mapSection(m, 3, 2).v);
     // nx 1: a Z section has rows of two equal values.
     const MapValues one{1, 2, 1, {7, 9}};
     EXPECT_EQ(mapSection(one, 3, 1).v, (std::vector<std::int32_t>{7, 7, 9, 9, 7, 7}));
