@@ -464,6 +464,12 @@ void contmap(int axis, int& status) {
             {name, static_cast<long long>(read.bytes), grid[0], grid[1], grid[2], static_cast<long long>(read.expected)}));
         return;
     }
+    if (read.status == -5) {
+        status = -1;
+        reportMapError(platform::formatText("(' No room in memory for the ',I12,' bytes of the map file ',A)",
+                                            {static_cast<long long>(read.bytes), name}));
+        return;
+    }
     if (read.status != 0) {
         status = -1;
         reportMapError(platform::formatText("(' Read error, code =',I5,' file is ',A,'. Fourier Map expected')", {read.ios, name}));

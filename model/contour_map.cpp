@@ -36,7 +36,7 @@ MapFileRead readMapFile(int unit, const std::string& name, const std::array<int,
         r.map.v.resize(static_cast<size_t>(r.expected / 4));
     } catch (const std::bad_alloc&) {
         platform::closeUnit(unit);
-        r.status = -2;
+        r.status = -5;
         return r;
     }
     r.map.nx = nx, r.map.ny = ny, r.map.nz = nz;

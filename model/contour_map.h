@@ -25,7 +25,8 @@ struct MapValues {
 // What reading the map file gave: status 0 read; -1 the file could not be
 // opened (ios its I/O status); -2 its length is not that of the grid
 // (bytes, the file's length; expected, the grid's); -3 the grid counts
-// are not all positive; -4 a record could not be read (ios).
+// are not all positive; -4 a record could not be read (ios); -5 no memory
+// for the map (bytes, its length).
 struct MapFileRead {
     int status = 0;
     int ios = 0;
