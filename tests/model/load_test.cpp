@@ -35,79 +35,13 @@
 #include "tests/crystal/siteref.h"
 #include "tests/lists/sffixture.h"
 #include "tests/model/model_ref.h"
+#include "tests/model/model_window_fixture.h"
 #include "tests/refine/model_lists.h"
 
 namespace zix::model {
 namespace {
 
 using testing::RefLine;
-
-std::vector<RefLine> loadReference(const std::string& tag) { return testing::referenceLines("model_load_ref.txt", tag); }
-
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-// The example model as lists 1, 2, 3 and 5 of a structure file, shown in a
-// scripted window of 720 x 460.
-class ModelWindow : public test::StructureFile {
-protected:
-    void SetUp() override {
-        StructureFile::SetUp();
-        const RefLine cell = loadReference("cell").at(0);
-        double c[6];
-        for (int k = 0; k < 6; ++k) c[k] = cell.num(static_cast<size_t>(k));
-        ASSERT_EQ(testref::loadSiteGroup("p 21/c", c), 0);
-        lists::putl1(c);
-        lists::putl2();
-        lists::celcon = lists::CellContent{};
-        const char* symbols[] = {"C ", "H ", "N ", "O "};
-        const int counts[] = {60, 60, 4, 8};
-        lists::celcon.nsp = 4;
-        for (int k = 0; k < 4; ++k) {
-            lists::celcon.sym[static_cast<size_t>(k) + 1] = symbols[k];
-            lists::celcon.ncell[static_cast<size_t>(k) + 1] = counts[k];
-        }
-        control::supfil.xen = std::string(ZIX_SOURCE_DIR) + "/data/Korvane.xen";
-        int status = 0;
-        lists::putl3(0.71069, status);
-        ASSERT_EQ(status, 0);
-        for (const RefLine& a : loadReference("atom"))
-            atoms_.push_back({lower(a.words[1]), lower(a.words[0]), a.num(2), a.num(3), a.num(4), a.num(5)});
-        std::vector<refine::fixture::ModelAtom> list;
-        for (const auto& a : atoms_)
-            list.push_back({a.symbol.c_str(), a.label.c_str(), a.x, a.y, a.z, 1.0, a.b});
-        refine::fixture::storeAtoms(list);
-        // The list's view words as the program writes them: unset.
-        int edit = 0;
-        lists::unsetViewOrientation();
-        refine::getmod(edit);
-        ASSERT_EQ(edit, 0);
-        refine::putmod();
-        int ios = 0;
-        ASSERT_EQ(platform::opnseq(control::kUnitListing, (dir_ / "t.out").string(), 80, 0, 3, 1, ios), 0);
-        control::runctl.lstunit = control::kUnitListing;
-        script_ = &testing::openScriptedWindow(std::make_unique<platform::ScriptDisplay>(), dir_ / "home");
-        connectModelWindow();
-    }
-    void TearDown() override {
-        screen::clearWindowLayer();
-        platform::closeUnit(control::kUnitListing);
-        StructureFile::TearDown();
-    }
-    // What the picture's redraw does first: the fit and the projection.
-    static void fitAndProject() {
-        winscl(1);
-        project();
-    }
-    struct Atom {
-        std::string symbol, label;
-        double x, y, z, b;
-    };
-    std::vector<Atom> atoms_;
-    platform::ScriptDisplay* script_ = nullptr;
-};
 
 // The bonds of the working list between atoms (the cell frame's pieces left out).
 std::set<std::pair<int, int>> workingBonds() {
