@@ -254,7 +254,7 @@ void contslb(int axis, std::span<const int> list, int m, int nx, int ny, int nz)
 void contori(int axis) {
     screen::busycur(1);
     molview.frameon = 1;
-    molpack2(1);
+    if (molview.packed == 0) molpack2(1);
     for (int i = 1; i <= molat.natoms; ++i)
         if (molat.disprad[i] > kDeletedRadius) molat.disprad[i] = std::fabs(molat.disprad[i]);
     lookAlongAxis(axis);
