@@ -41,6 +41,10 @@ void palsave(int& status);
 
 // Puts the built-in palettes into the palette block.
 void setDefaultPalettes();
+// The load array takes the current palette's 16 base colours (the other
+// entries 0) and, while the window is open, the display palette is built
+// from it.
+void loadCurrentBaseColours();
 // Sets the colour roles of window kinds 1 and 2 and the drawing colours in
 // use from the current palette.
 void applyPaletteRoles();
