@@ -32,6 +32,20 @@ struct Palette {
 };
 extern Palette palette;
 
+// Positions of the drawing colours (palette.drawuse and each palette's
+// draw): species 1..8 of the model, then these roles; 14 and 15 are carried
+// in the file only.
+enum DrawingColourRole {
+    kSpeciesColour = 1,  // species s (1..8) at kSpeciesColour + s - 1
+    kGhostAtoms = 9,
+    kBondColour = 10,
+    kLabelColour = 11,
+    kCellEdges = 12,
+    kHighlights = 13,
+};
+// The drawing colour in use at a position 1..15 (colour 0 outside).
+inline int drawingColour(int position) { return position >= 1 && position <= 15 ? palette.drawuse[position] : 0; }
+
 // Loads Korvane.pal; status negative when the file cannot be opened. A file
 // that cannot be understood gives a message and the built-in palettes.
 void palread(int& status);
