@@ -29,6 +29,7 @@ struct Palette {
     int load[256] = {};          // array handed to palbld (entries 1..256 at 0..255)
     std::vector<int> foreign;    // the second block of the file, as read (681 integers)
     int damaged = 0;             // 1 when the file could not be understood: never written
+    int beforeMono = 1;          // the palette in use when monochrome drawing was switched on
 };
 extern Palette palette;
 
@@ -62,6 +63,14 @@ void loadCurrentBaseColours();
 // Sets the colour roles of window kinds 1 and 2 and the drawing colours in
 // use from the current palette.
 void applyPaletteRoles();
+
+// Monochrome drawing has palette 3 of its own. Switched on, the palette in
+// use is kept and palette 3 made current; switched off, the kept palette is
+// current again when it is 1 or 2, else palette 1. The file is written at
+// once (status as palsave's) and the display palette, the colour roles of
+// the main and dialog windows and the drawing colours in use are taken from
+// the new current palette.
+void switchMonochromePalette(bool on, int& status);
 
 // The palette block as the text of Korvane.pal (this program's block and
 // the foreign block; a missing foreign block is written as a copy of ours).

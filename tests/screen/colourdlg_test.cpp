@@ -2,7 +2,7 @@
 // items cycled past the ones not offered, the sample window in the chosen
 // colours, the palette file that OK writes and Cancel reloads, a read-only
 // or vanished file leaving the levels, the picture stack and the palette as
-// they were.
+// they were; and the palette of monochrome drawing.
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -339,6 +339,38 @@ TEST_F(ColourDialogs, AFileThatFailsLeavesTheLevelThePictureStackAndThePaletteAs
         EXPECT_TRUE(picture() == before) << c.name;
         for (int i = 0; i < 4; ++i) EXPECT_TRUE(pushPicture(0, 0, 10, 10)) << c.name << " slot " << i;
         for (int i = 0; i < 4; ++i) popPicture(0, 0);
+    }
+}
+
+TEST_F(ColourDialogs, MonochromeTakesPaletteThreeAndGivesBackTheOneInUse) {
+    struct Case {
+        int inUse, afterwards;
+    };
+    for (const Case c : {Case{1, 1}, Case{2, 2}, Case{4, 1}}) {
+        ASSERT_TRUE(std::filesystem::copy_file(std::string(ZIX_SOURCE_DIR) + "/data/Korvane.pal", palfile_,
+                                               std::filesystem::copy_options::overwrite_existing));
+        int st = 0;
+        palread(st);
+        palette.cur = c.inUse;
+        palsave(st);
+        const std::string inUseFile = fileText(palfile_);
+        switchMonochromePalette(true, st);
+        EXPECT_EQ(st, 0);
+        EXPECT_EQ(palette.cur, 3);
+        auto expected = lines(inUseFile);
+        setField(expected, 0, 0, 3);
+        EXPECT_EQ(differences(fileText(palfile_), expected), "") << c.inUse;
+        // Everything in use comes from palette 3.
+        EXPECT_EQ(palette.load[5], palette.disp[3][6]);
+        EXPECT_EQ(colrole.c[1][kBodyBack], palette.roles[3][kBodyBack]);
+        EXPECT_EQ(colrole.c[2][kBodyFore], palette.roles[7][kBodyFore]);
+        EXPECT_EQ(palette.drawuse[kLabelColour], palette.draw[3][kLabelColour]);
+        switchMonochromePalette(false, st);
+        EXPECT_EQ(palette.cur, c.afterwards) << c.inUse;
+        expected = lines(inUseFile);
+        setField(expected, 0, 0, c.afterwards);
+        EXPECT_EQ(differences(fileText(palfile_), expected), "") << c.inUse;
+        EXPECT_EQ(colrole.c[2][kBodyBack], palette.roles[4 + c.afterwards][kBodyBack]);
     }
 }
 
