@@ -478,6 +478,10 @@ void elldraw(int a) {
     }
 }
 
+void colourCellFrame(int colour) {
+    for (int k = 1; k <= molat.nadd; ++k) molat.colour[molat.natoms + k] = colour;
+}
+
 void cellfrm() {
     const int room = kMaxEntries - molat.natoms;
     const int bondRoom = std::max(0, molbnd.bondlim - std::max(molbnd.nbond, 0) - 1);
