@@ -121,14 +121,7 @@ void paldlg(int& result) {
         PaletteDialog dlg(L);
         dlg.draw();
         int px = 0, py = 0, k = 0;
-        for (;;) {
-            evwait(px, py, k);
-            if (k < -99) break;
-            if (k == -1) continue;
-            if (k == -12) {
-                result = -12;
-                break;
-            }
+        while (nextSettingsEvent(px, py, k, result)) {
             if (k >= 2 && k <= 10) {
                 if (k % 3 != 1) dlg.spin(k);
                 continue;

@@ -211,14 +211,7 @@ void styledlg(int x1, int y1, int x2, int y2, int count, PlotStyleWords& words, 
         StyleDialog dlg(level.level(), x1, y1, x2, y2, count, words);
         dlg.draw();
         int px = 0, py = 0, k = 0;
-        for (;;) {
-            evwait(px, py, k);
-            if (k < -99) break;
-            if (k == -1) continue;
-            if (k == -12) {
-                result = -12;
-                break;
-            }
+        while (nextSettingsEvent(px, py, k, result)) {
             if (k >= 2 && k <= count + 1) {
                 dlg.chooseStyle(k - 1);
             } else if (k == count + 2 || k == count + 3) {

@@ -151,13 +151,7 @@ void wcoldlg(int& result) {
         WindowColourDialog dlg(screen);
         dlg.draw();
         int px = 0, py = 0, k = 0;
-        for (;;) {
-            evwait(px, py, k);
-            if (k < -99 || k == -12) {
-                result = k;
-                return ColourDialogEnd::normal;
-            }
-            if (k == -1) continue;
+        while (nextSettingsEvent(px, py, k, result)) {
             if (k == kRoleUp) {
                 dlg.nextRole();
             } else if (k == kRoleDown) {
@@ -191,6 +185,9 @@ void wcoldlg(int& result) {
                 beep(100, 100);
             }
         }
+        // The event that ended it: the redraw key or a navigation key.
+        result = k;
+        return ColourDialogEnd::normal;
     });
 }
 

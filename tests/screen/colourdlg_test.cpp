@@ -59,15 +59,8 @@ void setField(std::vector<std::string>& ls, size_t line, size_t i, int v) {
 // 0-based line of palette p's k-th line (1..22) in the program's block.
 size_t paletteLine(int p, int k) { return static_cast<size_t>(1 + (p - 1) * 22 + (k - 1)); }
 
-class ColourDialogs : public CoveredScreen {
+class ColourDialogs : public PaletteScreen {
 protected:
-    void SetUp() override {
-        CoveredScreen::SetUp();
-        int st = 0;
-        palread(st);
-        ASSERT_EQ(st, 0);
-        fileBefore_ = fileText(palfile_);
-    }
     ScriptDisplay& click(int rel, int times = 1) {
         for (int i = 0; i < times; ++i) clickRelative(*script_, rel);
         return *script_;
@@ -76,7 +69,6 @@ protected:
     void noteFocus(std::vector<int>& seen) {
         script_->call([&seen] { seen.push_back(ctltab.defctl[dlglev.level] - 5); });
     }
-    std::string fileBefore_;
     std::vector<std::string> species_{"C", "N", "O"};
     int edgeColour_ = -1;
     DrawingColourModel model() {
