@@ -21,10 +21,10 @@ namespace zix::model {
 
 namespace {
 
-// Positions of the drawing colours in use.
-enum DrawingColour { kGhost = 9, kBonds = 10, kLabels = 11, kCellEdges = 12, kHighlights = 13 };
-
-int drawingColour(int position) { return screen::palette.drawuse[position]; }
+using screen::drawingColour;
+using screen::kCellEdges;
+using screen::kHighlights;
+constexpr int kGhost = screen::kGhostAtoms, kBonds = screen::kBondColour, kLabels = screen::kLabelColour;
 int bodyBackground() { return screen::colrole.c[std::clamp(screen::dlglev.curkind, 1, 4)][screen::kBodyBack]; }
 int currentLevel() { return std::clamp(screen::dlglev.level, 1, screen::kMaxLevels); }
 
@@ -476,6 +476,10 @@ void elldraw(int a) {
         const auto e = pixel(pic.axes[k]);
         line(molat.scrpos[a][0], molat.scrpos[a][1], e[0], e[1], colour);
     }
+}
+
+void colourCellFrame(int colour) {
+    for (int k = 1; k <= molat.nadd; ++k) molat.colour[molat.natoms + k] = colour;
 }
 
 void cellfrm() {

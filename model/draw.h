@@ -29,6 +29,8 @@ void drawbal(int mode);
 
 // Builds the cell frame points and their bonds (the user bonds).
 void cellfrm();
+// The points of the cell frame (the entries behind the atoms) take the colour.
+void colourCellFrame(int colour);
 // The axes tripod at the lower left of the drawing area.
 void cellaxes();
 

@@ -33,7 +33,6 @@ namespace zix::model {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr int kGhostColour = 9;  // position of "Ghost atoms" among the drawing colours
 
 std::string upper(std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -387,7 +386,7 @@ void molload(int mode) {
     if (centreInCell(n) && fromAtoms) writeBackSites(n);
     plotopt.probfac = probfac(plotopt.probab);
 
-    const int ghost = screen::palette.drawuse[kGhostColour];
+    const int ghost = screen::drawingColour(screen::kGhostAtoms);
     for (int i = 1; i <= n; ++i) {
         molat.xyz[i] = mxv3(molcel.orth, {lists::pktab.x[i], lists::pktab.y[i], lists::pktab.z[i]});
         std::string label = upper(lists::pklab.lab[static_cast<size_t>(i)]);
@@ -400,7 +399,7 @@ void molload(int mode) {
             for (size_t s = 0; s < symbols.size(); ++s)
                 if (!symbols[s].empty() && shown.compare(0, symbols[s].size(), symbols[s]) == 0) {
                     species = static_cast<int>(s + 1);
-                    colour = screen::palette.drawuse[s + 1];
+                    colour = screen::drawingColour(screen::kSpeciesColour + static_cast<int>(s));
                 }
         const double rad = species <= lists::celcon.nsp ? lists::celcon.rad[static_cast<size_t>(species)] : 0.0;
         molat.disprad[i] = rad / 3.0;

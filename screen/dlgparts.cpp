@@ -34,6 +34,13 @@ void buttonRow(const std::vector<std::string>& captions, int defaultButton, int&
     }
 }
 
+bool nextSettingsEvent(int& x, int& y, int& k, int& result) {
+    do evwait(x, y, k);
+    while (k == -1);
+    if (k == -12) result = -12;
+    return k >= -99 && k != -12;
+}
+
 void refuseBeep() { beep(100, 100); }
 
 }  // namespace zix::screen

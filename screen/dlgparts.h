@@ -14,6 +14,11 @@ namespace zix::screen {
 // n is the control counter (in and out).
 void buttonRow(const std::vector<std::string>& captions, int defaultButton, int& n);
 
+// The next event of a settings dialog's loop into k, passing over -1
+// (nothing happened). False when the loop ends: on a navigation key (a code
+// below -99, result unchanged) or on the redraw key (result -12).
+bool nextSettingsEvent(int& x, int& y, int& k, int& result);
+
 // Beep of a key or click that the dialog does not use.
 void refuseBeep();
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "screen/colourkit.h"
 #include "screen/dialogkit.h"
 #include "screen/dlglevel.h"
 #include "screen/dlgparts.h"
@@ -20,16 +21,6 @@ constexpr int kLeft = 160, kTop = 60;  // top left corner of the dialog
 constexpr int kFirstSwatch = 11;        // controls 11..26: colours 0..15
 constexpr int kFirstPalette = 27;       // controls 27..30: palettes 1..4
 constexpr int kOk = 31, kCancel = 32, kSave = 33, kDefault = 34;
-
-// The picture under the dialog, put back when the dialog ends unless the
-// read-only warning of the save has put it back already.
-struct SavedScreen {
-    bool held = false;
-    SavedScreen() { held = pushPicture(0, 0, grfgeom.width, grfgeom.height); }
-    ~SavedScreen() {
-        if (held) popPicture(0, 0);
-    }
-};
 
 class PaletteDialog {
 public:
@@ -52,25 +43,9 @@ public:
             drawText(90, kLeft + b + c, top + 3 * i * h + h / 2 + 3, names[i], role(kBodyFore), 0);
         }
         const double S = (x2 - b - h / 2) - (sx + 5 * h);
-        const double w = S / 10.1;
-        for (int k = 0; k < 16; ++k) {
-            const int x = static_cast<int>(sx + 5 * h + (k % 8) * 1.3 * w);
-            const int y = static_cast<int>(top + (k / 8) * 2.3 * h);
-            const int xe = static_cast<int>(x + w);
-            addControl(n, x, y, xe, y + 2 * h, 1, 0, 0, 1);
-            fillrect(x, y, xe, y + 2 * h, role(kShadow), k);
-            fillrect(x + 1, y + 1, xe - 1, y + h, k + 16, k + 16);
-        }
+        drawSwatches(paletteSwatchGrid(sx + 5 * h, top, S, h), n);
         const int gx1 = static_cast<int>(sx + 5 * h), gy1 = static_cast<int>(top + 4.6 * h);
-        const int gx2 = x2 - b - h / 2, gy2 = gy1 + 3 * h;
-        sunkbox(gx1, gy1, gx2, gy2, 1, 1);
-        for (int p = 1; p <= 4; ++p) {
-            char cap[16];
-            std::snprintf(cap, sizeof cap, "Palette%2d", p);
-            const int x = (p <= 2 ? gx1 : (gx1 + gx2) / 2) + h;
-            const int y = gy1 + h / 2 + ((p - 1) % 2) * (3 * h / 2);
-            optbtn(x, y, cap, 9, 9, h, p == palette.cur ? 1 : 0, 1, n);
-        }
+        paletteOptions(gx1, gy1, x2 - b - h / 2, gy1 + 3 * h, n);
         const bool noDefault = ctltab.defctl[L_] == 0;
         buttonRow({"   OK", " Cancel", "  Save", "Default"}, noDefault ? 1 : 0, n);
         dlglev.last[L_] = n;
@@ -108,14 +83,8 @@ public:
     }
 
     void switchTo(int p) {
-        drawOptionMark(levelBase(L_) + kFirstPalette + palette.cur - 1, role(kBodyBack));
-        drawOptionMark(levelBase(L_) + kFirstPalette + p - 1, role(kBodyFore));
-        palette.cur = p;
+        switchPalette(levelBase(L_) + kFirstPalette, p);
         loadWork(palette.disp[p]);
-        for (int r = 1; r <= 11; ++r) {
-            colrole.c[1][r] = palette.roles[p][r];
-            colrole.c[2][r] = palette.roles[p + 4][r];
-        }
         draw();
     }
 
@@ -146,26 +115,13 @@ private:
 }  // namespace
 
 void paldlg(int& result) {
-    if (!windowOpen() || !roomForLevel()) return;
-    const Palette before = palette;
-    ColRole keepRoles = colrole;
-    bool clean = false;  // ended by one of its own ways, not by a failure
-    const bool shown = runScreen([&] {
-        DialogLevel level(0, 0, grfgeom.width, grfgeom.height, LevelPicture::callerKeeps);
-        SavedScreen screenBeneath;
-        const int L = level.level();
+    runColourDialog(0, 0, grfgeom.width, grfgeom.height, [&](ColourDialogScreen& screen) {
+        const int L = screen.level();
         ctltab.defctl[L] = 0;
         PaletteDialog dlg(L);
         dlg.draw();
         int px = 0, py = 0, k = 0;
-        for (;;) {
-            evwait(px, py, k);
-            if (k < -99) break;
-            if (k == -1) continue;
-            if (k == -12) {
-                result = -12;
-                break;
-            }
+        while (nextSettingsEvent(px, py, k, result)) {
             if (k >= 2 && k <= 10) {
                 if (k % 3 != 1) dlg.spin(k);
                 continue;
@@ -191,33 +147,23 @@ void paldlg(int& result) {
                 result = -27;
                 int status = 0;
                 palread(status);
-                clean = status >= 0;
                 ctltab.defctl[L] = 0;
-                return;
+                return status >= 0 ? ColourDialogEnd::normal : ColourDialogEnd::fileFailed;
             }
             if (k == kOk) {
                 result = -13;
                 dlg.keep();
                 int status = 0;
                 palsave(status);
-                if (status < 0) return;
+                if (status < 0) return ColourDialogEnd::fileFailed;
                 applyPaletteRoles();
                 ctltab.defctl[L] = 0;
-                // The read-only warning has put the screen back already.
-                if (status == 1) screenBeneath.held = false;
-                clean = true;
-                return;
+                return status == 1 ? ColourDialogEnd::screenRestored : ColourDialogEnd::normal;
             }
             beep(100, 100);
         }
-        clean = true;
+        return ColourDialogEnd::normal;
     });
-    if (shown && clean) return;
-    // A failed screen, a file that could not be read back or written: the
-    // palette in memory and on the display is the one the dialog found.
-    palette = before;
-    colrole = keepRoles;
-    if (windowOpen()) palbld(palette.load);
 }
 
 }  // namespace zix::screen

@@ -29,8 +29,23 @@ struct Palette {
     int load[256] = {};          // array handed to palbld (entries 1..256 at 0..255)
     std::vector<int> foreign;    // the second block of the file, as read (681 integers)
     int damaged = 0;             // 1 when the file could not be understood: never written
+    int beforeMono = 1;          // the palette in use when monochrome drawing was switched on
 };
 extern Palette palette;
+
+// Positions of the drawing colours (palette.drawuse and each palette's
+// draw): species 1..8 of the model, then these roles; 14 and 15 are carried
+// in the file only.
+enum DrawingColourRole {
+    kSpeciesColour = 1,  // species s (1..8) at kSpeciesColour + s - 1
+    kGhostAtoms = 9,
+    kBondColour = 10,
+    kLabelColour = 11,
+    kCellEdges = 12,
+    kHighlights = 13,
+};
+// The drawing colour in use at a position 1..15 (colour 0 outside).
+inline int drawingColour(int position) { return position >= 1 && position <= 15 ? palette.drawuse[position] : 0; }
 
 // Loads Korvane.pal; status negative when the file cannot be opened. A file
 // that cannot be understood gives a message and the built-in palettes.
@@ -41,9 +56,21 @@ void palsave(int& status);
 
 // Puts the built-in palettes into the palette block.
 void setDefaultPalettes();
+// The load array takes the current palette's 16 base colours (the other
+// entries 0) and, while the window is open, the display palette is built
+// from it.
+void loadCurrentBaseColours();
 // Sets the colour roles of window kinds 1 and 2 and the drawing colours in
 // use from the current palette.
 void applyPaletteRoles();
+
+// Monochrome drawing has palette 3 of its own. Switched on, the palette in
+// use is kept and palette 3 made current; switched off, the kept palette is
+// current again when it is 1 or 2, else palette 1. The file is written at
+// once (status as palsave's) and the display palette, the colour roles of
+// the main and dialog windows and the drawing colours in use are taken from
+// the new current palette.
+void switchMonochromePalette(bool on, int& status);
 
 // The palette block as the text of Korvane.pal (this program's block and
 // the foreign block; a missing foreign block is written as a copy of ours).

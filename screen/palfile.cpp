@@ -194,6 +194,12 @@ void setDefaultPalettes() {
     palette.foreign.clear();
 }
 
+void loadCurrentBaseColours() {
+    const int p = std::clamp(palette.cur, 1, 4);
+    for (int i = 0; i < 256; ++i) palette.load[i] = i < 16 ? palette.disp[p][i + 1] : 0;
+    if (grfgeom.open == 1) palbld(palette.load);
+}
+
 void applyPaletteRoles() {
     int p = std::clamp(palette.cur, 1, 4);
     for (int r = 1; r <= 11; ++r) {
@@ -258,8 +264,7 @@ void palread(int& status) {
         setDefaultPalettes();
         palette.damaged = 1;
     }
-    for (int i = 0; i < 256; ++i) palette.load[i] = i < 16 ? palette.disp[palette.cur][i + 1] : 0;
-    if (grfgeom.open == 1) palbld(palette.load);
+    loadCurrentBaseColours();
     applyPaletteRoles();
     // Writability is asked of the file system; the file itself is not touched.
     if (::access(name.c_str(), W_OK) != 0) markPaletteReadOnly();

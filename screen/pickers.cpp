@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/text.h"
+#include "screen/colourkit.h"
 #include "screen/dialogkit.h"
 #include "screen/dlglevel.h"
 #include "screen/dlgparts.h"
@@ -28,14 +29,7 @@ void drawColourPicker(int x, int y, int x2, int y2) {
     const int H = ctltab.lineh + 4;
     int n = 0;
     dlgframe(x, y, x2, y2, " Select a Colour ...", 20, 0, n);
-    const int left = x + b + (H + 5) / 2, top = dlglev.iy1[L] + (H + 5) / 2;
-    for (int c = 0; c < 16; ++c) {
-        const int sx = left + (c % 8) * (H + 5), sy = top + (c / 8) * (2 * H + 5);
-        const bool inert = c == 0 || c == 3;
-        addControl(n, sx, sy, sx + H, sy + 2 * H, inert ? 0 : 1, 0, 0, inert ? 0 : 1);
-        fillrect(sx, sy, sx + H, sy + 2 * H, role(kShadow), c);
-        fillrect(sx + 1, sy + 1, sx + H - 1, sy + H, c + 16, c + 16);
-    }
+    drawSwatches(fixedSwatchGrid(x + b + (H + 5) / 2, dlglev.iy1[L] + (H + 5) / 2, H), n, {0, 3});
     buttonRow({"   OK", " Cancel", "  Reset"}, 1, n);
     dlglev.last[L] = n;
 }

@@ -22,14 +22,10 @@ constexpr int kRedUp = 2, kRedDown = 3, kGreenUp = 5, kBlueDown = 9;
 int swatchOf(int colour) { return 11 + colour; }
 int optionOf(int palette) { return 26 + palette; }
 
-class PaletteDialog : public CoveredScreen {
+class PaletteDialog : public PaletteScreen {
 protected:
     void SetUp() override {
-        CoveredScreen::SetUp();
-        int st = 0;
-        palread(st);
-        ASSERT_EQ(st, 0);
-        fileBefore_ = fileText(palfile_);
+        PaletteScreen::SetUp();
         paletteBefore_ = palette;
     }
     ScriptDisplay& click(int rel, int times = 1) {
@@ -45,7 +41,6 @@ protected:
         return p;
     }
     static void components(int packed, int& r, int& g, int& b) { rgbunp(packed, r, g, b); }
-    std::string fileBefore_;
     Palette paletteBefore_;
 };
 

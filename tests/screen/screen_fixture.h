@@ -104,4 +104,18 @@ protected:
     static std::vector<uint8_t> picture() { return xwstate.canvas.pixels(); }
 };
 
+// A covered screen with the palette file loaded and its text kept, for the
+// colour dialogs to compare the file with.
+class PaletteScreen : public CoveredScreen {
+protected:
+    void SetUp() override {
+        CoveredScreen::SetUp();
+        int st = 0;
+        palread(st);
+        ASSERT_EQ(st, 0);
+        fileBefore_ = fileText(palfile_);
+    }
+    std::string fileBefore_;
+};
+
 }  // namespace zix::screen
