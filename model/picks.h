@@ -7,7 +7,9 @@
 // Entries are numbered from 1 (index 0 of each array is unused).
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <span>
 
 namespace zix::model {
 
@@ -30,5 +32,14 @@ extern PickList picks;
 void clearPicks();
 // Sets the species filter of picking to atomic number z (0: none).
 void setPickFilter(int z);
+
+}  // namespace zix::model
+
+namespace zix::model {
+
+// The valid entries of the pick list, in picking order.
+inline std::span<const int> pickedEntries() {
+    return {picks.picked.data() + 1, static_cast<size_t>(std::clamp(picks.npick, 0, kMaxPicks))};
+}
 
 }  // namespace zix::model
