@@ -11,6 +11,7 @@
 #include "model/drawgeom.h"
 #include "model/ellipsoid.h"
 #include "model/fit.h"
+#include "model/polydraw.h"
 #include "model/strokes.h"
 #include "model/thermal.h"
 #include "screen/dialogkit.h"
@@ -242,7 +243,7 @@ void redraw(int fitmode, int& flag) {
     switch (molbnd.pstyle) {
         case 1: drawstk(1); break;
         case 2: drawsim(1); break;
-        case 7: break;  // the polyhedra are drawn by their own session
+        case 7: polydrw(1); break;
         default:
             std::fill(molat.ballrad.begin(), molat.ballrad.end(), 0.0);
             drawbal(1);

@@ -26,6 +26,7 @@
 #include "screen/xwstate.h"
 #include "tests/common/rle8bmp.h"
 #include "tests/model/example_content.h"
+#include "tests/model/golden_picture.h"
 #include "tests/screen/screen_fixture.h"
 
 namespace zix::model {
@@ -116,35 +117,7 @@ protected:
         EXPECT_EQ(flag, 0);
     }
     int pixel(int x, int y) const { return screen::xwstate.canvas.pixels()[y * 720 + x]; }
-    // The drawing area against its golden picture beside the tests (an
-    // RLE8 BMP), pixel by pixel and palette entry by entry;
-    // ZIX_UPDATE_GOLDEN=1 writes the golden file instead.
-    void expectGolden(const std::string& name) {
-        const std::string golden = std::string(ZIX_SOURCE_DIR) + "/tests/model/golden/" + name + ".bmp";
-        const std::string made = (dir_ / (name + ".bmp")).string();
-        screen::savbmp(made, static_cast<int>(made.size()), 88, 0, 719, 433);
-        testing::IndexedPicture now;
-        ASSERT_TRUE(platform::readBmp8(made, now.w, now.h, now.pix, now.pal)) << made;
-        if (std::getenv("ZIX_UPDATE_GOLDEN")) {
-            std::filesystem::create_directories(std::filesystem::path(golden).parent_path());
-            const std::vector<uint8_t> bytes = testing::encodeRle8Bmp(now);
-            std::ofstream(golden, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                          static_cast<std::streamsize>(bytes.size()));
-        }
-        testing::IndexedPicture want;
-        ASSERT_TRUE(testing::decodeRle8Bmp(testing::fileBytes(golden), want)) << golden;
-        ASSERT_EQ(now.w, want.w) << name;
-        ASSERT_EQ(now.h, want.h) << name;
-        EXPECT_EQ(now.pal, want.pal) << name << ": palette differs from its golden picture";
-        std::size_t differ = 0, first = 0;
-        for (std::size_t i = now.pix.size(); i-- > 0;)
-            if (now.pix[i] != want.pix[i]) {
-                ++differ;
-                first = i;
-            }
-        EXPECT_EQ(differ, 0u) << name << " differs from its golden picture in " << differ
-                              << " pixels, the first at x " << first % now.w << " y " << first / now.w;
-    }
+    void expectGolden(const std::string& name) { testing::expectGoldenPicture(dir_, name); }
     int colourOf(int i) const { return screen::palette.drawuse[kAtoms[i - 1].species >= 1 && kAtoms[i - 1].species <= 4 ? kAtoms[i - 1].species : 9]; }
     int ghost() const { return screen::palette.drawuse[9]; }
 };

@@ -1,0 +1,50 @@
+// The drawing area of the model window against a golden picture beside the
+// tests (tests/model/golden/<name>.bmp, an RLE8 BMP), pixel by pixel and
+// palette entry by entry; ZIX_UPDATE_GOLDEN=1 writes the golden file
+// instead.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/canvas.h"
+#include "screen/screen.h"
+#include "tests/common/rle8bmp.h"
+
+namespace zix::testing {
+
+// The rectangle (88, 0)..(719, 433) of the window saved into dir and
+// compared with its golden picture.
+inline void expectGoldenPicture(const std::filesystem::path& dir, const std::string& name) {
+    const std::string golden = std::string(ZIX_SOURCE_DIR) + "/tests/model/golden/" + name + ".bmp";
+    const std::string made = (dir / (name + ".bmp")).string();
+    screen::savbmp(made, static_cast<int>(made.size()), 88, 0, 719, 433);
+    IndexedPicture now;
+    ASSERT_TRUE(platform::readBmp8(made, now.w, now.h, now.pix, now.pal)) << made;
+    if (std::getenv("ZIX_UPDATE_GOLDEN")) {
+        std::filesystem::create_directories(std::filesystem::path(golden).parent_path());
+        const std::vector<uint8_t> bytes = encodeRle8Bmp(now);
+        std::ofstream(golden, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                      static_cast<std::streamsize>(bytes.size()));
+    }
+    IndexedPicture want;
+    ASSERT_TRUE(decodeRle8Bmp(fileBytes(golden), want)) << golden;
+    ASSERT_EQ(now.w, want.w) << name;
+    ASSERT_EQ(now.h, want.h) << name;
+    EXPECT_EQ(now.pal, want.pal) << name << ": palette differs from its golden picture";
+    std::size_t differ = 0, first = 0;
+    for (std::size_t i = now.pix.size(); i-- > 0;)
+        if (now.pix[i] != want.pix[i]) {
+            ++differ;
+            first = i;
+        }
+    EXPECT_EQ(differ, 0u) << name << " differs from its golden picture in " << differ << " pixels, the first at x "
+                          << first % now.w << " y " << first / now.w;
+}
+
+}  // namespace zix::testing
