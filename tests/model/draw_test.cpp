@@ -26,7 +26,7 @@
 #include "screen/xwstate.h"
 #include "tests/common/rle8bmp.h"
 #include "tests/model/example_content.h"
-#include "tests/model/golden_picture.h"
+#include "tests/model/picture_fixture.h"
 #include "tests/screen/screen_fixture.h"
 
 namespace zix::model {
@@ -53,12 +53,7 @@ protected:
     void SetUp() override {
         ScreenTest::SetUp();
         openWindow(720, 460);
-        screen::grfgeom.modelup = 1;
-        if (screen::palette.drawuse[1] == 0) {
-            int status = 0;
-            screen::palread(status);
-            screen::applyPaletteRoles();
-        }
+        testing::useModelColours();
         testing::setExampleContent();
         const auto& rad = testing::kExampleRadius;
         const CellGeometry g = cellGeometry({7.9754, 10.7302, 14.8455, 90.0, 101.547, 90.0});

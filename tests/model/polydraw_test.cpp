@@ -23,7 +23,7 @@
 #include "model/view.h"
 #include "screen/palette.h"
 #include "screen/xwstate.h"
-#include "tests/model/golden_picture.h"
+#include "tests/model/picture_fixture.h"
 #include "tests/phasing/group_of.h"
 #include "tests/screen/screen_fixture.h"
 
@@ -45,21 +45,9 @@ protected:
     void SetUp() override {
         ScreenTest::SetUp();
         openWindow(720, 460);
-        screen::grfgeom.modelup = 1;
-        if (screen::palette.drawuse[1] == 0) {
-            int status = 0;
-            screen::palread(status);
-            screen::applyPaletteRoles();
-        }
-        auto& cc = lists::celcon;
-        cc.nsp = 3;
-        const char* sym[] = {"", "NA", "CL", "LI"};
+        testing::useModelColours();
+        testing::setSpecies({{"NA", 11, 1.54f}, {"CL", 17, 0.99f}, {"LI", 3, 1.34f}});
         const float rad[] = {0, 1.54f, 0.99f, 1.34f};
-        for (int k = 1; k <= 3; ++k) {
-            cc.sym[k] = sym[k];
-            cc.atnum[k] = k == 1 ? 11 : k == 2 ? 17 : 3;
-            cc.rad[k] = rad[k];
-        }
         storeCellGeometry(cellGeometry({kSalt, kSalt, kSalt, 90.0, 90.0, 90.0}));
         const int n = 3;
         lists::pktab.npk = n;

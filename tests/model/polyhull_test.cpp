@@ -123,31 +123,24 @@ TEST(PolyHull, PolygonOrderOfScatteredCoplanarPoints) {
 class PolyHullListing : public screen::ScreenTest {};
 
 TEST_F(PolyHullListing, LimitsLeaveNoFacesAndSaySo) {
-    // 97 ligands.
-    std::vector<Vec3> many;
-    for (int i = 0; i < 97; ++i) {
-        const double t = std::acos(1.0 - 2.0 * (i + 0.5) / 97.0), phi = i * 2.399963;
-        many.push_back({2 * std::sin(t) * std::cos(phi), 2 * std::sin(t) * std::sin(phi), 2 * std::cos(t)});
-    }
-    Hull h = polyhull(kCubic, fractional(many));
+    // Points spread evenly over a sphere: in general position.
+    auto sphere = [](int n) {
+        std::vector<Vec3> p;
+        for (int i = 0; i < n; ++i) {
+            const double t = std::acos(1.0 - 2.0 * (i + 0.5) / n), phi = i * 2.399963;
+            p.push_back({2 * std::sin(t) * std::cos(phi), 2 * std::sin(t) * std::sin(phi), 2 * std::cos(t)});
+        }
+        return fractional(p);
+    };
+    Hull h = polyhull(kCubic, sphere(97));
     EXPECT_EQ(h.fault, HullFault::tooManyLigands);
     EXPECT_TRUE(h.faces.empty());
-    // 51 points in general position: 98 triangles.
-    many.resize(51);
-    for (int i = 0; i < 51; ++i) {
-        const double t = std::acos(1.0 - 2.0 * (i + 0.5) / 51.0), phi = i * 2.399963;
-        many[static_cast<size_t>(i)] = {2 * std::sin(t) * std::cos(phi), 2 * std::sin(t) * std::sin(phi), 2 * std::cos(t)};
-    }
-    h = polyhull(kCubic, fractional(many));
+    // 51 points: 98 triangles.
+    h = polyhull(kCubic, sphere(51));
     EXPECT_EQ(h.fault, HullFault::tooManyFaces);
     EXPECT_TRUE(h.faces.empty());
     // 50 points: 96 faces, the most a polyhedron may have.
-    many.resize(50);
-    for (int i = 0; i < 50; ++i) {
-        const double t = std::acos(1.0 - 2.0 * (i + 0.5) / 50.0), phi = i * 2.399963;
-        many[static_cast<size_t>(i)] = {2 * std::sin(t) * std::cos(phi), 2 * std::sin(t) * std::sin(phi), 2 * std::cos(t)};
-    }
-    h = polyhull(kCubic, fractional(many));
+    h = polyhull(kCubic, sphere(50));
     EXPECT_EQ(h.fault, HullFault::none);
     EXPECT_EQ(h.faces.size(), 96u);
     // A 13-gon and an apex over it.

@@ -1,7 +1,8 @@
-// The drawing area of the model window against a golden picture beside the
-// tests (tests/model/golden/<name>.bmp, an RLE8 BMP), pixel by pixel and
-// palette entry by entry; ZIX_UPDATE_GOLDEN=1 writes the golden file
-// instead.
+// What the picture tests of the model window share: the window's drawing
+// colours, the species of the cell content, and the drawing area against a
+// golden picture beside the tests (tests/model/golden/<name>.bmp, an RLE8
+// BMP), pixel by pixel and palette entry by entry; ZIX_UPDATE_GOLDEN=1
+// writes the golden file instead.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,11 +13,43 @@
 #include <string>
 #include <vector>
 
+#include "lists/crystal_lists.h"
 #include "platform/canvas.h"
+#include "screen/palette.h"
+#include "screen/window.h"
 #include "screen/screen.h"
 #include "tests/common/rle8bmp.h"
 
 namespace zix::testing {
+
+// The model is up in the window, drawn in the colours of the palette file.
+inline void useModelColours() {
+    screen::grfgeom.modelup = 1;
+    if (screen::palette.drawuse[1] == 0) {
+        int status = 0;
+        screen::palread(status);
+        screen::applyPaletteRoles();
+    }
+}
+
+// One species of the cell content.
+struct SpeciesRow {
+    const char* symbol;
+    int atomicNumber;
+    float radius;  // covalent radius
+};
+// The species 1.. of the cell content.
+inline void setSpecies(std::initializer_list<SpeciesRow> rows) {
+    auto& cc = lists::celcon;
+    cc.nsp = static_cast<int>(rows.size());
+    int k = 0;
+    for (const SpeciesRow& r : rows) {
+        ++k;
+        cc.sym[k] = r.symbol;
+        cc.atnum[k] = r.atomicNumber;
+        cc.rad[k] = r.radius;
+    }
+}
 
 // The rectangle (88, 0)..(719, 433) of the window saved into dir and
 // compared with its golden picture.
