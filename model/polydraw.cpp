@@ -112,6 +112,27 @@ void showPolyPicture(PolyPicture picture) {
     molbnd.pstyle = 7;
 }
 
+int polyPreview(const Hull& hull, std::span<const int> ligandAtoms, int colour) {
+    const int L = currentLevel();
+    const auto& d = screen::dlglev;
+    screen::setclip(d.ix1[L], d.iy1[L], d.ix2[L], d.iy2[L]);
+    int appended = 0;
+    for (const auto& face : hull.faces) {
+        std::vector<int> atoms, xs, ys;
+        for (int l : face) atoms.push_back(ligandAtoms[static_cast<size_t>(l)]);
+        if (!std::all_of(atoms.begin(), atoms.end(), drawable)) continue;
+        for (size_t k = 0; k < atoms.size(); ++k) {
+            xs.push_back(molat.scrpos[atoms[k]][0]);
+            ys.push_back(molat.scrpos[atoms[k]][1]);
+            polydsp.bonds.push_back({atoms[k], atoms[(k + 1) % atoms.size()]});
+            ++appended;
+        }
+        polygon(13, xs, ys, colour, colour);
+    }
+    screen::setclip(0, 0, screen::grfgeom.width, screen::grfgeom.height);
+    return appended;
+}
+
 void polydrw(int mode) {
     if (mode != 1) return;
     const int L = currentLevel();

@@ -43,6 +43,12 @@ void restoreModelLooks();
 // that ran full is reported (the picture stops there) and the run goes on.
 void showPolyPicture(PolyPicture picture);
 
+// The outline preview of a polyhedron being added: each face of the hull
+// on the model atoms of its ligands (in ligand order) outlined in the
+// colour, and its sides appended to the bonds of the polyhedra view;
+// returns how many were appended (what Discard takes off again).
+int polyPreview(const Hull& hull, std::span<const int> ligandAtoms, int colour);
+
 // Draws the polyhedra: mode 1 the picture of style 7 (faces shaded back to
 // front, lone atoms as balls, the bonds of the polyhedra view, the cell
 // edges while the frame is on).

@@ -206,6 +206,39 @@ TEST_F(PolyPicture7, AFullVertexTableIsReportedAndTheRunGoesOn) {
 }
 
 
+TEST_F(PolyPicture7, ThePreviewOutlinesTheFacesAndKeepsTheirSides) {
+    // Six chlorine atoms around the sodium atom as atoms 4..9 of the model.
+    const std::vector<Vec3> cl = {{0.5, 0, 0}, {-0.5, 0, 0}, {0, 0.5, 0}, {0, -0.5, 0}, {0, 0, 0.5}, {0, 0, -0.5}};
+    std::vector<int> atoms;
+    for (int k = 0; k < 6; ++k) {
+        const int i = 4 + k;
+        molat.xyz[i] = mxv3(molcel.orth, cl[static_cast<size_t>(k)]);
+        molat.label[i] = molat.label[2];
+        molat.disprad[i] = molat.disprad[2];
+        molat.colour[i] = molat.colour[2];
+        molat.srcatom[i] = 2;
+        molat.order[i] = i;
+        atoms.push_back(i);
+    }
+    molat.natoms = 9;
+    Mat3 m = kIdentity;
+    rotate(20.0, 1, m);
+    rotate(30.0, 2, m);
+    molbnd.pstyle = 2;
+    molbox();
+    int flag = 0;
+    redraw(1, flag);
+    const Hull hull = convexHull(polyFrame({kSalt, kSalt, kSalt, 90, 90, 90}, {}).orth, cl);
+    ASSERT_EQ(hull.faces.size(), 8u);
+    EXPECT_EQ(polyPreview(hull, atoms, 5), 24);
+    ASSERT_EQ(polydsp.bonds.size(), 24u);
+    for (const auto& b : polydsp.bonds) {
+        EXPECT_GE(b[0], 4);
+        EXPECT_LE(b[1], 9);
+        EXPECT_EQ(pixel(molat.scrpos[b[0]][0], molat.scrpos[b[0]][1]), 5);
+    }
+}
+
 // The plot style action with a scripted dialog: each call of the dialog
 // takes the next change of the words and the next way to end.
 struct ScriptedDialog {
