@@ -166,11 +166,13 @@ void polydrw(int mode) {
         if (!std::all_of(face.begin(), face.end(), [](int v) { return drawable(v + 1); })) continue;
         faceDrawn[static_cast<size_t>(t.face)] = 1;
         std::vector<int> xs, ys;
+        std::vector<Vec3> corners;
         for (int v : face) {
             xs.push_back(molat.scrpos[v + 1][0]);
             ys.push_back(molat.scrpos[v + 1][1]);
+            corners.push_back(molat.xyz[v + 1]);
         }
-        const int b = faceBrightness(molat.xyz[face[0] + 1], molat.xyz[face[1] + 1], molat.xyz[face[2] + 1]);
+        const int b = faceBrightness(corners);
         const int c = t.colour;
         polygon(14, xs, ys, c, c);
         if (b < 50) polygon(14, xs, ys, c + 16, c + 16);

@@ -300,9 +300,17 @@ std::vector<PolyTriangle> polysrt(const PolyPicture& picture, std::span<const Ve
     return kept;
 }
 
-int faceBrightness(const Vec3& a, const Vec3& b, const Vec3& c) {
-    const Vec3 u = sub(b, a), w = sub(c, a);
-    Vec3 n{u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+int faceBrightness(std::span<const Vec3> corners) {
+    // Newell's normal: for a triangle (B - A) x (C - A).
+    Vec3 n{};
+    const size_t k = corners.size();
+    for (size_t i = 0; i < k; ++i) {
+        const Vec3& p = corners[i];
+        const Vec3& q = corners[(i + 1) % k];
+        n[0] += (p[1] - q[1]) * (p[2] + q[2]);
+        n[1] += (p[2] - q[2]) * (p[0] + q[0]);
+        n[2] += (p[0] - q[0]) * (p[1] + q[1]);
+    }
     const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
     if (!(len > 0.0)) return 10;
     const double s = n[2] < 0.0 ? -1.0 / len : 1.0 / len;

@@ -128,9 +128,11 @@ std::vector<PolyTriangle> polysrt(const PolyPicture& picture, std::span<const Ve
 // The three vertices of a triangle, in the order of its edges.
 std::array<int, 3> triangleVertices(const PolyPicture& picture, const PolyTriangle& t);
 
-// The brightness of a face with the view-frame corners a, b, c: its normal
-// turned toward the viewer, lit by the light (10 .. 100).
-int faceBrightness(const Vec3& a, const Vec3& b, const Vec3& c);
+// The brightness of a face from its corners in the view frame, in polygon
+// order: its normal (taken over the whole polygon, so that corners in a
+// line do not matter) turned toward the viewer, lit by the light (10 ..
+// 100; 10 for a face without area).
+int faceBrightness(std::span<const Vec3> corners);
 
 // The listing line of a full table or of too many polyhedra.
 std::string polyFaultText(PolyFault fault);

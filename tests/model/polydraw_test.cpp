@@ -147,7 +147,9 @@ TEST_F(PolyPicture7, RockSaltOctahedraAgainstTheGoldenPicture) {
             covered = order[later].face != order[k].face && near(order[later], p);
         if (covered) continue;
         const auto& f = faces[static_cast<size_t>(order[k].face)];
-        const int b = faceBrightness(molat.xyz[f[0] + 1], molat.xyz[f[1] + 1], molat.xyz[f[2] + 1]);
+        std::vector<Vec3> corners;
+        for (int v : f) corners.push_back(molat.xyz[v + 1]);
+        const int b = faceBrightness(corners);
         EXPECT_EQ(pixel(p[0], p[1]), b < 50 ? kFaceColour + 16 : kFaceColour);
         ++checked;
     }

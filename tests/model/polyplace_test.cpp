@@ -167,12 +167,16 @@ TEST(PolyPlace, FaceBrightness) {
         // Normal (-0.8, -0.2, 0.1): toward the viewer, away from the light.
         {"away from the light", {0, 0, 0}, {0.1, 0, 0.8}, {-0.16, 0.65, 0.02}, 10, 10},
         {"seen from behind", {0, 0, 0}, {-0.16, 0.65, 0.02}, {0.1, 0, 0.8}, 10, 10},
+        {"no area", {0, 0, 0}, {1, 1, 1}, {2, 2, 2}, 10, 10},
     };
     for (const Case& c : cases) {
-        const int b = faceBrightness(c.a, c.b, c.c);
+        const int b = faceBrightness(std::array<Vec3, 3>{c.a, c.b, c.c});
         EXPECT_GE(b, c.lo) << c.name;
         EXPECT_LE(b, c.hi) << c.name;
     }
+    // A face with corners in a line along a side: lit as the whole face.
+    const std::array<Vec3, 5> square{Vec3{0, 0, 0}, Vec3{1, 0, 0}, Vec3{2, 0, 0}, Vec3{2, 2, 0}, Vec3{0, 2, 0}};
+    EXPECT_EQ(faceBrightness(square), 73);
 }
 
 }  // namespace
