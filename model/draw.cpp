@@ -266,7 +266,7 @@ void drawstk(int mode) {
     for (int k = 1; k <= count; ++k) {
         const int a = std::abs(molbnd.bond1[k]), b = molbnd.bond2[k];
         if (a < 1 || a > n || b < 1 || b > n) continue;
-        if (isAdditional(a) && molview.frameon == 0) continue;
+        if (isAdditional(a) && (molview.frameon == 0 || polydsp.on == 1)) continue;
         if (plotopt.hydron != 1 && (isHydrogen(a) || isHydrogen(b))) continue;
         if (!visible(a) || !visible(b)) continue;
         bonded[a] = bonded[b] = 1;
@@ -280,6 +280,30 @@ void drawstk(int mode) {
         ye.push_back(pb[1]);
         c1.push_back(pictureColour(a, bands));
         c2.push_back(pictureColour(b, bands));
+    }
+    if (polydsp.on == 1) {
+        // The sides of the polyhedra's faces (not the diagonals of their
+        // fans), between the atoms of their vertices.
+        const PolyPicture& pic = polydsp.picture;
+        std::vector<unsigned char> side(pic.edges.size(), 0);
+        for (const PolyTriangle& t : pic.triangles)
+            for (int e : t.edge)
+                if (e > 0 && t.face >= 0) side[static_cast<size_t>(e - 1)] = 1;
+        for (size_t k = 0; k < pic.edges.size(); ++k) {
+            if (!side[k]) continue;
+            const int a = pic.edges[k][0] + 1, b = pic.edges[k][1] + 1;
+            if (a == b || a > molat.natoms || b > molat.natoms || !visible(a) || !visible(b)) continue;
+            const auto& pa = molat.scrpos[a];
+            const auto& pb = molat.scrpos[b];
+            xs.push_back(pa[0]);
+            ys.push_back(pa[1]);
+            xm.push_back((pa[0] + pb[0]) / 2);
+            ym.push_back((pa[1] + pb[1]) / 2);
+            xe.push_back(pb[0]);
+            ye.push_back(pb[1]);
+            c1.push_back(1);
+            c2.push_back(1);
+        }
     }
     if (!xs.empty())
         screen::xwbond(xs.data(), ys.data(), xm.data(), ym.data(), xe.data(), ye.data(), c1.data(), c2.data(),
@@ -308,7 +332,7 @@ void drawsim(int mode) {
     for (int pos = 1; pos <= n; ++pos) {
         const int a = molat.order[pos];
         if (a < 1 || a > n || !visible(a)) continue;
-        if (isAdditional(a) && molview.frameon == 0) continue;
+        if (isAdditional(a) && (molview.frameon == 0 || polydsp.on == 1)) continue;
         if (hiddenPeak(a) || hiddenHydrogen(a)) continue;
         for (int id : bonds.of[a]) {
             const int p = bonds.ends[id][0], q = bonds.ends[id][1];

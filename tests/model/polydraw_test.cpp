@@ -73,9 +73,13 @@ protected:
     }
     // The picture of the Na polyhedron with the given ligands, the other
     // atoms beside it, shown and drawn; turned about x and y when asked.
-    void show(const std::vector<Vec3>& ligands, double turnX, double turnY) {
-        const PolyFrame f =
-            polyFrame({kSalt, kSalt, kSalt, 90, 90, 90}, packingSymmetry(testing::groupOf("f m -3 m")));
+    void show(const std::vector<Vec3>& ligands, double turnX, double turnY, bool onlyOrigin = false) {
+        PolyFrame f = polyFrame({kSalt, kSalt, kSalt, 90, 90, 90}, packingSymmetry(testing::groupOf("f m -3 m")));
+        if (onlyOrigin) {
+            // A box about the origin: one placement, no lone atom.
+            f.box = {-0.1, -0.1, -0.1, 0.1, 0.1, 0.1};
+            f.cells = {1, 1, 1};
+        }
         PolyhedronSpec na;
         na.centre = kAtoms[0].frac;
         na.centreSource = 1;
@@ -239,6 +243,25 @@ TEST_F(PolyPicture7, ThePreviewOutlinesTheFacesAndKeepsTheirSides) {
         EXPECT_LE(b[1], 9);
         EXPECT_EQ(pixel(molat.scrpos[b[0]][0], molat.scrpos[b[0]][1]), 5);
     }
+}
+
+TEST_F(PolyPicture7, SticksShowTheSidesOfTheFaces) {
+    // One square seen face on: its sides in colour 1, its fan's diagonal
+    // not drawn.
+    show({{0.5, 0, 0}, {-0.5, 0, 0}, {0, 0.5, 0}, {0, -0.5, 0}}, 0.0, 0.0, true);
+    ASSERT_EQ(molat.natoms, 4);
+    molview.frameon = 0;
+    molbnd.pstyle = 1;
+    plotopt.lblon = 0;
+    int flag = 0;
+    redraw(1, flag);
+    const auto& face = polydsp.picture.faces.back();
+    ASSERT_EQ(face.size(), 4u);
+    auto at = [&](int v) { return molat.scrpos[face[static_cast<size_t>(v)] + 1]; };
+    // The midpoint of the side from corner 0 to corner 1 and the centre of the square.
+    EXPECT_EQ(pixel((at(0)[0] + at(1)[0]) / 2, (at(0)[1] + at(1)[1]) / 2), 1);
+    const int cx = (at(0)[0] + at(2)[0]) / 2, cy = (at(0)[1] + at(2)[1]) / 2;
+    EXPECT_NE(pixel(cx, cy), 1);
 }
 
 // The plot style action with a scripted dialog: each call of the dialog
