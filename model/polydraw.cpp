@@ -7,7 +7,6 @@
 #include "control/blocks.h"
 #include "control/msgout.h"
 #include "control/plat.h"
-#include "control/section.h"
 #include "lists/peak_list.h"
 #include "model/draw.h"
 #include "model/load.h"
