@@ -65,6 +65,8 @@ void keepModelLooks() {
     polydsp.keptCount = n;
     polydsp.keptLabels.assign(molat.label.begin() + 1, molat.label.begin() + 1 + n);
     polydsp.keptRadii.assign(molat.disprad.begin() + 1, molat.disprad.begin() + 1 + n);
+    polydsp.keptColours.assign(molat.colour.begin() + 1, molat.colour.begin() + 1 + n);
+    polydsp.keptBondRadii.assign(molat.bondrad.begin() + 1, molat.bondrad.begin() + 1 + n);
 }
 
 void restoreModelLooks() {
@@ -72,6 +74,8 @@ void restoreModelLooks() {
     for (int i = 1; i <= n; ++i) {
         molat.label[i] = polydsp.keptLabels[static_cast<size_t>(i - 1)];
         molat.disprad[i] = polydsp.keptRadii[static_cast<size_t>(i - 1)];
+        molat.colour[i] = polydsp.keptColours[static_cast<size_t>(i - 1)];
+        molat.bondrad[i] = polydsp.keptBondRadii[static_cast<size_t>(i - 1)];
     }
 }
 

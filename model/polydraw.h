@@ -13,8 +13,8 @@ namespace zix::model {
 
 // The polyhedra display: on while the model's atoms are the vertices of
 // the picture; the bonds of the polyhedra view as pairs of atoms; the
-// labels and display radii of the unexpanded model kept while the
-// polyhedra are shown.
+// labels, display radii, colours and bond radii of the unexpanded model
+// kept while the polyhedra are shown.
 struct PolyhedraDisplay {
     int on = 0;
     PolyPicture picture;
@@ -22,6 +22,8 @@ struct PolyhedraDisplay {
     int keptCount = 0;
     std::vector<std::array<char, 8>> keptLabels;  // entries 1..keptCount at 0..keptCount-1
     std::vector<double> keptRadii;
+    std::vector<int> keptColours;
+    std::vector<double> keptBondRadii;
 };
 extern PolyhedraDisplay polydsp;
 
@@ -30,10 +32,10 @@ extern PolyhedraDisplay polydsp;
 // in atom order.
 std::vector<LoneAtom> loneAtoms(std::span<const unsigned char> used);
 
-// Keeps the labels and display radii of the unexpanded model (the
-// polyhedra set-up, before it changes them).
+// Keeps the labels, display radii, colours and bond radii of the
+// unexpanded model (the polyhedra set-up, before it changes them).
 void keepModelLooks();
-// Puts the kept labels and display radii back.
+// Puts them back.
 void restoreModelLooks();
 
 // Makes the picture the model: one atom per vertex in vertex order, with

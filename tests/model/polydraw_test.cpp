@@ -291,6 +291,11 @@ TEST_F(PolyPicture7, LeavingThePolyhedraStyleGivesTheModelBack) {
     EXPECT_EQ(std::string(molat.label[1].data(), 5), "NA(1)");
     EXPECT_EQ(std::string(molat.label[2].data(), 5), "CL(1)");
     EXPECT_NEAR(molat.disprad[2], 0.99 / 3.0, 1e-6);
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_EQ(molat.colour[i], screen::palette.drawuse[i]) << i;
+        EXPECT_EQ(molat.srcatom[i], i);
+    }
+    EXPECT_NEAR(molat.bondrad[1], 2 * 1.54, 1e-6);
     EXPECT_EQ(state, (std::array<int, 2>{3, 0}));
 }
 
