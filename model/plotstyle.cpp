@@ -6,6 +6,7 @@
 #include "control/msgout.h"
 #include "model/draw.h"
 #include "model/ellipsoid.h"
+#include "model/measure.h"
 #include "model/packmodel.h"
 #include "model/polydraw.h"
 #include "model/store.h"
@@ -31,12 +32,13 @@ void draw(int option) {
 }
 
 // The unexpanded model back from the polyhedra picture, with the labels
-// and radii the polyhedra had changed.
+// and radii the polyhedra had changed; the polyhedra session is over.
 void leavePolyhedra() {
     for (int i = 1; i <= molat.natoms; ++i) molat.srcatom[i] = std::abs(molat.srcatom[i]);
     molrest(molsym.natoms0);
     restoreModelLooks();
     polydsp.on = 0;
+    setNeighbourSearchWords(0, nbrlist.hbridge);
 }
 
 }  // namespace
@@ -78,12 +80,12 @@ void plotsty(int option, std::array<int, 2>& state, int& packed, int caller, con
             control::msgout(2222, text, static_cast<int>(text.size()), 1);
             molbnd.pstyle = before;
         } else {
-            packed = plotopt.symmetry;
+            packed = molview.packed;
             const int status = calls.polyhedra ? calls.polyhedra(words.style) : -2;
             if (status == 0) {
                 state[1] = 1;
             } else {
-                plotopt.symmetry = 0;
+                setPackingWord(0);
                 state[1] = 0;
                 molbnd.pstyle = status == -2 ? kSimple : words.style;
                 leavePolyhedra();
@@ -98,7 +100,7 @@ void plotsty(int option, std::array<int, 2>& state, int& packed, int caller, con
     state[0] = molbnd.pstyle;
     if (molbnd.pstyle == reference) return;
     if (polydsp.on == 1) {
-        plotopt.symmetry = 0;
+        setPackingWord(0);
         state[1] = packed;
         leavePolyhedra();
         molbox();

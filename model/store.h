@@ -143,7 +143,6 @@ struct PlotOptions {
     int hydron = 1;                    // hydrogens shown
     double probfac = 0.0;              // probability factor of probab
     int hcopy = 0;                     // hard copy redraw running
-    int symmetry = 0;                  // Symmetry option: 1 while the model is shown packed by symmetry
 };
 extern PlotOptions plotopt;
 

@@ -16,6 +16,7 @@
 #include "model/cell.h"
 #include "model/draw.h"
 #include "model/ellipsoid.h"
+#include "model/measure.h"
 #include "model/fit.h"
 #include "model/plotstyle.h"
 #include "model/polydraw.h"
@@ -301,7 +302,8 @@ TEST_F(PolyPicture7, LeavingThePolyhedraStyleGivesTheModelBack) {
 
 TEST_F(PolyPicture7, ChoosingPolyhedraRunsTheSession) {
     molbnd.pstyle = 2;
-    plotopt.symmetry = 1;
+    setPackingWord(1);
+    setNeighbourSearchWords(1, 0);
     std::array<int, 2> state{2, 0};
     int packed = 0, given = 0;
     auto choose7 = [](StyleWords& w) {
@@ -321,7 +323,8 @@ TEST_F(PolyPicture7, ChoosingPolyhedraRunsTheSession) {
     molbnd.pstyle = 2;
     plotsty(1, state, packed, 1, {choose7, [](int) { return -2; }});
     EXPECT_EQ(molbnd.pstyle, 2);
-    EXPECT_EQ(plotopt.symmetry, 0);
+    EXPECT_EQ(molview.packed, 0);
+    EXPECT_EQ(nbrlist.polyhedra, 0);
     EXPECT_EQ(state, (std::array<int, 2>{2, 0}));
     EXPECT_EQ(molat.natoms, 3);
     // Cancel: no session.
