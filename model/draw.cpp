@@ -262,14 +262,8 @@ void drawstk(int mode) {
     const int n = entryCount();
     std::vector<unsigned char> bonded(n + 1, 0);
     std::vector<int> xs, ys, xm, ym, xe, ye, c1, c2;
-    const int count = std::clamp(molbnd.nbond, 0, molbnd.bondlim);
-    for (int k = 1; k <= count; ++k) {
-        const int a = std::abs(molbnd.bond1[k]), b = molbnd.bond2[k];
-        if (a < 1 || a > n || b < 1 || b > n) continue;
-        if (isAdditional(a) && (molview.frameon == 0 || polydsp.on == 1)) continue;
-        if (plotopt.hydron != 1 && (isHydrogen(a) || isHydrogen(b))) continue;
-        if (!visible(a) || !visible(b)) continue;
-        bonded[a] = bonded[b] = 1;
+    // The two-colour segment from a to b, split at the midpoint.
+    auto segment = [&](int a, int b, int ca, int cb) {
         const auto& pa = molat.scrpos[a];
         const auto& pb = molat.scrpos[b];
         xs.push_back(pa[0]);
@@ -278,8 +272,18 @@ void drawstk(int mode) {
         ym.push_back((pa[1] + pb[1]) / 2);
         xe.push_back(pb[0]);
         ye.push_back(pb[1]);
-        c1.push_back(pictureColour(a, bands));
-        c2.push_back(pictureColour(b, bands));
+        c1.push_back(ca);
+        c2.push_back(cb);
+    };
+    const int count = std::clamp(molbnd.nbond, 0, molbnd.bondlim);
+    for (int k = 1; k <= count; ++k) {
+        const int a = std::abs(molbnd.bond1[k]), b = molbnd.bond2[k];
+        if (a < 1 || a > n || b < 1 || b > n) continue;
+        if (isAdditional(a) && (molview.frameon == 0 || polydsp.on == 1)) continue;
+        if (plotopt.hydron != 1 && (isHydrogen(a) || isHydrogen(b))) continue;
+        if (!visible(a) || !visible(b)) continue;
+        bonded[a] = bonded[b] = 1;
+        segment(a, b, pictureColour(a, bands), pictureColour(b, bands));
     }
     if (polydsp.on == 1) {
         // The sides of the polyhedra's faces (not the diagonals of their
@@ -293,16 +297,7 @@ void drawstk(int mode) {
             if (!side[k]) continue;
             const int a = pic.edges[k][0] + 1, b = pic.edges[k][1] + 1;
             if (a == b || a > molat.natoms || b > molat.natoms || !visible(a) || !visible(b)) continue;
-            const auto& pa = molat.scrpos[a];
-            const auto& pb = molat.scrpos[b];
-            xs.push_back(pa[0]);
-            ys.push_back(pa[1]);
-            xm.push_back((pa[0] + pb[0]) / 2);
-            ym.push_back((pa[1] + pb[1]) / 2);
-            xe.push_back(pb[0]);
-            ye.push_back(pb[1]);
-            c1.push_back(1);
-            c2.push_back(1);
+            segment(a, b, 1, 1);
         }
     }
     if (!xs.empty())

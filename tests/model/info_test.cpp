@@ -47,6 +47,7 @@
 #include "tests/common/scratch.h"
 #include "tests/common/scripted_window.h"
 #include "tests/common/sectionjob.h"
+#include "tests/model/picture_fixture.h"
 
 namespace zix::model {
 namespace {
@@ -260,31 +261,8 @@ protected:
         EXPECT_TRUE(script_->scriptDone());
         return event;
     }
-    void expectGolden(const std::string& name) {
-        const std::string golden = std::string(ZIX_SOURCE_DIR) + "/tests/model/golden/" + name + ".bmp";
-        const std::string made = (dir() / (name + ".bmp")).string();
-        screen::savbmp(made, static_cast<int>(made.size()), 0, 0, 719, 433);
-        testing::IndexedPicture now;
-        ASSERT_TRUE(platform::readBmp8(made, now.w, now.h, now.pix, now.pal)) << made;
-        if (std::getenv("ZIX_UPDATE_GOLDEN")) {
-            const std::vector<uint8_t> bytes = testing::encodeRle8Bmp(now);
-            std::ofstream(golden, std::ios::binary)
-                .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        }
-        testing::IndexedPicture want;
-        ASSERT_TRUE(testing::decodeRle8Bmp(testing::fileBytes(golden), want)) << golden;
-        ASSERT_EQ(now.w, want.w);
-        ASSERT_EQ(now.h, want.h);
-        EXPECT_EQ(now.pal, want.pal);
-        std::size_t differ = 0, first = 0;
-        for (std::size_t i = now.pix.size(); i-- > 0;)
-            if (now.pix[i] != want.pix[i]) {
-                ++differ;
-                first = i;
-            }
-        EXPECT_EQ(differ, 0u) << name << " differs from its golden picture in " << differ << " pixels, the first at x "
-                              << first % now.w << " y " << first / now.w;
-    }
+    // The whole window against its golden picture.
+    void expectGolden(const std::string& name) { testing::expectGoldenPicture(dir(), name, 0); }
     // The bar whose left column is x: its height in pixels above the base
     // line in its colour, measured up the column.
     int barHeight(int x, int base, int colour) const {

@@ -51,12 +51,12 @@ inline void setSpecies(std::initializer_list<SpeciesRow> rows) {
     }
 }
 
-// The rectangle (88, 0)..(719, 433) of the window saved into dir and
-// compared with its golden picture.
-inline void expectGoldenPicture(const std::filesystem::path& dir, const std::string& name) {
+// The rectangle (x1, 0)..(719, 433) of the window (from x1 88 the drawing
+// area of the model) saved into dir and compared with its golden picture.
+inline void expectGoldenPicture(const std::filesystem::path& dir, const std::string& name, int x1 = 88) {
     const std::string golden = std::string(ZIX_SOURCE_DIR) + "/tests/model/golden/" + name + ".bmp";
     const std::string made = (dir / (name + ".bmp")).string();
-    screen::savbmp(made, static_cast<int>(made.size()), 88, 0, 719, 433);
+    screen::savbmp(made, static_cast<int>(made.size()), x1, 0, 719, 433);
     IndexedPicture now;
     ASSERT_TRUE(platform::readBmp8(made, now.w, now.h, now.pix, now.pal)) << made;
     if (std::getenv("ZIX_UPDATE_GOLDEN")) {
