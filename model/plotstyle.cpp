@@ -1,5 +1,6 @@
 #include "model/plotstyle.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "model/transforms.h"
 #include "screen/menutab.h"
 #include "screen/palette.h"
+#include "screen/window.h"
 
 namespace zix::model {
 
@@ -21,6 +23,18 @@ namespace {
 constexpr int kStyleMenu = 4;
 constexpr int kPolyhedra = 7;
 constexpr int kSimple = 2;
+constexpr int kStyles = 7;
+
+// The plot type and options dialog where the model window opens it: its
+// result -12 asks for it again, the last button (Cancel) put the words back.
+StyleDialogEnd styleDialog(StyleWords& words) {
+    const int level = std::clamp(screen::dlglev.level + 1, 1, screen::kMaxLevels);
+    const int h = screen::ctltab.lineh, b = screen::dlglev.border[level], t = screen::dlglev.titleh[level];
+    int result = 0;
+    screen::styledlg(120, 60, 540, 60 + 13 * h + 2 * b + t + 112, kStyles, words, result);
+    if (result == -12) return StyleDialogEnd::redraw;
+    return result == kStyles + 12 ? StyleDialogEnd::cancel : StyleDialogEnd::ok;
+}
 
 StyleWords currentWords() {
     return {molbnd.pstyle, plotopt.balmode, plotopt.lblon, plotopt.mono, plotopt.probab};
@@ -106,6 +120,11 @@ void plotsty(int option, std::array<int, 2>& state, int& packed, int caller, con
         molbox();
     }
     draw(option);
+}
+
+void plotsty(int option, std::array<int, 2>& state, int& packed, int caller,
+             const std::function<int(int style)>& polyhedra) {
+    plotsty(option, state, packed, caller, PlotStyleCalls{styleDialog, polyhedra});
 }
 
 }  // namespace zix::model

@@ -6,16 +6,12 @@
 #include <array>
 #include <functional>
 
+#include "screen/styledlg.h"
+
 namespace zix::model {
 
 // The model words that the plot type and options dialog edits.
-struct StyleWords {
-    int style = 2;             // plot style 1..7
-    int radius = 1;            // ball-size code: 1 covalent radius, 2 peak height, 3 thermal factor
-    int labels = 1;            // labels drawn
-    int mono = 0;              // monochrome drawing
-    double probability = 0.5;  // ellipsoid probability
-};
+using StyleWords = screen::PlotStyleWords;
 // How the dialog ended: OK, Cancel (the words as they came), or the redraw
 // key (the dialog is opened again).
 enum class StyleDialogEnd { ok, cancel, redraw };
@@ -35,5 +31,9 @@ struct PlotStyleCalls {
 // 1 is the model session, 2 the new-peak session (which cannot have
 // polyhedra).
 void plotsty(int option, std::array<int, 2>& state, int& packed, int caller, const PlotStyleCalls& calls);
+// plotsty with the plot type and options dialog of the window (styledlg,
+// seven styles) and the polyhedra session given.
+void plotsty(int option, std::array<int, 2>& state, int& packed, int caller,
+             const std::function<int(int style)>& polyhedra);
 
 }  // namespace zix::model

@@ -265,6 +265,28 @@ TEST_F(PolyPicture7, SticksShowTheSidesOfTheFaces) {
     EXPECT_NE(pixel(cx, cy), 1);
 }
 
+TEST_F(PolyPicture7, TheWindowsStyleDialogDrivesTheAction) {
+    molbnd.pstyle = 2;
+    std::array<int, 2> state{2, 0};
+    int packed = 0;
+    // Cancel: nothing changes.
+    script_->clickControl("Sticks & Balls").clickControl("Cancel");
+    plotsty(1, state, packed, 1, nullptr);
+    EXPECT_TRUE(script_->scriptDone());
+    EXPECT_EQ(molbnd.pstyle, 2);
+    // A style and OK.
+    script_->clickControl("Sticks & Balls").clickControl("OK");
+    plotsty(1, state, packed, 1, nullptr);
+    EXPECT_TRUE(script_->scriptDone());
+    EXPECT_EQ(molbnd.pstyle, 3);
+    EXPECT_EQ(state[0], 3);
+    // Polyhedra without a session to run: left with none, the simple style.
+    script_->clickControl("Polyhedra").clickControl("OK");
+    plotsty(1, state, packed, 1, nullptr);
+    EXPECT_EQ(molbnd.pstyle, 2);
+    EXPECT_EQ(state, (std::array<int, 2>{2, 0}));
+}
+
 // The plot style action with a scripted dialog: each call of the dialog
 // takes the next change of the words and the next way to end.
 struct ScriptedDialog {
