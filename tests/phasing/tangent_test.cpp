@@ -231,6 +231,45 @@ TEST(Tangent, TraceRecordsEveryAcceptedPhaseAndTheErrorOfEachCycle) {
     EXPECT_GT(found, 80);
 }
 
+// Mixed phase/Fourier mode: a random trial ends with the expansion to all
+// reflections; neither the convergence cycles nor the final cycle run.
+TEST(Tangent, MixedModeEndsAtTheExpansion) {
+    Structure s = pointAtomStructure(10, 120);
+    TangentSettings st;
+    st.random = true;
+    st.activeCount = 30;
+    TrialPhases start = startFromTruePhases(s, 30, 0.25);
+    std::fill(start.fixed.begin(), start.fixed.end(), 0);
+    TrialPhases plain = start, mixed = start;
+    TangentTrace plainTrace, mixedTrace;
+    plain.trace = &plainTrace;
+    mixed.trace = &mixedTrace;
+    const TangentResult a = tancyc(s.problem, st, plain);
+    st.mixed = true;
+    const TangentResult b = tancyc(s.problem, st, mixed);
+
+    int before = 0;  // cycles of the plain run before the expansion
+    while (before < static_cast<int>(plainTrace.cycles.size()) && plainTrace.cycles[static_cast<size_t>(before)].nnn < s.problem.nr)
+        ++before;
+    ASSERT_GT(before, 0);
+    ASSERT_GT(a.cycles, before + 1);  // the plain run goes on over all reflections
+    EXPECT_EQ(b.cycles, before);
+    ASSERT_EQ(static_cast<int>(mixedTrace.cycles.size()), before);
+    for (const TangentTrace::Cycle& cy : mixedTrace.cycles) EXPECT_EQ(cy.nnn, 30);
+    EXPECT_EQ(b.determined, mixedTrace.cycles.back().determined);
+    // the expansion itself: phases never accepted are cleared
+    int cleared = 0;
+    for (int h = 31; h <= s.problem.nr; ++h)
+        if (mixed.wgt[static_cast<size_t>(h)] == 0.0) {
+            EXPECT_EQ(mixed.phi[static_cast<size_t>(h)], 0) << h;
+            ++cleared;
+        }
+    EXPECT_GT(cleared, 0);
+    // the listing's flags stay the fixed flags: nothing is fixed here
+    ASSERT_EQ(static_cast<int>(mixedTrace.end.size()), s.problem.nr);
+    for (const TangentTrace::End& e : mixedTrace.end) EXPECT_EQ(e.flag, 0) << e.h;
+}
+
 // Mean error of the triplet phase sums against the true ones, for the
 // better enantiomorph: independent of the origin that a random start picks.
 double invariantError(const Structure& s, const TrialPhases& t) {
