@@ -369,7 +369,27 @@ TEST(Series, SameSetsForAnyThreadCount) {
     Structure s = pointAtomStructure(10, 120);
     SeriesResult one = runRandomSeries(s.problem, {}, seriesSettings(1));
     ASSERT_EQ(one.trialsRun, 16);
-    ASSERT_EQ(one.sets.size(), 5u);
+    ASSERT_EQ(one.cfom.size(), 16u);
+    // the stored sets are the ones the keeping rule picks from the trials'
+    // figures: the first five not rejected (a figure below 1e-4 after the
+    // first set), then each better trial replaces the lowest set; each set
+    // keeps its trial's figure
+    std::vector<std::pair<double, int>> kept;
+    for (int k = 0; k < 16; ++k) {
+        const double c = one.cfom[static_cast<size_t>(k)];
+        ASSERT_TRUE(std::isfinite(c)) << k + 1;
+        if (kept.size() < 5) {
+            if (kept.empty() || c >= 1e-4) kept.push_back({c, k + 1});
+            continue;
+        }
+        auto low = std::min_element(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        if (c >= low->first) *low = {c, k + 1};
+    }
+    ASSERT_EQ(one.sets.size(), kept.size());
+    for (size_t k = 0; k < kept.size(); ++k) {
+        EXPECT_EQ(one.sets[k].trial, kept[k].second) << k;
+        EXPECT_EQ(one.sets[k].fig.cfom, kept[k].first) << k;
+    }
     for (int threads : {2, 8}) {
         SeriesResult many = runRandomSeries(s.problem, {}, seriesSettings(threads));
         EXPECT_EQ(many.trialsRun, one.trialsRun);
