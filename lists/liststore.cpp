@@ -50,11 +50,15 @@ void overflow(int t) { fatal(formatText("(' ** store overflow ** (list type',I5,
 // what it holds), and those behind a count or offset of the list that is
 // no count (negative or beyond reason), where it is unknown where the
 // records, operators or bond table begin.
+// A word is tested on its bits (exponent all ones: infinite or NaN), never
+// as a float: an integer word whose bits read as a signalling NaN (a seed
+// of the random starts may) would raise the trapped invalid operation.
 bool realsAreNumbers(int t, std::span<const Word> words, int hdrlen) {
     // The kind is asked only of a word that is no number as a real: a list
     // as long as the whole store (list 15) is checked at every fetch.
+    constexpr uint32_t exponent = 0x7F800000u;
     for (int w = 1; w <= static_cast<int>(words.size()); ++w)
-        if (!std::isfinite(words[static_cast<size_t>(w - 1)].r()) && knownWordKind(t, w, words, hdrlen) == WordKind::Real)
+        if ((words[static_cast<size_t>(w - 1)].bits & exponent) == exponent && knownWordKind(t, w, words, hdrlen) == WordKind::Real)
             return false;
     return true;
 }

@@ -354,6 +354,7 @@ TangentResult tancyc(const PhaseProblem& p, const TangentSettings& st, TrialPhas
     TangentResult result;
     double sumAlpha = 0.0;
     bool expanded = nnn >= p.nr;
+    bool endedAtExpansion = false;
     const bool psiZero = st.psiZero && p.nweak > 0 && !p.psiFirst.empty();
     const size_t weakSize = static_cast<size_t>(p.nweak) + 1;
     if (t.weak.phi.size() != weakSize) {
@@ -412,33 +413,44 @@ TangentResult tancyc(const PhaseProblem& p, const TangentSettings& st, TrialPhas
                     }
             }
             refreshWeak();
-            if (st.mixed) break;
+            if (st.mixed) {
+                // mixed mode: the refinement ends with the expansion, without
+                // the convergence cycles and the final cycle
+                result.determined = sums.determined;
+                result.sumAlpha = sums.sumAlpha;
+                endedAtExpansion = true;
+                break;
+            }
             thr = 25.0;
             continue;
         }
         if (expanded && sumAlpha > 1e-4 && sumAlpha - previous > 0.02 * sumAlpha) continue;
         break;
     }
-    // the flags of the traced listing: a reflection with a phase shows
-    // whether it was free (1) or fixed (2); the user's fixed ones show 0
+    // the flags of the traced listing: a reflection's fixed flag (1 fixed);
+    // before the final cycle one with a phase shows whether it was free (1)
+    // or fixed (2) and the user's fixed ones show 0
     std::vector<int> flag;
     if (t.trace) {
         flag.assign(size, 0);
         for (size_t h = 1; h < size; ++h) {
             flag[h] = t.fixed[h] ? 1 : 0;
-            if (std::fabs(t.wgt[h]) >= 0.1) flag[h] = t.fixed[h] ? 2 : 1;
+            if (!endedAtExpansion && std::fabs(t.wgt[h]) >= 0.1) flag[h] = t.fixed[h] ? 2 : 1;
         }
-        for (int h = 1; h <= std::min(st.fixe, p.nr); ++h) flag[static_cast<size_t>(h)] = 0;
+        if (!endedAtExpansion)
+            for (int h = 1; h <= std::min(st.fixe, p.nr); ++h) flag[static_cast<size_t>(h)] = 0;
     }
-    CycleSums last = tangentPass(p, st, t, acceptFlag, p.nr, thr, true, traceCycle(t, result.cycles + 1));
-    ++result.cycles;
+    if (!endedAtExpansion) {
+        CycleSums last = tangentPass(p, st, t, acceptFlag, p.nr, thr, true, traceCycle(t, result.cycles + 1));
+        ++result.cycles;
+        result.determined = last.determined;
+        result.sumAlpha = last.sumAlpha;
+    }
     if (t.trace)
         for (int h = 1; h <= p.nr; ++h) {
             const size_t hs = static_cast<size_t>(h);
             t.trace->end.push_back({h, referenceOf(h), t.phi[hs], flag[hs], t.wgt[hs]});
         }
-    result.determined = last.determined;
-    result.sumAlpha = last.sumAlpha;
     return result;
 }
 

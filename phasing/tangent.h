@@ -158,8 +158,8 @@ struct TrialPhases {
 // What the refinement did.
 struct TangentResult {
     int cycles = 0;         // cycles run
-    int determined = 0;     // phases accepted in the final cycle
-    double sumAlpha = 0.0;  // sum of alpha of the final cycle
+    int determined = 0;     // phases accepted in the last cycle
+    double sumAlpha = 0.0;  // sum of alpha of the last cycle
     // Random mode: the largest alpha of the first cycle fell below the lower
     // limit, which then became 0.3 times that alpha.
     bool lowStart = false;

@@ -242,6 +242,8 @@ struct OnePhaseResult {
     bool noneSelected = false;
     bool anyGeneral = false;
     double alphaSum[2] = {};
+    int stopCode = 0;                          // not 0: an internal inconsistency ends the run with this code
+    std::vector<std::string> stopLines;        // and these lines
 };
 
 // The one-phase routine over the selected seminvariants.

@@ -12,6 +12,7 @@
 #include "control/msgout.h"
 #include "control/runctl.h"
 #include "control/section.h"
+#include "control/stop.h"
 #include "crystal/datsec.h"
 #include "lists/crystal_lists.h"
 #include "lists/layout/normalized.h"
@@ -38,6 +39,7 @@ using zix::control::padded;
 using zix::control::registerBlockReset;
 using zix::control::reportError;
 using zix::control::sectionBanner;
+using zix::control::stopcode;
 using zix::control::sethdr;
 using zix::control::setResultLine;
 using zix::control::stprog;
@@ -237,6 +239,10 @@ int reportOnePhase(const SemContext& c, const SemSettings& s, const OnePhaseResu
     if (s.formula == 2)
         listing("(5X,'n. of free vectors used            = ',I5,'  with  /E/ .ge.',F7.3,/)", {r.freeCount, r.freeThreshold});
     for (const std::string& l : r.detail) listing("(A)", {l});
+    if (r.stopCode != 0) {
+        for (const std::string& l : r.stopLines) listing("(A)", {l});
+        stopcode(r.stopCode);
+    }
     // s1list
     if (r.noneSelected) {
         listing("(/,/,' **********  warning  **********',/,' *  no one-phase seminv. exist * ',/,' *******************************',/,/)",

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 
 #include "relations/emit.h"
 #include "relations/seminv_terms.h"
@@ -262,6 +263,18 @@ void alsort(std::vector<int>& index, std::vector<double>& key) {
             }
 }
 
+namespace {
+
+// The result of a one-phase run that ends on an internal inconsistency: the
+// lines so far, then the stop lines and the stop code.
+OnePhaseResult programmingError(OnePhaseResult r, const char* where, const char* what) {
+    r.stopLines = {where, what, " zix ends in error"};
+    r.stopCode = 1234;
+    return r;
+}
+
+}  // namespace
+
 OnePhaseResult ss1(SemContext& c, const SemSettings& s) {
     OnePhaseResult r;
     const double rad = 45.0 / std::atan2(1.0, 1.0);
@@ -274,7 +287,7 @@ OnePhaseResult ss1(SemContext& c, const SemSettings& s) {
     r.freeThreshold = c.freeThreshold;
     const int nsel = static_cast<int>(c.selected.size());
     r.estimates.assign(static_cast<size_t>(nsel), OnePhaseEstimate{});
-    FreeCells* fc = new FreeCells;
+    const auto fc = std::make_unique<FreeCells>();
     std::vector<int> marks;
     const int chosen = s.formula == 1 ? 0 : 1;
     for (int d = 0; d < nsel; ++d) {
@@ -294,8 +307,13 @@ OnePhaseResult ss1(SemContext& c, const SemSettings& s) {
         if (s.formula == 2) ss1fv(c, est.h, *fc);
         for (int mi = 0; mi < rc.nmat; ++mi) {
             const int m = rc.mats[mi];
+            // the recognition gave this seminvariant its matrices and passed
+            // their congruences: a missing matrix or one h does not satisfy
+            // is a fault of the program
+            if (m == 0) return programmingError(std::move(r), "**** subroutine ss1 (kkk) ****", "****  programming  error  ****");
             const CongSolution sol = congsl(c.mat[static_cast<size_t>(m)].smith, est.h);
-            if (!sol.ok) continue;
+            if (!sol.ok)
+                return programmingError(std::move(r), "**** subroutine ss1 (idiof) ****", " ****  programming  error  ****");
             if (s.printLevel >= 3) r.detail.push_back(matchLine(i, est.h, m, c.mat[static_cast<size_t>(m)].r, sol));
             addOnePhaseRepresentation(c, s, *fc, i, m, est.h, eh, theta, sol, marks, sums, s.printLevel >= 1 ? &r.detail : nullptr);
         }
@@ -353,7 +371,6 @@ OnePhaseResult ss1(SemContext& c, const SemSettings& s) {
             emit(r.detail, "(1X,104('-'))", {});
         }
     }
-    delete fc;
 
     // The stored list: |alpha| of the accepted estimates, scaled with the
     // second formula by the ratio of the two sums (at most 1).

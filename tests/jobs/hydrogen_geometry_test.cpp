@@ -7,6 +7,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
 #include <string>
 
 #include "tests/common/jobrun.h"
@@ -55,8 +58,27 @@ TEST(HydrogenGeometryJob, ExampleGetsItsHydrogensAndTables) {
     EXPECT_EQ(loops.rfind("data_example_geom\n", 0), 0u) << loops.substr(0, 200);
     EXPECT_NE(loops.find("_geom_bond_publ_flag"), std::string::npos) << loops;
     EXPECT_NE(loops.find("_geom_angle_publ_flag"), std::string::npos);
-    // the bonds of the stored bond table, those of the hydrogen atoms included
-    EXPECT_NE(loops.find("\n C(17)     H(10)"), std::string::npos) << loops;
+    // the bonds of the stored bond table, those of the hydrogen atoms
+    // included: each hydrogen bonded once, to the carbon or
+    // nitrogen atom it rides on, at the riding distance
+    const size_t bondLoop = loops.find("_geom_bond_publ_flag");
+    ASSERT_NE(bondLoop, std::string::npos);
+    std::istringstream rows(loops.substr(bondLoop, loops.find("loop_", bondLoop) - bondLoop));
+    std::map<std::string, int> bondsOf;
+    for (std::string row; std::getline(rows, row);) {
+        std::istringstream fields(row);
+        std::string a, b, d;
+        if (!(fields >> a >> b >> d) || b.rfind("H(", 0) != 0) continue;
+        ++bondsOf[b];
+        EXPECT_TRUE(a.rfind("C(", 0) == 0 || a.rfind("N(", 0) == 0) << row;
+        EXPECT_EQ(d, "0.960") << row;
+    }
+    int placed = 0;  // the hydrogens the second run placed
+    const std::regex group("([0-9]) H-atom\\(s\\) bonded to a");
+    for (std::sregex_iterator m(again.begin(), again.end(), group), end; m != end; ++m) placed += std::stoi((*m)[1]);
+    EXPECT_EQ(placed, 14);
+    for (int h = 1; h <= placed; ++h) EXPECT_EQ(bondsOf["H(" + std::to_string(h) + ")"], 1) << h;
+    EXPECT_EQ(static_cast<int>(bondsOf.size()), placed);
     EXPECT_NE(again.find("CIF loops of the geometry written to the file "), std::string::npos) << again;
 
     // The atoms are named by the labels the program wrote, in "%lsq" as in

@@ -1,5 +1,6 @@
 // Lists: header, allocation and versions, fetch with its checks, the table
 // of fetched lists and the store limits.
+#include <cfenv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -265,8 +266,14 @@ TEST_F(ListsTest, RealWordThatIsNoNumberIsGarbage) {
         ASSERT_NO_THROW(fetch(c.t)) << listing();
         const Word sound = store(c.real);
         if (c.other > 0) {
-            put(c.t, c.other, Word{0xFFFFFFFFu});  // integer -1, a NaN as a real
-            EXPECT_NO_THROW(fetch(c.t)) << "word " << c.other;
+            // integer -1, a quiet NaN as a real; an integer that reads as a
+            // signalling NaN, fetched with the run's trap of invalid operations
+            for (Word any : {Word{0xFFFFFFFFu}, Word{0x7F800001u}}) {
+                put(c.t, c.other, any);
+                feenableexcept(FE_INVALID);
+                EXPECT_NO_THROW(fetch(c.t)) << "word " << c.other;
+                fedisableexcept(FE_INVALID);
+            }
         }
         for (Word bad : {Word{0x7FC00000u}, Word{0xFF800000u}}) {
             put(c.t, c.real, bad);

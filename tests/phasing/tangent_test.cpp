@@ -231,6 +231,45 @@ TEST(Tangent, TraceRecordsEveryAcceptedPhaseAndTheErrorOfEachCycle) {
     EXPECT_GT(found, 80);
 }
 
+// Mixed phase/Fourier mode: a random trial ends with the expansion to all
+// reflections; neither the convergence cycles nor the final cycle run.
+TEST(Tangent, MixedModeEndsAtTheExpansion) {
+    Structure s = pointAtomStructure(10, 120);
+    TangentSettings st;
+    st.random = true;
+    st.activeCount = 30;
+    TrialPhases start = startFromTruePhases(s, 30, 0.25);
+    std::fill(start.fixed.begin(), start.fixed.end(), 0);
+    TrialPhases plain = start, mixed = start;
+    TangentTrace plainTrace, mixedTrace;
+    plain.trace = &plainTrace;
+    mixed.trace = &mixedTrace;
+    const TangentResult a = tancyc(s.problem, st, plain);
+    st.mixed = true;
+    const TangentResult b = tancyc(s.problem, st, mixed);
+
+    int before = 0;  // cycles of the plain run before the expansion
+    while (before < static_cast<int>(plainTrace.cycles.size()) && plainTrace.cycles[static_cast<size_t>(before)].nnn < s.problem.nr)
+        ++before;
+    ASSERT_GT(before, 0);
+    ASSERT_GT(a.cycles, before + 1);  // the plain run goes on over all reflections
+    EXPECT_EQ(b.cycles, before);
+    ASSERT_EQ(static_cast<int>(mixedTrace.cycles.size()), before);
+    for (const TangentTrace::Cycle& cy : mixedTrace.cycles) EXPECT_EQ(cy.nnn, 30);
+    EXPECT_EQ(b.determined, mixedTrace.cycles.back().determined);
+    // the expansion itself: phases never accepted are cleared
+    int cleared = 0;
+    for (int h = 31; h <= s.problem.nr; ++h)
+        if (mixed.wgt[static_cast<size_t>(h)] == 0.0) {
+            EXPECT_EQ(mixed.phi[static_cast<size_t>(h)], 0) << h;
+            ++cleared;
+        }
+    EXPECT_GT(cleared, 0);
+    // the listing's flags stay the fixed flags: nothing is fixed here
+    ASSERT_EQ(static_cast<int>(mixedTrace.end.size()), s.problem.nr);
+    for (const TangentTrace::End& e : mixedTrace.end) EXPECT_EQ(e.flag, 0) << e.h;
+}
+
 // Mean error of the triplet phase sums against the true ones, for the
 // better enantiomorph: independent of the origin that a random start picks.
 double invariantError(const Structure& s, const TrialPhases& t) {
@@ -330,7 +369,27 @@ TEST(Series, SameSetsForAnyThreadCount) {
     Structure s = pointAtomStructure(10, 120);
     SeriesResult one = runRandomSeries(s.problem, {}, seriesSettings(1));
     ASSERT_EQ(one.trialsRun, 16);
-    ASSERT_EQ(one.sets.size(), 5u);
+    ASSERT_EQ(one.cfom.size(), 16u);
+    // the stored sets are the ones the keeping rule picks from the trials'
+    // figures: the first five not rejected (a figure below 1e-4 after the
+    // first set), then each better trial replaces the lowest set; each set
+    // keeps its trial's figure
+    std::vector<std::pair<double, int>> kept;
+    for (int k = 0; k < 16; ++k) {
+        const double c = one.cfom[static_cast<size_t>(k)];
+        ASSERT_TRUE(std::isfinite(c)) << k + 1;
+        if (kept.size() < 5) {
+            if (kept.empty() || c >= 1e-4) kept.push_back({c, k + 1});
+            continue;
+        }
+        auto low = std::min_element(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        if (c >= low->first) *low = {c, k + 1};
+    }
+    ASSERT_EQ(one.sets.size(), kept.size());
+    for (size_t k = 0; k < kept.size(); ++k) {
+        EXPECT_EQ(one.sets[k].trial, kept[k].second) << k;
+        EXPECT_EQ(one.sets[k].fig.cfom, kept[k].first) << k;
+    }
     for (int threads : {2, 8}) {
         SeriesResult many = runRandomSeries(s.problem, {}, seriesSettings(threads));
         EXPECT_EQ(many.trialsRun, one.trialsRun);

@@ -3,6 +3,7 @@
 // the sort of the estimates and the packed items of lists 26 and 27.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -120,6 +121,48 @@ TEST(AlphaSort, DecreasingAndStableOnTies) {
     alsort(index, key);
     EXPECT_EQ(key, (std::vector<double>{2.0, 2.0, 1.0, 1.0, 0.5, 0.1}));
     EXPECT_EQ(index, (std::vector<int>{1, 3, 2, 5, 0, 4}));
+}
+
+// The recognition hands the one-phase routine only matrices whose
+// congruence the seminvariant satisfies: a matrix index 0, or a congruence
+// with no solution, is a fault of the program and ends the run with stop
+// code 1234 and its lines, before anything is stored.
+TEST(OnePhaseSeminvariants, InconsistentRecognitionIsAProgrammingError) {
+    const int twofold[3][3] = {{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}};  // h0l with h and l even
+    int a[3][3];
+    formOf(twofold, a);
+    struct Case {
+        int matrix;
+        const char* where;
+        const char* what;
+    } cases[] = {
+        {0, "**** subroutine ss1 (kkk) ****", "****  programming  error  ****"},
+        {1, "**** subroutine ss1 (idiof) ****", " ****  programming  error  ****"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.where);
+        SemContext c;
+        c.nop = 1;
+        c.mat.resize(3);
+        std::copy(&twofold[0][0], &twofold[0][0] + 9, &c.mat[1].r[0][0]);
+        c.mat[1].smith = smith(a);
+        c.ee = {0, 2000};
+        c.cp = {0, 1000};          // general phase, reference 0
+        c.eq = {Hkl{1, 0, 0}};     // odd h: not a seminvariant of the twofold
+        Recognised rc;
+        rc.serial = 1;
+        rc.nmat = 1;
+        rc.mats[0] = k.matrix;
+        c.recognised = {rc};
+        c.selected = {1};
+        c.selectedEntry = {0};
+        SemSettings s;
+        s.formula = 1;
+        const OnePhaseResult r = ss1(c, s);
+        EXPECT_EQ(r.stopCode, 1234);
+        EXPECT_EQ(r.stopLines, (std::vector<std::string>{k.where, k.what, " zix ends in error"}));
+        EXPECT_TRUE(r.stored.empty());
+    }
 }
 
 TEST(SeminvariantItems, PackAndReadBack) {
