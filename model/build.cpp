@@ -12,6 +12,7 @@
 #include "lists/peak_list.h"
 #include "model/buildgeom.h"
 #include "model/packmodel.h"
+#include "model/picks.h"
 #include "model/thermal.h"
 #include "model/view.h"
 #include "refine/model_edit.h"
@@ -30,6 +31,11 @@ const std::string kWrongSelection = " Sorry ....   Wrong selection !";
 void statusText(const std::string& text) { screen::setStatusText(text, static_cast<int>(text.size())); }
 
 void warn(const std::string& text) { control::msgout(0, text, static_cast<int>(text.size()), 2); }
+
+// The pick list as it stands.
+std::span<const int> pickedAtoms() {
+    return {picks.picked.data() + 1, static_cast<size_t>(std::clamp(picks.npick, 0, kMaxPicks))};
+}
 
 bool packed() { return molat.natoms > molsym.natoms0; }
 
@@ -336,6 +342,8 @@ void ringreg(std::span<const int> picks) {
     regularizeRing(picks, *b);
 }
 
+void ringreg() { ringreg(pickedAtoms()); }
+
 void ringcomp(int ringCase, std::span<const int> picks, double b, int& result) {
     result = 1;
     const auto sources = sourceAtoms(picks);
@@ -428,6 +436,8 @@ void addatom(std::span<const int> picks, double b, int& result) {
     if (!addModelAtoms({a}, {{m, molat.natoms + 1}})) return;
     result = 0;
 }
+
+void addatom(double b, int& result) { addatom(pickedAtoms(), b, result); }
 
 void tetraBuild(int a, int p1, int p2, int& result) {
     result = 1;

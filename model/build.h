@@ -21,6 +21,7 @@ namespace zix::model {
 
 // Regularize: with six picked atoms the bond-length dialog, then the ring
 // made a regular hexagon of that bond in its least-squares plane.
+void ringreg();
 void ringreg(std::span<const int> picks);
 // The ring fit of the six picks with bond b, without the dialog: false (and
 // the status text " Sorry ....   Wrong selection !") when the six do not
@@ -34,6 +35,7 @@ void ringcomp(int ringCase, std::span<const int> picks, double b, int& result);
 
 // Add Atom on the first three picks with bond b: result 0 done, 1 the picks
 // are no chain of three or give no bisector (nothing changed), 2 no room.
+void addatom(double b, int& result);
 void addatom(std::span<const int> picks, double b, int& result);
 
 // Tetrahedron on the central atom a and its two neighbours p1, p2 (the

@@ -19,12 +19,16 @@
 #include "model/cell.h"
 #include "model/load.h"
 #include "model/packmodel.h"
+#include "model/picks.h"
 #include "model/store.h"
 #include "model/view.h"
 #include "platform/units.h"
 #include "refine/atom_list.h"
 #include "refine/model_edit.h"
+#include "screen/menus.h"
+#include "screen/menutab.h"
 #include "screen/window.h"
+#include "tests/common/scripted_window.h"
 #include "tests/crystal/siteref.h"
 #include "tests/lists/sffixture.h"
 #include "tests/refine/model_lists.h"
@@ -242,6 +246,43 @@ TEST_F(Build, RegularizeInAPackedModelWorksOnTheSourceAtoms) {
     ASSERT_TRUE(regularizeRing(picks, 1.40));
     EXPECT_EQ(molat.natoms, 7);
     for (int k = 0; k < 6; ++k) EXPECT_NEAR(dist(table(k + 1), table((k + 1) % 6 + 1)), 1.40, 1e-4) << k;
+}
+
+// The same in a scripted window, for the actions that ask.
+class BuildInWindow : public Build {
+protected:
+    void SetUp() override {
+        Build::SetUp();
+        script_ = &testing::openScriptedWindow(std::make_unique<platform::ScriptDisplay>(), dir_ / "home");
+    }
+    void TearDown() override {
+        screen::clearWindowLayer();
+        Build::TearDown();
+    }
+    static void pick(const std::vector<int>& atoms) {
+        picks.npick = static_cast<int>(atoms.size());
+        for (size_t k = 0; k < atoms.size(); ++k) picks.picked[k + 1] = atoms[k];
+    }
+    platform::ScriptDisplay* script_ = nullptr;
+};
+
+TEST_F(BuildInWindow, RegularizeAsksTheBondLengthAndCancelChangesNothing) {
+    load(ringModel());
+    pick({1, 2, 3, 4, 5, 6});
+    // The session's Modify/More bar, whose captions the dialog dims.
+    screen::setCurrentMenu(20);
+    screen::menubar();
+    const Snapshot before = snapshot();
+    script_->clickControl("Cancel");
+    ringreg();
+    EXPECT_TRUE(script_->scriptDone());
+    expectUnchanged(before);
+    for (int k = 1; k <= 6; ++k) EXPECT_EQ(molwrk.editcode[static_cast<size_t>(k)], 0);
+    // OK takes the offered 1.39.
+    script_->clickControl("OK");
+    ringreg();
+    EXPECT_TRUE(script_->scriptDone());
+    for (int k = 0; k < 6; ++k) EXPECT_NEAR(dist(table(k + 1), table((k + 1) % 6 + 1)), 1.39, 1e-4) << k;
 }
 
 struct CompletionCase {
