@@ -99,6 +99,18 @@ RingRoles ringRoles(int ringCase, int picks, std::span<const std::array<int, 2>>
         return -1;
     };
     const std::vector<int> ones = withCount(1), twos = withCount(2), zeros = withCount(0);
+    // The two ends of a chain (the picks with one bond) and, among the other
+    // picks, the neighbour of each end; -1, -1 when they are not two
+    // different atoms.
+    auto innerNeighbours = [&]() -> std::array<int, 2> {
+        if (ones.size() != 2) return {-1, -1};
+        std::vector<int> others;
+        for (int i = 0; i < picks; ++i)
+            if (i != ones[0] && i != ones[1]) others.push_back(i);
+        const int first = partner(ones[0], others), second = partner(ones[1], others);
+        if (first < 0 || second < 0 || first == second) return {-1, -1};
+        return {first, second};
+    };
     switch (ringCase) {
         case 1:
             if (twos.size() != 1 || ones.size() != 2) return out;
@@ -119,13 +131,9 @@ RingRoles ringRoles(int ringCase, int picks, std::span<const std::array<int, 2>>
             break;
         }
         case 4: {
-            if (ones.size() != 2) return out;
-            std::vector<int> others;
-            for (int i = 0; i < picks; ++i)
-                if (i != ones[0] && i != ones[1]) others.push_back(i);
-            const int b = partner(ones[0], others), c = partner(ones[1], others);
-            if (b < 0 || c < 0 || b == c) return out;
-            out.given = {ones[0], b, c, ones[1]};
+            const std::array<int, 2> inner = innerNeighbours();
+            if (inner[0] < 0) return out;
+            out.given = {ones[0], inner[0], inner[1], ones[1]};
             break;
         }
         case 5:
@@ -133,15 +141,11 @@ RingRoles ringRoles(int ringCase, int picks, std::span<const std::array<int, 2>>
             out.given = {ones[0], twos[0], ones[1], zeros[0]};
             break;
         case 6: {
-            if (ones.size() != 2) return out;
-            std::vector<int> others;
-            for (int i = 0; i < picks; ++i)
-                if (i != ones[0] && i != ones[1]) others.push_back(i);
-            const int n1 = partner(ones[0], others), n2 = partner(ones[1], others);
-            if (n1 < 0 || n2 < 0 || n1 == n2) return out;
+            const auto [n1, n2] = innerNeighbours();
+            if (n1 < 0) return out;
             int c = -1;
-            for (int i : others)
-                if (i != n1 && i != n2) c = i;
+            for (int i = 0; i < picks; ++i)
+                if (i != ones[0] && i != ones[1] && i != n1 && i != n2) c = i;
             out.given = {ones[0], n1, c, n2, ones[1]};
             break;
         }

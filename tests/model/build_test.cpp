@@ -22,6 +22,7 @@
 #include "model/picks.h"
 #include "model/store.h"
 #include "model/view.h"
+#include "tests/model/vecmath.h"
 #include "platform/units.h"
 #include "refine/atom_list.h"
 #include "refine/model_edit.h"
@@ -29,9 +30,8 @@
 #include "screen/menutab.h"
 #include "screen/window.h"
 #include "tests/common/scripted_window.h"
-#include "tests/crystal/siteref.h"
 #include "tests/lists/sffixture.h"
-#include "tests/refine/model_lists.h"
+#include "tests/model/model_files.h"
 
 namespace zix::model {
 namespace {
@@ -39,13 +39,7 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 const std::array<double, 6> kCell{8.1, 9.3, 10.2, 90.0, 103.0, 90.0};
 
-Vec3 sub(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-double dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-double dist(const Vec3& a, const Vec3& b) { return std::sqrt(dot(sub(a, b), sub(a, b))); }
-double angle(const Vec3& a, const Vec3& m, const Vec3& b) {
-    const Vec3 u = sub(a, m), v = sub(b, m);
-    return std::acos(dot(u, v) / std::sqrt(dot(u, u) * dot(v, v))) * 180.0 / kPi;
-}
+using namespace testvec;
 
 const CellGeometry& cell() {
     static const CellGeometry g = cellGeometry(kCell);
@@ -73,23 +67,7 @@ class Build : public test::StructureFile {
 protected:
     void SetUp() override {
         StructureFile::SetUp();
-        double c[6];
-        std::copy(kCell.begin(), kCell.end(), c);
-        ASSERT_EQ(testref::loadSiteGroup("p 21/c", c), 0);
-        lists::putl1(c);
-        lists::putl2();
-        lists::celcon = lists::CellContent{};
-        const char* symbols[] = {"C ", "H ", "N ", "O "};
-        const int counts[] = {40, 40, 4, 8};
-        lists::celcon.nsp = 4;
-        for (int k = 0; k < 4; ++k) {
-            lists::celcon.sym[static_cast<size_t>(k) + 1] = symbols[k];
-            lists::celcon.ncell[static_cast<size_t>(k) + 1] = counts[k];
-        }
-        control::supfil.xen = std::string(ZIX_SOURCE_DIR) + "/data/Korvane.xen";
-        int status = 0;
-        lists::putl3(0.71069, status);
-        ASSERT_EQ(status, 0);
+        test::storeCellAndSpecies(kCell.data(), "p 21/c", {40, 40, 4, 8});
         int ios = 0;
         ASSERT_EQ(platform::opnseq(control::kUnitListing, (dir_ / "t.out").string(), 80, 0, 3, 1, ios), 0);
         control::runctl.lstunit = control::kUnitListing;
@@ -104,13 +82,7 @@ protected:
             const Vec3 f = fractional(a.cart);
             list.push_back({a.symbol.c_str(), a.label.c_str(), f[0], f[1], f[2], 1.0, a.b});
         }
-        refine::fixture::storeAtoms(list);
-        // The list's view words as the program writes them: unset.
-        int status = 0;
-        lists::unsetViewOrientation();
-        refine::getmod(status);
-        ASSERT_EQ(status, 0);
-        refine::putmod();
+        test::storeModelAtoms(list);
         ASSERT_TRUE(cellgeo());
         viewset();
         bonddst(1);

@@ -10,19 +10,14 @@
 
 #include "model/buildgeom.h"
 #include "model/view.h"
+#include "tests/model/vecmath.h"
 
 namespace zix::model {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-Vec3 sub(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-double dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-double dist(const Vec3& a, const Vec3& b) { return std::sqrt(dot(sub(a, b), sub(a, b))); }
-double angle(const Vec3& a, const Vec3& m, const Vec3& b) {
-    const Vec3 u = sub(a, m), v = sub(b, m);
-    return std::acos(dot(u, v) / std::sqrt(dot(u, u) * dot(v, v))) * 180.0 / kPi;
-}
+using namespace testvec;
 
 // A frame turned off every axis, so that no construction gets a free zero.
 const Mat3& tilt() {
