@@ -13,6 +13,7 @@
 #include "model/buildgeom.h"
 #include "model/packmodel.h"
 #include "model/picks.h"
+#include "model/select.h"
 #include "model/thermal.h"
 #include "model/view.h"
 #include "refine/model_edit.h"
@@ -27,8 +28,6 @@ namespace zix::model {
 namespace {
 
 const std::string kWrongSelection = " Sorry ....   Wrong selection !";
-
-void statusText(const std::string& text) { screen::setStatusText(text, static_cast<int>(text.size())); }
 
 void warn(const std::string& text) { control::msgout(0, text, static_cast<int>(text.size()), 2); }
 
@@ -313,7 +312,7 @@ bool regularizeRing(std::span<const int> picks, double b) {
         view = fitTwice(p, b, &normal);
     }
     if (!view) {
-        statusText(kWrongSelection);
+        setModelStatus(kWrongSelection);
         return false;
     }
     for (size_t k = 0; k < 6; ++k) {
@@ -334,7 +333,7 @@ bool regularizeRing(std::span<const int> picks, double b) {
 
 void ringreg(std::span<const int> picks) {
     if (picks.size() != 6) {
-        statusText(kWrongSelection);
+        setModelStatus(kWrongSelection);
         return;
     }
     const auto b = askBondLength(150, 150, 400, "Set expected bond length ...", "Bond length:");
@@ -407,7 +406,7 @@ void addatom(std::span<const int> picks, double b, int& result) {
               e2 = (*sources)[static_cast<size_t>(chain.given[2])];
     const auto cart = bisectorAtom(tablePosition(e1), tablePosition(m), tablePosition(e2), b);
     if (!cart) {
-        statusText(kWrongSelection);
+        setModelStatus(kWrongSelection);
         return;
     }
     if (!roomFor(1, 1)) {
@@ -418,7 +417,7 @@ void addatom(std::span<const int> picks, double b, int& result) {
     const auto view = bisectorAtom(molat.xyz[static_cast<size_t>(e1)], molat.xyz[static_cast<size_t>(m)],
                                    molat.xyz[static_cast<size_t>(e2)], b);
     if (!view) {
-        statusText(kWrongSelection);
+        setModelStatus(kWrongSelection);
         return;
     }
     const int first = (*sources)[0];

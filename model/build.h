@@ -38,6 +38,11 @@ void ringcomp(int ringCase, std::span<const int> picks, double b, int& result);
 void addatom(double b, int& result);
 void addatom(std::span<const int> picks, double b, int& result);
 
+// Tetrahedron: the central atom and then two of its neighbours picked on
+// an OK/Cancel bar, and the tetrahedron completed; result 0 done, 1
+// cancelled or refused.
+void tetra(int& result);
+
 // Tetrahedron on the central atom a and its two neighbours p1, p2 (the
 // picks of the action's two steps): result 0 done, 1 refused (reported).
 void tetraBuild(int a, int p1, int p2, int& result);

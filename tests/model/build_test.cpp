@@ -17,6 +17,7 @@
 #include "lists/xenfile.h"
 #include "model/build.h"
 #include "model/cell.h"
+#include "model/fit.h"
 #include "model/load.h"
 #include "model/packmodel.h"
 #include "model/picks.h"
@@ -191,13 +192,13 @@ TEST_F(Build, RegularizeRefusesWhatIsNoRingAndChangesNothing) {
     for (const auto& picks : refused) {
         screen::setStatusText(std::string(80, ' '), 0);
         EXPECT_FALSE(regularizeRing(picks, 1.39));
-        EXPECT_EQ(screen::stattext.text, " Sorry ....   Wrong selection !");
+        EXPECT_EQ(screen::stattext.text.substr(0, static_cast<size_t>(screen::stattext.len)), " Sorry ....   Wrong selection !");
         expectUnchanged(before);
         for (int k = 1; k <= molat.natoms; ++k) EXPECT_EQ(molwrk.editcode[static_cast<size_t>(k)], 0);
     }
     // The dialog's way in checks the count before it asks anything.
     ringreg(std::vector<int>{1, 2, 3});
-    EXPECT_EQ(screen::stattext.text, " Sorry ....   Wrong selection !");
+    EXPECT_EQ(screen::stattext.text.substr(0, static_cast<size_t>(screen::stattext.len)), " Sorry ....   Wrong selection !");
     expectUnchanged(before);
 }
 
@@ -255,6 +256,56 @@ TEST_F(BuildInWindow, RegularizeAsksTheBondLengthAndCancelChangesNothing) {
     ringreg();
     EXPECT_TRUE(script_->scriptDone());
     for (int k = 0; k < 6; ++k) EXPECT_NEAR(dist(table(k + 1), table((k + 1) % 6 + 1)), 1.39, 1e-4) << k;
+}
+
+// A tetrahedron model whose atoms stand at their projected pixels.
+std::vector<Atom> tetraModel() {
+    const double t = std::acos(-1.0 / 3.0);
+    const Vec3 a{3.0, 3.0, 3.0};
+    return {{"c", "C(1)", a},
+            {"h", "H(2)", {a[0] + 1.09 * std::sin(t / 2), a[1], a[2] + 1.09 * std::cos(t / 2)}, 5.0},
+            {"o", "O(3)", {a[0] - 1.09 * std::sin(t / 2), a[1], a[2] + 1.09 * std::cos(t / 2)}, 6.0}};
+}
+
+TEST_F(BuildInWindow, TetrahedronTakesTheCentreAndACoupleByClicks) {
+    load(tetraModel());
+    winscl(1);
+    project();
+    auto at = [](int i) { return std::array<int, 2>{molat.scrpos[static_cast<size_t>(i)][0], molat.scrpos[static_cast<size_t>(i)][1]}; };
+    // OK before any pick warns; a second click on the centre step beeps.
+    script_->clickControl("OK").clickControl("OK");
+    script_->click(at(1)[0], at(1)[1]).click(at(2)[0], at(2)[1]).clickControl("OK");
+    script_->click(at(2)[0], at(2)[1]).click(at(3)[0], at(3)[1]).clickControl("OK");
+    int result = -1;
+    tetra(result);
+    EXPECT_TRUE(script_->scriptDone());
+    const auto& trace = script_->trace();
+    EXPECT_NE(std::find_if(trace.begin(), trace.end(),
+                           [](const std::string& t) {
+                               return t.find("The central atom of the tetrahedron must be selected !") != std::string::npos;
+                           }),
+              trace.end());
+    ASSERT_EQ(result, 0);
+    ASSERT_EQ(molat.natoms, 5);
+    for (int i : {2, 3, 4, 5}) EXPECT_NEAR(dist(table(i), table(1)), 1.09, 1e-4) << i;
+    EXPECT_NEAR(angle(table(4), table(1), table(5)), 109.47, 0.01);
+}
+
+TEST_F(BuildInWindow, TetrahedronCancelledInEitherStepChangesNothing) {
+    load(tetraModel());
+    winscl(1);
+    project();
+    const Snapshot before = snapshot();
+    int result = -1;
+    script_->clickControl("Cancel");
+    tetra(result);
+    EXPECT_EQ(result, 1);
+    expectUnchanged(before);
+    script_->click(molat.scrpos[1][0], molat.scrpos[1][1]).clickControl("OK").clickControl("Cancel");
+    tetra(result);
+    EXPECT_TRUE(script_->scriptDone());
+    EXPECT_EQ(result, 1);
+    expectUnchanged(before);
 }
 
 struct CompletionCase {
@@ -394,7 +445,7 @@ TEST_F(Build, AddAtomRefusesALinearChainAndWhatIsNoChain) {
     screen::setStatusText(std::string(80, ' '), 0);
     addatom(std::vector<int>{1, 2, 3}, 1.39, result);  // C(2) midway between C(1) and C(3)
     EXPECT_EQ(result, 1);
-    EXPECT_EQ(screen::stattext.text, " Sorry ....   Wrong selection !");
+    EXPECT_EQ(screen::stattext.text.substr(0, static_cast<size_t>(screen::stattext.len)), " Sorry ....   Wrong selection !");
     expectUnchanged(before);
     addatom(std::vector<int>{1, 2, 4}, 1.39, result);  // C(4) bonded to neither
     EXPECT_EQ(result, 1);
