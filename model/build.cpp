@@ -52,7 +52,9 @@ std::optional<std::vector<int>> sourceAtoms(std::span<const int> picks) {
 
 // Back to the unexpanded model when the model is packed.
 void unpack() {
-    if (packed()) molrest(molsym.natoms0);
+    if (!packed()) return;
+    molrest(molsym.natoms0);
+    setPackingWord(0);
 }
 
 // The Cartesian position (crystal frame) of a peak-table row.

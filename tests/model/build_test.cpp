@@ -206,6 +206,7 @@ TEST_F(Build, RegularizeInAPackedModelWorksOnTheSourceAtoms) {
     load(ringModel());
     int state = 0;
     molpack(state, 1);
+    setPackingWord(1);
     ASSERT_GT(molat.natoms, 7);
     // Copies of the ring atoms made by the second operator.
     std::vector<int> picks;
@@ -218,6 +219,7 @@ TEST_F(Build, RegularizeInAPackedModelWorksOnTheSourceAtoms) {
     ASSERT_EQ(picks.size(), 6u);
     ASSERT_TRUE(regularizeRing(picks, 1.40));
     EXPECT_EQ(molat.natoms, 7);
+    EXPECT_EQ(molview.packed, 0);
     for (int k = 0; k < 6; ++k) EXPECT_NEAR(dist(table(k + 1), table((k + 1) % 6 + 1)), 1.40, 1e-4) << k;
 }
 
