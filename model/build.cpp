@@ -10,6 +10,7 @@
 #include "crystal/speclib.h"
 #include "lists/crystal_lists.h"
 #include "lists/peak_list.h"
+#include "model/bondedit.h"
 #include "model/buildgeom.h"
 #include "model/packmodel.h"
 #include "model/picks.h"
@@ -30,11 +31,6 @@ namespace {
 const std::string kWrongSelection = " Sorry ....   Wrong selection !";
 
 void warn(const std::string& text) { control::msgout(0, text, static_cast<int>(text.size()), 2); }
-
-// The pick list as it stands.
-std::span<const int> pickedAtoms() {
-    return {picks.picked.data() + 1, static_cast<size_t>(std::clamp(picks.npick, 0, kMaxPicks))};
-}
 
 bool packed() { return molat.natoms > molsym.natoms0; }
 
@@ -160,13 +156,6 @@ bool roomFor(int w, int t) {
     return true;
 }
 
-// The model's own bonds into the connectivity list.
-void copyBondsToConnectivity() {
-    const int own = molbnd.nbond - molbnd.nubond;
-    lists::setBondCount(own);
-    for (int k = 1; k <= own; ++k) lists::setBond(k, molbnd.bond1[static_cast<size_t>(k)], molbnd.bond2[static_cast<size_t>(k)], 1);
-}
-
 // Moves the frame points up by w entries and the references to them.
 void makeRoomBeforeFrame(int w) {
     const int n = molat.natoms;
@@ -255,7 +244,7 @@ bool addModelAtoms(const std::vector<NewAtom>& atoms, const std::vector<std::arr
     lists::setPeakCount(n + w);
     insertOwnBonds(bonds);
     for (int i = 1; i <= molat.natoms + molat.nadd; ++i) molat.order[static_cast<size_t>(i)] = i;
-    copyBondsToConnectivity();
+    putcon();
     refine::atmedt(0, 100, "", 0, {});
     refine::putmod();
     molview.modchg = 1;
@@ -343,7 +332,7 @@ void ringreg(std::span<const int> picks) {
     regularizeRing(picks, *b);
 }
 
-void ringreg() { ringreg(pickedAtoms()); }
+void ringreg() { ringreg(pickedEntries()); }
 
 void ringcomp(int ringCase, std::span<const int> picks, double b, int& result) {
     result = 1;
@@ -438,7 +427,7 @@ void addatom(std::span<const int> picks, double b, int& result) {
     result = 0;
 }
 
-void addatom(double b, int& result) { addatom(pickedAtoms(), b, result); }
+void addatom(double b, int& result) { addatom(pickedEntries(), b, result); }
 
 void tetraBuild(int a, int p1, int p2, int& result) {
     result = 1;
