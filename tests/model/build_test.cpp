@@ -23,6 +23,7 @@
 #include "model/picks.h"
 #include "model/store.h"
 #include "model/view.h"
+#include "model/writeback.h"
 #include "tests/model/vecmath.h"
 #include "platform/units.h"
 #include "refine/atom_list.h"
@@ -176,6 +177,24 @@ TEST_F(Build, RegularizeGivesSixBondsOfTheChosenLengthInOnePlane) {
     }
     // The oxygen stays where it was.
     EXPECT_NEAR(dist(table(7), atoms_[6].cart), 0.0, 1e-5);
+}
+
+TEST_F(Build, WriteBackKeepsTheRegularRingAndTheAddedAtom) {
+    load(ringModel());
+    ASSERT_TRUE(regularizeRing(std::vector<int>{1, 2, 3, 4, 5, 6}, 1.42));
+    int result = -1;
+    addatom(std::vector<int>{1, 2, 3}, 1.08, result);
+    ASSERT_EQ(result, 0);
+    molput(0);
+    const refine::AtomList list = storedList();
+    ASSERT_EQ(list.atoms.size(), 8u);
+    EXPECT_EQ(list.atoms[7].label, "c(8)");
+    auto at = [&](int i) {
+        const auto& x = list.atoms[static_cast<size_t>(i - 1)].x;
+        return mxv3(molcel.orth, {x[0], x[1], x[2]});
+    };
+    for (int k = 0; k < 6; ++k) EXPECT_NEAR(dist(at(k + 1), at((k + 1) % 6 + 1)), 1.42, 1e-4) << k;
+    EXPECT_NEAR(dist(at(8), at(2)), 1.08, 1e-4);
 }
 
 TEST_F(Build, RegularizeRefusesWhatIsNoRingAndChangesNothing) {
