@@ -22,6 +22,7 @@
 #include "tests/common/scripted_window.h"
 #include "tests/crystal/siteref.h"
 #include "tests/lists/sffixture.h"
+#include "tests/model/model_files.h"
 #include "tests/model/model_ref.h"
 #include "tests/refine/model_lists.h"
 
@@ -43,33 +44,13 @@ protected:
         const testing::RefLine cell = loadReference("cell").at(0);
         double c[6];
         for (int k = 0; k < 6; ++k) c[k] = cell.num(static_cast<size_t>(k));
-        ASSERT_EQ(testref::loadSiteGroup("p 21/c", c), 0);
-        lists::putl1(c);
-        lists::putl2();
-        lists::celcon = lists::CellContent{};
-        const char* symbols[] = {"C ", "H ", "N ", "O "};
-        const int counts[] = {60, 60, 4, 8};
-        lists::celcon.nsp = 4;
-        for (int k = 0; k < 4; ++k) {
-            lists::celcon.sym[static_cast<size_t>(k) + 1] = symbols[k];
-            lists::celcon.ncell[static_cast<size_t>(k) + 1] = counts[k];
-        }
-        control::supfil.xen = std::string(ZIX_SOURCE_DIR) + "/data/Korvane.xen";
-        int status = 0;
-        lists::putl3(0.71069, status);
-        ASSERT_EQ(status, 0);
+        test::storeCellAndSpecies(c, "p 21/c", {60, 60, 4, 8});
         for (const testing::RefLine& a : loadReference("atom"))
             atoms_.push_back({lower(a.words[1]), lower(a.words[0]), a.num(2), a.num(3), a.num(4), a.num(5)});
         std::vector<refine::fixture::ModelAtom> list;
         for (const auto& a : atoms_)
             list.push_back({a.symbol.c_str(), a.label.c_str(), a.x, a.y, a.z, 1.0, a.b});
-        refine::fixture::storeAtoms(list);
-        // The list's view words as the program writes them: unset.
-        int edit = 0;
-        lists::unsetViewOrientation();
-        refine::getmod(edit);
-        ASSERT_EQ(edit, 0);
-        refine::putmod();
+        test::storeModelAtoms(list);
         int ios = 0;
         ASSERT_EQ(platform::opnseq(control::kUnitListing, (dir_ / "t.out").string(), 80, 0, 3, 1, ios), 0);
         control::runctl.lstunit = control::kUnitListing;
