@@ -34,10 +34,8 @@ RerunWords rerunwords;
 JobSave jobsave;
 
 // Starting state of the re-run words and the saved job.
-[[maybe_unused]] const bool kResetRegistered = registerBlockReset(BlockOwner::control, [] {
-    rerunwords = RerunWords{};
-    jobsave = JobSave{};
-});
+[[maybe_unused]] const bool kRerunResetRegistered = registerBlock<rerunwords>(BlockOwner::control);
+[[maybe_unused]] const bool kSaveResetRegistered = registerBlock<jobsave>(BlockOwner::control);
 
 namespace {
 

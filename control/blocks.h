@@ -8,6 +8,8 @@
 // folder naming a higher one. ARCHITECTURE.md lists the blocks and owners.
 #pragma once
 
+#include <type_traits>
+
 namespace zix::control {
 
 // The folders that own blocks, from low to high.
@@ -18,6 +20,21 @@ using BlockReset = void (*)();
 // Registers a reset of blocks of `owner`; returns true, so that a static
 // initialiser beside the block definitions can make the call.
 bool registerBlockReset(BlockOwner owner, BlockReset reset);
+
+// Registers the reset of the one block at `block`; it runs with its
+// owner's other resets and alone through resetBlock.
+bool registerBlockReset(BlockOwner owner, const void* block, BlockReset reset);
+
+// Registers `Block = T{}` as the reset of the one block `Block`.
+template <auto& Block>
+bool registerBlock(BlockOwner owner) {
+    return registerBlockReset(owner, &Block, [] { Block = std::remove_reference_t<decltype(Block)>{}; });
+}
+
+// Puts the one block at `block` back to its starting state and leaves
+// every other block (and the open structure file) alone; false when no
+// reset of that block alone is registered.
+bool resetBlock(const void* block);
 
 // Puts the blocks of one owner back to their starting state.
 void resetBlocks(BlockOwner owner);

@@ -21,13 +21,15 @@ std::array<float, 450> sintab{};
 // Starting state of the run words, the job, the file names and the constants.
 [[maybe_unused]] const bool kResetRegistered = registerBlockReset(BlockOwner::control, [] {
     runctl = RunCtl{};
-    jobq = JobQ{};
     fnames = Fnames{};
     supfil = Supfil{};
     cfgnam = Cfgnam{};
     consts = Consts{};
     sintab.fill(0.0f);
 });
+
+// The job alone, for the tests that set up a job of their own.
+[[maybe_unused]] const bool kJobResetRegistered = registerBlock<jobq>(BlockOwner::control);
 
 const std::array<std::string, kNumKeys + 1> keytab = {
     "",

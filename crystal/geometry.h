@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "lists/coordinates.h"
 #include "platform/word.h"
 
 namespace zix::crystal {
@@ -43,6 +44,7 @@ Vec3 vbisec(const Mat3& g, const Vec3& c, const Vec3& a, const Vec3& b);
 double gdot(const Mat3& g, const Vec3& x, const Vec3& y);
 // r(k) = sum over j of M(k, j) v(j).
 Vec3 rowmv3(const Mat3& m, const Vec3& v);
+inline Vec3 rowmv3(const lists::Mat33& m, const Vec3& v) { return rowmv3(m.rows(), v); }
 // The transpose of A.
 Mat3 trans3(const Mat3& a);
 // Divides v and its metric image w by sqrt(v . w); false (nothing changed)
@@ -86,6 +88,9 @@ LatticeTranslations lattr(int latticeCode);
 // The displacement coefficients b11, b12, b13, b22, b23, b33 (each cross
 // term taken once) transformed as the tensor M S Mt; M row after row.
 std::array<double, 6> anitrf(const Mat3& m, const std::array<double, 6>& tensor);
+inline std::array<double, 6> anitrf(const lists::Mat33& m, const std::array<double, 6>& tensor) {
+    return anitrf(m.rows(), tensor);
+}
 
 // ------------------------------------------------------------ bond lists
 

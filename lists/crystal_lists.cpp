@@ -21,7 +21,7 @@
 
 using zix::control::BlockOwner;
 using zix::control::fatal;
-using zix::control::registerBlockReset;
+using zix::control::registerBlock;
 using zix::control::reportError;
 using zix::control::runctl;
 using zix::control::stopcode;
@@ -34,11 +34,9 @@ ListDesc lstdsc;
 FourierCell fouprm;
 
 // Starting state of the cell content, the list positions and the cell words.
-[[maybe_unused]] const bool kResetRegistered = registerBlockReset(BlockOwner::lists, [] {
-    celcon = CellContent{};
-    lstdsc = ListDesc{};
-    fouprm = FourierCell{};
-});
+[[maybe_unused]] const bool kContentResetRegistered = registerBlock<celcon>(BlockOwner::lists);
+[[maybe_unused]] const bool kPositionsResetRegistered = registerBlock<lstdsc>(BlockOwner::lists);
+[[maybe_unused]] const bool kCellResetRegistered = registerBlock<fouprm>(BlockOwner::lists);
 
 
 void setDeclaredContent(int count, const std::string symbols[], const int numbers[]) {

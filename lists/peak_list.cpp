@@ -18,7 +18,7 @@
 
 using zix::control::BlockOwner;
 using zix::control::padded;
-using zix::control::registerBlockReset;
+using zix::control::registerBlock;
 using zix::control::reportError;
 using zix::control::runctl;
 using zix::control::setLastResidual;
@@ -36,15 +36,13 @@ ViewMatrix vorient;
 Connectivity connls;
 
 // Starting state of the peak table, its saved copy, the view and the bonds.
-[[maybe_unused]] const bool kResetRegistered = registerBlockReset(BlockOwner::lists, [] {
-    pktab = PeakTable{};
-    pklab = PeakLabels{};
-    pksav = PeakTable{};
-    pksavl = PeakLabels{};
-    pkrun = PeakRun{};
-    vorient = ViewMatrix{};
-    connls = Connectivity{};
-});
+[[maybe_unused]] const bool kResetsRegistered = registerBlock<pktab>(BlockOwner::lists) &&
+                                                 registerBlock<pklab>(BlockOwner::lists) &&
+                                                 registerBlock<pksav>(BlockOwner::lists) &&
+                                                 registerBlock<pksavl>(BlockOwner::lists) &&
+                                                 registerBlock<pkrun>(BlockOwner::lists) &&
+                                                 registerBlock<vorient>(BlockOwner::lists) &&
+                                                 registerBlock<connls>(BlockOwner::lists);
 
 
 

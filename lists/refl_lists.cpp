@@ -22,7 +22,7 @@
 
 using zix::control::BlockOwner;
 using zix::control::fatal;
-using zix::control::registerBlockReset;
+using zix::control::registerBlock;
 using zix::control::reportError;
 using zix::control::runctl;
 using zix::control::setRadiation;
@@ -35,10 +35,8 @@ ReflRun rflrun;
 ReflReaders rflrd;
 
 // Starting state of the list-7 run words and the record readers.
-[[maybe_unused]] const bool kResetRegistered = registerBlockReset(BlockOwner::lists, [] {
-    rflrun = ReflRun{};
-    rflrd = ReflReaders{};
-});
+[[maybe_unused]] const bool kRunResetRegistered = registerBlock<rflrun>(BlockOwner::lists);
+[[maybe_unused]] const bool kReadersResetRegistered = registerBlock<rflrd>(BlockOwner::lists);
 
 
 void startReflectionRun(int weakestKept) {

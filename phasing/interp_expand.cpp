@@ -241,7 +241,7 @@ void movani(InterpWork& w, int j, int op) {
     if (op < 1 || op > static_cast<int>(w.frame.ops.size())) return;
     WorkPeak& pk = w.peaks[static_cast<size_t>(j)];
     if (!(pk.bij[4] > 1e-5)) return;
-    const Mat3& r = w.frame.ops[static_cast<size_t>(op) - 1].r;
+    const lists::Mat33& r = w.frame.ops[static_cast<size_t>(op) - 1].r;
     const std::array<double, 6> b = crystal::anitrf(r, {pk.b, pk.bij[0], pk.bij[1], pk.bij[2], pk.bij[3], pk.bij[4]});
     pk.b = b[0];
     for (size_t k = 0; k < 5; ++k) pk.bij[k] = b[k + 1];

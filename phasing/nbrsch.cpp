@@ -47,8 +47,10 @@ Vec3 applyOperator(const NeighbourFrame& f, int op, int sign, int lattice, const
     const SymmetryOperator& o = f.ops[static_cast<size_t>(op - 1)];
     const Vec3& t = f.lattice.t[static_cast<size_t>(lattice - 1)];
     Vec3 v{};
-    for (size_t k = 0; k < 3; ++k)
-        v[k] = sign * (o.r[3 * k] * x[0] + o.r[3 * k + 1] * x[1] + o.r[3 * k + 2] * x[2] + o.t[k]) + t[k];
+    for (int k = 0; k < 3; ++k) {
+        const auto u = static_cast<size_t>(k);
+        v[u] = sign * (o.r(k, 0) * x[0] + o.r(k, 1) * x[1] + o.r(k, 2) * x[2] + o.t[u]) + t[u];
+    }
     return v;
 }
 
@@ -254,7 +256,7 @@ NeighbourFrame neighbourFrame(const std::array<double, 6>& cell, const SpaceGrou
     for (int k = 0; k < n; ++k) {
         SymmetryOperator o;
         for (int r = 0; r < 3; ++r) {
-            for (int c = 0; c < 3; ++c) o.r[static_cast<size_t>(3 * r + c)] = group.rot[k][r][c];
+            for (int c = 0; c < 3; ++c) o.r(r, c) = group.rot[k][r][c];
             o.t[static_cast<size_t>(r)] = group.trn[k][r];
         }
         f.ops.push_back(o);

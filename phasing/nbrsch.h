@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "crystal/geometry.h"
+#include "lists/coordinates.h"
 #include "lists/symmetry.h"
 
 namespace zix::phasing {
@@ -38,9 +39,9 @@ using crystal::Vec3;
 inline constexpr int kMaxImages = 200;       // images kept by one call of nbrsch
 inline constexpr int kMaxNeighbourPeaks = 500;  // peaks a code can name
 
-// One symmetry operator: x' = R x + t, R row after row.
+// One symmetry operator: x' = R x + t.
 struct SymmetryOperator {
-    Mat3 r{1, 0, 0, 0, 1, 0, 0, 0, 1};
+    lists::Mat33 r = lists::Mat33::fromRows({1, 0, 0, 0, 1, 0, 0, 0, 1});
     Vec3 t{};
 };
 

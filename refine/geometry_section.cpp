@@ -70,6 +70,16 @@ int labelLength(const std::string& l) {
     return b == std::string::npos ? 8 : static_cast<int>(b);
 }
 
+// The e.s.d. of component i of R x from the e.s.d.s of x (no covariance).
+double rotatedEsd(const lists::Mat33& r, int i, const Vec3& esd) {
+    double v = 0;
+    for (size_t j = 0; j < 3; ++j) {
+        const double rij = r(i, static_cast<int>(j));
+        v += rij * rij * esd[j] * esd[j];
+    }
+    return std::sqrt(v);
+}
+
 }  // namespace
 
 GeometryRun::GeometryRun(const AtomList& model) : m_(model) { volume_ = std::sqrt(std::max(0.0, crystal::det3(m_.g))); }
@@ -153,9 +163,7 @@ bool GeometryRun::atomSpec(const std::string& line, size_t& pos, std::vector<Gro
         Vec3 x{}, e{};
         for (size_t i = 0; i < 3; ++i) {
             x[i] = sign * r[i] + fr.lattice.t[static_cast<size_t>(l - 1)][i] + op.t[i] + t[i];
-            double v = 0;
-            for (size_t j = 0; j < 3; ++j) v += op.r[3 * i + j] * op.r[3 * i + j] * a.esd[j] * a.esd[j];
-            e[i] = std::sqrt(v);
+            e[i] = rotatedEsd(op.r, static_cast<int>(i), a.esd);
         }
         take(a, x, e);
     }
@@ -181,9 +189,7 @@ void GeometryRun::nearestImage(const ListAtom& b, const Vec3& from, Vec3& x, Vec
                 best = d2;
                 for (size_t i = 0; i < 3; ++i) {
                     x[i] = from[i] + d[i];
-                    double v = 0;
-                    for (size_t j = 0; j < 3; ++j) v += op.r[3 * i + j] * op.r[3 * i + j] * b.esd[j] * b.esd[j];
-                    esd[i] = std::sqrt(v);
+                    esd[i] = rotatedEsd(op.r, static_cast<int>(i), b.esd);
                 }
             }
         }

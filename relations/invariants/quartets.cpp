@@ -617,21 +617,20 @@ inline Vec times(const Vec& v, const int m[3][3]) {
             v.h * m[0][2] + v.k * m[1][2] + v.l * m[2][2]};
 }
 
-}  // namespace
+// One positive triplet seen from one of its strong positions: the other two
+// members brought into the frame of that position's own form
+// (u = s_a y R_a^-1) and the triplet's probability.
+struct Contributor {
+    int pb, pc;
+    Vec ub, uc;
+    double pt;
+};
 
-void improveQuartets(InvWork& w) {
+// The contributor index: for every strong position the positive triplets
+// that contain it.
+std::vector<std::vector<Contributor>> contributorIndex(const InvWork& w) {
     const int nop = w.group.nsym;
     const bool centric = w.group.centric != 0;
-    fillFormTable(w, [](int p, const EqvEntry& e) { return -(1000 * p + e.t); },
-                  [](int, const InvRefl& r) { return static_cast<int>(100.0f * std::max(r.e, 0.01f) + 0.05f); });
-    w.list20.clear();
-    w.n20 = 0;
-    if (w.npos <= 0) {
-        emit(w.lines,
-             "(/,/,' ****  error : no triplets calculated    ****',/,/,' ****  try with more active reflections ****',/,/)",
-             {});
-        return;
-    }
     std::vector<std::array<std::array<int, 3>, 3>> inv(static_cast<size_t>(nop));
     for (int o = 0; o < nop; ++o) {
         int m[3][3];
@@ -639,15 +638,6 @@ void improveQuartets(InvWork& w) {
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j) inv[static_cast<size_t>(o)][static_cast<size_t>(i)][static_cast<size_t>(j)] = m[i][j];
     }
-    // Contributor index: for every strong position the positive triplets
-    // that contain it, with the other two members brought into the frame of
-    // that position's own form (u = s_a y R_a^-1) and the triplet's
-    // probability.
-    struct Contributor {
-        int pb, pc;
-        Vec ub, uc;
-        double pt;
-    };
     std::vector<std::vector<Contributor>> contrib(static_cast<size_t>(w.set.nrtr) + 1);
     for (int t = 1; t <= w.npos; ++t) {
         const TripletView v = trpunp(w, t);
@@ -666,12 +656,15 @@ void improveQuartets(InvWork& w) {
                                                        times(formOf(w, {v.p[c], v.op[c], v.sign[c]}), ia), pt});
         }
     }
-    if (centric) w.stats.ginit1();
-    else w.stats.ginit2();
-    if (w.known) {
-        if (centric) w.stats.relin2();
-        else w.stats.relin1();
-    }
+    return contrib;
+}
+
+// The improvement score of the negative quartet `index`: the log odds of
+// the positive triplets through each of its members that close with the
+// other three; the five vectors of a quartet that do not close go to
+// `unclosed` (score 0).
+double quartetScore(const InvWork& w, const std::vector<std::vector<Contributor>>& contrib, int index,
+                    std::vector<int>& unclosed) {
     const double s = w.s, s2 = s * s, s3 = s2 * s;
     auto epsOf = [&](const Vec& v, const int five[5], bool& skip) {
         const int sv = w.superIndex(v.h, v.k, v.l);
@@ -691,6 +684,103 @@ void improveQuartets(InvWork& w) {
         }
         return ev * ev - 1.0;
     };
+    const InvWork::Quartet& q = w.negQ[static_cast<size_t>(index)];
+    Member mem[4];
+    Vec v[4];
+    for (int x = 0; x < 4; ++x) {
+        mem[x].p = std::abs(q.member[x]) / 32;
+        mem[x].o = std::abs(q.member[x]) % 32;
+        mem[x].sign = q.member[x] < 0 ? -1 : 1;
+        v[x] = formOf(w, mem[x]);
+    }
+    double score = 0.0;
+    for (int qi = 0; qi < 4; ++qi) {
+        const int p = mem[qi].p;
+        if (p < 1 || p > w.set.nrtr) continue;
+        const auto& rq = w.group.rot[mem[qi].o - 1];
+        const int sq = -mem[qi].sign;
+        for (const Contributor& ct : contrib[static_cast<size_t>(p)]) {
+            bool shared = false;
+            for (int x = 0; x < 4; ++x)
+                if (ct.pb == mem[x].p || ct.pc == mem[x].p) shared = true;
+            if (shared) continue;
+            // The triplet mapped so that its other two members sum to
+            // the quartet member.
+            Vec v3 = times(ct.ub, rq), v4 = times(ct.uc, rq);
+            v3 = {sq * v3.h, sq * v3.k, sq * v3.l};
+            v4 = {sq * v4.h, sq * v4.k, sq * v4.l};
+            Vec vv[5];
+            int five[5];
+            int n = 0;
+            for (int x = 0; x < 4; ++x)
+                if (x != qi) {
+                    vv[n] = v[x];
+                    five[n++] = mem[x].p;
+                }
+            vv[3] = v3;
+            five[3] = ct.pb;
+            vv[4] = v4;
+            five[4] = ct.pc;
+            Vec sum{};
+            for (const Vec& x : vv) sum = add(sum, x);
+            if (sum.h != 0 || sum.k != 0 || sum.l != 0) {
+                for (const Vec& x : vv) unclosed.insert(unclosed.end(), {x.h, x.k, x.l});
+                return 0.0;
+            }
+            bool skip = false;
+            const double c1 = epsOf(add(vv[0], vv[1]), five, skip), c2 = epsOf(add(vv[0], vv[2]), five, skip),
+                         c3 = epsOf(add(vv[0], vv[3]), five, skip), c4 = epsOf(add(vv[0], vv[4]), five, skip),
+                         c5 = epsOf(add(vv[1], vv[2]), five, skip), c6 = epsOf(add(vv[1], vv[3]), five, skip),
+                         c7 = epsOf(add(vv[1], vv[4]), five, skip), c8 = epsOf(add(vv[2], vv[3]), five, skip),
+                         c9 = epsOf(add(vv[2], vv[4]), five, skip),
+                         c10 = epsOf(add(add(vv[0], vv[1]), vv[2]), five, skip);
+            if (skip) continue;
+            double e5[5], qv[5];
+            for (int x = 0; x < 5; ++x) {
+                e5[x] = w.eOf(five[x]);
+                qv[x] = e5[x] * e5[x] - 1.0;
+            }
+            const double q0 = qv[0], q1 = qv[1], q2 = qv[2], q3 = qv[3], q4 = qv[4];
+            const double b5 = s3 * e5[0] * e5[1] * e5[2] * e5[3] * e5[4];
+            const double sum1 = c3 + c4 + c6 + c7 + c8 + c9;
+            const double sum2 = c1 * c9 + c3 * (c5 + c7 + c9) + c4 * (c5 + c6 + c8) + c8 * (c1 + c7) +
+                                c6 * (c2 + c9) + c2 * c7;
+            const double qq = std::max(
+                0.0, s2 / 2.0 *
+                         (q1 * (c7 * q4 + c6 * q3 + c3 * c9 + c8 * c4) + q0 * (c6 * c9 + c3 * q3 + c7 * c8 + c4 * q4) +
+                          q2 * (q3 * c8 + c7 * c3 + c6 * c4 + q4 * c9) + c2 * (c7 * q3 + c6 * q4) +
+                          c5 * (q3 * c4 + c3 * q4) + q3 * (q4 * c10 + c1 * c9) + c1 * c8 * q4));
+            const double x = b5 * (sum1 + sum2) / (1.0 + qq) / (1.0 + 6.0 * s);
+            const double p5 = 0.5 + 0.5 * std::tanh(x);
+            const double pt = ct.pt;
+            const double pp = (1.0 - pt) * p5 + (1.0 - p5) * pt;
+            score += std::log(std::max(1.0 - pp, 1.0e-7)) - std::log(std::max(pp, 1.0e-7));
+        }
+    }
+    return score;
+}
+
+}  // namespace
+
+void improveQuartets(InvWork& w) {
+    const bool centric = w.group.centric != 0;
+    fillFormTable(w, [](int p, const EqvEntry& e) { return -(1000 * p + e.t); },
+                  [](int, const InvRefl& r) { return static_cast<int>(100.0f * std::max(r.e, 0.01f) + 0.05f); });
+    w.list20.clear();
+    w.n20 = 0;
+    if (w.npos <= 0) {
+        emit(w.lines,
+             "(/,/,' ****  error : no triplets calculated    ****',/,/,' ****  try with more active reflections ****',/,/)",
+             {});
+        return;
+    }
+    const std::vector<std::vector<Contributor>> contrib = contributorIndex(w);
+    if (centric) w.stats.ginit1();
+    else w.stats.ginit2();
+    if (w.known) {
+        if (centric) w.stats.relin2();
+        else w.stats.relin1();
+    }
     // The improvement score of every quartet, the quartets shared out among
     // the threads in chunks; a quartet whose five vectors do not close keeps
     // them for the report.
@@ -698,81 +788,7 @@ void improveQuartets(InvWork& w) {
     std::vector<double> scores(static_cast<size_t>(nq), 0.0);
     std::vector<std::vector<int>> unclosed(static_cast<size_t>(nq));
     auto scoreOf = [&](int index) {
-        const InvWork::Quartet& q = w.negQ[static_cast<size_t>(index)];
-        Member mem[4];
-        Vec v[4];
-        for (int x = 0; x < 4; ++x) {
-            mem[x].p = std::abs(q.member[x]) / 32;
-            mem[x].o = std::abs(q.member[x]) % 32;
-            mem[x].sign = q.member[x] < 0 ? -1 : 1;
-            v[x] = formOf(w, mem[x]);
-        }
-        double score = 0.0;
-        for (int qi = 0; qi < 4; ++qi) {
-            const int p = mem[qi].p;
-            if (p < 1 || p > w.set.nrtr) continue;
-            const auto& rq = w.group.rot[mem[qi].o - 1];
-            const int sq = -mem[qi].sign;
-            for (const Contributor& ct : contrib[static_cast<size_t>(p)]) {
-                bool shared = false;
-                for (int x = 0; x < 4; ++x)
-                    if (ct.pb == mem[x].p || ct.pc == mem[x].p) shared = true;
-                if (shared) continue;
-                // The triplet mapped so that its other two members sum to
-                // the quartet member.
-                Vec v3 = times(ct.ub, rq), v4 = times(ct.uc, rq);
-                v3 = {sq * v3.h, sq * v3.k, sq * v3.l};
-                v4 = {sq * v4.h, sq * v4.k, sq * v4.l};
-                Vec vv[5];
-                int five[5];
-                int n = 0;
-                for (int x = 0; x < 4; ++x)
-                    if (x != qi) {
-                        vv[n] = v[x];
-                        five[n++] = mem[x].p;
-                    }
-                vv[3] = v3;
-                five[3] = ct.pb;
-                vv[4] = v4;
-                five[4] = ct.pc;
-                Vec sum{};
-                for (const Vec& x : vv) sum = add(sum, x);
-                if (sum.h != 0 || sum.k != 0 || sum.l != 0) {
-                    std::vector<int>& bad = unclosed[static_cast<size_t>(index)];
-                    for (const Vec& x : vv) bad.insert(bad.end(), {x.h, x.k, x.l});
-                    return;
-                }
-                bool skip = false;
-                const double c1 = epsOf(add(vv[0], vv[1]), five, skip), c2 = epsOf(add(vv[0], vv[2]), five, skip),
-                             c3 = epsOf(add(vv[0], vv[3]), five, skip), c4 = epsOf(add(vv[0], vv[4]), five, skip),
-                             c5 = epsOf(add(vv[1], vv[2]), five, skip), c6 = epsOf(add(vv[1], vv[3]), five, skip),
-                             c7 = epsOf(add(vv[1], vv[4]), five, skip), c8 = epsOf(add(vv[2], vv[3]), five, skip),
-                             c9 = epsOf(add(vv[2], vv[4]), five, skip),
-                             c10 = epsOf(add(add(vv[0], vv[1]), vv[2]), five, skip);
-                if (skip) continue;
-                double e5[5], qv[5];
-                for (int x = 0; x < 5; ++x) {
-                    e5[x] = w.eOf(five[x]);
-                    qv[x] = e5[x] * e5[x] - 1.0;
-                }
-                const double q0 = qv[0], q1 = qv[1], q2 = qv[2], q3 = qv[3], q4 = qv[4];
-                const double b5 = s3 * e5[0] * e5[1] * e5[2] * e5[3] * e5[4];
-                const double sum1 = c3 + c4 + c6 + c7 + c8 + c9;
-                const double sum2 = c1 * c9 + c3 * (c5 + c7 + c9) + c4 * (c5 + c6 + c8) + c8 * (c1 + c7) +
-                                    c6 * (c2 + c9) + c2 * c7;
-                const double qq = std::max(
-                    0.0, s2 / 2.0 *
-                             (q1 * (c7 * q4 + c6 * q3 + c3 * c9 + c8 * c4) + q0 * (c6 * c9 + c3 * q3 + c7 * c8 + c4 * q4) +
-                              q2 * (q3 * c8 + c7 * c3 + c6 * c4 + q4 * c9) + c2 * (c7 * q3 + c6 * q4) +
-                              c5 * (q3 * c4 + c3 * q4) + q3 * (q4 * c10 + c1 * c9) + c1 * c8 * q4));
-                const double x = b5 * (sum1 + sum2) / (1.0 + qq) / (1.0 + 6.0 * s);
-                const double p5 = 0.5 + 0.5 * std::tanh(x);
-                const double pt = ct.pt;
-                const double pp = (1.0 - pt) * p5 + (1.0 - p5) * pt;
-                score += std::log(std::max(1.0 - pp, 1.0e-7)) - std::log(std::max(pp, 1.0e-7));
-            }
-        }
-        scores[static_cast<size_t>(index)] = score;
+        scores[static_cast<size_t>(index)] = quartetScore(w, contrib, index, unclosed[static_cast<size_t>(index)]);
     };
     constexpr int kChunk = 4;
     parallelInHundredths(w, (nq + kChunk - 1) / kChunk, [&](int c) {

@@ -15,6 +15,7 @@
 #include "control/runctl.h"
 #include "platform/units.h"
 #include "tests/common/scratch.h"
+#include "tests/common/blockreset.h"
 
 namespace zix::testing {
 
@@ -36,7 +37,7 @@ inline std::ostream& operator<<(std::ostream& os, const Cmd& c) {
 // Puts a job into jobq with the command at `running` running and its
 // directive lines (and those of the commands before it) consumed.
 inline void setjob(const Job& job, int running) {
-    control::jobq = control::JobQ{};
+    testing::resetToStart(control::jobq);
     for (auto& d : control::jobq.dir) d = std::string(80, ' ');
     int line = 0;
     for (std::size_t i = 0; i < job.size(); ++i) {

@@ -18,6 +18,7 @@
 #include "platform/text.h"
 #include "platform/units.h"
 #include "tests/common/jobqueue.h"
+#include "tests/common/blockreset.h"
 
 using zix::platform::flushUnit;
 using zix::platform::isUnitOpen;
@@ -162,7 +163,7 @@ TEST_F(AutocontTest, RephaseChoosesTheNextStrategy) {
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "s=" << c.symb << " t=" << c.trials << " mixed=" << c.mixed
                                           << " four=" << c.addfour);
-        jobsave = JobSave{};
+        testing::resetToStart(jobsave);
         rerunwords = RerunWords{c.symb, c.trials, c.mixed, 0, 0};
         setjob({kPhase, kFour, kMenu, kEnd}, 1);
         int queued = -1;

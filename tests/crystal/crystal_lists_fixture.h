@@ -14,6 +14,7 @@
 #include "crystal/spacegroup.h"
 #include "lists/crystal_lists.h"
 #include "lists/xenfile.h"
+#include "tests/common/blockreset.h"
 
 namespace zix::testref {
 
@@ -28,7 +29,7 @@ inline void storeCarbonOxygenCrystal(const double cell[6], const std::string& sy
     crystal::spglat(text, 0, shift, status);
     ASSERT_EQ(status, 0);
     lists::putl2();
-    lists::celcon = lists::CellContent{};
+    testing::resetToStart(lists::celcon);
     lists::celcon.nsp = 2;
     lists::celcon.sym[1] = "C ";
     lists::celcon.ncell[1] = carbon;

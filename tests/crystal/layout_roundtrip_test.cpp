@@ -37,6 +37,7 @@
 #include "lists/xenfile.h"
 #include "tests/crystal/crystal_lists_fixture.h"
 #include "tests/lists/sffixture.h"
+#include "tests/common/blockreset.h"
 
 using zix::lists::celcon;
 using zix::lists::connls;
@@ -203,7 +204,7 @@ TEST_F(LayoutRoundTrip, ReflectionAndRelationshipLists) {
     namespace l7 = lists::l7;
 
     // List 7: two records, the header's run words from the run.
-    rflrun = ReflRun{};
+    testing::resetToStart(rflrun);
     rflrun.hmax = 4;
     rflrun.nref = 3;
     rflrun.sigflag = 1;
@@ -342,7 +343,7 @@ TEST_F(LayoutRoundTrip, PeakAtomAndWeightingLists) {
     namespace l15 = lists::l15;
     namespace l5 = lists::l5;
 
-    pktab = PeakTable{};
+    testing::resetToStart(pktab);
     pktab.npk = 3;
     const int codes[3] = {101, 0, -200};
     for (int i = 1; i <= 3; ++i) {
@@ -372,7 +373,7 @@ TEST_F(LayoutRoundTrip, PeakAtomAndWeightingLists) {
         expectAll(c, l15::recordWord(4), l15::bonds::kCount, l15::bonds::entry(1, 0), l15::bonds::entry(1, 1),
                   l15::bonds::entry(1, 2));
     }
-    pktab = PeakTable{};
+    testing::resetToStart(pktab);
     int n = 0, p = 1, bonds = 0;
     ASSERT_EQ(getl15(n, p, bonds), 0);
     EXPECT_EQ(n, 3);

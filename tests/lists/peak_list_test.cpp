@@ -7,6 +7,7 @@
 #include "lists/peak_list.h"
 #include "lists/strfile.h"
 #include "sffixture.h"
+#include "tests/common/blockreset.h"
 
 using zix::control::resetAllBlocks;
 using zix::control::runctl;
@@ -60,7 +61,7 @@ TEST_F(PeakList, SpeciesCodesRoundTripAsTheListStoresThem) {
     EXPECT_EQ(words[31 + 10], "T '    '");
     EXPECT_EQ(words[31 + 3], "R 0.00999999978");
 
-    pktab = PeakTable{};
+    testing::resetToStart(pktab);
     int nn = 0, p = 1, bonds = -1;
     ASSERT_EQ(getl15(nn, p, bonds), 0);
     EXPECT_EQ(nn, n);
@@ -86,10 +87,10 @@ TEST_F(PeakList, HeaderRunWordsViewMatrixAndBondTableComeBack) {
     connls.e[2] = {2, -1, 1};
     ASSERT_EQ(putl15(2, 1), 0);
 
-    pktab = PeakTable{};
-    pkrun = PeakRun{};
+    testing::resetToStart(pktab);
+    testing::resetToStart(pkrun);
     connls.count = 0;
-    vorient = ViewMatrix{};
+    testing::resetToStart(vorient);
     runctl.lastr = 0;
     int n = 0, p = 1, bonds = 0;
     ASSERT_EQ(getl15(n, p, bonds), 0);
@@ -122,14 +123,14 @@ TEST_F(PeakList, StartPositionAndCapacity) {
         int p, wantP;
     } cases[] = {{0, 1}, {501, 1}, {-4, 1}, {498, 498}};
     for (const Case& c : cases) {
-        pktab = PeakTable{};
+        testing::resetToStart(pktab);
         int n = 0, p = c.p, bonds = 0;
         ASSERT_EQ(getl15(n, p, bonds), 0) << c.p;
         EXPECT_EQ(p, c.wantP);
         EXPECT_EQ(pktab.code[static_cast<size_t>(c.wantP + 2)], 301);
     }
     // Three records from entry 499 would pass entry 500.
-    pktab = PeakTable{};
+    testing::resetToStart(pktab);
     int n = -1, p = 499, bonds = 0;
     EXPECT_EQ(getl15(n, p, bonds), -1);
     EXPECT_EQ(n, -1);
@@ -171,7 +172,7 @@ TEST_F(PeakList, SavedCopiesDifferOnlyInTypeAndVersion) {
     setPeak(1, 0, 0.9f, "Q1");
     ASSERT_EQ(putl15(1, 0), 0);
 
-    pksav = PeakTable{};
+    testing::resetToStart(pksav);
     int n = 0, p = 0, set = 0, bonds = -1;
     ASSERT_EQ(getl30(n, p, set, bonds), 0);
     EXPECT_EQ(n, 1);
@@ -195,7 +196,7 @@ TEST_F(PeakList, SavedCopiesDifferOnlyInTypeAndVersion) {
     sav32();
     setPeak(1, 0, 0.0f, "");
     rst32();
-    pktab = PeakTable{};
+    testing::resetToStart(pktab);
     ASSERT_EQ(getl15(n, p, bonds), 0);
     EXPECT_EQ(pktab.code[1], 205);
 }

@@ -11,6 +11,7 @@
 #include "lists/refl_lists.h"
 #include "lists/strfile.h"
 #include "sffixture.h"
+#include "tests/common/blockreset.h"
 
 using zix::control::runctl;
 using zix::platform::Word;
@@ -57,7 +58,7 @@ std::array<Word, 6> l7rec(int h, int k, int l, float e, float f, int u1000, int 
 }
 
 TEST_F(ReflLists, NormalizedReflectionsRoundTripWithTheirHeaderRunWords) {
-    rflrun = ReflRun{};
+    testing::resetToStart(rflrun);
     rflrun.hmax = 12;
     rflrun.kmax = 9;
     rflrun.lmax = 30;
@@ -86,7 +87,7 @@ TEST_F(ReflLists, NormalizedReflectionsRoundTripWithTheirHeaderRunWords) {
     dskfls();
 
     // A later run: the run words come back from the header.
-    rflrun = ReflRun{};
+    testing::resetToStart(rflrun);
     runctl.radiation = 0;
     opnl7(count, nref, nzro, p25, p26);
     EXPECT_EQ(count, 3);

@@ -9,6 +9,7 @@
 #include "lists/strfile.h"
 #include "lists/workstore.h"
 #include "sffixture.h"
+#include "tests/common/blockreset.h"
 
 using zix::platform::Word;
 
@@ -176,12 +177,12 @@ TEST_F(WorkStoreLists, AtomListFromThePeakTable) {
 TEST_F(WorkStoreLists, AtomListFromThePeaksTakesTheRecyclingScale) {
     setNormalizationResult(0.0f, 1.25f, 16.0f, 0, 0);
     newl7(0, 0, 67543);
-    pktab = PeakTable{};
-    pkrun = PeakRun{};
+    testing::resetToStart(pktab);
+    testing::resetToStart(pkrun);
     pktab.npk = 0;
     setRecyclingScale(1.2f);
     ASSERT_EQ(putl15(0, 0), 0);
-    pkrun = PeakRun{};
+    testing::resetToStart(pkrun);
     int n = 0, p = 1, bonds = 0;
     ASSERT_EQ(getl15(n, p, bonds), 0);
     EXPECT_FLOAT_EQ(pkrun.scale, 1.2f);

@@ -10,6 +10,7 @@
 #include "tests/crystal/crystal_lists_fixture.h"
 #include "tests/lists/sffixture.h"
 #include "tests/phasing/carbon_structure.h"
+#include "tests/common/blockreset.h"
 
 using zix::crystal::spcini;
 using zix::lists::celcon;
@@ -97,7 +98,7 @@ TEST_F(RecyclingStepSection, FirstStepStoresThePeaksAndTheCoefficients) {
         EXPECT_LE(m.phase, 360);
     }
     // the stored list gives the table back
-    pktab = PeakTable{};
+    testing::resetToStart(pktab);
     int n = 0, p = 1, bonds = 0;
     ASSERT_EQ(getl15(n, p, bonds), 0);
     EXPECT_EQ(n, 9);

@@ -2,6 +2,7 @@
 // from resetAllBlocks(), and resetBlocks() touches one owner only.
 #include <gtest/gtest.h>
 
+#include "control/autocont.h"
 #include "control/blocks.h"
 #include "control/runctl.h"
 #include "crystal/datsec.h"
@@ -16,6 +17,7 @@
 using zix::control::BlockOwner;
 using zix::control::jobq;
 using zix::control::resetAllBlocks;
+using zix::control::resetBlock;
 using zix::control::resetBlocks;
 using zix::control::runctl;
 using zix::crystal::datcom;
@@ -73,6 +75,25 @@ TEST(BlockResets, OneOwnerLeavesTheOthers) {
     EXPECT_EQ(jobq.ncmd, 3);
     EXPECT_EQ(datcom.nfrag, 2);
     EXPECT_EQ(nrmcom.nref, 1);
+    resetAllBlocks();
+}
+
+// A block registered alone is reset alone, and still with its owner.
+TEST(BlockResets, OneBlockLeavesTheRestOfItsOwner) {
+    dirtyBlocks();
+    ASSERT_TRUE(resetBlock(&jobq));
+    EXPECT_EQ(jobq.ncmd, 0);
+    EXPECT_EQ(runctl.title, "marked");
+    ASSERT_TRUE(resetBlock(&rflrun));
+    EXPECT_EQ(rflrun.nref, 0);
+    EXPECT_EQ(celcon.nsp, 4);
+    EXPECT_EQ(lstctl.strnxt, 77);
+    EXPECT_EQ(store(5).i(), 9);
+    EXPECT_FALSE(resetBlock(&runctl));  // reset only with the other run words
+    EXPECT_EQ(runctl.title, "marked");
+    control::jobsave.cmds = 2;
+    resetBlocks(BlockOwner::control);
+    EXPECT_EQ(control::jobsave.cmds, 0);
     resetAllBlocks();
 }
 

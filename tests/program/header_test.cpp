@@ -21,6 +21,7 @@
 #include "lists/strfile.h"
 #include "lists/symmetry.h"
 #include "screen/window.h"
+#include "tests/common/blockreset.h"
 
 using zix::control::BlockOwner;
 using zix::control::cfgnam;
@@ -183,7 +184,7 @@ TEST_F(Header, StructureFileContents) {
     ASSERT_EQ(read("%structure t1\n%initialize\n%end\n"), 0);
     // List 7 first, then the triplets, list 2, list 1, list 3: the listing
     // keeps its own order whatever the order of storing.
-    rflrun = ReflRun{};
+    testing::resetToStart(rflrun);
     rflrun.scale = -1.0f;
     newl7(25, 2, 67543);
     {

@@ -25,7 +25,7 @@ AtomList cubic() {
     m.recipAxes = lists::Mat33::fromRows({1 / kEdge, 0, 0, 0, 1 / kEdge, 0, 0, 0, 1 / kEdge});
     m.frame.g = m.g;
     phasing::SymmetryOperator two;  // -x, y+1/2, -z
-    two.r = {-1, 0, 0, 0, 1, 0, 0, 0, -1};
+    two.r = lists::Mat33::fromRows({-1, 0, 0, 0, 1, 0, 0, 0, -1});
     two.t = {0, 0.5, 0};
     m.frame.ops = {phasing::SymmetryOperator{}, two};
     return m;

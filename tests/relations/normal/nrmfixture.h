@@ -28,6 +28,7 @@
 #include "relations/normal.h"
 #include "tests/common/scratch.h"
 #include "tests/common/jobqueue.h"
+#include "tests/common/blockreset.h"
 
 namespace zix::test {
 
@@ -122,7 +123,7 @@ protected:
         crystal::spglat(sym.data(), 0, shift, st);
         ASSERT_EQ(st, 0) << d.symbol;
         lists::putl2();
-        lists::celcon = lists::CellContent{};
+        testing::resetToStart(lists::celcon);
         lists::celcon.nsp = static_cast<int>(d.content.size());
         for (size_t i = 0; i < d.content.size(); ++i) {
             std::string s = d.content[i].first;
@@ -143,7 +144,7 @@ protected:
             s2 += lists::celcon.ncell[static_cast<size_t>(k)] * z * z;
             s3 += lists::celcon.ncell[static_cast<size_t>(k)] * z * z * z;
         }
-        lists::rflrun = lists::ReflRun{};
+        testing::resetToStart(lists::rflrun);
         lists::rflrun.snorm = s3 / std::sqrt(s2 * s2 * s2) * std::sqrt(lists::spaceGroup().points());
         lists::rflrun.snext = 0.0;
         lists::rflrun.nref = nrefMax;
