@@ -5,6 +5,7 @@
 
 #include "model/ellipsoid.h"
 #include "model/view.h"
+#include "platform/seam.h"
 
 namespace zix::model {
 
@@ -27,6 +28,16 @@ Mat3 cartesianOperator(int k) {
 }
 }  // namespace
 
+namespace {
+void batchMadeIsotropic(int) {}
+const ThermalServices kBatchThermal{batchMadeIsotropic};
+platform::Seam<ThermalServices> g_thermal{kBatchThermal};
+}  // namespace
+
+void installThermalServices(const ThermalServices* services) { g_thermal.install(services); }
+
+void madeIsotropic(int atom) { g_thermal().madeIsotropic(atom); }
+
 bool setupAtomThermal(int i, bool anisotropic, const std::array<double, 6>& bij, double b) {
     AtomTensor t;
     if (!anisotropic) {
@@ -44,6 +55,7 @@ bool setupAtomThermal(int i, bool anisotropic, const std::array<double, 6>& bij,
     molther.molaniso[i] = t.uinv;
     molther.eigvat[i] = t.axes;
     molwrk.probflag[i] = t.failed ? 1 : 0;
+    if (t.failed) madeIsotropic(i);
     return t.failed;
 }
 

@@ -10,12 +10,22 @@
 
 namespace zix::model {
 
+// What the refinement conditions of the session follow: an atom whose
+// anisotropic coefficients failed stands isotropic from now on. Batch (and
+// until the session installs its table): nothing to follow.
+struct ThermalServices {
+    void (*madeIsotropic)(int atom);
+};
+void installThermalServices(const ThermalServices* services);
+// The installed table's reaction to atom i made isotropic.
+void madeIsotropic(int atom);
+
 // Sets up atom i of the unexpanded model: isotropic of displacement b, or
 // anisotropic of the list's coefficients b11, b12, b13, b22, b23, b33 (kept
 // unchanged beside the tensor for the write-back). The stored matrix is U^-1
 // alone, the probability factor stays out of it. Returns true when the
 // coefficients failed (the atom then stands as the sphere of its equivalent
-// B and its problem flag is set).
+// B, its problem flag is set and the installed thermal services hear of it).
 bool setupAtomThermal(int i, bool anisotropic, const std::array<double, 6>& bij, double b);
 
 // U^-1 of entry a in the view frame V: its source atom's tensor, turned by

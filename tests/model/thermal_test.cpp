@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "control/blocks.h"
 #include "model/cell.h"
@@ -47,6 +48,22 @@ TEST_F(ModelThermalSetup, ProbabilityNeverReachesTheStoredCoefficients) {
     ASSERT_FALSE(setupAtomThermal(2, false, {}, 3.0));
     EXPECT_EQ(molther.bmark[2], -3.0);
     EXPECT_NEAR(molther.molaniso[2][0], 8.0 * M_PI * M_PI / 3.0, 1e-9);
+}
+
+// Coefficients that give no ellipsoid make the atom isotropic, and the
+// session's refinement conditions hear of that atom (and of no other).
+std::vector<int> g_madeIsotropic;
+TEST_F(ModelThermalSetup, FailedCoefficientsAreReportedToTheInstalledServices) {
+    static const ThermalServices kRecord{[](int atom) { g_madeIsotropic.push_back(atom); }};
+    installThermalServices(&kRecord);
+    g_madeIsotropic.clear();
+    EXPECT_FALSE(setupAtomThermal(1, true, {0.0061, -0.0004, 0.0019, 0.0043, 0.0002, 0.0030}, 0.0));
+    EXPECT_TRUE(setupAtomThermal(2, true, {-0.0061, 0.0, 0.0, 0.0043, 0.0, 0.0030}, 0.0));
+    installThermalServices(nullptr);
+    EXPECT_EQ(g_madeIsotropic, std::vector<int>{2});
+    EXPECT_EQ(molwrk.probflag[2], 1);
+    EXPECT_TRUE(setupAtomThermal(2, true, {-0.0061, 0.0, 0.0, 0.0043, 0.0, 0.0030}, 0.0));  // batch: nothing heard
+    EXPECT_EQ(g_madeIsotropic.size(), 1u);
 }
 
 TEST_F(ModelThermalSetup, CopiesShowTheSourceTensorTurnedByTheirOperator) {
