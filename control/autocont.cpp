@@ -348,6 +348,35 @@ void blankFollowingResults() {
 
 bool queueBehindRunning(const std::vector<std::string>& lines) { return insert(lines); }
 
+bool queueBeforeRunning(const std::vector<std::string>& lines) {
+    if (jobq.curpos < 1) return false;
+    // Room for the new commands and lines beside the running command and
+    // the rest behind it, counted before anything moves: a job without room
+    // stays as it is and nothing is reported on the listing.
+    int commands = jobq.curpos - 1, directives = commandLines().first - 1;
+    for (int j = jobq.curpos; j <= JobQ::maxcmd; ++j) {
+        const int code = jobq.code[static_cast<std::size_t>(j)];
+        if (code == 0) break;
+        ++commands;
+        if (code == cmdEnd) break;
+        directives += jobq.ndir[static_cast<std::size_t>(j)];
+    }
+    for (const std::string& l : lines) {
+        const std::size_t at = l.find_first_not_of(" \t");
+        if (at == std::string::npos) continue;
+        if (l[at] == kCmdMark) ++commands;
+        else ++directives;
+    }
+    if (commands > JobQ::maxcmd || directives > JobQ::maxdir) return false;
+    const JobCopy before = copyOfJob();
+    // The saved rest begins with the running command and its lines.
+    jobq.dirptr = commandLines().first - 1;
+    jobq.curpos -= 1;
+    if (insert(lines)) return true;
+    restoreJob(before);
+    return false;
+}
+
 void setPhasingStrategy(int symb, int trials) {
     rerunwords.symb = symb;
     rerunwords.trials = trials;

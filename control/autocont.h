@@ -88,6 +88,10 @@ void forgetQueuedStrategies();
 // Inserts generated lines (commands and their directives) behind the
 // running command; false (and the job unchanged) when they do not fit.
 bool queueBehindRunning(const std::vector<std::string>& lines);
+// Inserts generated lines in front of the running command, so that they run
+// next and the running command (with its directive lines) runs again after
+// them; false (and the job unchanged) when they do not fit.
+bool queueBeforeRunning(const std::vector<std::string>& lines);
 
 // Drops the commands before the last `kept` (with their directive lines)
 // when the running one stands beyond position `kept`; a job with `kept` or

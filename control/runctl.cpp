@@ -106,6 +106,7 @@ void setResultLine(std::string_view text) {
 void setPlanCaption(std::string_view text) { jobq.result[0] = padded(text, 80); }
 void setRadiation(int radiation) { runctl.radiation = radiation; }
 void setLastResidual(double r) { runctl.lastr = r; }
+void setRestartWord(int word) { runctl.restart = word; }
 void noteRunFailure(int position, std::string_view text) {
     if (runctl.failedStep >= 0) return;
     runctl.failedStep = std::max(position, 0);

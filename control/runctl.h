@@ -62,6 +62,7 @@ struct RunCtl {
     int failedStep = -1;    // job position of the first failure (0: before any command; -1: none)
     std::string failedText; // the first ERROR message's own text (empty when none was written)
     std::string wdir;       // directory of the instruction file ("" or ending in "/")
+    int restart = 0;        // restart word: 2 after the model session queued a section before "%menu"
 };
 extern RunCtl runctl;
 
@@ -155,6 +156,9 @@ void setPlanCaption(std::string_view text);
 void setRadiation(int radiation);
 // The last residual word.
 void setLastResidual(double r);
+// The restart word: the model session sets 2 when it queues a section in
+// front of "%menu"; the "%menu" hand-over and Exit clear it.
+void setRestartWord(int word);
 // Notes the run's first failure: the running command's position and the
 // error's text; later failures leave the first one standing.
 void noteRunFailure(int position, std::string_view text);

@@ -486,6 +486,14 @@ int commitSectionWrites() {
     return stagePending() ? -1 : 0;
 }
 
+int commitWritesSoFar() {
+    if (!lstctl.open) return 0;
+    const bool held = inSection;
+    const int r = commitSectionWrites();
+    inSection = held;
+    return r;
+}
+
 bool rollbackSectionWrites() {
     if (!lstctl.open) {
         inSection = false;

@@ -181,6 +181,10 @@ void closeStructureFile();
 void beginSectionWrites();
 int commitSectionWrites();
 bool rollbackSectionWrites();
+// Puts what the running section wrote so far on disk through the journal
+// and goes on keeping its later writes back (a rollback then drops only
+// those); outside a section a flush. 0, or -1 after a reported failure.
+int commitWritesSoFar();
 
 // One present list of the directory.
 struct SfEntry {

@@ -555,7 +555,7 @@ void cellaxes() {
     const int dx = static_cast<int>(screen::grfgeom.porgx) + 40 - px[3][0];
     const int dy = screen::dlglev.iy2[L] - 40 - px[3][1];
     const int edges = drawingColour(kCellEdges);
-    const int letters = plotopt.hcopy != 0 ? edges : drawingColour(kLabels);
+    const int letters = screen::hardCopyDrawing() ? edges : drawingColour(kLabels);
     static constexpr const char* kAxis[3] = {"a", "b", "c"};
     for (int k = 0; k < 3; ++k) {
         const int x = px[k][0] + dx, y = px[k][1] + dy;

@@ -142,7 +142,6 @@ struct PlotOptions {
     int peakson = 1;                   // peaks shown
     int hydron = 1;                    // hydrogens shown
     double probfac = 0.0;              // probability factor of probab
-    int hcopy = 0;                     // hard copy redraw running
 };
 extern PlotOptions plotopt;
 

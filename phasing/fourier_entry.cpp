@@ -426,6 +426,8 @@ void fragin(const FourierRun& run, int& status) {
 void fourier(int& status) {
     using namespace phasing;
     FourierRun run;
+    // A Fourier that the model session queued in front of "%menu".
+    run.recycling.editFlag = control::runctl.restart;
     unsetViewOrientation();
     control::unsetModelDisplay();
     setRecyclingStateWord(0, 0);

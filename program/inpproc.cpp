@@ -159,7 +159,7 @@ void inpproc(int& status, int& shown) {
             if (shown == 0) {
                 splash();
                 busycur(0);
-                about();
+                screen::about();
                 drwend();
                 shown = 1;
             }

@@ -11,6 +11,7 @@
 #include "control/stop.h"
 #include "lists/strfile.h"
 #include "model/window.h"
+#include "session/session.h"
 #include "phasing/mixque.h"
 #include "platform/display.h"
 #include "platform/format.h"
@@ -65,6 +66,7 @@ void connectLayers() {
     installPhasingServices(&kPhasing);
     refine::installLsqLinesCheck();
     model::connectModelWindow();
+    session::connectSession();
 }
 
 void mainprg() {

@@ -44,9 +44,8 @@ bool paddedLess(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-// The pictures and the dialog belong to the window; a run without one never
+// The picture and the dialog belong to the window; a run without one never
 // reaches them.
-void about() {}
 void splash() {}
 void cfgdlg(int& x, int y, std::string& base, std::string& inp, std::string& lst, int& answer) {
     (void)x;

@@ -11,8 +11,6 @@ namespace zix::program {
 // open.
 void opninp(const std::string& inp, int inplen, std::string& base, int baselen, int& status);
 
-// The About box and the start-up picture; they draw only in window mode.
-void about();
 // The start-up picture (window mode only).
 void splash();
 

@@ -16,6 +16,7 @@
 #include "lists/peak_list.h"
 #include "lists/refl_lists.h"
 #include "lists/strfile.h"
+#include "screen/menutab.h"
 #include "screen/window.h"
 #include "crystal/spacegroup.h"
 #include "lists/crystal_lists.h"
@@ -112,6 +113,8 @@ double finmod() {
     if (residual > 0.1) {
         screen::setStatusText(formatText("(5h R = ,f5.2,1h%)", {residual}), 11);
     }
+    // The session's Restart sets the word again when it queues a section.
+    control::setRestartWord(0);
     control::molwin(3);
     dskfls();
     return residual;
@@ -277,12 +280,27 @@ bool writeMenuFile(int unit, const std::string& name, const std::vector<std::str
     return false;
 }
 
+// The main menu of the model session without its last item; the
+// refinement-parameter menu without "Ride" (its OK and Cancel move up).
+void offerSessionMenus() {
+    using screen::menutab;
+    const int first = menutab.first[1];
+    if (first > 0 && menutab.last[1] - first + 1 > 18) screen::setMenuRange(1, first, first + 17);
+    const int p = menutab.first[35];
+    if (p > 0 && menutab.last[35] - p + 1 == 7) {
+        for (int i = p + 4; i <= p + 5; ++i)
+            screen::setMenuItem(i, menutab.caption[i + 1], menutab.width[i + 1], menutab.offset[i + 1]);
+        screen::setMenuRange(35, p, p + 5);
+    }
+}
+
 }  // namespace
 
 
 void menu(int& status) {
     status = 0;
     if (runctl.reflunit == kUnitInput) setReflectionUnit(kUnitRefl);
+    offerSessionMenus();
     if (jobq.curpos == 1)
         sectionBanner("(/,/,/,A1,78('+'),/,/,' ZIX97 : Menu routine                  ',26X,'Release  97.01',/,/,' ',"
                       "20A4,/,' ',78('+'),/)");
@@ -299,6 +317,9 @@ void menu(int& status) {
     }
     lists::setPeakCount(n);
     finmod();
+    // The session queued a section of its own in front of this command,
+    // which comes again after it.
+    if (runctl.restart != 0) return;
     refine::MenuSettings settings;
     settings.atomFile = stripped(fnames.ins);
     settings.plotFile = stripped(fnames.plt);

@@ -56,22 +56,20 @@ void noEnd() {}
 const ModelDrag kBatchDrag{noDrag, noRestore, noEnd};
 platform::Seam<ModelDrag> g_drag{kBatchDrag};
 
-bool helpRunning = false;
-
 // The help viewer on the topic in use, with the model window's crosshair
 // switched off around it.
 void runHelpViewer() {
     int keepSwitch = xhstate.sw;
     xhstate.sw = 0;
-    helpRunning = true;
+    setHelpBusy(true);
     try {
         g_wait().helpViewer();
     } catch (...) {
-        helpRunning = false;
+        setHelpBusy(false);
         xhstate.sw = keepSwitch;
         throw;
     }
-    helpRunning = false;
+    setHelpBusy(false);
     xhstate.sw = keepSwitch;
 }
 
@@ -160,7 +158,7 @@ void evwait(int& x, int& y, int& k) {
                 continue;
             }
             if (kind == -63) {
-                if (helpRunning) {
+                if (helpBusy()) {
                     beep(100, 100);  // no second viewer over the first
                     continue;
                 }

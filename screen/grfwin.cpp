@@ -317,7 +317,7 @@ void statline() {
 
 void clrwin() {
     if (!windowOpen()) return;
-    if (grfgeom.modelup) {
+    if (grfgeom.modelup || hardCopyDrawing()) {
         int L = 1;
         fillrect(dlglev.ix1[L], dlglev.iy1[L], dlglev.ix2[L], dlglev.iy2[L],
                  colrole.c[std::clamp(dlglev.curkind, 1, 4)][kBodyBack],

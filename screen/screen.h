@@ -78,6 +78,12 @@ struct WaitServices {
     void (*hardCopy)();
 };
 void installWaitServices(const WaitServices* services);
+// The hard copy behind the wait's Ctrl-P in a running program (the model
+// session installs it; batch: nothing).
+struct HardCopyService {
+    void (*hardCopy)();
+};
+void installHardCopy(const HardCopyService* service);
 
 // Frame of the current level with its title bar (style: hundreds, tens and
 // units digits ask for the three title-bar buttons; negative: bare frame).
@@ -159,6 +165,10 @@ void msgboxnote(std::string_view title, int titlelen, std::string_view text, int
 // lines open for the caller (closeOpenLevel closes it); lines returns its bottom.
 void msgboxat(int x1, int y1, int x2, int& lines, std::string_view title, int titlelen,
               std::string_view text, int textlen, int& style, int& answer);
+
+// The About box of the program (window mode only): start-up and the
+// model session show it.
+void about();
 
 // --- Clock ------------------------------------------------------------------
 // The text routines and hsecs are in control/textsvc.h.

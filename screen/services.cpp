@@ -11,6 +11,7 @@
 #include "screen/enddisp.h"
 #include "screen/helpvw.h"
 #include "screen/xwstate.h"
+#include "platform/seam.h"
 #include "screen/screen.h"
 
 using zix::control::drwbeg;
@@ -103,14 +104,20 @@ bool controlCentre(const std::string& caption, int& x, int& y, int& level) {
     return false;
 }
 
+void noHardCopy() {}
+const HardCopyService kNoHardCopy{noHardCopy};
+platform::Seam<HardCopyService> g_hardCopy{kNoHardCopy};
+
 const InputSink kSink{xwKeyDown, xwChar, xwButtonDown, xwButtonUp, xwMouseMove, mouseUnread, controlCentre};
 
 }  // namespace
 
+void installHardCopy(const HardCopyService* service) { g_hardCopy.install(service); }
+
 void connectScreen() {
     installScreenServices(&kServices);
     installInputSink(&kSink);
-    static const WaitServices kWait{helpvw, [] {}};
+    static const WaitServices kWait{helpvw, [] { g_hardCopy().hardCopy(); }};
     installWaitServices(&kWait);
 }
 

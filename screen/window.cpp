@@ -33,6 +33,20 @@ void setStatusText(const std::string& text, int length) {
     stattext.mark = 1;
 }
 
+namespace {
+bool helpOpen = false;
+bool hardCopyRedraw = false;
+}  // namespace
+
+// No box is drawn yet: the start-up and the session call it where it
+// belongs.
+void about() {}
+
+bool helpBusy() { return helpOpen; }
+void setHelpBusy(bool busy) { helpOpen = busy; }
+bool hardCopyDrawing() { return hardCopyRedraw; }
+void setHardCopyDrawing(bool drawing) { hardCopyRedraw = drawing; }
+void clearWindowFlags() { helpOpen = hardCopyRedraw = false; }
 
 bool registerControl(int n, int x1, int y1, int x2, int y2, int active, int pressed, int repeat,
             int tabstop) {

@@ -144,4 +144,16 @@ void offerAllMenuActions();
 // The text of the status line and its length, marked for showing.
 void setStatusText(const std::string& text, int length);
 
+// The help viewer is open: a second "?" only beeps and the hard copy does
+// nothing.
+bool helpBusy();
+void setHelpBusy(bool busy);
+// The picture is being drawn again for a hard copy: the window clearing
+// fills the drawing area with the body background, and the cell axes take
+// the cell-edge colour for their letters.
+bool hardCopyDrawing();
+void setHardCopyDrawing(bool drawing);
+// Both flags off (a new window).
+void clearWindowFlags();
+
 }  // namespace zix::screen

@@ -334,6 +334,7 @@ void clearWindowLayer() {
     ctltab = CtlTab{};
     waittime = WaitTime{};
     menuact = MenuAct{};
+    clearWindowFlags();
     resetEventState();
     evdrag = EvDrag{};
     xhstate = XhState{};

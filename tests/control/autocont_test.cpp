@@ -405,3 +405,51 @@ TEST_F(AutocontTest, StrategiesAreRememberedPerJob) {
 
 }  // namespace
 }  // namespace zix::control
+
+namespace zix::control {
+namespace {
+
+TEST_F(AutocontTest, InsertionInFrontOfTheRunningCommandIsAllOrNothing) {
+    using testing::Cmd;
+    using testing::Job;
+    const Cmd menu{cmdMenu, {"shel", "mold"}};
+    const std::vector<std::string> restart{"%fourier      ", "set        3"};
+    // The running "%menu" comes again, with its lines, after the inserted
+    // Fourier; the dispatcher's next step runs the Fourier.
+    struct Case {
+        const char* name;
+        Job job;
+        int running;
+        Job after;
+    };
+    const Case cases[] = {
+        {"menu before the end", {kPhase, kFour, menu, kEnd}, 3,
+         {kPhase, kFour, {cmdFourier, {"set        3"}}, menu, kEnd}},
+        {"menu as the last command", {kFour, menu}, 2, {kFour, {cmdFourier, {"set        3"}}, menu}},
+        {"menu first", {menu, kEnd}, 1, {{cmdFourier, {"set        3"}}, menu, kEnd}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::setjob(c.job, c.running);
+        EXPECT_TRUE(queueBeforeRunning(restart));
+        EXPECT_EQ(testing::getjob(), c.after);
+        EXPECT_EQ(jobq.curpos, c.running - 1);
+        EXPECT_FALSE(isUnitOpen(kUnitScratch1));
+    }
+    // A full job is left as it stands, and nothing goes on the listing.
+    const std::string before = listing();
+    for (const Job& full : {manycommands(200), Job{{cmdPhase, std::vector<std::string>(10, "fixe 1")},
+                                                    {cmdMenu, std::vector<std::string>(90, "shel")}}}) {
+        testing::setjob(full, static_cast<int>(full.size()) - (full.size() > 2 ? 1 : 0));
+        const int pos = jobq.curpos, ptr = jobq.dirptr;
+        EXPECT_FALSE(queueBeforeRunning({"%fourier      ", "set        1", "recycle    5"}));
+        EXPECT_EQ(testing::getjob(), full);
+        EXPECT_EQ(jobq.curpos, pos);
+        EXPECT_EQ(jobq.dirptr, ptr);
+        EXPECT_FALSE(isUnitOpen(kUnitScratch1));
+    }
+    EXPECT_EQ(listing(), before);
+}
+
+}  // namespace
+}  // namespace zix::control

@@ -16,6 +16,7 @@
 #include "model/store.h"
 #include "model/window.h"
 #include "program/mainprg.h"
+#include "session/session.h"
 #include "screen/screen.h"
 #include "screen/window.h"
 #include "tests/common/jobrun.h"
@@ -54,13 +55,19 @@ void prepare(const std::filesystem::path& dir) {
 int drawOnlyCalls = 0, sessionCalls = 0, atomsShown = 0;
 int framesShown = 0, ballModeAtSession = 0;
 std::string titleAtSession;
-void countingSession(std::array<double, 9>&, int&) {
+void countingSession(std::array<double, 9>& m, int& mode) {
     (model::molview.drawonly ? drawOnlyCalls : sessionCalls)++;
     atomsShown = model::molat.natoms;
     framesShown += model::molview.frameon + model::molview.packed;
     titleAtSession = model::molview.title;
     ballModeAtSession = model::plotopt.balmode;
-    model::redraw();
+    session::molmenu(m, mode);
+}
+
+// The model session's main menu waits beside the model.
+bool inSession() {
+    const auto& d = screen::dlglev;
+    return d.level == 1 && d.last[1] >= 18 && screen::ctltab.caption[d.last[1]] == "Restore" && screen::grfgeom.busy == 0;
 }
 
 TEST(ModelWindowJob, WindowRunDrawsTheModelAndListsAsTheBatchRun) {
@@ -85,9 +92,14 @@ TEST(ModelWindowJob, WindowRunDrawsTheModelAndListsAsTheBatchRun) {
     auto d = std::make_unique<platform::ScriptDisplay>(1280, 1024);
     platform::ScriptDisplay* s = d.get();
     screen::setWindowDisplay(std::move(d));
+    // The start-up installs the session; the count wraps it at the first wait.
     static const model::SessionServices kCounting{countingSession};
-    model::installSessionServices(&kCounting);
-    s->waitUntil([] { return screen::stattext.text.find("Click to finish !") != std::string::npos; })
+    s->call([] { model::installSessionServices(&kCounting); })
+        .waitUntil(inSession)
+        .clickControl("Exit")
+        .waitUntil([] { return screen::dlglev.level == 2; })
+        .clickControl("YES")
+        .waitUntil([] { return screen::stattext.text.find("Click to finish !") != std::string::npos; })
         .click(400, 300);
     control::cfgnam.args = {"s.zix"};
     // Left over from an earlier model: packed, the cell frame shown and balls

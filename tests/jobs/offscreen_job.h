@@ -41,6 +41,11 @@ struct EndScreen {
     std::string title;                    // the window title
     std::vector<uint32_t> boxRgb;         // the picture while the first ERROR message waits
     int okX = 0, okY = 0;                 // the middle of its " OK"
+    // A job that reaches the model session leaves it by Exit and YES.
+    bool session = false;                 // the model session opened
+    std::vector<uint32_t> sessionRgb;     // the picture while the session waits
+    std::vector<uint32_t> exitBoxRgb;     // the picture while the Exit question waits
+    int exitX = 0, exitY = 0, yesX = 0, yesY = 0;  // the middles of "Exit" and "YES"
 
     int at(int x, int y) const { return pixels[static_cast<size_t>(y * w + x)]; }
     // Pixels of colour c on the line of command i (1-based), from the text
@@ -93,8 +98,24 @@ inline EndScreen runWindowJob(const std::filesystem::path& dir, const std::strin
                     }
             })
             .clickControl("OK");
-    s->waitUntil([] { return screen::stattext.text.find("Click to finish !") != std::string::npos; })
-        .call([&] {
+    auto finishing = [] { return screen::stattext.text.find("Click to finish !") != std::string::npos; };
+    // The model session's main menu stands beside the model, waiting.
+    auto inSession = [] {
+        const auto& d = screen::dlglev;
+        return d.level == 1 && d.last[1] >= 18 && screen::ctltab.caption[d.last[1]] == "Restore" &&
+               screen::grfgeom.busy == 0;
+    };
+    auto centreOf = [](const std::string& caption, int& x, int& y) {
+        for (int n = screen::kMaxControls; n >= 1; --n)
+            if (screen::ctltab.caption[n] == caption && screen::ctltab.active[n] != 0) {
+                x = (screen::ctltab.x1[n] + screen::ctltab.x2[n]) / 2;
+                y = (screen::ctltab.y1[n] + screen::ctltab.y2[n]) / 2;
+                return true;
+            }
+        return false;
+    };
+    auto finish = [s, &e, finishing] {
+        s->waitUntil(finishing).call([&e] {
             using screen::planbox;
             std::lock_guard<std::mutex> g(screen::xwstate.lock);
             e.w = screen::xwstate.canvas.width();
@@ -111,10 +132,38 @@ inline EndScreen runWindowJob(const std::filesystem::path& dir, const std::strin
                 e.lineY.push_back(e.runLineY + i * planbox.linestep);
             }
             e.status = screen::stattext.text;
-            e.breakX1 = screen::ctltab.x1[1], e.breakY1 = screen::ctltab.y1[1];
-            e.breakX2 = screen::ctltab.x2[1], e.breakY2 = screen::ctltab.y2[1];
+            if (!e.session) {
+                e.breakX1 = screen::ctltab.x1[1], e.breakY1 = screen::ctltab.y1[1];
+                e.breakX2 = screen::ctltab.x2[1], e.breakY2 = screen::ctltab.y2[1];
+            }
         })
         .click(400, 300);
+    };
+    s->waitUntil([=] { return inSession() || finishing(); }).call([s, &e, inSession, centreOf, finish] {
+        if (inSession()) {
+            e.session = true;
+            std::lock_guard<std::mutex> g(screen::xwstate.lock);
+            screen::xwstate.canvas.toRgb(e.sessionRgb);
+            centreOf("Exit", e.exitX, e.exitY);
+            // The session's menu took the control numbers: the "Break"
+            // button of the recycling stood at the foot of the drawing area.
+            const auto& d = screen::dlglev;
+            e.breakY2 = d.iy2[1] - 4, e.breakY1 = e.breakY2 - screen::ctltab.lineh;
+            e.breakX1 = d.ix1[1] + 4, e.breakX2 = std::min(d.ix2[1] - 4, e.breakX1 + 80);
+            s->clickControl("Exit")
+                .waitUntil([centreOf] {
+                    int x = 0, y = 0;
+                    return screen::dlglev.level == 2 && centreOf("YES", x, y);
+                })
+                .call([&e, centreOf] {
+                    std::lock_guard<std::mutex> g2(screen::xwstate.lock);
+                    screen::xwstate.canvas.toRgb(e.exitBoxRgb);
+                    centreOf("YES", e.yesX, e.yesY);
+                })
+                .clickControl("YES");
+        }
+        finish();
+    });
     control::cfgnam.args = {job};
     e.rc = control::runGuarded(&program::mainprg);
     e.trace = s->trace();

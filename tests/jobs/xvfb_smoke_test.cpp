@@ -645,6 +645,15 @@ TEST(XvfbSmoke, EndScreenAfterAnErrorAndAfterASolvedJob) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(300));
                 w.xdo(std::to_string(e.okX) + " " + std::to_string(e.okY) + " click 1");
             }
+            if (e.session) {
+                // the model session waits for Exit, then for YES
+                while (Clock::now() < w.end && endScreenDifferences(e, e.sessionRgb, w.shot(shotFile)) != 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                w.xdo(std::to_string(e.exitX) + " " + std::to_string(e.exitY) + " click 1");
+                while (Clock::now() < w.end && endScreenDifferences(e, e.exitBoxRgb, w.shot(shotFile)) != 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                w.xdo(std::to_string(e.yesX) + " " + std::to_string(e.yesY) + " click 1");
+            }
             while (Clock::now() < w.end) {
                 diff = endScreenDifferences(e, e.rgb, w.shot(shotFile));
                 if (diff == 0) break;
