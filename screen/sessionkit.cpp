@@ -46,9 +46,6 @@ void setDrawingColour(int position, int colour) {
     if (position >= 1 && position <= 15) palette.drawuse[position] = colour;
 }
 
-}  // namespace zix::screen
-
-namespace zix::screen {
 void coverMainLevel() {
     const int L = std::clamp(dlglev.level, 1, kMaxLevels);
     if (L == 1) return;

@@ -28,11 +28,8 @@ void setCrosshairSwitch(int on);
 void setRoleColour(int kind, int role, int colour);
 // Drawing colour in use at position 1..15.
 void setDrawingColour(int position, int colour);
-
-}  // namespace zix::screen
-
-namespace zix::screen {
 // The current level takes the window and inner rectangles of level 1 and
 // the no-border flag of the level below (a bar over the whole window).
 void coverMainLevel();
+
 }  // namespace zix::screen

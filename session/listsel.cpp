@@ -150,7 +150,6 @@ ListChoice listsel(const ListRequest& q) {
         int single = -1;  // the one marked item of a one-choice list
         for (int k = 0; k < n && !q.several; ++k)
             if (items.texts[static_cast<std::size_t>(k)][0] == '>') single = k;
-        const int base = screen::levelBase(L);
         for (;;) {
             int px = 0, py = 0, k = 0;
             screen::evwait(px, py, k);
@@ -212,7 +211,6 @@ ListChoice listsel(const ListRequest& q) {
                     c.chosen = q.several ? startMarks : std::vector<int>{};
                     return;
             }
-            (void)base;
         }
     });
     if (dim) screen::menurdr(1);
