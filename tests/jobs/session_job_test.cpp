@@ -70,6 +70,15 @@ bool shows(const std::string& caption) {
     return false;
 }
 
+// The session left by Exit answered YES, then the final click.
+void exitAndFinish(platform::ScriptDisplay& s) {
+    s.clickControl("Exit")
+        .waitUntil([] { return shows("YES"); })
+        .clickControl("YES")
+        .waitUntil([] { return screen::stattext.text.find("Click to finish !") != std::string::npos; })
+        .click(400, 300);
+}
+
 // The words of list 5 as the structure file holds them (empty without it).
 std::vector<std::uint32_t> list5Words() {
     int times = 0, first = 0, last = 0, hdr = 0, len = 0;
@@ -153,11 +162,7 @@ TEST_F(SessionJob, ExitAnsweredNoKeepsListFiveAndYesEndsTheRunOk) {
                 afterNo = list5Words();
                 restartAfterNo = control::runctl.restart;
             })
-            .clickControl("Exit")
-            .waitUntil([] { return shows("YES"); })
-            .clickControl("YES")
-            .waitUntil([] { return screen::stattext.text.find("Click to finish !") != std::string::npos; })
-            .click(400, 300);
+            .call([&s] { exitAndFinish(s); });
     });
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(buttons, 18);
@@ -199,11 +204,7 @@ TEST_F(SessionJob, RestartQueuesTheFourierWithSetThreeInFrontOfMenu) {
             for (int k = 0; k < control::jobq.ndir[static_cast<std::size_t>(c)]; ++k)
                 queued.push_back(platform::trimmed(control::jobq.dir[static_cast<std::size_t>(first + k)]));
         });
-        d->clickControl("Exit")
-            .waitUntil([] { return shows("YES"); })
-            .clickControl("YES")
-            .waitUntil([] { return screen::stattext.text.find("Click to finish !") != std::string::npos; })
-            .click(400, 300);
+        exitAndFinish(*d);
     };
     const int rc = run([&](platform::ScriptDisplay& s) {
         d = &s;
@@ -303,11 +304,7 @@ TEST_F(SessionJob, BackspaceSavesThePictureAndCtrlPANumberedWhiteCopy) {
             .click(400, 300)
             .waitUntil(inSession)
             .call([&] { after = screen::xwstate.canvas.pixels(); })
-            .clickControl("Exit")
-            .waitUntil([] { return shows("YES"); })
-            .clickControl("YES")
-            .waitUntil([] { return screen::stattext.text.find("Click to finish !") != std::string::npos; })
-            .click(400, 300);
+            .call([&s] { exitAndFinish(s); });
     });
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(nested, 2);
