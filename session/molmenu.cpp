@@ -18,6 +18,7 @@
 #include "model/store.h"
 #include "model/transforms.h"
 #include "model/window.h"
+#include "model/writeback.h"
 #include "platform/text.h"
 #include "refine/update_model.h"
 #include "screen/dlglevel.h"
@@ -93,22 +94,11 @@ void hidePeaks() {
     }
 }
 
-// The model's edits as model-update directives. The model window's edits
-// (labels, deletions, moves) are written back by the editing actions;
-// until they are on the menu the session has none of its own.
-std::vector<std::string> writeBackLines() { return {}; }
-
-// Exit and Save: the edits applied to the stored model; without a list 5
-// the model is made from the atom table.
+// Exit and Save: the model's edits written back into list 5 (made from
+// the atom table when there is none), then committed.
 void storeModel() {
-    std::vector<std::string> lines = writeBackLines();
-    if (!listStored(5)) {
-        lists::makeAtomListFromPeaks(true);
-        commitStores();
-        if (lines.empty()) return;
-    }
-    lines.push_back("end");
-    update(lines);
+    model::molput(0);
+    commitStores();
 }
 
 void mainTitle(std::string& title) {
