@@ -17,6 +17,7 @@
 #include "program/cfgfile.h"
 #include "program/mainprg.h"
 #include "program/startup.h"
+#include "program/wizard.h"
 #include "control/runctl.h"
 #include "platform/format.h"
 #include "platform/units.h"
@@ -88,11 +89,23 @@ void cmdline(std::string& arg1, int len1, std::string& arg2, int len2) {
 void opninp(const std::string& inp, int inplen, std::string& base, int baselen, int& status) {
     (void)inplen;
     (void)baselen;
-    (void)base;
     int ios = 0;
-    status = opnseq(kUnitInput, trimmedFileName(inp), 80, 0, 2, 1, ios) == 0 ? 0 : -1;
-    // Creating a missing instruction file is the new-file wizard's work,
-    // which needs the window.
+    const std::string name = trimmedFileName(inp);
+    if (opnseq(kUnitInput, name, 80, 0, 2, 1, ios) == 0) {
+        status = 0;
+        return;
+    }
+    // Only a file that does not exist is offered to the wizard; one that
+    // exists but cannot be read is never overwritten.
+    status = 0;
+    if (inputFileExists(name, status)) {
+        status = -1;
+        return;
+    }
+    if (status < 0) return;
+    newinp(name, 80, base, 80, status);
+    if (status < 0) return;
+    status = opnseq(kUnitInput, name, 80, 0, 2, 1, ios) == 0 ? 0 : -1;
 }
 
 void inpproc(int& status, int& shown) {

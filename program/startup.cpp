@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "screen/window.h"
 
 namespace zix::program {
 
@@ -44,17 +43,6 @@ bool paddedLess(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-// The picture and the dialog belong to the window; a run without one never
-// reaches them.
-void splash() {}
-void cfgdlg(int& x, int y, std::string& base, std::string& inp, std::string& lst, int& answer) {
-    (void)x;
-    (void)y;
-    (void)base;
-    (void)inp;
-    (void)lst;
-    answer = 2;
-}
 
 void namsort(std::vector<std::string>& t) {
     const std::size_t n = t.size();

@@ -11,12 +11,32 @@ namespace zix::program {
 // open.
 void opninp(const std::string& inp, int inplen, std::string& base, int baselen, int& status);
 
-// The start-up picture (window mode only).
+// The start-up picture: the ball model of Korvane.zeo over the whole
+// window (window mode only); a missing file is a screen message.
 void splash();
 
 // The start-up dialog (x, y, base name, instruction file, listing file,
 // answer): answer 2 when the user cancelled.
 void cfgdlg(int& x, int y, std::string& base, std::string& inp, std::string& lst, int& answer);
+
+// The instruction file, the structure (base) name and the listing file
+// completed from the input and output fields of the start-up dialog.
+struct StartNames {
+    std::string inp, base, lst;
+};
+StartNames completeNames(const std::string& input, const std::string& output);
+
+// The list dialog that picks one of the names (1-based choice, 0 none).
+using SelectionHook = void (*)(const std::string& title, const std::vector<std::string>& names, int& chosen);
+// Installs the list dialog of the file selection (none: nothing is chosen).
+void setSelectionHook(SelectionHook hook);
+
+// The instruction files of the directory that match the current name's
+// pattern, offered in the list dialog "Select input file": status 0 with
+// the chosen name and its used length; -1 when the listing failed or
+// nothing was chosen; 2222 when no file matched. The name is kept unless
+// one was chosen.
+void selinp(const std::string& dir, int dirlen, std::string& name, int namelen, int& used, int& status);
 
 // Names of the files in dir that match pattern ("*" any run of characters,
 // "?" one character; the case of letters is ignored), sorted; the names are
