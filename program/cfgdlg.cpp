@@ -117,7 +117,7 @@ void cfgdlg(int& x, int y, std::string& base, std::string& inp, std::string& lst
             answer = 2;
             return;
         }
-        for (auto& v : values) v = platform::trimmed(v);
+        for (auto& v : values) v = platform::stripped(v);
         if (values[1].empty() || values[2].empty()) {
             screen::beep(200, 200);
             continue;

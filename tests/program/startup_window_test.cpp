@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "control/runctl.h"
+#include "screen/fontdlg.h"
 #include "platform/text.h"
 #include "platform/units.h"
 #include "program/startup.h"
@@ -174,6 +175,144 @@ TEST_F(StartWindow, UnreadableInstructionFileIsNeverOfferedToTheWizard) {
     EXPECT_TRUE(std::filesystem::is_directory(dir_ / "folder.zix"));
     EXPECT_NE(listing().find("open error"), std::string::npos);
     ::chmod((dir_ / "locked.zix").c_str(), 0644);
+}
+
+// ---------------------------------------------------------------- cfgdlg
+
+// The message box of a screen error, up to its text.
+const std::string kErrorBox = "msgbox >>>>>>> ERROR <<<<<<< | Main program module:";
+
+class StartDialog : public StartWindow {
+protected:
+    void SetUp() override {
+        StartWindow::SetUp();
+        work_ = dir_ / "work dir";
+        std::filesystem::create_directory(work_);
+        cfg_ = (dir_ / "Korvane.cfg").string();
+        control::setConfigFile(cfg_);
+        setSelectionHook(nullptr);
+    }
+    void TearDown() override {
+        setSelectionHook(nullptr);
+        StartWindow::TearDown();
+    }
+    void writeConfig(const std::string& work, const std::string& inp, const std::string& lst) {
+        std::ofstream(cfg_) << dir_.string() << "\n" << work << "\n" << inp << "\n" << lst << "\n  0  0*\n  0  0*\nkept 7\nkept 8\n";
+    }
+    std::vector<std::string> messages() const {
+        std::vector<std::string> m;
+        for (const auto& t : script_->trace())
+            if (t.rfind("msgbox ", 0) == 0) m.push_back(t);
+        return m;
+    }
+    struct Result {
+        int answer = 0;
+        std::string base, inp, lst;
+    };
+    Result run() {
+        Result r;
+        int x = 0;
+        cfgdlg(x, 60, r.base, r.inp, r.lst, r.answer);
+        EXPECT_TRUE(script_->scriptDone());
+        EXPECT_EQ(dlglev.level, 1);
+        return r;
+    }
+    std::filesystem::path work_;
+    std::string cfg_;
+};
+
+TEST_F(StartDialog, FieldsComeFromTheConfigFileAndOkRewritesItsFirstSixLines) {
+    writeConfig("  " + work_.string() + " ", " demo ", "");
+    script_->key(13);
+    const Result r = run();
+    EXPECT_EQ(r.answer, 1);
+    EXPECT_EQ(r.inp, "demo.zix");
+    EXPECT_EQ(r.lst, "demo.out");
+    EXPECT_EQ(r.base, "demo");
+    EXPECT_EQ(std::filesystem::current_path(), work_);  // the folder's inner blank kept
+    const auto l = testing::lines(testing::slurp(cfg_));
+    ASSERT_EQ(l.size(), 8u);
+    EXPECT_EQ(l[0], dir_.string());
+    EXPECT_EQ(l[1], work_.string());
+    EXPECT_EQ(l[2], "demo.zix");
+    EXPECT_EQ(l[3], "demo.out");
+    EXPECT_EQ(std::vector<std::string>(l.begin() + 4, l.begin() + 6), screen::fontLines());
+    EXPECT_EQ(l[6], "kept 7");
+    EXPECT_EQ(l[7], "kept 8");
+    EXPECT_EQ(platform::trimmed(control::runctl.home), dir_.string() + "/");
+}
+
+TEST_F(StartDialog, NamesAreCompletedFromTheInputAndOutputFields) {
+    struct Case {
+        const char* input;
+        const char* output;
+        const char* inp;
+        const char* base;
+        const char* lst;
+    };
+    const Case cases[] = {
+        {"test", "", "test.zix", "test", "test.out"},
+        {"a.b.c", "", "a.b.c", "a", "a.out"},
+        {"Test.ZIX", "out", "Test.ZIX", "Test", "out.out"},
+        {"job", "run.lst", "job.zix", "job", "run.lst"},
+        {"my job", "", "my job.zix", "my job", "my job.out"},
+    };
+    for (const Case& c : cases) {
+        const StartNames n = completeNames(c.input, c.output);
+        EXPECT_EQ(n.inp, c.inp) << c.input;
+        EXPECT_EQ(n.base, c.base) << c.input;
+        EXPECT_EQ(n.lst, c.lst) << c.input;
+    }
+}
+
+TEST_F(StartDialog, AMissingWorkingDirectoryKeepsTheDialogOpen) {
+    const std::string nowhere = (dir_ / "nowhere").string();
+    writeConfig(nowhere, "demo", "");
+    clickCaption(*script_, "OK");      // the dialog
+    clickCaption(*script_, "OK");      // the message
+    clickCaption(*script_, "Cancel");  // the dialog again
+    const Result r = run();
+    EXPECT_EQ(r.answer, 2);
+    EXPECT_EQ(messages(), std::vector<std::string>{kErrorBox + "Illegal directory in: " + nowhere});
+    EXPECT_EQ(std::filesystem::current_path(), dir_);
+    EXPECT_EQ(testing::lines(testing::slurp(cfg_))[2], "demo");  // not rewritten
+}
+
+std::vector<std::string> offered;
+void pickFirst(const std::string& title, const std::vector<std::string>& names, int& chosen) {
+    offered = names;
+    offered.insert(offered.begin(), title);
+    chosen = 1;
+}
+
+TEST_F(StartDialog, BrowseOffersTheFolderJobsWithTheirCaseAndFillsBothNames) {
+    for (const char* f : {"beta.zix", "ALPHA.ZIX", "notes.txt"}) std::ofstream(work_ / f) << "%Window\n";
+    std::filesystem::create_directory(work_ / "dir.zix");
+    writeConfig(work_.string(), "*.zix", "");
+    setSelectionHook(pickFirst);
+    offered.clear();
+    clickCaption(*script_, "Browse");
+    script_->key(13);
+    const Result r = run();
+    EXPECT_EQ(offered, (std::vector<std::string>{"Select input file", "ALPHA.ZIX", "beta.zix"}));
+    EXPECT_EQ(r.answer, 1);
+    EXPECT_EQ(r.inp, "ALPHA.ZIX");
+    EXPECT_EQ(r.lst, "ALPHA.out");
+}
+
+TEST_F(StartDialog, BrowseInAFolderWithoutJobsSaysSoAndKeepsTheFields) {
+    writeConfig(work_.string(), "demo", "demo.lst");
+    setSelectionHook(pickFirst);
+    offered.clear();
+    clickCaption(*script_, "Browse");
+    clickCaption(*script_, "OK");  // the message
+    script_->key(13);
+    const Result r = run();
+    EXPECT_TRUE(offered.empty());
+    EXPECT_EQ(messages(),
+              std::vector<std::string>{kErrorBox + "Error getting files, no match found :  " + work_.string() + "/*.zix"});
+    EXPECT_EQ(r.inp, "demo.zix");
+    EXPECT_EQ(r.lst, "demo.lst");
 }
 
 }  // namespace
