@@ -158,7 +158,10 @@ void cfgdlg(int& x, int y, std::string& base, std::string& inp, std::string& lst
         if (!home.empty() && home.back() != '/') home += '/';
         control::setHomeDirectory(home);
         std::vector<std::string> lines(values.begin(), values.end());
-        for (const std::string& f : screen::fontLines()) lines.push_back(f);
+        // The font lines stand as the font dialog wrote them; a file without
+        // them gets the window's.
+        const std::vector<std::string> fonts = screen::fontLines();
+        for (std::size_t i = 4; i < 6; ++i) lines.push_back(i < old.size() ? old[i] : fonts[i - 4]);
         for (std::size_t i = 6; i < old.size(); ++i) lines.push_back(old[i]);
         if (platform::replaceTextFile(path, lines) != 0)
             screenMessage("Error writing file: " + path);

@@ -79,7 +79,7 @@ TEST(ModelWindowJob, WindowRunDrawsTheModelAndListsAsTheBatchRun) {
     // Both runs take the support files from the same home folder.
     const auto home = base / "home";
     std::filesystem::create_directories(home);
-    for (const char* n : {"zix97", "Korvane.xen", "Korvane.spg", "Korvane.pal", "Korvane.hlp", "Korvane.cif"})
+    for (const char* n : {"zix97", "Korvane.xen", "Korvane.spg", "Korvane.pal", "Korvane.hlp", "Korvane.cif", "Korvane.zeo"})
         std::filesystem::copy_file(std::filesystem::path(ZIX_BIN_DIR) / n, home / n);
     // The batch run: the program without a display.
     ASSERT_EQ(testing::runProgram(batch.string(), "s.zix", (batch / "run.txt").string(), (home / "zix97").string(), 900), 0);

@@ -63,7 +63,7 @@ struct EndScreen {
 // program's home.
 inline void useSupportFilesIn(const std::filesystem::path& home) {
     std::filesystem::create_directories(home);
-    for (const char* n : {"Korvane.xen", "Korvane.spg", "Korvane.pal", "Korvane.hlp", "Korvane.cif"})
+    for (const char* n : {"Korvane.xen", "Korvane.spg", "Korvane.pal", "Korvane.hlp", "Korvane.cif", "Korvane.zeo"})
         std::filesystem::copy_file(std::filesystem::path(ZIX_BIN_DIR) / n, home / n,
                                    std::filesystem::copy_options::overwrite_existing);
     control::runctl.home = control::padded(home.string() + "/", 80);

@@ -168,7 +168,7 @@ struct Xvfb {
 // path.
 std::string makeHome(const std::filesystem::path& home) {
     std::filesystem::create_directories(home);
-    for (const char* n : {"zix97", "zix97_sdl.so", "Korvane.xen", "Korvane.spg", "Korvane.pal", "Korvane.hlp", "Korvane.cif"})
+    for (const char* n : {"zix97", "zix97_sdl.so", "Korvane.xen", "Korvane.spg", "Korvane.pal", "Korvane.hlp", "Korvane.cif", "Korvane.zeo"})
         std::filesystem::copy_file(std::filesystem::path(ZIX_BIN_DIR) / n, home / n,
                                    std::filesystem::copy_options::overwrite_existing);
     return (home / "zix97").string();

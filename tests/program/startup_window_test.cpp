@@ -14,10 +14,13 @@
 #include "screen/fontdlg.h"
 #include "platform/text.h"
 #include "platform/units.h"
+#include "model/store.h"
+#include "program/splash.h"
 #include "program/startup.h"
 #include "program/wizard.h"
 #include "screen/dlglevel.h"
 #include "screen/startdlg.h"
+#include "screen/xwstate.h"
 #include "tests/screen/screen_fixture.h"
 
 namespace zix::program {
@@ -177,6 +180,56 @@ TEST_F(StartWindow, UnreadableInstructionFileIsNeverOfferedToTheWizard) {
     ::chmod((dir_ / "locked.zix").c_str(), 0644);
 }
 
+// ---------------------------------------------------------------- splash
+
+TEST_F(StartWindow, StartupPictureShowsTheModelsColoursOverTheWholeWindow) {
+    std::filesystem::copy_file(std::string(ZIX_BIN_DIR) + "/Korvane.zeo", dir_ / "Korvane.zeo");
+    int status = 0;
+    const auto atoms = readStartupModel((dir_ / "Korvane.zeo").string(), status);
+    ASSERT_EQ(status, 0);
+    ASSERT_GE(atoms.size(), 10u);
+    splash();
+    EXPECT_EQ(model::molat.natoms, static_cast<int>(atoms.size()));
+    EXPECT_GE(model::molbnd.nbond, static_cast<int>(atoms.size()) - 1);  // one molecule
+    EXPECT_EQ(model::molbnd.pstyle, 0);
+    EXPECT_EQ(screen::grfgeom.porgx, 88.0);
+    const auto px = screen::xwstate.canvas.pixels();
+    for (const auto& a : atoms) {
+        const auto n = std::count(px.begin(), px.end(), static_cast<uint8_t>(a.colour));
+        EXPECT_GT(n, 20) << a.label << " colour " << a.colour;
+    }
+    EXPECT_TRUE(script_->scriptDone());
+}
+
+TEST_F(StartWindow, StartupModelReaderTakesLongLabelsAndRefusesShortFiles) {
+    std::ofstream(dir_ / "m.zeo") << "    2\nC1       0.00000   1.39000   0.00000   1.54000   0.25667  12\n"
+                                     "LONGNAME 1.00000   1.39000   0.00000   1.54000   0.25667   9\n";
+    std::ofstream(dir_ / "short.zeo") << "    3\nC1       0.00000   1.39000   0.00000   1.54000   0.25667  12\n";
+    int status = 0;
+    const auto atoms = readStartupModel((dir_ / "m.zeo").string(), status);
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(atoms.size(), 2u);
+    EXPECT_EQ(atoms[1].label, "LONGNAME");
+    EXPECT_EQ(atoms[1].colour, 9);
+    EXPECT_DOUBLE_EQ(atoms[1].disprad, 0.25667);
+    readStartupModel((dir_ / "short.zeo").string(), status);
+    EXPECT_EQ(status, -1);
+    readStartupModel((dir_ / "none.zeo").string(), status);
+    EXPECT_EQ(status, 6416);
+}
+
+TEST_F(StartWindow, AMissingStartupModelIsAScreenMessageAndTheStartGoesOn) {
+    clickCaption(*script_, "OK");
+    splash();
+    EXPECT_TRUE(script_->scriptDone());
+    const std::string want = "File not found, file is: " + dir_.string() + "/Korvane.zeo";
+    EXPECT_NE(std::find_if(script_->trace().begin(), script_->trace().end(),
+                           [&](const std::string& t) { return t.find(want) != std::string::npos; }),
+              script_->trace().end());
+    EXPECT_EQ(listing().find("Korvane.zeo"), std::string::npos);  // screen only
+    EXPECT_EQ(control::runctl.errorsReported, 0);
+}
+
 // ---------------------------------------------------------------- cfgdlg
 
 // The message box of a screen error, up to its text.
@@ -236,7 +289,8 @@ TEST_F(StartDialog, FieldsComeFromTheConfigFileAndOkRewritesItsFirstSixLines) {
     EXPECT_EQ(l[1], work_.string());
     EXPECT_EQ(l[2], "demo.zix");
     EXPECT_EQ(l[3], "demo.out");
-    EXPECT_EQ(std::vector<std::string>(l.begin() + 4, l.begin() + 6), screen::fontLines());
+    EXPECT_EQ(l[4], "  0  0*");
+    EXPECT_EQ(l[5], "  0  0*");
     EXPECT_EQ(l[6], "kept 7");
     EXPECT_EQ(l[7], "kept 8");
     EXPECT_EQ(platform::trimmed(control::runctl.home), dir_.string() + "/");
