@@ -22,6 +22,7 @@
 #include "platform/format.h"
 #include "platform/units.h"
 #include "screen/screen.h"
+#include "screen/startdlg.h"
 #include "screen/window.h"
 
 using zix::control::cfgnam;
@@ -172,7 +173,7 @@ void inpproc(int& status, int& shown) {
             if (shown == 0) {
                 splash();
                 busycur(0);
-                screen::about();
+                screen::aboutBox(screen::waittime.msgtime);
                 drwend();
                 shown = 1;
             }

@@ -1,6 +1,7 @@
 #include "screen/startdlg.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,90 @@ void previewLines(const std::array<int, 4>& box, const std::vector<std::string>&
 std::vector<std::string> fontLines() {
     return {fontLine(xwstate.mainh, xwstate.mainw, xwstate.mainface),
             fontLine(xwstate.sech, xwstate.secw, xwstate.secface)};
+}
+
+std::vector<std::string> aboutLines(const std::string& text, int width) {
+    std::vector<std::string> lines;
+    std::string rest = platform::stripped(text);
+    while (!rest.empty()) {
+        std::string head = rest;
+        while (head.size() > 1 && (textWidth(head) > width || head.size() > 79)) {
+            const std::size_t blank = head.find_last_of(' ', head.size() - 2);
+            if (blank == std::string::npos || blank == 0) break;
+            head = platform::trimmed(head.substr(0, blank));
+        }
+        if (head.size() > 79) head.resize(79);
+        lines.push_back(head);
+        rest = platform::stripped(rest.substr(std::min(rest.size(), head.size())));
+    }
+    return lines;
+}
+
+void aboutBox(int timeout) {
+    if (!windowOpen()) return;
+    static const std::string kText =
+        "A program for automatic solution and refinement of crystal structure. "
+        "ZIX97 solves small-molecule structures from single-crystal diffraction data by direct methods "
+        "and refines them by least squares.";
+    runScreen([&] {
+        const int L = std::min(dlglev.level + 1, kMaxLevels);
+        const int W = grfgeom.width, b = dlglev.border[L], T = dlglev.titleh[L], lh = ctltab.lineh;
+        const int charw = static_cast<int>(fontmet.charw), charh = static_cast<int>(fontmet.charh);
+        const int centre = W / 2;
+        int h = static_cast<int>(0.4 * (W - grfgeom.porgx));
+        bool canGrow = true;
+        int left = 0, right = 0;
+        std::vector<std::string> lines;
+        for (;;) {
+            left = centre - h, right = centre + h;
+            if (left < 0) {
+                left = lh;
+                right = dlglev.ix2[1] - lh;
+                canGrow = false;
+            }
+            const int column = left + 4 * b + 90;
+            lines = aboutLines(kText, (right - column) - 2 * (b + charw));
+            if (lines.size() <= 5 || !canGrow) break;
+            h = static_cast<int>(1.2 * h);
+        }
+        if (lines.size() > 10) lines.resize(10);
+        lines.insert(lines.end(), {"", "The heir of ZIX92 and Z.U.B.O.", "",
+                                   "Questions and reports: see the README of the source tree,",
+                                   "help in the window: the ? key."});
+        const int column = left + 4 * b + 90;
+        const int step = static_cast<int>(1.4 * charh);
+        int height = step * static_cast<int>(lines.size()) + charh + 10 + 2 * b + T + 2 * lh;
+        const int top = std::max(dlglev.iy1[1], (dlglev.iy1[1] + dlglev.iy2[1] - height) / 2);
+        height = std::max(height, T + 3 * lh + 2 * b);
+        DialogLevel level(left, top, right, top + height);
+        int n = 0;
+        const std::string title = "About ZIX97 ( Release 1.02 )";
+        dlgframe(left, top, right, top + height, title, static_cast<int>(title.size()), 0, n);
+        int y = top + b + T + 10;
+        for (const std::string& l : lines) {
+            if (!l.empty()) drawText(90, column + b + charw, y, l, role(kBodyFore), 0);
+            y += step;
+        }
+        // The emblem: a six-membered ring.
+        const int ex = left + 2 * b + 45, ey = top + height / 2, r = 30;
+        for (int k = 0; k < 6; ++k) {
+            const double a1 = 3.14159265358979 / 3 * k, a2 = 3.14159265358979 / 3 * (k + 1);
+            drline(ex + static_cast<int>(r * std::cos(a1)), ey + static_cast<int>(r * std::sin(a1)),
+                   ex + static_cast<int>(r * std::cos(a2)), ey + static_cast<int>(r * std::sin(a2)), role(kShadow));
+        }
+        buttonRow({"   OK"}, 1, n);
+        const int ok = n - levelBase(level.level());
+        dlglev.last[level.level()] = n;
+        if (timeout > 0) waittime.cell = -timeout;
+        for (;;) {
+            int x = 0, yy = 0, k = 0;
+            evwait(x, yy, k);
+            if (k == ok || k == -12) break;
+            if (k == -1) continue;
+            beep(100, 100);
+        }
+        waittime.cell = 0;
+    });
 }
 
 void browseInputFile(int& result) {

@@ -30,6 +30,15 @@ void previewLines(const std::array<int, 4>& box, const std::vector<std::string>&
 // The two font lines of Korvane.cfg as the window uses them.
 std::vector<std::string> fontLines();
 
+// The lines of the About box's text for a text column `width` pixels wide
+// (at most 79 characters a line), broken before blanks.
+std::vector<std::string> aboutLines(const std::string& text, int width);
+
+// The About box over the middle of the window with its OK button; it
+// closes on OK, Enter, Ctrl-L or, when timeout is positive, after that many
+// hundredths of a second. Other keys and clicks beep.
+void aboutBox(int timeout);
+
 // The browser on the instruction file, edited, with the menu hints off
 // (put back afterwards).
 void browseInputFile(int& result);

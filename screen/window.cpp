@@ -1,5 +1,7 @@
 #include "screen/window.h"
 
+#include "screen/startdlg.h"
+
 namespace zix::screen {
 
 GrfGeom grfgeom;
@@ -40,7 +42,7 @@ bool hardCopyRedraw = false;
 
 // No box is drawn yet: the start-up and the session call it where it
 // belongs.
-void about() {}
+void about() { aboutBox(0); }
 
 bool helpBusy() { return helpOpen; }
 void setHelpBusy(bool busy) { helpOpen = busy; }

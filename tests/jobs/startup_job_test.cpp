@@ -40,11 +40,17 @@ TEST(StartWithoutArguments, DialogFromTheConfigFileRunsTheTypedJob) {
     screen::setWindowDisplay(std::move(d));
     std::vector<uint8_t> atStart;
     int dx1 = 0, dy1 = 0, dx2 = 0, dy2 = 0;
-    s->waitUntil([] {
-         for (int n = 1; n <= screen::dlglev.last[screen::dlglev.level]; ++n)
-             if (screen::ctltab.active[n] != 0 && screen::ctltab.caption[n] == "Browse") return true;
-         return false;
-     })
+    auto shown = [](const char* caption) {
+        return [caption] {
+            for (int n = 1; n <= screen::dlglev.last[screen::dlglev.level]; ++n)
+                if (screen::ctltab.active[n] != 0 && screen::ctltab.caption[n] == caption) return true;
+            return false;
+        };
+    };
+    // The About box comes first and goes by itself.
+    bool about = false;
+    s->waitUntil(shown("OK")).call([&] { about = screen::dlglev.level == 2; });
+    s->waitUntil(shown("Browse"))
         .call([&] {
             std::lock_guard<std::mutex> g(screen::xwstate.lock);
             atStart = screen::xwstate.canvas.pixels();
@@ -73,6 +79,7 @@ TEST(StartWithoutArguments, DialogFromTheConfigFileRunsTheTypedJob) {
     std::filesystem::current_path(cwd);
 
     EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(about);
     // The start-up picture: Korvane.zeo's colours around the dialog.
     ASSERT_FALSE(atStart.empty());
     std::vector<int> colours;

@@ -230,6 +230,41 @@ TEST_F(StartWindow, AMissingStartupModelIsAScreenMessageAndTheStartGoesOn) {
     EXPECT_EQ(control::runctl.errorsReported, 0);
 }
 
+// ---------------------------------------------------------------- about
+
+TEST_F(StartWindow, AboutBoxClosesOnOkEnterOrItsTimeOutAndBeepsOtherwise) {
+    const auto before = screen::xwstate.canvas.pixels();
+    struct Case {
+        const char* what;
+        void (*script)(platform::ScriptDisplay&);
+        int timeout;
+        int beeps;
+    };
+    const Case cases[] = {
+        {"OK", [](platform::ScriptDisplay& s) { clickCaption(s, "OK"); }, 0, 0},
+        {"Enter after a stray key", [](platform::ScriptDisplay& s) { s.key('x').key(13); }, 0, 1},
+        {"the time-out", [](platform::ScriptDisplay&) {}, 300, 0},
+    };
+    for (const Case& c : cases) {
+        const int beeps = count("beep 100 100");
+        c.script(*script_);
+        screen::aboutBox(c.timeout);
+        EXPECT_TRUE(script_->scriptDone()) << c.what;
+        EXPECT_EQ(dlglev.level, 1) << c.what;
+        EXPECT_EQ(count("beep 100 100") - beeps, c.beeps) << c.what;
+        EXPECT_TRUE(screen::xwstate.canvas.pixels() == before) << c.what;
+    }
+}
+
+TEST_F(StartWindow, AboutLinesBreakBeforeBlanksAndStayShort) {
+    const std::string text(200, 'a');
+    const auto one = screen::aboutLines(text, 100000);
+    ASSERT_EQ(one.size(), 3u);  // no blank: cut at 79 characters
+    EXPECT_EQ(one[0].size(), 79u);
+    const auto words = screen::aboutLines("aa bb cc dd e", screen::textWidth("aa bb"));
+    EXPECT_EQ(words, (std::vector<std::string>{"aa bb", "cc dd", "e"}));
+}
+
 // ---------------------------------------------------------------- cfgdlg
 
 // The message box of a screen error, up to its text.
