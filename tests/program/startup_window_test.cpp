@@ -29,30 +29,6 @@ namespace {
 using screen::ctltab;
 using screen::dlglev;
 
-// Left click on the active control of the open levels whose caption is
-// `caption` (blanks around it not counted), found when the step plays.
-platform::ScriptDisplay& clickCaption(platform::ScriptDisplay& s, const std::string& caption) {
-    auto find = [caption](int& x, int& y) {
-        for (int n = dlglev.last[dlglev.level]; n >= 1; --n)
-            if (ctltab.active[n] != 0 && platform::trimmed(ctltab.caption[n]) == caption) {
-                x = (ctltab.x1[n] + ctltab.x2[n]) / 2;
-                y = (ctltab.y1[n] + ctltab.y2[n]) / 2;
-                return;
-            }
-        ADD_FAILURE() << "no control " << caption;
-    };
-    s.call([find] {
-        int x = 0, y = 0;
-        find(x, y);
-        platform::inputSink().buttonDown(1, x, y);
-    });
-    return s.call([find] {
-        int x = 0, y = 0;
-        find(x, y);
-        platform::inputSink().buttonUp(x, y);
-    });
-}
-
 platform::ScriptDisplay& type(platform::ScriptDisplay& s, const std::string& text) {
     for (char c : text) s.key(static_cast<unsigned char>(c));
     return s;
@@ -81,7 +57,7 @@ protected:
 // The wizard's answers for the structure test; the reflection file and its
 // format are taken as proposed.
 void answerWizard(platform::ScriptDisplay& s) {
-    clickCaption(s, "YES");
+    s.clickControl("YES");
     type(s, "First try").key(13);
     type(s, "10 11 12 90 90 90").key(13);
     type(s, "p 21 21 21").key(13);
@@ -92,7 +68,7 @@ void answerWizard(platform::ScriptDisplay& s) {
 
 TEST_F(StartWindow, WizardWritesTheAnswersInOrder) {
     answerWizard(*script_);
-    clickCaption(*script_, "OK");
+    script_->clickControl("OK");
     int status = 0;
     std::string base = "test";
     newinp("test.zix", 80, base, 80, status);
@@ -113,14 +89,14 @@ TEST_F(StartWindow, WizardDeclinedOrCancelledLeavesNoFile) {
         void (*script)(platform::ScriptDisplay&);
     };
     const Case cases[] = {
-        {"NO to the first question", [](platform::ScriptDisplay& s) { clickCaption(s, "NO"); }},
+        {"NO to the first question", [](platform::ScriptDisplay& s) { s.clickControl("NO"); }},
         {"Esc on the cell", [](platform::ScriptDisplay& s) {
-             clickCaption(s, "YES");
+             s.clickControl("YES");
              type(s, "T").key(13).key(27);
          }},
         {"Cancel in the picker", [](platform::ScriptDisplay& s) {
              answerWizard(s);
-             clickCaption(s, "Cancel");
+             s.clickControl("Cancel");
          }},
     };
     for (const Case& c : cases) {
@@ -136,16 +112,16 @@ TEST_F(StartWindow, WizardDeclinedOrCancelledLeavesNoFile) {
 }
 
 TEST_F(StartWindow, WizardNeedsAnAnswerAndAnEndOfTheJob) {
-    clickCaption(*script_, "YES");
+    script_->clickControl("YES");
     type(*script_, "T").key(13);
     script_->key(13);  // the cell proposes nothing: refused
     type(*script_, "5 6 7 90 90 90").key(13);
     type(*script_, "p 1 2345678901234567890").key(13);  // 25 characters, the first 20 kept
     type(*script_, "c 1").key(13).key(13).key(13);
-    clickCaption(*script_, "end");  // unticked, and "continue" was never ticked
-    clickCaption(*script_, "OK");   // refused: the picker stays
-    clickCaption(*script_, "continue");
-    clickCaption(*script_, "OK");
+    script_->clickControl("end");  // unticked, and "continue" was never ticked
+    script_->clickControl("OK");   // refused: the picker stays
+    script_->clickControl("continue");
+    script_->clickControl("OK");
     int status = 0;
     std::string base = "q";
     newinp("q.zix", 80, base, 80, status);
@@ -167,7 +143,7 @@ TEST_F(StartWindow, UnreadableInstructionFileIsNeverOfferedToTheWizard) {
     const bool root = std::ifstream(dir_ / "locked.zix").good();
     for (const char* name : {"folder.zix", "locked.zix"}) {
         if (root && std::string(name) == "locked.zix") continue;  // permissions do not hold for root
-        clickCaption(*script_, "OK");  // the open error
+        script_->clickControl("OK");  // the open error
         int status = 0;
         std::string base = "x";
         opninp(name, 80, base, 80, status);
@@ -219,7 +195,7 @@ TEST_F(StartWindow, StartupModelReaderTakesLongLabelsAndRefusesShortFiles) {
 }
 
 TEST_F(StartWindow, AMissingStartupModelIsAScreenMessageAndTheStartGoesOn) {
-    clickCaption(*script_, "OK");
+    script_->clickControl("OK");
     splash();
     EXPECT_TRUE(script_->scriptDone());
     const std::string want = "File not found, file is: " + dir_.string() + "/Korvane.zeo";
@@ -241,7 +217,7 @@ TEST_F(StartWindow, AboutBoxClosesOnOkEnterOrItsTimeOutAndBeepsOtherwise) {
         int beeps;
     };
     const Case cases[] = {
-        {"OK", [](platform::ScriptDisplay& s) { clickCaption(s, "OK"); }, 0, 0},
+        {"OK", [](platform::ScriptDisplay& s) { s.clickControl("OK"); }, 0, 0},
         {"Enter after a stray key", [](platform::ScriptDisplay& s) { s.key('x').key(13); }, 0, 1},
         {"the time-out", [](platform::ScriptDisplay&) {}, 300, 0},
     };
@@ -357,9 +333,9 @@ TEST_F(StartDialog, NamesAreCompletedFromTheInputAndOutputFields) {
 TEST_F(StartDialog, AMissingWorkingDirectoryKeepsTheDialogOpen) {
     const std::string nowhere = (dir_ / "nowhere").string();
     writeConfig(nowhere, "demo", "");
-    clickCaption(*script_, "OK");      // the dialog
-    clickCaption(*script_, "OK");      // the message
-    clickCaption(*script_, "Cancel");  // the dialog again
+    script_->clickControl("OK");      // the dialog
+    script_->clickControl("OK");      // the message
+    script_->clickControl("Cancel");  // the dialog again
     const Result r = run();
     EXPECT_EQ(r.answer, 2);
     EXPECT_EQ(messages(), std::vector<std::string>{kErrorBox + "Illegal directory in: " + nowhere});
@@ -380,7 +356,7 @@ TEST_F(StartDialog, BrowseOffersTheFolderJobsWithTheirCaseAndFillsBothNames) {
     writeConfig(work_.string(), "*.zix", "");
     setSelectionHook(pickFirst);
     offered.clear();
-    clickCaption(*script_, "Browse");
+    script_->clickControl("Browse");
     script_->key(13);
     const Result r = run();
     EXPECT_EQ(offered, (std::vector<std::string>{"Select input file", "ALPHA.ZIX", "beta.zix"}));
@@ -393,8 +369,8 @@ TEST_F(StartDialog, BrowseInAFolderWithoutJobsSaysSoAndKeepsTheFields) {
     writeConfig(work_.string(), "demo", "demo.lst");
     setSelectionHook(pickFirst);
     offered.clear();
-    clickCaption(*script_, "Browse");
-    clickCaption(*script_, "OK");  // the message
+    script_->clickControl("Browse");
+    script_->clickControl("OK");  // the message
     script_->key(13);
     const Result r = run();
     EXPECT_TRUE(offered.empty());
