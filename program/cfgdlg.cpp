@@ -16,6 +16,7 @@
 #include "program/startup.h"
 #include "program/wizard.h"
 #include "screen/dlglevel.h"
+#include "session/listsel.h"
 #include "screen/startdlg.h"
 #include "screen/screen.h"
 
@@ -71,7 +72,21 @@ void selinp(const std::string& dir, int dirlen, std::string& name, int namelen, 
     }
     if (names.size() > 500) names.resize(500);
     int chosen = 0;
-    if (selectionHook) selectionHook("Select input file", names, chosen);
+    if (selectionHook) {
+        selectionHook("Select input file", names, chosen);
+    } else {
+        // The list dialog of the model session, one name at a time.
+        session::ListRequest request;
+        request.x1 = 160;
+        request.y1 = 60;
+        request.y2 = screen::grfgeom.height - 60;
+        request.title = "Select input file";
+        request.kind = session::kListCaller;
+        request.several = false;
+        request.texts = names;
+        const session::ListChoice choice = session::listsel(request);
+        if (choice.result == 1 && choice.chosen.size() == 1) chosen = choice.chosen.front();
+    }
     if (chosen < 1 || chosen > static_cast<int>(names.size())) {
         status = -1;
         name = keep;

@@ -40,8 +40,7 @@ bool helpOpen = false;
 bool hardCopyRedraw = false;
 }  // namespace
 
-// No box is drawn yet: the start-up and the session call it where it
-// belongs.
+// The About box without a time-out.
 void about() { aboutBox(0); }
 
 bool helpBusy() { return helpOpen; }
