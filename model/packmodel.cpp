@@ -63,6 +63,9 @@ void molrest(int nkeep) {
         molat.genop[i] = 1;
     }
     cellfrm();
+    // The drawing order still names the copies just dropped: start again from
+    // the entries that are left (bondcon sets the same order after the view).
+    for (int i = 1; i <= molat.natoms + molat.nadd; ++i) molat.order[i] = i;
     viewset();
     bondcon(2);
     // The saved bonds are the model's own; the user bonds follow them.

@@ -533,6 +533,7 @@ TEST_F(ModelEdit, RegroupMovesAtomsOnlyToSymmetryImages) {
         const double d = a - b;
         return std::fabs(d - std::round(d));
     };
+    const auto images = ref("image");  // the lines that the matches below point into
     for (int i = 1; i <= n; ++i) {
         const std::string label = labelsBefore[static_cast<size_t>(i - 1)];
         EXPECT_EQ(labelOf(i), label);
@@ -540,7 +541,7 @@ TEST_F(ModelEdit, RegroupMovesAtomsOnlyToSymmetryImages) {
         const refine::ListAtom& a = stored.atoms[static_cast<size_t>(i - 1)];
         const lists::Fractional x = a.x;
         const RefLine* image = nullptr;
-        for (const RefLine& m : ref("image"))
+        for (const RefLine& m : images)
             if (lower(m.words[0]) == lower(label) && cellDiff(x.x, m.num(1)) < 1e-4 &&
                 cellDiff(x.y, m.num(2)) < 1e-4 && cellDiff(x.z, m.num(3)) < 1e-4)
                 image = &m;
